@@ -1,0 +1,1 @@
+// Camera-control library: exports come with the camera-control work.

@@ -1,0 +1,1 @@
+// Backlight-correction library: the FB_PV export comes with the correction work.

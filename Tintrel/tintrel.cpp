@@ -1,0 +1,1 @@
+// White-balance correction library: the Tintrel export comes with the correction work.
