@@ -1,5 +1,7 @@
 #include "app/modelcatalog.h"
 
+#include "app/stringtable.h"
+
 #include "app/appglobals.h"
 
 #include <array>
@@ -278,5 +280,10 @@ const ZoomByteMap& GetAspectCodeMap()
 
 const char* GetLayoutTitleKey()
 {
-    return IsFirstGenerationModel() || IsDravinSeries() ? "Layout.Title_Orvel" : "Layout.Title_Pellar";
+    return IsFirstGenerationModel() || IsDravinSeries() ? StringKey("Layout.Title_Orvel") : StringKey("Layout.Title_Pellar");
+}
+
+void LoadLayoutTitle(std::string& text)
+{
+    LoadStringByKey(GetLayoutTitleKey(), text);
 }

@@ -92,3 +92,6 @@ const ZoomByteMap& GetAspectCodeMap();            // zoom-mode code -> byte
 // String-table key of the layout window's title for the current model type; the window loads
 // its text with LoadStringByKey.
 const char* GetLayoutTitleKey();
+
+// The wall layout window's title text for the current model type.
+void LoadLayoutTitle(std::string& text);

@@ -1,5 +1,6 @@
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
+#include "app/stringtable.h"
 
 #include <gtest/gtest.h>
 
@@ -257,4 +258,14 @@ TEST(ModelCatalog, LayoutTitleKeyFollowsTheCommandSet)
         const bool binary = (modelType >= 1 && modelType <= 3) || modelType == 33 || modelType == 34;
         EXPECT_STREQ(GetLayoutTitleKey(), binary ? "Layout.Title_Orvel" : "Layout.Title_Pellar") << modelType;
     }
+}
+
+TEST(ModelCatalog, LayoutTitleComesFromTheStringTable)
+{
+    ASSERT_EQ(LoadStringTable(GetStringTableFolder()), S_OK);
+    ScopedModelType scoped(20);
+    std::string title = "unchanged";
+    LoadLayoutTitle(title);
+    EXPECT_EQ(title, TextByKey("Layout.Title_Pellar"));
+    EXPECT_FALSE(title.empty());
 }
