@@ -219,6 +219,9 @@ bool ReadEnumList(CameraNode& node, uint32_t id, EnumRecord& record, std::vector
         return false;
     }
     buffer.assign(static_cast<size_t>(record.elements) * static_cast<size_t>(record.physicalBytes), 0);
+    if (buffer.empty()) {
+        return true;  // a list without items
+    }
     record.data = buffer.data();
     const bool read = CallModule(node.object, kCommandCapGetArray, id, kDataEnum, Pointer(&record)) == kResultOk;
     record.data = nullptr;

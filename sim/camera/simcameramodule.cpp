@@ -12,7 +12,7 @@ namespace {
 
 // Idle calls after which a "never completing" command completes after all: far beyond any wait
 // a client may make, but an endless wait in the client still ends and shows as a wrong result.
-constexpr int kNeverCompleteIdleCalls = 50000;
+constexpr int kNeverCompleteIdleCalls = 200000;
 
 constexpr uint32_t kCameraId = 1;
 constexpr uint32_t kImageDataId = 1;
