@@ -5,19 +5,21 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <optional>
 #include <vector>
 
 using namespace maid;
 
 namespace {
 
-std::string ProgramFolder()
+// The folder of the host program without a trailing separator ("" for the root folder).
+std::optional<std::string> ProgramFolder()
 {
     std::vector<char> path(512);
     for (;;) {
         const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
         if (length < 0) {
-            return {};
+            return std::nullopt;
         }
         if (static_cast<size_t>(length) < path.size()) {
             const std::string exe(path.data(), static_cast<size_t>(length));
@@ -41,7 +43,7 @@ std::string CameraModulePath(const std::string& programFolder, int model)
         "/NkCam/D5100/Type0005.md3", "/NkCam/D5200/Type0009.md3", "/NkCam/D5300/Type0011.md3",
         "/NkCam/D5500/Type0016.md3", "/NkCam/D7500/Type0021.md3",
     };
-    if (model < 0 || model > 4 || programFolder.empty()) {
+    if (model < 0 || model > 4) {
         return {};
     }
     return programFolder + kModules[model];
@@ -53,7 +55,8 @@ bool LoadCameraModule(int model)
     if (binding.handle != nullptr) {
         return false;
     }
-    const std::string path = CameraModulePath(ProgramFolder(), model);
+    const std::optional<std::string> folder = ProgramFolder();
+    const std::string path = folder ? CameraModulePath(*folder, model) : std::string();
     binding.entry = nullptr;
     if (path.empty()) {
         return false;

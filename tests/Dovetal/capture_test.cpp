@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <filesystem>
 #include <vector>
 
 using namespace maid;
@@ -192,4 +193,17 @@ TEST_F(DovetalCaptureTest, AllMadeNamesTakenStoresNothingAndGivesZero)
     EXPECT_EQ(Capture(CaptureJpegFine), 0);
     EXPECT_EQ(FolderContents(m_folder.Path()).size(), 999u);
     EXPECT_EQ(ReadFile(In("IMG_999.jpg")), "");
+}
+
+TEST_F(DovetalCaptureTest, NamesOutsideAsciiCrossAsUtf16)
+{
+    const std::string folder = In("Wand \xC3\x9C \xE5\xA3\x81 \xF0\x9F\x93\xB7");  // "Wand Ü 壁 📷"
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::u16string wide = m_folder.Wide() + u"/Wand \u00DC \u58C1 \U0001F4F7";
+    ASSERT_EQ(DVT_CaptureImage(wide.c_str(), CaptureJpegFine, m_jpegName, 260, nullptr, 0), 1);
+    EXPECT_EQ(ReadFile(folder + "/IMG_001.jpg"), Jpeg());
+    EXPECT_EQ(std::u16string(m_jpegName), wide + u"/IMG_001.jpg");
+    // An unpaired surrogate names no file.
+    const std::u16string broken = m_folder.Wide() + u"/" + char16_t(0xD800);
+    EXPECT_EQ(DVT_CaptureImage(broken.c_str(), CaptureJpegFine, nullptr, 0, nullptr, 0), 0);
 }
