@@ -1,0 +1,52 @@
+#pragma once
+// Control of the simulated camera module, looked up by tests with dlsym in the module file the
+// library loads. Faults are a setting of the simulated camera.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SimCameraBehaviour {
+    bool failModuleOpen = false;
+    bool failSourceOpen = false;
+    bool noCamera = false;            // the module offers no camera
+    int capabilitySizeChanges = 0;    // times the capability table changes between count and infos
+    bool neverComplete = false;       // asynchronous commands do not report completion
+    bool cutTransferShort = false;    // image data stops after its first block
+    bool refuseCapture = false;
+    bool captureWithoutImage = false; // the shutter releases but no image item appears
+    uint32_t refuseSetOf = 0;         // a capability whose set the camera refuses
+    uint32_t jpegBytes = 10000;
+    uint32_t rawBytes = 24000;
+    uint32_t blockBytes = 4096;
+};
+
+class ISimCameraControl {
+public:
+    virtual ~ISimCameraControl() = default;
+    // The default camera, no faults, counters cleared.
+    virtual void Reset() = 0;
+    virtual SimCameraBehaviour& Behaviour() = 0;
+    virtual void SetTexts(uint32_t capability, const std::vector<std::string>& texts, uint32_t current) = 0;
+    virtual void RemoveCapability(uint32_t capability) = 0;
+    virtual void SetOperations(uint32_t capability, uint32_t operations) = 0;
+    virtual void SetRange(uint32_t capability, double lower, double upper, uint32_t steps) = 0;
+    virtual void SetValue(uint32_t capability, uint32_t value) = 0;
+    virtual void SetExposureStatus(double ev) = 0;
+
+    // Current item of an enumeration, value index of a range.
+    virtual uint32_t CurrentIndex(uint32_t capability) = 0;
+    virtual double RangeValue(uint32_t capability) = 0;
+    // Value of a boolean (1 on, 2 off) or unsigned capability.
+    virtual uint32_t Value(uint32_t capability) = 0;
+    // Set commands the camera received for a capability, accepted or not.
+    virtual int SetRequests(uint32_t capability) = 0;
+    virtual int OpenObjects() = 0;
+    // Most threads seen inside the entry point at once.
+    virtual int MaxConcurrentCallers() = 0;
+    // The bytes the camera transfers for an image of that file data type.
+    virtual std::vector<uint8_t> ImageBytes(uint32_t fileType) = 0;
+};
+
+inline constexpr char kSimCameraControlSymbol[] = "SimCameraControl";
+using SimCameraControlFunction = ISimCameraControl* (*)();
