@@ -110,3 +110,24 @@ inline Bytes Prefixed(const Bytes& frame, int displayId)
         return {};
     return Bytes(out.begin(), out.begin() + length);
 }
+
+// One row of a builder table: the frame text between STX and ETX, or the refusal.
+struct BuilderCase {
+    const char* name;
+    FrameBuilder build;
+    int result;
+    std::string_view text;  // frame text on success
+};
+
+inline void ExpectBuilderTable(std::initializer_list<BuilderCase> cases)
+{
+    for (const BuilderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectBuilds(c.build, c.result, c.result == kCommandSuccess ? TextFrame(c.text) : Bytes{});
+    }
+}
+
+inline int Size(const Bytes& bytes)
+{
+    return static_cast<int>(bytes.size());
+}
