@@ -66,7 +66,6 @@ TEST(BinaryFrame, BuildsFramesByteExact)
 
 TEST(BinaryFrame, EveryBuilderWritesItsCodeAndData)
 {
-    const uint8_t rgb[7] = {1, 2, 3, 4, 5, 6, 7};
     struct Case {
         FrameBuilder build;
         uint8_t code;
@@ -86,7 +85,7 @@ TEST(BinaryFrame, EveryBuilderWritesItsCodeAndData)
         {[](uint8_t* f, int* l) { return BuildSetInitialInputFrame(1, 3, f, l); }, 0x5C, {3}},
         {[](uint8_t* f, int* l) { return BuildSetInputSourceFrame(1, 0, f, l); }, 0xAC, {0x00, 0x00, 0x01, 0x00}},
         {[](uint8_t* f, int* l) { return BuildSetInputSourceFrame(1, 12, f, l); }, 0xAC, {0x0A, 0x00, 0x01, 0x00}},
-        {[&](uint8_t* f, int* l) { return BuildSendColorTempRgbFrame(1, rgb, f, l); }, 0x56, {1, 2, 3, 4, 5, 6, 7}},
+        {[](uint8_t* f, int* l) { return BuildSendColorTempRgbFrame(1, 1, 2, 3, 4, 5, 6, 7, f, l); }, 0x56, {1, 2, 3, 4, 5, 6, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Hex({c.code}));

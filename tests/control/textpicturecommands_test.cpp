@@ -9,6 +9,7 @@ TEST(TextPictureCommands, BuildsPictureValueFrames)
     ScopedModelType model(5);
     ExpectBuilderTable({
         {"backlight 0", [](uint8_t* f, int* l) { return BuildSetBackLightCommand(0, f, l); }, 0, "VPC:BLT000"},
+        {"backlight 50", [](uint8_t* f, int* l) { return BuildSetBackLightCommand(50, f, l); }, 0, "VPC:BLT050"},
         {"backlight 100", [](uint8_t* f, int* l) { return BuildSetBackLightCommand(100, f, l); }, 0, "VPC:BLT100"},
         {"backlight default", [](uint8_t* f, int* l) { return BuildSetBackLightCommand(-1, f, l); }, 0, "VPC:BLTDEF"},
         {"backlight 101", [](uint8_t* f, int* l) { return BuildSetBackLightCommand(101, f, l); }, -1, ""},
