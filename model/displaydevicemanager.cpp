@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <initializer_list>
 #include <new>
 #include <string_view>
 #include <tuple>
@@ -50,8 +49,8 @@ struct Patch {
 };
 
 struct ModelPatch {
-    std::initializer_list<int> modelTypes;
-    std::initializer_list<Patch> patches;
+    std::vector<int> modelTypes;
+    std::vector<Patch> patches;
 };
 
 const std::vector<ModelPatch>& ModelPatches()
