@@ -134,6 +134,16 @@ std::map<uint8_t, SimBinaryHandler> CSimDisplay::DefaultBinaryHandlers()
     table[0x19] = [](SimDisplayState& s, const SimBinaryRequest&) {
         return Data({static_cast<uint8_t>(ObservePower(s))});
     };
+    table[0xAC] = [](SimDisplayState& s, const SimBinaryRequest& r) {
+        if (r.data.size() != 4) {
+            return Ack(4);
+        }
+        s.inputSource = {r.data[0], r.data[1]};
+        return Ack();
+    };
+    table[0xAD] = [](SimDisplayState& s, const SimBinaryRequest&) {
+        return Data({s.inputSource[0], s.inputSource[1], 0x01, 0x00});
+    };
     table[0xA2] = [](SimDisplayState& s, const SimBinaryRequest& r) {
         if (r.data.size() != 1 || r.data[0] > 1) {
             return Ack(4);
@@ -318,6 +328,12 @@ void CSimDisplay::SetGreeting(const std::string& greeting)
 {
     std::lock_guard lock(m_mutex);
     m_config.greeting = greeting;
+}
+
+void CSimDisplay::SetToken(const std::string& token)
+{
+    std::lock_guard lock(m_mutex);
+    m_config.token = token;
 }
 
 void CSimDisplay::SetProbeAnswer(SimProbeAnswer answer, char digit)

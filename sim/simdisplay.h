@@ -6,6 +6,7 @@
 #include "sim/simfault.h"
 #include "sim/simframes.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -41,6 +42,7 @@ struct SimDisplayState {
     std::string version = "V1.00 LFV8";
     std::string platformLabel = "FP-55LFV8";
     std::string versionLabel = "1.000";
+    std::array<uint8_t, 2> inputSource{0x09, 0x00};  // binary source bytes
     bool serialIdFunction = false;
     std::string autoIdParameter;
     // Free store for commands that keep a value (key: the command or command:sub-command).
@@ -90,6 +92,7 @@ public:
     void SetFault(const SimFault& fault);
     void ClearFault() { SetFault(SimFault{}); }
     void SetGreeting(const std::string& greeting);
+    void SetToken(const std::string& token);
     void SetProbeAnswer(SimProbeAnswer answer, char digit = '1');
     void SetRawProbeAnswer(std::vector<uint8_t> bytes);
 
