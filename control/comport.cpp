@@ -1,7 +1,9 @@
 #include "control/comport.h"
 
-#include "control/pendingdeps.h"
+#include "control/commandresult.h"
 #include "control/replyreader.h"
+#include "control/usersettingsstandin.h"
+#include "platform/comports.h"
 #include "platform/clock.h"
 #include "platform/serialport.h"
 
@@ -49,13 +51,13 @@ int OpenComPort(int portNumber)
                 return 1;
             }
             state.port.Close();
-            return -104;
+            return kCommandOpenFailed;
         }
         state.port.Close();
     }
-    if (!state.port.Open(ComPortDevicePath(portNumber)) || !state.port.Purge()) {
+    if (!state.port.Open(GetComPortDevicePath(portNumber)) || !state.port.Purge()) {
         state.port.Close();
-        return -104;
+        return kCommandOpenFailed;
     }
     state.number = portNumber;
     return 0;
@@ -82,25 +84,25 @@ int ComPortTransact(const uint8_t* request, int length, uint8_t* reply, int* rep
     std::lock_guard lock(state.mutex);
     if (request == nullptr || reply == nullptr || replyLength == nullptr || length <= 0 || *replyLength <= 0 ||
         !state.port.IsOpen()) {
-        return -1;
+        return kCommandInvalidArgument;
     }
     IClock& clock = GetClock();
     const uint64_t timeout = static_cast<uint64_t>(std::max(timeoutMs, 0));
     if (!DrainOutput(state.port, clock.TickCount64(), timeout)) {
-        return -102;
+        return kCommandTimeout;
     }
     if (state.port.Write(request, static_cast<size_t>(length)) != length) {
         const int number = state.number;
         state.port.Close();
         if (OpenComPort(number) < 0 || state.port.Write(request, static_cast<size_t>(length)) != length) {
-            return -101;
+            return kCommandIoError;
         }
     }
     if (!DrainOutput(state.port, clock.TickCount64(), timeout)) {
-        return -102;
+        return kCommandTimeout;
     }
 
-    const uint32_t waitTime = static_cast<uint32_t>(std::max(CurrentRs232cWaitTime(), 0));
+    const uint32_t waitTime = static_cast<uint32_t>(std::max(GetConnectionSettingValues().rs232cWaitTime, 0));
     CReplyReader reader;
     const uint64_t readStart = clock.TickCount64();
     for (;;) {
@@ -110,23 +112,23 @@ int ComPortTransact(const uint8_t* request, int length, uint8_t* reply, int* rep
         }
         const uint64_t elapsed = clock.TickCount64() - readStart;
         if (elapsed > timeout) {
-            return -102;
+            return kCommandTimeout;
         }
         const int ready = state.port.WaitForInput(static_cast<uint32_t>(timeout - elapsed));
         if (ready < 0) {
-            return -101;
+            return kCommandIoError;
         }
         uint8_t byte = 0;
         const long got = ready == 0 ? 0 : state.port.ReadAvailable(&byte, 1);
         if (got < 0) {
-            return -101;
+            return kCommandIoError;
         }
         if (got == 0) {
             continue;
         }
         const auto step = reader.Add(byte);
         if (step == CReplyReader::Step::Overrun) {
-            return -101;
+            return kCommandIoError;
         }
         if (step == CReplyReader::Step::Done) {
             break;

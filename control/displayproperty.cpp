@@ -2,8 +2,12 @@
 
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
+#include "control/binaryframe.h"
+#include "control/commandresult.h"
 #include "control/comport.h"
-#include "control/pendingdeps.h"
+#include "control/textframe.h"
+#include "control/usersettingsstandin.h"
+#include "platform/md5.h"
 #include "platform/arptable.h"
 #include "platform/clock.h"
 
@@ -35,12 +39,12 @@ struct WipedText {
 
 }  // namespace
 
-CDisplayProperty::CDisplayProperty() : m_commandInterval(CurrentSendCommandInterval())
+CDisplayProperty::CDisplayProperty() : m_commandInterval(GetConnectionSettingValues().sendCommandInterval)
 {
 }
 
 CDisplayProperty::CDisplayProperty(int modelType)
-    : m_commandInterval(IsLateFirstGenerationModel(modelType) ? 750 : CurrentSendCommandInterval()),
+    : m_commandInterval(IsLateFirstGenerationModel(modelType) ? 750 : GetConnectionSettingValues().sendCommandInterval),
       m_modelType(modelType)
 {
 }
@@ -112,7 +116,7 @@ bool CDisplayProperty::IsSameDevice(const CDisplayProperty& other) const
 int CDisplayProperty::OpenSerial(const SerialPortSettings& settings)
 {
     if (m_tcpClient) {
-        return -1;
+        return kCommandInvalidArgument;
     }
     if (!m_serialPort) {
         m_serialPort = std::make_unique<SerialPortHolder>();
@@ -125,7 +129,7 @@ int CDisplayProperty::OpenSerial(const SerialPortSettings& settings)
 int CDisplayProperty::OpenLan(const ConnectionSettings& settings)
 {
     if (m_serialPort) {
-        return -1;
+        return kCommandInvalidArgument;
     }
     if (!m_tcpClient) {
         m_tcpClient = std::make_unique<CTcpClient>();
@@ -170,9 +174,9 @@ int CDisplayProperty::Close()
 int CDisplayProperty::SetCommandInterval(int64_t milliseconds)
 {
     if (milliseconds < 0) {
-        return -1;
+        return kCommandInvalidArgument;
     }
-    m_commandInterval = milliseconds == 0 ? CurrentSendCommandInterval() : milliseconds;
+    m_commandInterval = milliseconds == 0 ? GetConnectionSettingValues().sendCommandInterval : milliseconds;
     return 0;
 }
 
@@ -218,7 +222,7 @@ void CDisplayProperty::PaceFirstGeneration()
 int CDisplayProperty::SendCommand(const uint8_t* request, int length, uint8_t* reply, int* replyLength)
 {
     if (request == nullptr || reply == nullptr || replyLength == nullptr || length <= 0 || *replyLength <= 0) {
-        return -1;
+        return kCommandInvalidArgument;
     }
     const bool firstGeneration = UsesBinaryCommandSet();
     if (m_tcpClient) {
@@ -250,7 +254,7 @@ int CDisplayProperty::SendCommand(const uint8_t* request, int length, uint8_t* r
             }
             return status;
         }
-        if (CurrentRs232cPortClose() != 0) {
+        if (GetConnectionSettingValues().rs232cPortClose != 0) {
             CloseComPort();
         }
         return CheckTextErrorReply(reply, *replyLength);
@@ -263,7 +267,7 @@ int CDisplayProperty::SendBinaryOverLan(const uint8_t* request, int length, uint
 {
     if (request == nullptr || reply == nullptr || replyLength == nullptr || length <= 0 || *replyLength <= 0 ||
         !m_tcpClient) {
-        return -1;
+        return kCommandInvalidArgument;
     }
     const int connected = m_tcpClient->Connect(m_settings.address, m_settings.port, kFirstGenerationLanConnectTimeoutMs);
     if (connected != 0) {
@@ -283,7 +287,7 @@ int CDisplayProperty::SendTextOverLan(const uint8_t* request, int length, uint8_
 {
     if (request == nullptr || reply == nullptr || replyLength == nullptr || length < 2 || *replyLength <= 0 ||
         !m_tcpClient) {
-        return -1;
+        return kCommandInvalidArgument;
     }
     uint8_t greeting[kReplyCapacity] = {};
     int greetingLength = kReplyCapacity;
@@ -294,13 +298,13 @@ int CDisplayProperty::SendTextOverLan(const uint8_t* request, int length, uint8_
     }
     const int result = [&]() {
         if (greetingLength < 11 || std::memcmp(greeting, "NTCONTROL", 9) != 0) {
-            return -702;
+            return kCommandNotControlGreeting;
         }
         const uint8_t mode = greeting[10];
         std::vector<uint8_t> message;
         if (mode == '1') {
             if (greetingLength < 20) {
-                return -702;  // protected mode without its token
+                return kCommandNotControlGreeting;  // protected mode without its token
             }
             char user[sizeof m_settings.user + 1] = {};
             char password[sizeof m_settings.password + 1] = {};
@@ -311,10 +315,9 @@ int CDisplayProperty::SendTextOverLan(const uint8_t* request, int length, uint8_
                                std::string(reinterpret_cast<const char*>(greeting) + 12, 8);
             OPENSSL_cleanse(user, sizeof user);
             OPENSSL_cleanse(password, sizeof password);
-            uint8_t digest[16] = {};
-            if (ComputeMd5(reinterpret_cast<const uint8_t*>(digestInput.text.data()), digestInput.text.size(), digest) !=
-                0) {
-                return -2;
+            Md5Digest digest{};
+            if (!ComputeMd5(digestInput.text.data(), digestInput.text.size(), digest)) {
+                return kCommandOtherCommand;
             }
             char hex[33] = {};
             for (int i = 0; i < 16; ++i) {
@@ -322,12 +325,12 @@ int CDisplayProperty::SendTextOverLan(const uint8_t* request, int length, uint8_
             }
             message.assign(hex, hex + 32);
         } else if (mode != '0') {
-            return -702;
+            return kCommandNotControlGreeting;
         }
         message.push_back('0');
         message.push_back('0');
         message.insert(message.end(), request + 1, request + length - 1);
-        message.push_back('\r');
+        message.push_back(kCr);
         return m_tcpClient->SendAndReceive(message.data(), static_cast<int>(message.size()), reply, replyLength,
                                            m_settings.timeout);
     }();

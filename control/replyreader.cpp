@@ -1,13 +1,10 @@
 #include "control/replyreader.h"
 
+#include "control/binaryframe.h"
+#include "control/textframe.h"
+
 #include <cstring>
 
-namespace {
-constexpr uint8_t kStx = 0x02;
-constexpr uint8_t kEtx = 0x03;
-constexpr uint8_t kCr = 0x0D;
-constexpr uint8_t kBinaryReplyHeader = 0x21;
-}  // namespace
 
 CReplyReader::Step CReplyReader::Add(uint8_t byte)
 {
@@ -49,7 +46,7 @@ CReplyReader::Step CReplyReader::Add(uint8_t byte)
 int CReplyReader::CopyTo(uint8_t* reply, int* replyLength) const
 {
     if (m_bytes.size() > static_cast<size_t>(*replyLength)) {
-        return -101;
+        return kCommandIoError;
     }
     std::memcpy(reply, m_bytes.data(), m_bytes.size());
     *replyLength = static_cast<int>(m_bytes.size());

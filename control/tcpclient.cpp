@@ -1,5 +1,6 @@
 #include "control/tcpclient.h"
 
+#include "control/commandresult.h"
 #include "control/replyreader.h"
 
 #include <algorithm>
@@ -12,17 +13,17 @@ constexpr int kReplyCapacity = 512;
 int CTcpClient::Connect(const char* address, int port, int timeoutMs)
 {
     if (address == nullptr || *address == '\0') {
-        return -1;
+        return kCommandInvalidArgument;
     }
     const auto status = m_socket.Connect(address, port, static_cast<uint32_t>(std::max(timeoutMs, 0)));
-    return status == CTcpSocket::Status::Ok ? 0 : -104;
+    return status == CTcpSocket::Status::Ok ? 0 : kCommandOpenFailed;
 }
 
 int CTcpClient::SendAndReceive(const uint8_t* request, int length, uint8_t* reply, int* replyLength, int timeoutMs)
 {
     if (request == nullptr || reply == nullptr || replyLength == nullptr || length <= 0 || *replyLength <= 0 ||
         *replyLength > kReplyCapacity) {
-        return -1;
+        return kCommandInvalidArgument;
     }
     const uint32_t timeout = static_cast<uint32_t>(std::max(timeoutMs, 0));
     // A failed send shows up as a closed connection or a time-out while reading.
@@ -31,23 +32,23 @@ int CTcpClient::SendAndReceive(const uint8_t* request, int length, uint8_t* repl
     for (;;) {
         const auto waited = m_socket.WaitReadable(timeout);
         if (waited == CTcpSocket::Status::TimedOut) {
-            return -102;
+            return kCommandTimeout;
         }
         if (waited != CTcpSocket::Status::Ok) {
-            return -101;
+            return kCommandIoError;
         }
         uint8_t byte = 0;
         size_t received = 0;
         const auto status = m_socket.Receive(&byte, 1, received);
         if (status == CTcpSocket::Status::Closed) {
-            return -103;
+            return kCommandConnectionClosed;
         }
         if (status != CTcpSocket::Status::Ok) {
-            return -101;
+            return kCommandIoError;
         }
         const auto step = reader.Add(byte);
         if (step == CReplyReader::Step::Overrun) {
-            return -101;
+            return kCommandIoError;
         }
         if (step == CReplyReader::Step::Done) {
             break;
@@ -59,7 +60,7 @@ int CTcpClient::SendAndReceive(const uint8_t* request, int length, uint8_t* repl
 int CTcpClient::ConnectAndReadGreeting(const char* address, int port, uint8_t* greeting, int* length, int timeoutMs)
 {
     if (greeting == nullptr || length == nullptr || *length <= 0) {
-        return -1;
+        return kCommandInvalidArgument;
     }
     const int connected = Connect(address, port, timeoutMs);
     if (connected != 0) {
@@ -68,16 +69,16 @@ int CTcpClient::ConnectAndReadGreeting(const char* address, int port, uint8_t* g
     int result = 0;
     const auto waited = m_socket.WaitReadable(static_cast<uint32_t>(std::max(timeoutMs, 0)));
     if (waited == CTcpSocket::Status::TimedOut) {
-        result = -102;
+        result = kCommandTimeout;
     } else if (waited != CTcpSocket::Status::Ok) {
-        result = -101;
+        result = kCommandIoError;
     } else {
         size_t received = 0;
         const auto status = m_socket.Receive(greeting, static_cast<size_t>(std::min(*length, kReplyCapacity)), received);
         if (status == CTcpSocket::Status::Closed) {
-            result = -103;
+            result = kCommandConnectionClosed;
         } else if (status != CTcpSocket::Status::Ok) {
-            result = -101;
+            result = kCommandIoError;
         } else {
             *length = static_cast<int>(received);
         }

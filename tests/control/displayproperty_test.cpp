@@ -4,6 +4,7 @@
 #include "app/appglobals.h"
 #include "control/comport.h"
 #include "control/displayproperty.h"
+#include "control/usersettingsstandin.h"
 #include "platform/arptable.h"
 #include "platform/clock.h"
 #include "sim/simdisplaywall.h"
@@ -356,4 +357,19 @@ TEST_F(SerialConnection, TextRepliesAreCheckedForErrors)
     fault.times = 1;
     m_wall->Display(0).SetFault(fault);
     EXPECT_EQ(Send(*m_connection, query).result, -715);
+}
+
+TEST_F(SerialConnection, PortCloseSettingIsHonoured)
+{
+    ScopedModelType model(4);
+    StartChain(4);
+    const std::vector<uint8_t> query = {0x02, 'Q', 'P', 'W', 0x03};
+    for (int portClose : {0, 1}) {
+        ConnectionSettingValues values;
+        values.rs232cPortClose = portClose;
+        SetConnectionSettingValues(values);
+        EXPECT_EQ(Send(*m_connection, query).result, 0);
+        EXPECT_EQ(IsComPortOpen(), portClose == 0);
+    }
+    SetConnectionSettingValues(ConnectionSettingValues{});
 }
