@@ -96,3 +96,20 @@ std::vector<std::string> SplitTextLines(std::string_view text)
     }
     return lines;
 }
+
+std::vector<std::string_view> SplitSkippingEmpty(std::string_view text, char separator)
+{
+    std::vector<std::string_view> pieces;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t stop = text.find(separator, start);
+        if (stop == std::string_view::npos) {
+            stop = text.size();
+        }
+        if (stop > start) {
+            pieces.push_back(text.substr(start, stop - start));
+        }
+        start = stop + 1;
+    }
+    return pieces;
+}

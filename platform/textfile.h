@@ -18,3 +18,6 @@ std::string_view TrimWhiteSpace(std::string_view text);
 // The lines of a text, split at LF, each without its line end (a CR before the LF is dropped).
 // A final line end does not start another line.
 std::vector<std::string> SplitTextLines(std::string_view text);
+
+// The non-empty pieces of the text between separators ("1..2" gives "1" and "2").
+std::vector<std::string_view> SplitSkippingEmpty(std::string_view text, char separator);
