@@ -1,8 +1,8 @@
 #include "control/comport.h"
 
+#include "app/usersettings.h"
 #include "control/commandresult.h"
 #include "control/replyreader.h"
-#include "control/usersettingsstandin.h"
 #include "platform/comports.h"
 #include "platform/clock.h"
 #include "platform/serialport.h"
@@ -40,6 +40,12 @@ bool DrainOutput(CSerialPort& port, uint64_t since, uint64_t timeoutMs)
 }
 
 }  // namespace
+
+std::recursive_mutex& ComPortTransactionLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
 
 int OpenComPort(int portNumber)
 {
@@ -102,7 +108,7 @@ int ComPortTransact(const uint8_t* request, int length, uint8_t* reply, int* rep
         return kCommandTimeout;
     }
 
-    const uint32_t waitTime = static_cast<uint32_t>(std::max(GetConnectionSettingValues().rs232cWaitTime, 0));
+    const uint32_t waitTime = static_cast<uint32_t>(std::max(GetUserSettings().rs232cWaitTime, 0));
     CReplyReader reader;
     const uint64_t readStart = clock.TickCount64();
     for (;;) {

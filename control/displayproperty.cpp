@@ -1,12 +1,12 @@
 #include "control/displayproperty.h"
 
 #include "app/appglobals.h"
+#include "app/usersettings.h"
 #include "app/modelcatalog.h"
 #include "control/binaryframe.h"
 #include "control/commandresult.h"
 #include "control/comport.h"
 #include "control/textframe.h"
-#include "control/usersettingsstandin.h"
 #include "platform/md5.h"
 #include "platform/arptable.h"
 #include "platform/clock.h"
@@ -39,12 +39,12 @@ struct WipedText {
 
 }  // namespace
 
-CDisplayProperty::CDisplayProperty() : m_commandInterval(GetConnectionSettingValues().sendCommandInterval)
+CDisplayProperty::CDisplayProperty() : m_commandInterval(GetUserSettings().sendCommandInterval)
 {
 }
 
 CDisplayProperty::CDisplayProperty(int modelType)
-    : m_commandInterval(IsLateFirstGenerationModel(modelType) ? 750 : GetConnectionSettingValues().sendCommandInterval),
+    : m_commandInterval(IsLateFirstGenerationModel(modelType) ? 750 : GetUserSettings().sendCommandInterval),
       m_modelType(modelType)
 {
 }
@@ -176,7 +176,7 @@ int CDisplayProperty::SetCommandInterval(int64_t milliseconds)
     if (milliseconds < 0) {
         return kCommandInvalidArgument;
     }
-    m_commandInterval = milliseconds == 0 ? GetConnectionSettingValues().sendCommandInterval : milliseconds;
+    m_commandInterval = milliseconds == 0 ? GetUserSettings().sendCommandInterval : milliseconds;
     return 0;
 }
 
@@ -233,6 +233,7 @@ int CDisplayProperty::SendCommand(const uint8_t* request, int length, uint8_t* r
         return result < 0 ? result : CheckTextErrorReply(reply, *replyLength);
     }
     if (m_serialPort) {
+        std::lock_guard transaction(ComPortTransactionLock());
         const int opened = OpenComPort(m_settings.serial.portNumber);
         if (opened < 0) {
             return opened;
@@ -254,7 +255,7 @@ int CDisplayProperty::SendCommand(const uint8_t* request, int length, uint8_t* r
             }
             return status;
         }
-        if (GetConnectionSettingValues().rs232cPortClose != 0) {
+        if (GetUserSettings().rs232cPortClose != 0) {
             CloseComPort();
         }
         return CheckTextErrorReply(reply, *replyLength);

@@ -2,9 +2,9 @@
 // pseudo-terminal.
 
 #include "app/appglobals.h"
+#include "app/usersettings.h"
 #include "control/comport.h"
 #include "control/displayproperty.h"
-#include "control/usersettingsstandin.h"
 #include "platform/arptable.h"
 #include "platform/clock.h"
 #include "sim/simdisplaywall.h"
@@ -365,11 +365,8 @@ TEST_F(SerialConnection, PortCloseSettingIsHonoured)
     StartChain(4);
     const std::vector<uint8_t> query = {0x02, 'Q', 'P', 'W', 0x03};
     for (int portClose : {0, 1}) {
-        ConnectionSettingValues values;
-        values.rs232cPortClose = portClose;
-        SetConnectionSettingValues(values);
+        GetUserSettings().rs232cPortClose = portClose;
         EXPECT_EQ(Send(*m_connection, query).result, 0);
         EXPECT_EQ(IsComPortOpen(), portClose == 0);
     }
-    SetConnectionSettingValues(ConnectionSettingValues{});
 }
