@@ -162,8 +162,10 @@ int GetOtherPanelVariant() { return CurrentRow().otherPanelVariant; }
 int GetLayoutFeatureSet() { return CurrentRow().layoutFeatureSet; }
 
 TilingMatrixLimit::TilingMatrixLimit()
-    : maxHorizontal(CurrentRow().tilingLimit), maxVertical(CurrentRow().tilingLimit)
 {
+    const int limit = CurrentRow().tilingLimit;
+    maxHorizontal = limit;
+    maxVertical = limit;
 }
 
 bool IsFirstGenerationModel() { return Holds(kFirstGeneration); }
