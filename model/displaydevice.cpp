@@ -7,6 +7,7 @@
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
 #include "model/cachecontrol.h"
+#include "platform/hresult.h"
 
 namespace {
 
@@ -419,50 +420,46 @@ int CDisplayDevice::ReloadColorMatching() { return 0; }
 int CDisplayDevice::ReloadOtherSettings() { return 0; }
 int CDisplayDevice::ReloadPositionSize() { return 0; }
 
-namespace {
-constexpr int kPointerError = static_cast<int>(0x80004003U);
-}
-
 int CDisplayDevice::AppendLayoutCommands(CDisplayDevice* source, CommandInfoList& list)
 {
     CDisplayCommandControl* control = GetCommandControl();
-    return control != nullptr ? control->AppendLayoutCommands(this, source, list) : kPointerError;
+    return control != nullptr ? control->AppendLayoutCommands(this, source, list) : E_POINTER;
 }
 
 int CDisplayDevice::AppendAllSettingCommands(CDisplayDevice* source, CommandInfoList& list, bool flag)
 {
     CDisplayCommandControl* control = GetCommandControl();
-    return control != nullptr ? control->AppendAllSettingCommands(this, source, list, flag) : kPointerError;
+    return control != nullptr ? control->AppendAllSettingCommands(this, source, list, flag) : E_POINTER;
 }
 
 int CDisplayDevice::AppendPictureCommands(CDisplayDevice* source, CommandInfoList& list, bool flag)
 {
     CDisplayCommandControl* control = GetCommandControl();
-    return control != nullptr ? control->AppendPictureCommands(this, source, list, flag) : kPointerError;
+    return control != nullptr ? control->AppendPictureCommands(this, source, list, flag) : E_POINTER;
 }
 
 int CDisplayDevice::AppendColorMatchingCommands(CDisplayDevice* source, CommandInfoList& list, int flag)
 {
     CDisplayCommandControl* control = GetCommandControl();
-    return control != nullptr ? control->AppendColorMatchingCommands(this, source, list, flag) : kPointerError;
+    return control != nullptr ? control->AppendColorMatchingCommands(this, source, list, flag) : E_POINTER;
 }
 
 int CDisplayDevice::AppendOtherCommands(CDisplayDevice* source, CommandInfoList& list)
 {
     CDisplayCommandControl* control = GetCommandControl();
-    return control != nullptr ? control->AppendOtherCommands(this, source, list) : kPointerError;
+    return control != nullptr ? control->AppendOtherCommands(this, source, list) : E_POINTER;
 }
 
 int CDisplayDevice::CheckCommandInfo(_CommandInfo* record)
 {
     CDisplayCommandControl* control = GetCommandControl();
-    return control != nullptr ? control->CheckCommandInfo(record) : kPointerError;
+    return control != nullptr ? control->CheckCommandInfo(record) : E_POINTER;
 }
 
 int CDisplayDevice::ApplyCommandInfo(const _CommandInfo& record)
 {
     CDisplayCommandControl* control = GetCommandControl();
-    return control != nullptr ? control->ApplyCommandInfo(this, record) : kPointerError;
+    return control != nullptr ? control->ApplyCommandInfo(this, record) : E_POINTER;
 }
 
 // --- model lists ---------------------------------------------------------------------------
