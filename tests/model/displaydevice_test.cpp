@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "app/appglobals.h"
@@ -264,6 +265,51 @@ TEST(DisplayDevice, VirtualTilingFollowsTheLayoutFeatureSet)
         EXPECT_FALSE(device->GetModelName().value_or("").empty());
         // The current input's record carries the tiling values too.
         EXPECT_EQ(device->GetCurrentInput()->position, 1);
+    }
+}
+
+TEST(DisplayDevice, TilingReachesTheCurrentInputWithTheFieldsOfItsGeneration)
+{
+    tagTilingInfo tiling{1, 2, 3, 4, 1, 5, 6, 7, 8, 9};
+    {
+        ScopedModelType model(1);
+        COrvelDisplayDevice device(1, 0);
+        device.ApplyTilingInfo(tiling);  // no current input: nothing
+        device.SelectInput(4);
+        device.ApplyTilingInfo(tiling);
+        const PictureAdjustment& input = *device.GetCurrentInput();
+        EXPECT_EQ(input.tilingEnable, 1);
+        EXPECT_EQ(input.frameCompensation, 2);
+        EXPECT_FALSE(input.bezelH);
+        EXPECT_FALSE(input.frameControl);
+        EXPECT_EQ(input.position, 7);
+        EXPECT_EQ(input.vDisplays, 8);
+        EXPECT_EQ(input.hDisplays, 9);
+    }
+    {
+        ScopedModelType model(10);
+        CPellarDisplayDevice device(10, 0);
+        device.SelectInput(300);
+        device.ApplyTilingInfo(tiling);
+        const PictureAdjustment& input = *device.GetCurrentInput();
+        EXPECT_FALSE(input.frameCompensation);
+        EXPECT_EQ(input.bezelH, 3);
+        EXPECT_EQ(input.bezelV, 4);
+        EXPECT_EQ(input.frameControl, 5);
+        EXPECT_EQ(input.reverseScan, 6);
+        EXPECT_EQ(input.hDisplays, 9);
+    }
+}
+
+TEST(DisplayDevice, TwelveSegmentValuesCountAsSettingsOnlyOnColourMatchingModels)
+{
+    for (const auto& [type, input, expected] : {std::tuple{5, 400, false}, std::tuple{22, 920, true}}) {
+        ScopedModelType model(type);
+        CPellarDisplayDevice device(type, 0);
+        device.SelectInput(input);
+        device.SelectPictureMode(300);
+        device.Set12SegmentColorValue(7, 1, 5);
+        EXPECT_EQ(device.HasAnySettings(), expected) << "model type " << type;
     }
 }
 
