@@ -36,7 +36,6 @@ constexpr int kPendingTableSize = 200;
 constexpr int kSecondGenerationModelType = 4;
 constexpr int kFirstGenerationSerialModelType = 3;
 constexpr size_t kNameLimit = 36;
-constexpr size_t kLoginLimit = 99;
 constexpr const char* kUnknownModel = "ModelType_Unknown";
 
 // A frame and room for the reply of one transaction.
@@ -179,8 +178,10 @@ void SearchLanSecondGeneration(DisplaySearchJob& job, const std::string& address
     if (job.autoPowerOn == 1) {
         CDisplayProperty connection(kSecondGenerationModelType);
         ConnectionSettings settings;
-        settings.SetLan(address, job.port, asksLogin ? job.userName.substr(0, kLoginLimit) : std::string(),
-                        asksLogin ? job.password.substr(0, kLoginLimit) : std::string(), kGreetingTimeoutMs);
+        // The settings keep at most 99 characters of each.
+        static const std::string kNone;
+        settings.SetLan(address, job.port, asksLogin ? job.userName : kNone, asksLogin ? job.password : kNone,
+                        kGreetingTimeoutMs);
         connection.OpenLan(settings);
         EnsurePowerOnText(job, 0, connection);
     }

@@ -163,6 +163,20 @@ TEST(DisplaySearch, LanRangeReportsInOrderEitherWay)
     }
 }
 
+TEST(DisplaySearch, LanRangeIsWalkedInHostOrderAcrossOctets)
+{
+    ScopedModelType model(4);
+    CSimDisplayWall wall(LanWall("127.0.15.255", 2, 4));
+    std::string error;
+    ASSERT_TRUE(wall.Start(error)) << error;
+    DisplaySearchJob job;
+    Collector collector;
+    PrepareLanJob(job, collector, 1, "127.0.15.255", "127.0.16.0");
+    EXPECT_EQ(SearchLan(job), 0);
+    EXPECT_EQ(collector.reports, (std::vector<std::string>{"0/0//0/", "1/1/127.0.15.255/0/", "1/1/127.0.16.0/0/",
+                                                           "2/0//0/"}));
+}
+
 TEST(DisplaySearch, LanSearchPowersOnWithTheLogin)
 {
     ScopedModelType model(4);
