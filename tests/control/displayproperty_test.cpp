@@ -139,12 +139,13 @@ TEST_F(LanConnection, TransportFailuresHaveTheirOwnResults)
         {SimFaultKind::SilentAtConnect, "", -102}, {SimFaultKind::CloseAtConnect, "", -103},
         {SimFaultKind::Silent, "", -102},          {SimFaultKind::Close, "", -103},
         {SimFaultKind::ErrorReply, "ER401", -701}, {SimFaultKind::ErrorReply, "ERR3", -712},
-        {SimFaultKind::FailAfterBytes, "", -103},
+        {SimFaultKind::FailAfterBytes, "", -103}, {SimFaultKind::Slow, "", -102},
     };
     for (const Case& c : cases) {
         SimFault fault;
         fault.kind = c.kind;
         fault.errorWord = c.word;
+        fault.delayMs = 400;
         fault.byteCount = 2;
         fault.times = 1;
         m_wall->Display(0).SetFault(fault);
