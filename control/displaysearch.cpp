@@ -412,6 +412,9 @@ void ReleaseSearchJob(DisplaySearchJob& job)
 
 void StartSearchJob(DisplaySearchJob& job)
 {
+    if (job.thread.joinable()) {
+        job.thread.join();
+    }
     if (job.kind == kSearchKindLan) {
         job.thread = std::thread(SearchLanThreadProc, &job);
     } else {
