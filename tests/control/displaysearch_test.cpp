@@ -424,40 +424,115 @@ TEST(SimulatorProgram, HelpExplainsHowToStartAWall)
     EXPECT_NE(text.find("127.0.0.0/8"), std::string::npos);
 }
 
+namespace {
+
+// Starts quilvane-sim with the arguments and reads its start-up lines up to "ready".
+class SimulatorProcess {
+public:
+    explicit SimulatorProcess(std::vector<const char*> arguments)
+    {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        arguments.insert(arguments.begin(), QUILVANE_SIM_PROGRAM);
+        arguments.push_back(nullptr);
+        if (posix_spawn(&m_pid, QUILVANE_SIM_PROGRAM, &actions, nullptr, const_cast<char* const*>(arguments.data()),
+                        environ) != 0) {
+            m_pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeFds[1]);
+        m_out = pipeFds[0];
+        while (m_pid > 0 && m_output.find("ready\n") == std::string::npos) {
+            pollfd p{m_out, POLLIN, 0};
+            char buffer[256];
+            if (poll(&p, 1, 10000) != 1) {
+                break;
+            }
+            const ssize_t got = read(m_out, buffer, sizeof buffer);
+            if (got <= 0) {
+                break;
+            }
+            m_output.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    ~SimulatorProcess() { Stop(); }
+
+    bool Ready() const { return m_output.find("ready\n") != std::string::npos; }
+    const std::string& Output() const { return m_output; }
+    // The value of the start-up line beginning with the word, e.g. the pty of "serial".
+    std::string Line(const std::string& word) const
+    {
+        const size_t at = m_output.find(word + " ");
+        return at == std::string::npos ? std::string()
+                                       : m_output.substr(at + word.size() + 1, m_output.find('\n', at) - at - word.size() - 1);
+    }
+    int Stop()
+    {
+        int status = -1;
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, &status, 0);
+            m_pid = -1;
+        }
+        if (m_out >= 0) {
+            close(m_out);
+            m_out = -1;
+        }
+        return status;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_output;
+};
+
+}  // namespace
+
 TEST(SimulatorProgram, ASearchFindsTheWallItPlays)
 {
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    const char* argv[] = {QUILVANE_SIM_PROGRAM, "--model", "4", "--count", "3", "--address", "127.0.14.1", nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, QUILVANE_SIM_PROGRAM, &actions, nullptr, const_cast<char* const*>(argv), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    std::string output;
-    while (output.find("ready\n") == std::string::npos) {
-        pollfd p{pipeFds[0], POLLIN, 0};
-        ASSERT_EQ(poll(&p, 1, 10000), 1) << output;
-        char buffer[256];
-        const ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
-        ASSERT_GT(got, 0) << output;
-        output.append(buffer, static_cast<size_t>(got));
-    }
-    EXPECT_NE(output.find("display 2 127.0.14.2:1024"), std::string::npos) << output;
+    SimulatorProcess simulator({"--model", "4", "--count", "3", "--address", "127.0.14.1"});
+    ASSERT_TRUE(simulator.Ready()) << simulator.Output();
+    EXPECT_NE(simulator.Output().find("display 2 127.0.14.2:1024"), std::string::npos) << simulator.Output();
 
     ScopedModelType model(4);
     DisplaySearchJob job;
     Collector collector;
     PrepareLanJob(job, collector, 1, "127.0.14.1", "127.0.14.3");
     SearchLan(job);
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(pipeFds[0]);
+    const int status = simulator.Stop();
     EXPECT_EQ(collector.reports, (std::vector<std::string>{"0/0//0/", "1/1/127.0.14.1/0/", "1/1/127.0.14.2/0/",
                                                            "1/1/127.0.14.3/0/", "2/0//0/"}));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(SimulatorProgram, ASerialSearchFindsItsDaisyChain)
+{
+    SimulatorProcess simulator({"--model", "4", "--count", "2", "--first-id", "3", "--no-lan", "--serial"});
+    ASSERT_TRUE(simulator.Ready()) << simulator.Output();
+    const std::string pty = simulator.Line("serial");
+    ASSERT_FALSE(pty.empty()) << simulator.Output();
+    setenv("QUILVANE_COM11", pty.c_str(), 1);
+
+    ScopedModelType model(4);
+    DisplaySearchJob job;
+    InitSearchJob(job);
+    Collector collector;
+    job.callback = collector.Callback();
+    job.kind = kSearchKindSerial;
+    job.secondGeneration = 1;
+    job.modelType = 4;
+    job.comPort = 11;
+    job.firstId = 3;
+    job.lastId = 4;
+    EXPECT_EQ(SearchSerial(job), 0);
+    unsetenv("QUILVANE_COM11");
+    const std::string name = NormalizedName("55LFV8");
+    EXPECT_EQ(collector.reports, (std::vector<std::string>{"0/0//0/", "1/1//3/" + name, "1/1//4/" + name, "2/0//0/"}));
 }
