@@ -163,6 +163,20 @@ TEST(DisplaySearch, LanRangeReportsInOrderEitherWay)
     }
 }
 
+TEST(DisplaySearch, AddressWithoutProbeAnswerIsStillTriedOverTcp)
+{
+    ScopedModelType model(4);
+    CSimDisplayWall wall(LanWall("127.0.13.41", 1, 4));
+    std::string error;
+    ASSERT_TRUE(wall.Start(error)) << error;
+    wall.Display(0).SetProbeAnswer(SimProbeAnswer::Silent);
+    DisplaySearchJob job;
+    Collector collector;
+    PrepareLanJob(job, collector, 1, "127.0.13.41", "127.0.13.41");
+    EXPECT_EQ(SearchLan(job), 0);
+    EXPECT_EQ(collector.reports, (std::vector<std::string>{"0/0//0/", "1/1/127.0.13.41/0/", "2/0//0/"}));
+}
+
 TEST(DisplaySearch, LanRangeIsWalkedInHostOrderAcrossOctets)
 {
     ScopedModelType model(4);
