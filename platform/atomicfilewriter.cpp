@@ -70,6 +70,16 @@ bool CAtomicFileWriter::Open(const std::string& path)
         m_failed = true;
         return false;
     }
+    // An existing target must be a file we may write: a read-only file is not replaced behind
+    // its owner's back, and a folder is never replaced.
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode) || access(path.c_str(), W_OK) != 0) {
+            m_error = S_ISDIR(existing.st_mode) ? EISDIR : EACCES;
+            m_failed = true;
+            return false;
+        }
+    }
     std::vector<char> pattern(path.begin(), path.end());
     const std::string suffix = ".tmp.XXXXXX";
     pattern.insert(pattern.end(), suffix.begin(), suffix.end());
@@ -82,8 +92,7 @@ bool CAtomicFileWriter::Open(const std::string& path)
     }
     // The new file keeps the permissions of the one it replaces.
     struct stat info {};
-    const mode_t mode = stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
-    fchmod(fd, mode);
+    fchmod(fd, stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644);
     m_fd = fd;
     m_target = path;
     m_temporary = pattern.data();

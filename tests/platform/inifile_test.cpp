@@ -65,3 +65,19 @@ TEST(CIniFile, LoadTellsMissingFromUnreadable)
     EXPECT_EQ(file.Load(folder / "none.ini"), IniLoadResult::Missing);
     EXPECT_EQ(file.Load(folder.Path()), IniLoadResult::Unreadable);
 }
+
+TEST(CAtomicFileWriter, NeverReplacesAFolderAndKeepsTheFileMode)
+{
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "dir");
+    EXPECT_FALSE(CAtomicFileWriter::WriteWholeFile(folder / "dir", "x"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "dir"));
+
+    const std::string path = folder / "settings.ini";
+    TempFolder::WriteFile(path, "old");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_TRUE(CAtomicFileWriter::WriteWholeFile(path, "new"));
+    EXPECT_EQ(TempFolder::ReadFile(path), "new");
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
