@@ -211,12 +211,10 @@ int ParseBinaryGetPlatformLabelReply(uint8_t displayId, const uint8_t* reply, in
     return kCommandSuccess;
 }
 
-int BuildSendColorTempRgbFrame(uint8_t displayId, const uint8_t (&bytes)[7], uint8_t* frame,
-                               int* length)
+int BuildSendColorTempRgbFrame(uint8_t displayId, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4,
+                               uint8_t b5, uint8_t b6, uint8_t b7, uint8_t* frame, int* length)
 {
-    const int result = BuildFrame(displayId, kBinarySendColorTempRgb,
-                                  {bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5],
-                                   bytes[6]},
+    const int result = BuildFrame(displayId, kBinarySendColorTempRgb, {b1, b2, b3, b4, b5, b6, b7},
                                   frame, length);
     return result == kCommandSuccess ? result : kCommandBinaryMalformed;
 }

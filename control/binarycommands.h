@@ -51,7 +51,7 @@ int BuildGetPlatformLabelFrame(uint8_t displayId, uint8_t* frame, int* length);
 int ParseBinaryGetPlatformLabelReply(uint8_t displayId, const uint8_t* reply, int length,
                                      std::string* label);
 // The seven bytes in argument order. These three builders report a failed build as -500.
-int BuildSendColorTempRgbFrame(uint8_t displayId, const uint8_t (&bytes)[7], uint8_t* frame,
-                               int* length);
+int BuildSendColorTempRgbFrame(uint8_t displayId, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4,
+                               uint8_t b5, uint8_t b6, uint8_t b7, uint8_t* frame, int* length);
 int BuildStartCalibrationFrame(uint8_t displayId, uint8_t* frame, int* length);
 int BuildEndCalibrationFrame(uint8_t displayId, uint8_t* frame, int* length);

@@ -1,5 +1,7 @@
 #include "control/texttimercommands.h"
 
+#include <initializer_list>
+#include <iterator>
 #include <span>
 
 #include "control/inputcodetable.h"
