@@ -14,6 +14,7 @@
 #include <arpa/inet.h>
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -229,6 +230,12 @@ int CDisplayProperty::SendCommand(const uint8_t* request, int length, uint8_t* r
     if (request == nullptr || reply == nullptr || replyLength == nullptr || length <= 0 || *replyLength <= 0) {
         return kCommandInvalidArgument;
     }
+    if (!m_tcpClient && !m_serialPort) {
+        // Offline: nothing is sent and the reply stays as the caller prepared it.
+        return 0;
+    }
+    // No reply is longer than the 512-byte reply area, whatever room the caller offers.
+    *replyLength = std::min(*replyLength, kReplyCapacity);
     const bool firstGeneration = UsesBinaryCommandSet();
     if (m_tcpClient) {
         if (firstGeneration) {
@@ -265,7 +272,6 @@ int CDisplayProperty::SendCommand(const uint8_t* request, int length, uint8_t* r
         }
         return CheckTextErrorReply(reply, *replyLength);
     }
-    // Offline: nothing is sent and the reply stays as the caller prepared it.
     return 0;
 }
 
