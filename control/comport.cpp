@@ -5,6 +5,7 @@
 #include "control/replyreader.h"
 #include "platform/comports.h"
 #include "platform/clock.h"
+#include "platform/fdwait.h"
 #include "platform/serialport.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ bool DrainOutput(CSerialPort& port, uint64_t since, uint64_t timeoutMs)
         if (clock.TickCount64() - since > timeoutMs) {
             return false;
         }
-        clock.Sleep(1);
+        PauseOnClock(1);
     }
     return true;
 }

@@ -14,6 +14,7 @@
 #include <arpa/inet.h>
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,12 @@ constexpr uint8_t kSetInputSourceCode = 0xAC;
 bool IsLateFirstGenerationModel(int modelType)
 {
     return modelType == 33 || modelType == 34;
+}
+
+// The address field need not be zero-terminated when the caller filled all of it.
+std::string AddressOf(const ConnectionSettings& settings)
+{
+    return std::string(settings.address, strnlen(settings.address, sizeof settings.address));
 }
 
 // Clears a buffer that held login material before it is released.
@@ -134,11 +141,10 @@ int CDisplayProperty::OpenLan(const ConnectionSettings& settings)
     if (!m_tcpClient) {
         m_tcpClient = std::make_unique<CTcpClient>();
     }
-    char address[sizeof settings.address + 1] = {};
-    std::memcpy(address, settings.address, sizeof settings.address);
+    const std::string address = AddressOf(settings);
     in_addr parsed{};
     std::array<uint8_t, 6> mac{};
-    if (inet_pton(AF_INET, address, &parsed) == 1 && GetArpTable().Lookup(parsed.s_addr, mac)) {
+    if (inet_pton(AF_INET, address.c_str(), &parsed) == 1 && GetArpTable().Lookup(parsed.s_addr, mac)) {
         if (mac == std::array<uint8_t, 6>{}) {
             // No hardware address known: one is derived from the IPv4 address instead.
             const uint8_t* octets = reinterpret_cast<const uint8_t*>(&parsed.s_addr);
@@ -224,6 +230,12 @@ int CDisplayProperty::SendCommand(const uint8_t* request, int length, uint8_t* r
     if (request == nullptr || reply == nullptr || replyLength == nullptr || length <= 0 || *replyLength <= 0) {
         return kCommandInvalidArgument;
     }
+    if (!m_tcpClient && !m_serialPort) {
+        // Offline: nothing is sent and the reply stays as the caller prepared it.
+        return 0;
+    }
+    // No reply is longer than the 512-byte reply area, whatever room the caller offers.
+    *replyLength = std::min(*replyLength, kReplyCapacity);
     const bool firstGeneration = UsesBinaryCommandSet();
     if (m_tcpClient) {
         if (firstGeneration) {
@@ -260,7 +272,6 @@ int CDisplayProperty::SendCommand(const uint8_t* request, int length, uint8_t* r
         }
         return CheckTextErrorReply(reply, *replyLength);
     }
-    // Offline: nothing is sent and the reply stays as the caller prepared it.
     return 0;
 }
 
@@ -270,7 +281,7 @@ int CDisplayProperty::SendBinaryOverLan(const uint8_t* request, int length, uint
         !m_tcpClient) {
         return kCommandInvalidArgument;
     }
-    const int connected = m_tcpClient->Connect(m_settings.address, m_settings.port, kFirstGenerationLanConnectTimeoutMs);
+    const int connected = m_tcpClient->Connect(AddressOf(m_settings).c_str(), m_settings.port, kFirstGenerationLanConnectTimeoutMs);
     if (connected != 0) {
         return connected;
     }
@@ -292,7 +303,7 @@ int CDisplayProperty::SendTextOverLan(const uint8_t* request, int length, uint8_
     }
     uint8_t greeting[kReplyCapacity] = {};
     int greetingLength = kReplyCapacity;
-    const int greeted = m_tcpClient->ConnectAndReadGreeting(m_settings.address, m_settings.port, greeting,
+    const int greeted = m_tcpClient->ConnectAndReadGreeting(AddressOf(m_settings).c_str(), m_settings.port, greeting,
                                                             &greetingLength, m_settings.timeout);
     if (greeted != 0) {
         return greeted;

@@ -9,6 +9,14 @@
 
 namespace {
 constexpr uint64_t kSliceMs = 10;
+
+void ChargeClock(IClock& clock, uint64_t before, uint64_t waitedForReal)
+{
+    const uint64_t seen = clock.TickCount64() - before;
+    if (seen < waitedForReal) {
+        clock.Sleep(static_cast<uint32_t>(waitedForReal - seen));
+    }
+}
 }  // namespace
 
 int WaitForFd(int fd, short events, uint32_t timeoutMs)
@@ -33,9 +41,14 @@ int WaitForFd(int fd, short events, uint32_t timeoutMs)
         if (slice == 0) {
             return 0;
         }
-        const uint64_t waited = clock.TickCount64() - before;
-        if (waited < slice) {
-            clock.Sleep(static_cast<uint32_t>(slice - waited));
-        }
+        ChargeClock(clock, before, slice);
     }
+}
+
+void PauseOnClock(uint32_t milliseconds)
+{
+    IClock& clock = GetClock();
+    const uint64_t before = clock.TickCount64();
+    poll(nullptr, 0, static_cast<int>(milliseconds));
+    ChargeClock(clock, before, milliseconds);
 }

@@ -8,3 +8,7 @@
 // 1 when the descriptor reports one of the events (or an error/hang-up condition), 0 when the
 // time-out passed first, -1 when the wait itself failed.
 int WaitForFd(int fd, short events, uint32_t timeoutMs);
+
+// Pauses for about the given real time and makes sure the program's clock moved at least as far
+// (a fake clock is charged with Sleep for what it did not see).
+void PauseOnClock(uint32_t milliseconds);

@@ -35,6 +35,7 @@ std::string Hex(const std::vector<uint8_t>& bytes)
 }
 
 const std::vector<uint8_t> kPon = {0x02, 'P', 'O', 'N', 0x03};
+const std::vector<uint8_t> kGetPower1 = {0xA6, 0x01, 0x00, 0x00, 0x00, 0x03, 0x01, 0x19, 0xBC};
 
 struct Transaction {
     int result = 0;
@@ -138,12 +139,13 @@ TEST_F(LanConnection, TransportFailuresHaveTheirOwnResults)
         {SimFaultKind::SilentAtConnect, "", -102}, {SimFaultKind::CloseAtConnect, "", -103},
         {SimFaultKind::Silent, "", -102},          {SimFaultKind::Close, "", -103},
         {SimFaultKind::ErrorReply, "ER401", -701}, {SimFaultKind::ErrorReply, "ERR3", -712},
-        {SimFaultKind::FailAfterBytes, "", -103},
+        {SimFaultKind::FailAfterBytes, "", -103}, {SimFaultKind::Slow, "", -102},
     };
     for (const Case& c : cases) {
         SimFault fault;
         fault.kind = c.kind;
         fault.errorWord = c.word;
+        fault.delayMs = 400;
         fault.byteCount = 2;
         fault.times = 1;
         m_wall->Display(0).SetFault(fault);
@@ -254,8 +256,6 @@ protected:
     std::unique_ptr<CSimDisplayWall> m_wall;
     std::unique_ptr<CDisplayProperty> m_connection;
 };
-
-const std::vector<uint8_t> kGetPower1 = {0xA6, 0x01, 0x00, 0x00, 0x00, 0x03, 0x01, 0x19, 0xBC};
 
 std::vector<uint8_t> SetInputFrame(uint8_t id)
 {
@@ -368,5 +368,46 @@ TEST_F(SerialConnection, PortCloseSettingIsHonoured)
         GetUserSettings().rs232cPortClose = portClose;
         EXPECT_EQ(Send(*m_connection, query).result, 0);
         EXPECT_EQ(IsComPortOpen(), portClose == 0);
+    }
+}
+
+TEST(DisplayProperty, BinaryLanTransactionsCloseTheirSocketOnEveryPath)
+{
+    ScopedModelType model(3);
+    SimWallConfig config;
+    config.firstAddress = "127.0.12.20";
+    config.modelType = 3;
+    config.port = 0;
+    config.udpPort = -1;
+    CSimDisplayWall wall(config);
+    std::string error;
+    ASSERT_TRUE(wall.Start(error)) << error;
+    FakeClock clock;
+    ScopedClock scoped(clock);
+    CDisplayProperty connection(3);
+    ConnectionSettings settings;
+    settings.SetLan("127.0.12.20", wall.Endpoint(0).Port(), "", "", 200);
+    ASSERT_EQ(connection.OpenLan(settings), 0);
+    struct Case {
+        SimFaultKind kind;
+        uint8_t status;
+        int expected;
+    };
+    const Case cases[] = {
+        {SimFaultKind::None, 0, 0},           {SimFaultKind::ErrorReply, 3, -503},
+        {SimFaultKind::ErrorReply, 4, -502},  {SimFaultKind::ErrorReply, 1, -501},
+        {SimFaultKind::Malformed, 0, -500},   {SimFaultKind::Silent, 0, -102},
+        {SimFaultKind::FailAfterBytes, 0, -103},
+    };
+    for (const Case& c : cases) {
+        SimFault fault;
+        fault.kind = c.kind;
+        fault.binaryStatus = c.status;
+        fault.byteCount = 4;
+        fault.times = 1;
+        wall.Display(0).SetFault(fault);
+        EXPECT_EQ(Send(connection, kGetPower1).result, c.expected) << static_cast<int>(c.kind);
+        // The display serves one connection at a time: this answers only if the last one was closed.
+        EXPECT_EQ(Send(connection, kGetPower1).result, 0) << static_cast<int>(c.kind);
     }
 }
