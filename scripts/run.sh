@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
-# Builds Quilvane (release) and starts it.
+# Builds Quilvane (release) and starts it, with a simulated wall of four second-generation
+# displays on 127.0.0.11-14 (control port 1024) as its peer. Set QUILVANE_NO_SIM=1 to start
+# the program alone, e.g. on a network with real displays.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/deps.sh"
-cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILVANE_TESTS=OFF >/dev/null
-cmake --build "$root/build/release" -j "$(nproc)"
-exec "$root/build/release/bin/Quilvane" "$@"
+build="$root/build/release"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILVANE_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)"
+sim_pid=""
+if [ "${QUILVANE_NO_SIM:-0}" != "1" ]; then
+  "$build/bin/quilvane-sim" --model 4 --count 4 --address 127.0.0.11 &
+  sim_pid=$!
+  trap 'kill "$sim_pid" 2>/dev/null || true' EXIT
+  trap 'exit 130' INT TERM
+fi
+"$build/bin/Quilvane" "$@"
