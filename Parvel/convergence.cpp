@@ -47,7 +47,7 @@ int JudgeConvergence(BacklightSetup& setup, BacklightVerdict& verdict, const std
         conv.Print("Monitor%d RETRY!\n", i);
         retry = true;
         // The last pass will start from the best setting seen so far.
-        if (setup.pass == setup.lastPass - 1 && !bestRestored) {
+        if ((long long)setup.pass == (long long)setup.lastPass - 1 && !bestRestored) {
             CopyTextFile(brightBest, bright);
             bestRestored = true;
         }

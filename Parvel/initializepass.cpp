@@ -18,6 +18,11 @@ bool IsValidGridSize(int columns, int rows)
 int ReadInitFile(BacklightSetup& setup, const std::string& passText, const std::string& initFile)
 {
     setup.pass = ParseDecimal(passText.c_str());
+    // File names carry the pass in two or three digits.
+    if (setup.pass < 1 || setup.pass > 999) {
+        std::fprintf(stderr, "*E* [%s] Format Error\n", passText.c_str());
+        return kFormatError;
+    }
     CTextScanner in;
     if (const int error = in.Load(initFile)) {
         std::fprintf(stderr, "*E* [%s] Filr Open Error (errno=%d)", initFile.c_str(), error);

@@ -11,68 +11,6 @@
 
 namespace {
 
-struct Monitor2 {
-    int backlight;
-    double measured;  // after the gamma
-};
-
-// Two displays side by side (grid shape 1), the first the reference.
-FixtureWall PairWall(Monitor2 reference, Monitor2 other)
-{
-    FixtureWall wall;
-    wall.columns = 2;
-    wall.rows = 1;
-    wall.gridShape = 1;
-    wall.reference = 1;
-    wall.imageHeight = 40;
-    for (const Monitor2& spec : {reference, other}) {
-        FixtureMonitor m;
-        m.column = int(wall.monitors.size());
-        m.left = 5 + 50 * m.column;
-        m.top = 5;
-        m.width = 40;
-        m.height = 30;
-        m.backlight = spec.backlight;
-        const uint16_t sample = SampleFor(spec.measured);
-        m.sample = {sample, sample, sample};
-        wall.monitors.push_back(m);
-    }
-    return wall;
-}
-
-// What pass n - 1 left: this pass's b_Param and its own b_GeoPro and bright.flp.
-void WritePreviousPass(const CWorkFolder& folder, const FixtureWall& wall, int pass, int autoReference,
-                       const std::vector<double>& steps, const std::vector<double>& previousRatios,
-                       double bestWorst, int bestPass)
-{
-    char name[64];
-    std::snprintf(name, sizeof name, "b_test/b_test%03d.nef", pass);
-    std::string text = folder.File(name) + "\n";
-    text += std::to_string(wall.monitors.size()) + "\n2\n1\n0.975000\n0.500000\n0.100000\n1\n1\n" +
-            std::to_string(autoReference) + "\n";
-    for (size_t i = 0; i < wall.monitors.size(); ++i) {
-        const FixtureMonitor& m = wall.monitors[i];
-        text += std::to_string(m.column) + "\n0\n" + std::to_string(m.left) + "\n" + std::to_string(m.top) + "\n40\n30\n" +
-                std::to_string(m.backlight) + "\n" + std::to_string(m.upper) + "\n" + std::to_string(m.lower) +
-                "\n0.10\n" + FormatDouble("%.2f", steps[i]) + "\n0\n";
-    }
-    std::snprintf(name, sizeof name, "b_test/b_ParamW%02d.dat", pass);
-    folder.WriteText(name, text);
-
-    text.clear();
-    for (size_t i = 0; i < previousRatios.size(); ++i) {
-        text += "Correction value of FP0" + std::to_string(i) + "\n50\n" + FormatDouble("%lf", previousRatios[i]) +
-                "\n1.000000\n";
-    }
-    text += "0\n50\n90\n1\n" + std::to_string(autoReference) + "\n" + FormatDouble("%lf", bestWorst) + "\n" +
-            std::to_string(bestPass) + "\n";
-    std::snprintf(name, sizeof name, "b_test/b_GeoProW%02d.csv", pass - 1);
-    folder.WriteText(name, text);
-    folder.WriteText("bright.flp", "Backlight_001=" + std::to_string(wall.monitors[0].backlight) + "\nBacklight_002=" +
-                                       std::to_string(wall.monitors[1].backlight) + "\nBacklight_Target=50\n");
-    folder.WriteText("bright_best.flp", "Backlight_001=11\nBacklight_002=22\nBacklight_Target=11\n");
-}
-
 struct Outcome {
     int code;
     std::string out;
@@ -85,15 +23,6 @@ Outcome RunPassNumber(const CWorkFolder& folder, int pass)
     const int code = FB_PV(text.c_str(), folder.InitPath().c_str(), folder.Path().c_str());
     std::fflush(stdout);
     return {code, testing::internal::GetCapturedStdout()};
-}
-
-void Prepare(const CWorkFolder& folder, FixtureWall& wall, int pass, int autoReference,
-             const std::vector<double>& steps, const std::vector<double>& previousRatios, double bestWorst = 1.2,
-             int bestPass = 1)
-{
-    folder.WriteInit(wall);
-    folder.WriteImage(wall, pass);
-    WritePreviousPass(folder, wall, pass, autoReference, steps, previousRatios, bestWorst, bestPass);
 }
 
 TEST(FbPvStep, HalvesAfterOvershootFromDarkToBright)

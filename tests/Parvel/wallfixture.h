@@ -68,3 +68,21 @@ private:
 std::vector<uint16_t> WallPixels(const FixtureWall& wall);
 
 std::string FormatDouble(const char* format, double value);
+
+struct Monitor2 {
+    int backlight;
+    double measured;  // after the gamma
+};
+
+// Two displays side by side (grid shape 1), the first the reference.
+FixtureWall PairWall(Monitor2 reference, Monitor2 other);
+
+// What pass n - 1 left: this pass's b_Param and its own b_GeoPro and bright.flp.
+void WritePreviousPass(const CWorkFolder& folder, const FixtureWall& wall, int pass, int autoReference,
+                       const std::vector<double>& steps, const std::vector<double>& previousRatios,
+                       double bestWorst, int bestPass);
+
+// The init file, the pass's image and what the previous pass left.
+void Prepare(const CWorkFolder& folder, FixtureWall& wall, int pass, int autoReference,
+             const std::vector<double>& steps, const std::vector<double>& previousRatios, double bestWorst = 1.2,
+             int bestPass = 1);
