@@ -67,25 +67,61 @@ std::array<StripRange, 4> SelectStrips(int columns, int rows, int index, int hei
     return strips;
 }
 
-void Accumulate(const uint16_t* pixels, int width, const StripRange& strip, const CSampleCurve& curve,
-                const Rgb& bound, StripStats& stats)
+template <bool kBounded>
+void AccumulateRows(const uint16_t* pixels, int width, const StripRange& strip, const CSampleCurve& curve,
+                    const Rgb& bound, StripStats& stats)
 {
+    // Locals, so that the running figures stay in registers over the whole strip.
+    long long count = 0;
+    double sum0 = 0, sum1 = 0, sum2 = 0;
+    double max0 = stats.maximum[0], max1 = stats.maximum[1], max2 = stats.maximum[2];
+    double min0 = stats.minimum[0], min1 = stats.minimum[1], min2 = stats.minimum[2];
+    const double bound0 = bound[0], bound1 = bound[1], bound2 = bound[2];
     for (int y = strip.y0; y < strip.y1; ++y) {
         const uint16_t* p = pixels + (size_t(y) * size_t(width) + size_t(strip.x0)) * 3;
         for (int x = strip.x0; x < strip.x1; ++x, p += 3) {
             const double r = curve(p[0]);
             const double g = curve(p[1]);
             const double b = curve(p[2]);
-            if (r < bound[0] && g < bound[1] && b < bound[2]) {
-                ++stats.count;
-                const double v[3] = {r, g, b};
-                for (int ch = 0; ch < 3; ++ch) {
-                    stats.sum[size_t(ch)] += v[ch];
-                    stats.maximum[size_t(ch)] = std::max(stats.maximum[size_t(ch)], v[ch]);
-                    stats.minimum[size_t(ch)] = std::min(stats.minimum[size_t(ch)], v[ch]);
-                }
+            if (kBounded && !(r < bound0 && g < bound1 && b < bound2)) {
+                continue;
             }
+            ++count;
+            sum0 += r;
+            sum1 += g;
+            sum2 += b;
+            max0 = std::max(max0, r);
+            max1 = std::max(max1, g);
+            max2 = std::max(max2, b);
+            min0 = std::min(min0, r);
+            min1 = std::min(min1, g);
+            min2 = std::min(min2, b);
         }
+    }
+    stats.count += count;
+    stats.sum = {stats.sum[0] + sum0, stats.sum[1] + sum1, stats.sum[2] + sum2};
+    stats.maximum = {max0, max1, max2};
+    stats.minimum = {min0, min1, min2};
+}
+
+void Accumulate(const uint16_t* pixels, int width, const StripRange& strip, const CSampleCurve& curve,
+                const Rgb& bound, StripStats& stats)
+{
+    // No sample reaches 65536: without a lower bound every pixel is taken.
+    if (bound[0] >= kNoBound && bound[1] >= kNoBound && bound[2] >= kNoBound) {
+        AccumulateRows<false>(pixels, width, strip, curve, bound, stats);
+    } else {
+        AccumulateRows<true>(pixels, width, strip, curve, bound, stats);
+    }
+}
+
+void Merge(StripStats& into, const StripStats& from)
+{
+    into.count += from.count;
+    for (size_t ch = 0; ch < 3; ++ch) {
+        into.sum[ch] += from.sum[ch];
+        into.maximum[ch] = std::max(into.maximum[ch], from.maximum[ch]);
+        into.minimum[ch] = std::min(into.minimum[ch], from.minimum[ch]);
     }
 }
 
@@ -197,13 +233,25 @@ int AnalyzeMonitorRegions(RegionWork& work, int unreadableCode)
     }
 
     const CSampleCurve curve(work.gamma);
+    const Rgb unbounded{kNoBound, kNoBound, kNoBound};
+    // Without bounds the border measure is the strips' measures taken together, so each strip is
+    // read once for both and kept for the per-strip step.
+    std::vector<std::array<StripStats, 4>> firstStrips(static_cast<size_t>(count));
     work.peakLevel = 0;
     for (int i = 0; i < count; ++i) {
         const MonitorRect& rect = params.rects[i];
         const uint16_t* pixels = buffers[size_t(i)].get();
-        Rgb bound{kNoBound, kNoBound, kNoBound};
-        MeasureBorder(params.columns, params.rows, i, pixels, rect.height, rect.width, work.mean[i],
-                      work.maximum[i], work.minimum[i], rect.flags, curve, bound, params.stripFraction);
+        const auto strips =
+            SelectStrips(params.columns, params.rows, i, rect.height, rect.width, rect.flags, params.stripFraction);
+        StripStats border;
+        for (size_t side = 0; side < 4; ++side) {
+            if (strips[side].used) {
+                Accumulate(pixels, rect.width, strips[side], curve, unbounded, firstStrips[size_t(i)][side]);
+                Merge(border, firstStrips[size_t(i)][side]);
+            }
+        }
+        Store(border, work.mean[i], work.maximum[i], work.minimum[i]);
+        Rgb bound = unbounded;
         if (SetOutlierBounds(work.mean[i], work.maximum[i], work.minimum[i], bound)) {
             MeasureBorder(params.columns, params.rows, i, pixels, rect.height, rect.width, work.mean[i],
                           work.maximum[i], work.minimum[i], rect.flags, curve, bound, params.stripFraction);
@@ -216,20 +264,18 @@ int AnalyzeMonitorRegions(RegionWork& work, int unreadableCode)
     for (int i = 0; i < count; ++i) {
         const MonitorRect& rect = params.rects[i];
         const uint16_t* pixels = buffers[size_t(i)].get();
+        const auto strips =
+            SelectStrips(params.columns, params.rows, i, rect.height, rect.width, rect.flags, params.stripFraction);
         StripTriples means{};
         StripTriples maxima{};
         StripTriples minima{};
-        for (size_t side = 0; side < 4; ++side) {
-            means[side] = work.stripMean[side][i];
-            maxima[side] = work.stripMaximum[side][i];
-            minima[side] = work.stripMinimum[side][i];
-        }
         StripTriples bounds;
-        bounds.fill(Rgb{kNoBound, kNoBound, kNoBound});
-        MeasureStrips(params.columns, params.rows, i, pixels, rect.height, rect.width, means, maxima, minima,
-                      rect.flags, curve, bounds, params.stripFraction);
+        bounds.fill(unbounded);
         bool any = false;
         for (size_t side = 0; side < 4; ++side) {
+            if (strips[side].used) {
+                Store(firstStrips[size_t(i)][side], means[side], maxima[side], minima[side]);
+            }
             any = SetOutlierBounds(means[side], maxima[side], minima[side], bounds[side]) || any;
         }
         if (any) {

@@ -103,10 +103,15 @@ void RegionAnalysis(benchmark::State& state)
 void PlainPass(benchmark::State& state)
 {
     const std::vector<uint16_t>& image = Image();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(image.data());
+    const size_t words = image.size() * sizeof(uint16_t) / sizeof(uint64_t);
     for (auto _ : state) {
+        // Eight bytes a load: as close to the memory's own speed as a plain loop gets.
         uint64_t sum = 0;
-        for (uint16_t sample : image) {
-            sum += sample;
+        for (size_t i = 0; i < words; ++i) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i * sizeof word, sizeof word);
+            sum += word;
         }
         benchmark::DoNotOptimize(sum);
     }
