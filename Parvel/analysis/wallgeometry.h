@@ -20,7 +20,8 @@ struct MonitorRect {
     int row = 0;
 };
 
-// A rectangle of positive size whose right and bottom edges stay in the int range.
+// A rectangle of positive size whose right and bottom edges stay in the int range, with
+// neighbour flags made of the four bits only.
 inline bool IsUsableRect(const MonitorRect& rect)
 {
     return rect.left >= 0 && rect.top >= 0 && rect.width > 0 && rect.height > 0 &&
