@@ -1,0 +1,111 @@
+#include "Parvel/analysis/decodenef.h"
+
+#include <vector>
+
+DecodeNef::DecodeNef(std::string path, RawDecoderFactory factory)
+    : m_factory(std::move(factory)), m_path(std::move(path))
+{
+}
+
+DecodeNef::~DecodeNef()
+{
+    Close();
+}
+
+bool DecodeNef::LoadSdk()
+{
+    if (!m_decoder && m_factory) {
+        m_decoder = m_factory(m_path);
+    }
+    return m_decoder != nullptr;
+}
+
+bool DecodeNef::Open()
+{
+    if (m_imageOpen) {
+        return true;
+    }
+    if (!LoadSdk()) {
+        return false;
+    }
+    if (!m_decoder->Open(m_path)) {
+        m_decoder.reset();
+        return false;
+    }
+    m_imageOpen = true;
+    if (!GetImageSize(m_width, m_height)) {
+        Close();
+        return false;
+    }
+    m_embeddedIndex = FindFullSizeImage();
+    return true;
+}
+
+void DecodeNef::Close()
+{
+    if (m_decoder && m_imageOpen) {
+        m_decoder->Close();
+    }
+    m_imageOpen = false;
+    m_width = m_height = 0;
+    m_embeddedIndex = 0;
+    m_decoder.reset();
+}
+
+bool DecodeNef::GetImageSize(int& width, int& height)
+{
+    if (!m_imageOpen && !Open()) {
+        return false;
+    }
+    if (m_width == 0 && m_height == 0) {
+        if (!m_decoder->GetImageSize(m_width, m_height) || m_width <= 0 || m_height <= 0) {
+            m_width = m_height = 0;
+            Close();
+            return false;
+        }
+    }
+    width = m_width;
+    height = m_height;
+    return true;
+}
+
+int DecodeNef::FindFullSizeImage()
+{
+    const int count = m_decoder->GetEmbeddedCount();
+    for (int index = 1; index <= count; ++index) {
+        int width = 0;
+        int height = 0;
+        if (m_decoder->GetEmbeddedSize(index, width, height) && width == m_width && height == m_height) {
+            return index;
+        }
+    }
+    return 0;
+}
+
+bool DecodeNef::ReadRect(uint16_t* buffer, size_t bufferSamples, int left, int top, int right, int bottom)
+{
+    return m_decoder->ReadRect(left, top, right, bottom, buffer, bufferSamples);
+}
+
+bool DecodeNef::CopyPixels(uint16_t* buffer, size_t bufferSamples, int left, int top, int right, int bottom)
+{
+    if (!m_imageOpen && !Open()) {
+        return false;
+    }
+    bool ok = false;
+    if (m_embeddedIndex == 0) {
+        ok = ReadRect(buffer, bufferSamples, left, top, right, bottom);
+    } else {
+        std::vector<uint8_t> samples(bufferSamples);
+        ok = m_decoder->ReadEmbeddedRect(m_embeddedIndex, left, top, right, bottom, samples.data(), samples.size());
+        if (ok) {
+            for (size_t i = 0; i < samples.size(); ++i) {
+                buffer[i] = uint16_t(samples[i] * 257);
+            }
+        }
+    }
+    if (!ok) {
+        Close();
+    }
+    return ok;
+}

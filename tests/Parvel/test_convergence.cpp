@@ -1,0 +1,71 @@
+// A scripted run of passes as the host drives them, on a simulated wall whose displays differ
+// in brightness and respond to the backlight values the library writes.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "Parvel/parvel.h"
+#include "tests/Parvel/wallfixture.h"
+
+namespace {
+
+// Luminance of a display: its own efficiency times the backlight model the library assumes.
+double Luminance(double efficiency, int backlight, double lowEnd)
+{
+    return efficiency * (lowEnd + (1.0 - lowEnd) * backlight / 100.0);
+}
+
+TEST(BacklightRun, ConvergesOnWallWithDifferingDisplays)
+{
+    CWorkFolder folder;
+    FixtureWall wall = TwoByTwoWall();
+    const double efficiency[4] = {1.0, 0.86, 0.93, 1.12};
+    for (FixtureMonitor& m : wall.monitors) {
+        m.backlight = 80;
+    }
+    folder.WriteInit(wall);
+    folder.WriteBefore(wall);
+
+    int code = -1;
+    int pass = 1;
+    for (; pass <= wall.lastPass; ++pass) {
+        for (size_t i = 0; i < 4; ++i) {
+            FixtureMonitor& m = wall.monitors[i];
+            const uint16_t sample = SampleFor(30000.0 * Luminance(efficiency[i], m.backlight, m.lowEnd));
+            m.sample = {sample, sample, sample};
+        }
+        folder.WriteImage(wall, pass);
+        char text[8];
+        std::snprintf(text, sizeof text, "%02d", pass);
+        testing::internal::CaptureStdout();
+        code = FB_PV(text, folder.InitPath().c_str(), folder.Path().c_str());
+        std::fflush(stdout);
+        testing::internal::GetCapturedStdout();
+        if (code != 4006) {
+            break;
+        }
+        // The host applies bright.flp ("Backlight_NNN=" and the value) to every display.
+        const auto lines = folder.ReadLines("bright.flp");
+        ASSERT_EQ(lines.size(), 5u);
+        for (size_t i = 0; i < 4; ++i) {
+            wall.monitors[i].backlight = std::stoi(lines[i].substr(14));
+        }
+    }
+    ASSERT_EQ(code, 0) << "after pass " << pass;
+    EXPECT_LE(pass, 5);
+
+    // The darkest display was chosen as the reference, and all now match it within 1.5%.
+    const auto geo = folder.ReadLines("b_test/b_GeoProW" + std::string(pass < 10 ? "0" : "") + std::to_string(pass) +
+                                      ".csv");
+    EXPECT_EQ(geo[4 * 4 + 3], "2");
+    const double target = Luminance(efficiency[1], wall.monitors[1].backlight, 0.1);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(Luminance(efficiency[i], wall.monitors[i].backlight, 0.1) / target, 1.0, 0.016) << "display " << i;
+    }
+    EXPECT_EQ(wall.monitors[1].backlight, 80);
+}
+
+}  // namespace

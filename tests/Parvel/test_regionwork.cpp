@@ -1,0 +1,210 @@
+// The region measurement, the raw reader and the edge chain on their own.
+
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "Parvel/analysis/decodenef.h"
+#include "Parvel/analysis/edgechain.h"
+#include "Parvel/analysis/regionwork.h"
+#include "platform/raw/jpegdecoder.h"
+#include "platform/raw/ppmrawdecoder.h"
+#include "tests/Parvel/wallfixture.h"
+
+namespace {
+
+std::vector<uint16_t> Flat(int width, int height, uint16_t value)
+{
+    return std::vector<uint16_t>(size_t(width) * size_t(height) * 3, value);
+}
+
+std::string Strips(int columns, int rows, int index, int flags)
+{
+    const auto pixels = Flat(20, 20, 1000);
+    const CSampleCurve curve(1.0);
+    Rgb mean{}, maximum{}, minimum{};
+    testing::internal::CaptureStdout();
+    MeasureBorder(columns, rows, index, pixels.data(), 20, 20, mean, maximum, minimum, flags, curve,
+                  Rgb{65536, 65536, 65536}, 0.1);
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST(MeasureBorder, ChoosesStripsByFlagsOrByGridPosition)
+{
+    EXPECT_EQ(Strips(1, 1, 0, 15), "(1,1):(0,0)\tleft right upper lower \n");
+    EXPECT_EQ(Strips(2, 2, 0, 0), "(2,2):(0,0)\tright lower \n");
+    EXPECT_EQ(Strips(2, 2, 3, 0), "(2,2):(1,1)\tleft upper \n");
+    EXPECT_EQ(Strips(3, 1, 1, kNeighbourLeft), "(3,1):(1,0)\tleft \n");
+}
+
+TEST(MeasureBorder, StripNarrowerThanOnePixelTakesNothing)
+{
+    const auto pixels = Flat(5, 5, 1000);
+    Rgb mean{1, 1, 1}, maximum{}, minimum{};
+    testing::internal::CaptureStdout();
+    MeasureBorder(1, 1, 0, pixels.data(), 5, 5, mean, maximum, minimum, 15, CSampleCurve(1.0), Rgb{65536, 65536, 65536},
+                  0.0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(mean, (Rgb{0, 0, 0}));
+    EXPECT_EQ(maximum, (Rgb{0, 0, 0}));
+    EXPECT_EQ(minimum, (Rgb{65535, 65535, 65535}));
+}
+
+TEST(MeasureBorder, AppliesGammaToEverySample)
+{
+    const auto pixels = Flat(20, 20, 40000);
+    Rgb mean{}, maximum{}, minimum{};
+    testing::internal::CaptureStdout();
+    MeasureBorder(1, 1, 0, pixels.data(), 20, 20, mean, maximum, minimum, 15, CSampleCurve(0.35),
+                  Rgb{65536, 65536, 65536}, 0.1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NEAR(mean[1], MeasuredFrom(40000), 1e-6);
+    EXPECT_NEAR(maximum[1], MeasuredFrom(40000), 1e-9);
+}
+
+class RegionWorker : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        wall.imagePath = folder.File("wall.ppm");
+        wall.count = 1;
+        wall.columns = 1;
+        wall.rows = 1;
+        wall.stripFraction = 0.1;
+        wall.rects[0] = {0, 0, 30, 30, 15, 0, 0};
+    }
+    int Analyze(RegionWork& work, double gamma = 1.0)
+    {
+        work.params = &wall;
+        work.gamma = gamma;
+        testing::internal::CaptureStdout();
+        const int code = AnalyzeMonitorRegions(work, 4005);
+        testing::internal::GetCapturedStdout();
+        return code;
+    }
+    CWorkFolder folder;
+    WallGeometry wall;
+};
+
+TEST_F(RegionWorker, MeasuresAgainWithoutBrightOutliers)
+{
+    // Green: two of every three samples 10000, one 40000: mean 20000, so the bound is 30000.
+    std::vector<uint16_t> pixels = Flat(30, 30, 5000);
+    for (size_t p = 0; p < pixels.size() / 3; ++p) {
+        pixels[p * 3 + 1] = p % 3 == 2 ? 40000 : 10000;
+    }
+    ASSERT_TRUE(WriteSyntheticImage(wall.imagePath, 30, 30, pixels));
+    auto work = std::make_unique<RegionWork>();
+    ASSERT_EQ(Analyze(*work), 0);
+    EXPECT_DOUBLE_EQ(work->mean[0][1], 10000.0 / 256);
+    EXPECT_DOUBLE_EQ(work->maximum[0][1], 10000.0);
+    EXPECT_DOUBLE_EQ(work->mean[0][0], 5000.0 / 256);
+    EXPECT_EQ(work->peakLevel, 39);
+}
+
+TEST_F(RegionWorker, ReadsTheFullSizeEmbeddedImageInstead)
+{
+    SyntheticPreview preview{30, 30, std::vector<uint8_t>(30 * 30 * 3, 100)};
+    SyntheticPreview thumbnail{10, 10, std::vector<uint8_t>(10 * 10 * 3, 7)};
+    ASSERT_TRUE(WriteSyntheticImage(wall.imagePath, 30, 30, Flat(30, 30, 1234), {thumbnail, preview}));
+    auto work = std::make_unique<RegionWork>();
+    ASSERT_EQ(Analyze(*work), 0);
+    EXPECT_DOUBLE_EQ(work->mean[0][2], 100.0 * 257 / 256);
+    EXPECT_DOUBLE_EQ(work->stripMean[kStripLeft][0][0], 100.0 * 257 / 256);
+}
+
+TEST_F(RegionWorker, ReportsUnreadableImageAndBadRectangle)
+{
+    auto work = std::make_unique<RegionWork>();
+    EXPECT_EQ(Analyze(*work), 4005);  // no file at all
+    ASSERT_TRUE(WriteSyntheticImage(wall.imagePath, 20, 20, Flat(20, 20, 1)));
+    EXPECT_EQ(Analyze(*work), kWorkerBadRectangle);
+}
+
+TEST(DecodeNefReader, CopiesRectangleRowByRow)
+{
+    CWorkFolder folder;
+    std::vector<uint16_t> pixels(4 * 3 * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = uint16_t(i * 1000);
+    }
+    ASSERT_TRUE(WriteSyntheticImage(folder.File("a.nef"), 4, 3, pixels));
+    DecodeNef decoder(folder.File("a.nef"));
+    int width = 0, height = 0;
+    ASSERT_TRUE(decoder.GetImageSize(width, height));
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(height, 3);
+    std::vector<uint16_t> rect(2 * 2 * 3);
+    ASSERT_TRUE(decoder.CopyPixels(rect.data(), rect.size(), 1, 1, 3, 3));
+    EXPECT_EQ(rect[0], 15000);  // pixel (1,1)
+    EXPECT_EQ(rect[6], 27000);  // pixel (1,2)
+    EXPECT_FALSE(decoder.CopyPixels(rect.data(), rect.size(), 3, 1, 5, 3));
+}
+
+TEST(JpegDecoder, DecodesWhatLibjpegEncoded)
+{
+    std::vector<uint8_t> rgb(16 * 8 * 3, 200);
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = 16;
+    info.image_height = 8;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = rgb.data() + info.next_scanline * 16 * 3;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+
+    std::vector<uint8_t> decoded;
+    int width = 0, height = 0;
+    ASSERT_TRUE(DecodeJpegRgb(buffer, size, decoded, width, height));
+    EXPECT_EQ(width, 16);
+    EXPECT_EQ(height, 8);
+    EXPECT_NEAR(decoded[5 * 3 + 1], 200, 2);
+    EXPECT_FALSE(DecodeJpegRgb(buffer, size / 3, decoded, width, height));
+    std::free(buffer);
+}
+
+MonitorAverages Flat(double value)
+{
+    const Rgb v{value, value, value};
+    return {v, v, v, v, v};
+}
+
+TEST(EdgeChain, LevelsAreStepsAcrossSharedEdges)
+{
+    const MonitorAverages wall[4] = {Flat(100), Flat(110), Flat(90), Flat(95)};
+    Rgb levels[4];
+    ComputeEdgeLevels(wall, 4, 2, 2, levels);
+    EXPECT_DOUBLE_EQ(levels[0][0], 10);
+    EXPECT_DOUBLE_EQ(levels[1][1], 20);
+    EXPECT_DOUBLE_EQ(levels[2][2], 0);
+    EXPECT_DOUBLE_EQ(levels[3][0], 5);
+}
+
+TEST(EdgeChain, ChoosesTheMonitorAllOthersAreBrighterThan)
+{
+    const MonitorAverages row[3] = {Flat(100), Flat(80), Flat(90)};
+    EXPECT_EQ(ChooseEdgeReference(row, 3, 3), 1);
+    const MonitorAverages darkestFirst[3] = {Flat(70), Flat(80), Flat(90)};
+    EXPECT_EQ(ChooseEdgeReference(darkestFirst, 3, 3), 0);
+    const MonitorAverages mixed[2] = {{Rgb{50, 60, 70}, {}, {}, {}, {}}, {Rgb{55, 40, 80}, {}, {}, {}, {}}};
+    EXPECT_EQ(ChooseDarkestReference(mixed, 2), 1);
+}
+
+}  // namespace
