@@ -1,0 +1,581 @@
+#include "model/displaydevice.h"
+
+#include <array>
+#include <iterator>
+#include <type_traits>
+
+#include "app/appglobals.h"
+#include "app/modelcatalog.h"
+#include "model/cachecontrol.h"
+
+namespace {
+
+// Product model names of the offline virtual displays, one per model type 1-34. Types 6 and 7
+// share the default entry.
+const char* VirtualModelName(int modelType)
+{
+    static constexpr const char* kNames[] = {
+        "",           "OR-42X1",    "OR-47X1",    "OR-55X1",    "PL-M40",     "PL-V46S",    "PL-V55",
+        "PL-V55",     "PL-U46D",    "PL-U55D",    "PL-X42",     "PL-X46",     "PL-V46E",    "PL-V55Q",
+        "PL-C32",     "PL-C40",     "PL-C47",     "PL-C55",     "PL-C65",     "PL-W49",     "PL-W55U",
+        "PL-W46F",    "PL-W55F",    "PL-W55G",    "PL-W55H",    "PL-W98U",    "PL-W49G",    "PL-W49H",
+        "PL-U55E",    "PL-X55",     "PL-X55T",    "PL-X65T",    "PL-C49",     "DR-55A",     "DR-55B"};
+    static_assert(std::size(kNames) == 35);
+    if (modelType < 1 || modelType > 34)
+        return "";
+    return kNames[modelType];
+}
+
+constexpr int kOffsetMax = 255;
+
+}  // namespace
+
+CDisplayDevice::CDisplayDevice(int modelType, int serialNumber) : CDisplayProperty(modelType)
+{
+    SetSerialNumber(serialNumber);
+}
+
+CDisplayDevice::~CDisplayDevice() = default;
+
+int CDisplayDevice::GetModelType() const { return m_modelType; }
+
+// --- identity and plain values -------------------------------------------------------------
+
+#define QV_DEVICE_VALUE(Name, Type, member)                 \
+    void CDisplayDevice::Set##Name(Type value)              \
+    {                                                       \
+        const auto lock = Lock();                           \
+        member = value;                                     \
+    }                                                       \
+    std::optional<std::remove_cvref_t<Type>> CDisplayDevice::Get##Name() const \
+    {                                                       \
+        const auto lock = Lock();                           \
+        return member;                                      \
+    }
+
+QV_DEVICE_VALUE(DisplayName, const std::string&, m_displayName)
+QV_DEVICE_VALUE(DisplayId, int, m_displayId)
+QV_DEVICE_VALUE(ModelName, const std::string&, m_modelName)
+QV_DEVICE_VALUE(Version, const std::string&, m_version)
+QV_DEVICE_VALUE(SerialCode, const std::string&, m_serialCode)
+QV_DEVICE_VALUE(HorizontalFrequency, double, m_horizontalFrequency)
+QV_DEVICE_VALUE(VerticalFrequency, double, m_verticalFrequency)
+QV_DEVICE_VALUE(AccumulatedTime, int, m_accumulatedTime)
+QV_DEVICE_VALUE(PowerState, int, m_powerState)
+QV_DEVICE_VALUE(LocalDimmingState, int, m_localDimmingState)
+QV_DEVICE_VALUE(InternalPatternFlag, int, m_internalPatternFlag)
+QV_DEVICE_VALUE(PatternType, int, m_patternType)
+
+#undef QV_DEVICE_VALUE
+
+void CDisplayDevice::SetPatternLevel(float value)
+{
+    const auto lock = Lock();
+    m_patternLevel = value;
+}
+
+float CDisplayDevice::GetPatternLevel() const
+{
+    const auto lock = Lock();
+    return m_patternLevel;
+}
+
+void CDisplayDevice::SetTilingInfo(const tagTilingInfo* tiling)
+{
+    if (tiling == nullptr)
+        return;
+    const auto lock = Lock();
+    m_tilingInfo = *tiling;
+}
+
+std::optional<tagTilingInfo> CDisplayDevice::GetTilingInfo() const
+{
+    const auto lock = Lock();
+    return m_tilingInfo;
+}
+
+void CDisplayDevice::SetSelected(bool selected)
+{
+    const auto lock = Lock();
+    m_selected = selected;
+}
+
+bool CDisplayDevice::IsSelected() const
+{
+    const auto lock = Lock();
+    return m_selected;
+}
+
+PictureAdjustment* CDisplayDevice::GetInputAt(int index) const
+{
+    const auto lock = Lock();
+    if (m_currentInput == nullptr || index < 0 || static_cast<size_t>(index) >= m_inputs.size())
+        return nullptr;
+    return const_cast<PictureAdjustment*>(&m_inputs[static_cast<size_t>(index)]);
+}
+
+int CDisplayDevice::GetInputCount() const
+{
+    const auto lock = Lock();
+    return static_cast<int>(m_inputs.size());
+}
+
+// --- life cycle ----------------------------------------------------------------------------
+
+void CDisplayDevice::SetVirtualDefaults() { ApplyBaseVirtualDefaults(); }
+
+void CDisplayDevice::ApplyBaseVirtualDefaults()
+{
+    const auto lock = Lock();
+    SetModelName(VirtualModelName(m_modelType));
+    SetVersion("");
+    SetSerialCode("");
+    SetHorizontalFrequency(0.0);
+    SetVerticalFrequency(0.0);
+    SetAccumulatedTime(0);
+    SetPowerState(2);
+    SetInternalPatternFlag(1);
+    SetPatternType(1);
+
+    tagTilingInfo tiling;
+    tiling.enable = 0;
+    tiling.position = 1;
+    switch (GetLayoutFeatureSet()) {
+    case 0:
+        tiling.vDisplays = 1;
+        tiling.hDisplays = 1;
+        break;
+    case 1:
+    case 5:
+    case 16:
+        tiling.vDisplays = 1;
+        tiling.hDisplays = 2;
+        break;
+    default:
+        break;
+    }
+    SetTilingInfo(&tiling);
+    ApplyTilingInfo(tiling);
+}
+
+void CDisplayDevice::ClearDeviceInfo()
+{
+    const auto lock = Lock();
+    m_version.reset();
+    m_serialCode.reset();
+    m_horizontalFrequency.reset();
+    m_verticalFrequency.reset();
+    m_accumulatedTime.reset();
+    m_currentInput = nullptr;
+}
+
+void CDisplayDevice::ClearAllSettings()
+{
+    const auto lock = Lock();
+    ClearPictureSettings();
+    ClearOtherSettings();
+}
+
+void CDisplayDevice::ClearPictureSettings() {}
+
+void CDisplayDevice::ClearOtherSettings() {}
+
+bool CDisplayDevice::HasAnySettings() const { return false; }
+
+void CDisplayDevice::ClearLocalDimmingState()
+{
+    const auto lock = Lock();
+    m_localDimmingState.reset();
+}
+
+void CDisplayDevice::ClearAllInputs()
+{
+    m_currentInput = nullptr;
+    m_inputs.clear();
+}
+
+// --- completeness --------------------------------------------------------------------------
+
+bool CDisplayDevice::IsDeviceInfoIncomplete() const
+{
+    const auto lock = Lock();
+    return !(m_displayName && m_modelName && m_version && m_serialCode && m_horizontalFrequency &&
+             m_verticalFrequency && m_accumulatedTime);
+}
+
+bool CDisplayDevice::IsPictureInfoIncomplete() const
+{
+    const auto lock = Lock();
+    return m_currentInput == nullptr || m_currentInput->currentPictureSetting == nullptr ||
+           m_currentInput->currentWhiteBalance == nullptr;
+}
+
+bool CDisplayDevice::IsOtherInfoIncomplete() const
+{
+    const auto lock = Lock();
+    return !m_tilingInfo.has_value();
+}
+
+bool CDisplayDevice::IsWhiteBalanceIncomplete() const
+{
+    const auto lock = Lock();
+    if (m_currentInput == nullptr)
+        return true;
+    std::vector<int> codes;
+    ListColorTemperatures(codes);
+    auto* self = const_cast<CDisplayDevice*>(this);
+    for (const int code : codes) {
+        const WhiteBalanceSetting* balance = self->FindWhiteBalanceSetting(m_currentInput->code, code);
+        if (balance == nullptr || !balance->IsComplete())
+            return true;
+    }
+    return false;
+}
+
+bool CDisplayDevice::IsColorMatchingIncomplete() const { return false; }
+
+// --- inputs, picture modes, white balances -------------------------------------------------
+
+PictureAdjustment* CDisplayDevice::GetCurrentInput() const
+{
+    const auto lock = Lock();
+    return m_currentInput;
+}
+
+void CDisplayDevice::SelectInput(int inputCode)
+{
+    const auto lock = Lock();
+    m_currentInput = FindInput(inputCode);
+    if (m_currentInput == nullptr)
+        m_currentInput = &m_inputs.emplace_back(inputCode);
+}
+
+PictureSetting* CDisplayDevice::GetCurrentPictureSetting() const
+{
+    const auto lock = Lock();
+    return m_currentInput != nullptr ? m_currentInput->currentPictureSetting : nullptr;
+}
+
+void CDisplayDevice::SelectPictureMode(int pictureModeCode)
+{
+    const auto lock = Lock();
+    if (m_currentInput == nullptr)
+        return;
+    PictureAdjustment& input = *m_currentInput;
+    input.currentPictureSetting = FindPictureSetting(input.code, pictureModeCode);
+    if (input.currentPictureSetting == nullptr) {
+        input.currentPictureSetting = &input.pictureSettings.emplace_back(pictureModeCode);
+        return;
+    }
+    const std::optional<int>& temperature = input.currentPictureSetting->Place(ColorTemperaturePlace());
+    if (temperature)
+        input.currentWhiteBalance = FindWhiteBalanceSetting(input.code, *temperature);
+}
+
+void CDisplayDevice::ApplyTilingInfo(const tagTilingInfo&) {}
+
+std::optional<int> CDisplayDevice::GetColorTemperature() const
+{
+    return GetPicturePlace(ColorTemperaturePlace());
+}
+
+void CDisplayDevice::SetColorTemperature(int code)
+{
+    const auto lock = Lock();
+    if (m_currentInput == nullptr || m_currentInput->currentPictureSetting == nullptr)
+        return;
+    PictureAdjustment& input = *m_currentInput;
+    input.currentPictureSetting->Place(ColorTemperaturePlace()) = code;
+    input.currentWhiteBalance = FindWhiteBalanceSetting(input.code, code);
+    if (input.currentWhiteBalance == nullptr)
+        input.currentWhiteBalance = &input.whiteBalanceSettings.emplace_back(code);
+}
+
+PictureAdjustment* CDisplayDevice::FindInput(int inputCode)
+{
+    const auto lock = Lock();
+    for (PictureAdjustment& input : m_inputs) {
+        if (input.code == inputCode)
+            return &input;
+    }
+    return nullptr;
+}
+
+PictureSetting* CDisplayDevice::FindPictureSetting(int inputCode, int pictureModeCode)
+{
+    const auto lock = Lock();
+    for (PictureAdjustment& input : m_inputs) {
+        if (input.code != inputCode)
+            continue;
+        for (PictureSetting& setting : input.pictureSettings) {
+            if (setting.code == pictureModeCode)
+                return &setting;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+WhiteBalanceSetting* CDisplayDevice::FindWhiteBalanceSetting(int inputCode, int colorTemperatureCode)
+{
+    const auto lock = Lock();
+    for (PictureAdjustment& input : m_inputs) {
+        if (input.code != inputCode)
+            continue;
+        for (WhiteBalanceSetting& balance : input.whiteBalanceSettings) {
+            if (balance.code == colorTemperatureCode)
+                return &balance;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+WhiteBalanceSetting* CDisplayDevice::GetCurrentWhiteBalanceSetting(int colorTemperatureCode)
+{
+    const auto lock = Lock();
+    if (m_currentInput == nullptr)
+        return nullptr;
+    return FindWhiteBalanceSetting(m_currentInput->code, colorTemperatureCode);
+}
+
+std::optional<int> CDisplayDevice::GetPicturePlace(int place) const
+{
+    const auto lock = Lock();
+    const PictureSetting* setting = GetCurrentPictureSetting();
+    if (setting == nullptr)
+        return std::nullopt;
+    return setting->Place(place);
+}
+
+void CDisplayDevice::SetPicturePlace(int place, int value, int low, int high)
+{
+    if (!InRange(value, low, high))
+        return;
+    SetPicturePlace(place, value);
+}
+
+void CDisplayDevice::SetPicturePlace(int place, int value)
+{
+    const auto lock = Lock();
+    PictureSetting* setting = GetCurrentPictureSetting();
+    if (setting != nullptr)
+        setting->Place(place) = value;
+}
+
+std::optional<int> CDisplayDevice::GetWhiteBalanceValue(WhiteBalanceField field) const
+{
+    const auto lock = Lock();
+    if (m_currentInput == nullptr || m_currentInput->currentWhiteBalance == nullptr)
+        return std::nullopt;
+    return m_currentInput->currentWhiteBalance->*field;
+}
+
+void CDisplayDevice::SetWhiteBalanceValue(WhiteBalanceField field, int value, int high)
+{
+    const bool copyOnlyKnown = CopiesWhiteBalanceOnlyOverKnown();
+    if (!InRange(value, 0, high))
+        return;
+    const auto lock = Lock();
+    if (m_currentInput == nullptr || m_currentInput->currentWhiteBalance == nullptr)
+        return;
+    WhiteBalanceSetting& current = *m_currentInput->currentWhiteBalance;
+    current.*field = value;
+    if (copyOnlyKnown && current.code == 0)
+        return;
+    for (PictureAdjustment& input : m_inputs) {
+        if (input.code == m_currentInput->code)
+            continue;
+        for (WhiteBalanceSetting& other : input.whiteBalanceSettings) {
+            if (other.code != current.code)
+                continue;
+            if (!copyOnlyKnown || (other.*field).has_value())
+                other.*field = value;
+            break;
+        }
+    }
+}
+
+std::optional<int> CDisplayDevice::GetGainR() const { return GetWhiteBalanceValue(&WhiteBalanceSetting::gainR); }
+std::optional<int> CDisplayDevice::GetGainG() const { return GetWhiteBalanceValue(&WhiteBalanceSetting::gainG); }
+std::optional<int> CDisplayDevice::GetGainB() const { return GetWhiteBalanceValue(&WhiteBalanceSetting::gainB); }
+std::optional<int> CDisplayDevice::GetOffsetR() const { return GetWhiteBalanceValue(&WhiteBalanceSetting::offsetR); }
+std::optional<int> CDisplayDevice::GetOffsetG() const { return GetWhiteBalanceValue(&WhiteBalanceSetting::offsetG); }
+std::optional<int> CDisplayDevice::GetOffsetB() const { return GetWhiteBalanceValue(&WhiteBalanceSetting::offsetB); }
+void CDisplayDevice::SetGainR(int value) { SetWhiteBalanceValue(&WhiteBalanceSetting::gainR, value, GainMax()); }
+void CDisplayDevice::SetGainG(int value) { SetWhiteBalanceValue(&WhiteBalanceSetting::gainG, value, GainMax()); }
+void CDisplayDevice::SetGainB(int value) { SetWhiteBalanceValue(&WhiteBalanceSetting::gainB, value, GainMax()); }
+void CDisplayDevice::SetOffsetR(int value) { SetWhiteBalanceValue(&WhiteBalanceSetting::offsetR, value, kOffsetMax); }
+void CDisplayDevice::SetOffsetG(int value) { SetWhiteBalanceValue(&WhiteBalanceSetting::offsetG, value, kOffsetMax); }
+void CDisplayDevice::SetOffsetB(int value) { SetWhiteBalanceValue(&WhiteBalanceSetting::offsetB, value, kOffsetMax); }
+
+// --- cache and command control -------------------------------------------------------------
+
+int CDisplayDevice::RefreshPictureSettings() { return 0; }
+int CDisplayDevice::RefreshColorMatching() { return 0; }
+int CDisplayDevice::RefreshOtherSettings() { return 0; }
+int CDisplayDevice::RefreshWhiteBalances() { return 0; }
+int CDisplayDevice::RefreshOsdSettings() { return 0; }
+int CDisplayDevice::ReloadPictureSettings() { return 0; }
+int CDisplayDevice::ReloadColorMatching() { return 0; }
+int CDisplayDevice::ReloadOtherSettings() { return 0; }
+int CDisplayDevice::ReloadPositionSize() { return 0; }
+
+namespace {
+constexpr int kPointerError = static_cast<int>(0x80004003U);
+}
+
+int CDisplayDevice::AppendLayoutCommands(CDisplayDevice* source, CommandInfoList& list)
+{
+    CDisplayCommandControl* control = GetCommandControl();
+    return control != nullptr ? control->AppendLayoutCommands(this, source, list) : kPointerError;
+}
+
+int CDisplayDevice::AppendAllSettingCommands(CDisplayDevice* source, CommandInfoList& list, bool flag)
+{
+    CDisplayCommandControl* control = GetCommandControl();
+    return control != nullptr ? control->AppendAllSettingCommands(this, source, list, flag) : kPointerError;
+}
+
+int CDisplayDevice::AppendPictureCommands(CDisplayDevice* source, CommandInfoList& list, bool flag)
+{
+    CDisplayCommandControl* control = GetCommandControl();
+    return control != nullptr ? control->AppendPictureCommands(this, source, list, flag) : kPointerError;
+}
+
+int CDisplayDevice::AppendColorMatchingCommands(CDisplayDevice* source, CommandInfoList& list, int flag)
+{
+    CDisplayCommandControl* control = GetCommandControl();
+    return control != nullptr ? control->AppendColorMatchingCommands(this, source, list, flag) : kPointerError;
+}
+
+int CDisplayDevice::AppendOtherCommands(CDisplayDevice* source, CommandInfoList& list)
+{
+    CDisplayCommandControl* control = GetCommandControl();
+    return control != nullptr ? control->AppendOtherCommands(this, source, list) : kPointerError;
+}
+
+int CDisplayDevice::CheckCommandInfo(_CommandInfo* record)
+{
+    CDisplayCommandControl* control = GetCommandControl();
+    return control != nullptr ? control->CheckCommandInfo(record) : kPointerError;
+}
+
+int CDisplayDevice::ApplyCommandInfo(const _CommandInfo& record)
+{
+    CDisplayCommandControl* control = GetCommandControl();
+    return control != nullptr ? control->ApplyCommandInfo(this, record) : kPointerError;
+}
+
+// --- model lists ---------------------------------------------------------------------------
+
+int CDisplayDevice::ListInputCodes(std::vector<int>& codes) const
+{
+    struct Family {
+        int family;
+        int first;
+        int last;
+    };
+    static constexpr std::array<Family, 13> kFamilies = {{{1, 100, 108},
+                                                          {2, 200, 205},
+                                                          {3, 300, 306},
+                                                          {4, 400, 407},
+                                                          {6, 500, 507},
+                                                          {7, 600, 607},
+                                                          {11, 700, 707},
+                                                          {12, 800, 806},
+                                                          {13, 900, 908},
+                                                          {14, 920, 929},
+                                                          {15, 940, 946},
+                                                          {16, 960, 968},
+                                                          {17, 980, 989}}};
+    const int family = GetInputFamily();
+    if (family == 0) {
+        codes.insert(codes.end(), {4, 2, 1, 5, 3});
+        if (m_modelType == 33 || m_modelType == 34)
+            codes.insert(codes.end(), {7, 9});
+        return 0;
+    }
+    for (const Family& entry : kFamilies) {
+        if (entry.family == family) {
+            for (int code = entry.first; code <= entry.last; ++code)
+                codes.push_back(code);
+        }
+    }
+    return 0;
+}
+
+int CDisplayDevice::ListPictureModes(int inputCode, std::vector<int>& modes) const
+{
+    switch (GetPictureModeFamily()) {
+    case 0:
+        if (inputCode == 1 || inputCode == 2 || inputCode == 4)
+            modes.insert(modes.end(), {4, 5, 3});
+        else if (inputCode == 3 || inputCode == 5)
+            modes.insert(modes.end(), {4, 1, 3});
+        break;
+    case 1:
+        modes.insert(modes.end(), {100, 101, 102});
+        break;
+    case 2:
+        modes.insert(modes.end(), {201, 200, 202});
+        break;
+    case 4:
+        modes.insert(modes.end(), {300, 301, 302, 303, 304, 305});
+        break;
+    default:
+        if (m_modelType == 33 || m_modelType == 34) {
+            modes.push_back(6);
+            if (inputCode == 4 || inputCode == 7 || inputCode == 9 || inputCode == 2 || inputCode == 1)
+                modes.insert(modes.end(), {7, 8, 9, 10, 11, 12});
+        }
+        break;
+    }
+    return 0;
+}
+
+int CDisplayDevice::ListColorTemperatures(std::vector<int>& codes) const
+{
+    if (IsSecondGenerationModel()) {
+        for (int code = 256; code <= 265; ++code)
+            codes.push_back(code);
+    } else if (GetModelGeneration() != 0) {
+        codes.push_back(9);
+    } else {
+        for (int code = 0; code <= 8; ++code)
+            codes.push_back(code);
+    }
+    return 0;
+}
+
+int CDisplayDevice::GetDefaultPictureMode() const
+{
+    const int type = m_modelType;
+    if (type >= 1 && type <= 3)
+        return 4;
+    if (type == 4)
+        return 100;
+    if ((type >= 5 && type <= 9) || type == 13 || (type >= 19 && type <= 28))
+        return 300;
+    if (type == 10 || type == 11 || (type >= 29 && type <= 31))
+        return 301;
+    if (type == 12)
+        return 302;
+    if ((type >= 14 && type <= 16) || type == 18 || type == 32)
+        return 201;
+    return -1;
+}
+
+int CDisplayDevice::GetAdjustmentPictureMode() const
+{
+    const int type = m_modelType;
+    if (type == 4)
+        return 100;
+    if ((type >= 5 && type <= 9) || type == 12 || type == 13 || type == 28)
+        return 302;
+    if (type == 10 || type == 11 || (type >= 29 && type <= 31))
+        return 301;
+    if ((type >= 14 && type <= 18) || type == 32)
+        return 201;
+    return -1;
+}

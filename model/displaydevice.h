@@ -1,0 +1,197 @@
+#pragma once
+// One display of the wall: its connection, identity, selection and test-pattern state, tiling
+// record and per-input settings. Every cached setting is optional: empty means "not known", never
+// zero. Setters with a range ignore values outside it and change nothing.
+//
+// Locking: the UI thread, the completion thread and the cache's bulk reader share device objects.
+// Every public operation holds the device lock for its duration. Getters of single values return
+// copies. The operations that hand out record pointers (GetCurrentInput, GetInputAt, Find...,
+// GetCurrentPictureSetting ...) need the caller to hold Lock() for as long as it uses the pointer.
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "control/displayproperty.h"
+#include "model/displaycommand.h"
+#include "model/optionalvalue.h"
+#include "model/pictureadjustment.h"
+#include "model/tilinginfo.h"
+
+class CCacheControl;
+
+class CDisplayDevice : public CDisplayProperty, public IDisplayCommand {
+public:
+    using DeviceLock = std::unique_lock<std::recursive_mutex>;
+
+    ~CDisplayDevice() override;
+    CDisplayDevice(const CDisplayDevice&) = delete;
+    CDisplayDevice& operator=(const CDisplayDevice&) = delete;
+
+    // The device lock; recursive, so a holder may call any operation of the device.
+    DeviceLock Lock() const { return DeviceLock(m_lock); }
+
+    virtual void SetVirtualDefaults();
+    virtual void ClearDeviceInfo();
+    virtual void ClearAllSettings();
+    virtual void ClearPictureSettings();
+    virtual void ClearOtherSettings();
+    virtual bool HasAnySettings() const;
+    virtual void ClearLocalDimmingState();
+    virtual bool IsDeviceInfoIncomplete() const;
+    virtual bool IsPictureInfoIncomplete() const;
+    virtual bool IsOtherInfoIncomplete() const;
+    virtual bool IsWhiteBalanceIncomplete() const;
+    virtual bool IsColorMatchingIncomplete() const;
+    virtual PictureAdjustment* GetCurrentInput() const;
+    virtual void SelectInput(int inputCode);
+    virtual PictureSetting* GetCurrentPictureSetting() const;
+    virtual void SelectPictureMode(int pictureModeCode);
+    virtual void ApplyTilingInfo(const tagTilingInfo& tiling);
+    virtual std::optional<int> GetColorTemperature() const;
+    virtual void SetColorTemperature(int code);
+    virtual PictureAdjustment* FindInput(int inputCode);
+    virtual PictureSetting* FindPictureSetting(int inputCode, int pictureModeCode);
+    virtual WhiteBalanceSetting* FindWhiteBalanceSetting(int inputCode, int colorTemperatureCode);
+    virtual WhiteBalanceSetting* GetCurrentWhiteBalanceSetting(int colorTemperatureCode);
+    virtual CCacheControl* GetCacheControl() const = 0;
+    virtual int RefreshDeviceInfo() = 0;
+    virtual int RefreshPictureSettings();
+    virtual int RefreshColorMatching();
+    virtual int RefreshOtherSettings();
+    virtual int RefreshWhiteBalances();
+    virtual int RefreshOsdSettings();
+    virtual int ReloadPictureSettings();
+    virtual int ReloadColorMatching();
+    virtual int ReloadOtherSettings();
+    virtual int ReloadPositionSize();
+    virtual CDisplayCommandControl* GetCommandControl() const = 0;
+
+    // IDisplayCommand: forwards to this generation's command controller with this device as target.
+    int AppendLayoutCommands(CDisplayDevice* source, CommandInfoList& list) override;
+    int AppendAllSettingCommands(CDisplayDevice* source, CommandInfoList& list, bool flag) override;
+    int AppendPictureCommands(CDisplayDevice* source, CommandInfoList& list, bool flag) override;
+    int AppendColorMatchingCommands(CDisplayDevice* source, CommandInfoList& list, int flag) override;
+    int AppendOtherCommands(CDisplayDevice* source, CommandInfoList& list) override;
+    int CheckCommandInfo(_CommandInfo* record) override;
+    int ApplyCommandInfo(const _CommandInfo& record) override;
+
+    int GetModelType() const;
+
+    // Current white balance of the current input. Gains take 0-255 (first generation) or 0-511
+    // (second), offsets 0-255; a set value is also copied to the other inputs' white balance of
+    // the same colour temperature.
+    std::optional<int> GetGainR() const;
+    void SetGainR(int value);
+    std::optional<int> GetGainG() const;
+    void SetGainG(int value);
+    std::optional<int> GetGainB() const;
+    void SetGainB(int value);
+    std::optional<int> GetOffsetR() const;
+    void SetOffsetR(int value);
+    std::optional<int> GetOffsetG() const;
+    void SetOffsetG(int value);
+    std::optional<int> GetOffsetB() const;
+    void SetOffsetB(int value);
+
+    void SetDisplayName(const std::string& text);
+    std::optional<std::string> GetDisplayName() const;
+    void SetDisplayId(int id);
+    std::optional<int> GetDisplayId() const;
+    void SetModelName(const std::string& text);
+    std::optional<std::string> GetModelName() const;
+    void SetVersion(const std::string& text);
+    std::optional<std::string> GetVersion() const;
+    void SetSerialCode(const std::string& text);
+    std::optional<std::string> GetSerialCode() const;
+    void SetHorizontalFrequency(double value);
+    std::optional<double> GetHorizontalFrequency() const;
+    void SetVerticalFrequency(double value);
+    std::optional<double> GetVerticalFrequency() const;
+    void SetAccumulatedTime(int value);
+    std::optional<int> GetAccumulatedTime() const;
+    void SetPowerState(int value);
+    std::optional<int> GetPowerState() const;
+    void SetLocalDimmingState(int value);
+    std::optional<int> GetLocalDimmingState() const;
+    void SetInternalPatternFlag(int value);
+    std::optional<int> GetInternalPatternFlag() const;
+    void SetPatternType(int value);
+    std::optional<int> GetPatternType() const;
+    void SetPatternLevel(float value);
+    float GetPatternLevel() const;
+    void SetTilingInfo(const tagTilingInfo* tiling);
+    std::optional<tagTilingInfo> GetTilingInfo() const;
+    void SetSelected(bool selected);
+    bool IsSelected() const;
+
+    // Index into the input list; null without a current input or outside the list.
+    PictureAdjustment* GetInputAt(int index) const;
+    int GetInputCount() const;
+
+    // What the model offers; each appends to the list and returns 0.
+    int ListInputCodes(std::vector<int>& codes) const;
+    int ListPictureModes(int inputCode, std::vector<int>& modes) const;
+    int ListColorTemperatures(std::vector<int>& codes) const;
+    int GetDefaultPictureMode() const;
+    int GetAdjustmentPictureMode() const;
+
+protected:
+    CDisplayDevice(int modelType, int serialNumber);
+
+    // The place of the colour temperature in a picture setting of this generation.
+    virtual int ColorTemperaturePlace() const = 0;
+    virtual int GainMax() const = 0;
+    // First generation: a set gain or offset reaches other inputs only where they already know
+    // that value, and never for colour temperature 0 (user).
+    virtual bool CopiesWhiteBalanceOnlyOverKnown() const = 0;
+
+    // Shared forms of the series setters; all run under the device lock.
+    std::optional<int> GetPicturePlace(int place) const;
+    void SetPicturePlace(int place, int value, int low, int high);
+    void SetPicturePlace(int place, int value);
+    using WhiteBalanceField = std::optional<int> WhiteBalanceSetting::*;
+    std::optional<int> GetWhiteBalanceValue(WhiteBalanceField field) const;
+    void SetWhiteBalanceValue(WhiteBalanceField field, int value, int high);
+    template <typename T>
+    std::optional<T> LockedGet(const std::optional<T>& field) const
+    {
+        const auto lock = Lock();
+        return field;
+    }
+    template <typename T>
+    void LockedSet(std::optional<T>& field, T value)
+    {
+        const auto lock = Lock();
+        field = value;
+    }
+    void LockedSet(std::optional<int>& field, int value, int low, int high)
+    {
+        if (InRange(value, low, high))
+            LockedSet(field, value);
+    }
+    void ApplyBaseVirtualDefaults();
+    void ClearAllInputs();
+
+    mutable std::recursive_mutex m_lock;
+    PictureAdjustment* m_currentInput = nullptr;
+    std::deque<PictureAdjustment> m_inputs;
+    std::optional<int> m_internalPatternFlag = 1;
+    std::optional<int> m_patternType = 1;
+    float m_patternLevel = 1.0F;
+    std::optional<tagTilingInfo> m_tilingInfo;
+    std::optional<int> m_localDimmingState;
+    bool m_selected = false;
+    std::optional<std::string> m_displayName;
+    std::optional<int> m_displayId;
+    std::optional<std::string> m_modelName;
+    std::optional<std::string> m_version;
+    std::optional<std::string> m_serialCode;
+    std::optional<double> m_horizontalFrequency;
+    std::optional<double> m_verticalFrequency;
+    std::optional<int> m_accumulatedTime;
+    std::optional<int> m_powerState;
+};

@@ -1,0 +1,279 @@
+#pragma once
+// A display reached with the text command set (every model type but 1-3, 33 and 34). The
+// settings pages also use free-standing objects of this class as plain settings records.
+
+#include <array>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/displaycodes.h"
+#include "model/displaydevice.h"
+#include "model/multiinputinfo.h"
+
+class CPellarDisplayDevice : public CDisplayDevice {
+public:
+    static constexpr int kColorMatchingValueCount = 18;
+    static constexpr int kColorMatchingNeutral = 2048;
+
+    CPellarDisplayDevice(int modelType, int serialNumber);
+    ~CPellarDisplayDevice() override;
+
+    void SetVirtualDefaults() override;
+    void ClearAllSettings() override;
+    void ClearPictureSettings() override;
+    void ClearOtherSettings() override;
+    bool HasAnySettings() const override;
+    bool IsPictureInfoIncomplete() const override;
+    bool IsOtherInfoIncomplete() const override;
+    bool IsColorMatchingIncomplete() const override;
+    void ApplyTilingInfo(const tagTilingInfo& tiling) override;
+    void SetColorTemperature(int code) override;
+    CCacheControl* GetCacheControl() const override;
+    int RefreshDeviceInfo() override;
+    int RefreshPictureSettings() override;
+    int RefreshColorMatching() override;
+    int RefreshOtherSettings() override;
+    int RefreshWhiteBalances() override;
+    int RefreshOsdSettings() override;
+    int ReloadPictureSettings() override;
+    int ReloadColorMatching() override;
+    int ReloadOtherSettings() override;
+    int ReloadPositionSize() override;
+    CDisplayCommandControl* GetCommandControl() const override;
+
+    // Groups of ClearOtherSettings, also used on their own.
+    void ClearBackupInputSettings();
+    void ClearEcoSettings();
+    void ClearDateTime();
+    void ClearPosSizeSettings();
+    void ClearChangingMode();
+
+    // Current picture setting of the current input.
+    std::optional<int> GetBackLight() const;
+    void SetBackLight(int value);
+    std::optional<int> GetContrast() const;
+    void SetContrast(int value);
+    std::optional<int> GetBrightness() const;
+    void SetBrightness(int value);
+    std::optional<int> GetColor() const;
+    void SetColor(int value);
+    std::optional<int> GetTint() const;
+    void SetTint(int value);
+    std::optional<int> GetSharpness() const;
+    void SetSharpness(int value);
+    std::optional<GammaType> GetGamma() const;
+    void SetGamma(int value);
+    std::optional<int> GetDynamicContrast() const;
+    void SetDynamicContrast(int value);
+    std::optional<int> GetColorEnhancementSwitch() const;
+    void SetColorEnhancementSwitch(int value);
+    std::optional<ColorEnhancementState> GetColorEnhancement() const;
+    void SetColorEnhancement(int value);
+    std::optional<RefineEnhancerState> GetRefineEnhancer() const;
+    void SetRefineEnhancer(int value);
+    std::optional<int> GetGradationSmoother() const;
+    void SetGradationSmoother(int value);
+    std::optional<EnhanceLevelState> GetEnhanceLevel() const;
+    void SetEnhanceLevel(int value);
+    std::optional<int> GetColorMatchingFunction() const;
+    void SetColorMatchingFunction(int value);
+    std::optional<int> GetBeamtagBacklight() const;
+    void SetBeamtagBacklight(int value);
+
+    // Current input.
+    std::optional<int> GetAspect() const;
+    void SetAspect(int value);
+    std::optional<int> GetDynamicBacklight() const;
+    void SetDynamicBacklight(int value);
+    std::optional<int> GetYUVRGBinSelect() const;
+    void SetYUVRGBinSelect(int value);
+
+    // Colour adjustment of the current picture setting: colour 0-5 (red, green, blue, cyan,
+    // magenta, yellow) or segment 0-11; component 0-2 (hue, saturation, value), 3 = all three.
+    std::optional<int> Get6SegmentColorValue(int color, int component) const;
+    void Set6SegmentColorValue(int color, int component, int value);
+    std::optional<int> Get12SegmentColorValue(int segment, int component) const;
+    void Set12SegmentColorValue(int segment, int component, int value);
+    // Device colour matching: colour 0-5, component 0-2 (R, G, B), 3 = the colour as a whole.
+    std::optional<int> GetColorMatchingValue(int color, int component) const;
+    void SetColorMatchingValue(int color, int component, int value);
+    // 1-6: the 6-colour HSV of colour index-1 to 0; 7-12: device colour matching of colour
+    // index-7 back to neutral.
+    void ResetColorMatchingColor(int index);
+    std::optional<int> GetColorMatchingTestPattern() const;
+    void SetColorMatchingTestPattern(int value);
+
+#define QV_COLOR_GETTERS(Color, index)                                                              \
+    std::optional<int> Get##Color##Hue() const { return Get6SegmentColorValue(index, 0); }          \
+    std::optional<int> Get##Color##Saturation() const { return Get6SegmentColorValue(index, 1); }   \
+    std::optional<int> Get##Color##Value() const { return Get6SegmentColorValue(index, 2); }        \
+    std::optional<int> GetColorMatching##Color##R() const { return GetColorMatchingValue(index, 0); } \
+    std::optional<int> GetColorMatching##Color##G() const { return GetColorMatchingValue(index, 1); } \
+    std::optional<int> GetColorMatching##Color##B() const { return GetColorMatchingValue(index, 2); }
+    QV_COLOR_GETTERS(Red, 0)
+    QV_COLOR_GETTERS(Green, 1)
+    QV_COLOR_GETTERS(Blue, 2)
+    QV_COLOR_GETTERS(Cyan, 3)
+    QV_COLOR_GETTERS(Magenta, 4)
+    QV_COLOR_GETTERS(Yellow, 5)
+#undef QV_COLOR_GETTERS
+
+    // Backup input. The primary and secondary inputs and the auto switch back belong to the
+    // current input-change mode and are not there while it is unknown.
+    std::optional<InputChangeMode> GetInputChangeMode() const;
+    void SetInputChangeMode(int value);
+    std::optional<BackupInputSource> GetPrimaryBackupInput() const;
+    void SetPrimaryBackupInput(int value);
+    std::optional<BackupInputSource> GetSecondaryBackupInput() const;
+    void SetSecondaryBackupInput(int value);
+    std::optional<int> GetAutoSwitchBackMode() const;
+    void SetAutoSwitchBackMode(int value);
+    std::optional<ChangingMode> GetChangingMode() const;
+    void SetChangingMode(int value);
+    int ListInputChangeModes(std::vector<int>& modes) const;
+
+    // Clock. Hour and minute accept 99 (not set) besides their ranges; a set with any value out
+    // of range stores nothing.
+    std::optional<WeekDays> GetPresentDay() const;
+    void SetPresentDay(int value);
+    std::optional<int> GetPresentHour() const;
+    std::optional<int> GetPresentMinute() const;
+    std::optional<int> GetPresentYear() const;
+    std::optional<int> GetPresentMonth() const;
+    std::optional<int> GetPresentDate() const;
+    void SetPresentTime(int hour, int minute);
+    void SetDateAndTime(int year, int month, int date, int hour, int minute);
+
+    std::optional<MultiInputInfo> GetMultiInputInfo() const;
+    void SetMultiInputInfo(const MultiInputInfo& info);
+
+    std::optional<int> GetEcoMode() const;
+    void SetEcoMode(int value);
+    std::optional<int> GetNoSignalPowerOff() const;
+    void SetNoSignalPowerOff(int value);
+    std::optional<int> GetHDMIPowerManagement() const;
+    void SetHDMIPowerManagement(int value);
+    std::optional<int> GetHDMI2PowerManagement() const;
+    void SetHDMI2PowerManagement(int value);
+    std::optional<int> GetHDMI3PowerManagement() const;
+    void SetHDMI3PowerManagement(int value);
+    std::optional<int> GetUSBCPowerManagement() const;
+    void SetUSBCPowerManagement(int value);
+    std::optional<int> GetDVI1PowerManagement() const;
+    void SetDVI1PowerManagement(int value);
+    std::optional<int> GetDVI2PowerManagement() const;
+    void SetDVI2PowerManagement(int value);
+    std::optional<int> GetPCPowerManagement() const;
+    void SetPCPowerManagement(int value);
+    std::optional<int> GetVELTRUNKPowerManagement() const;
+    void SetVELTRUNKPowerManagement(int value);
+    std::optional<int> GetDisplayPortPowerManagement() const;
+    void SetDisplayPortPowerManagement(int value);
+    std::optional<int> GetSLOTPowerManagement() const;
+    void SetSLOTPowerManagement(int value);
+    std::optional<int> GetPowerSave() const;
+    void SetPowerSave(int value);
+    std::optional<int> GetStandbyPowerExtended() const;
+    void SetStandbyPowerExtended(int value);
+    std::optional<VeltrunkOutSelect> GetVeltrunkOutSelect() const;
+    void SetVeltrunkOutSelect(int value);
+    std::optional<int> GetPowerOnScreenDelay() const;
+    void SetPowerOnScreenDelay(int value);
+    std::optional<OSDLanguage> GetOsdLanguage() const;
+    void SetOsdLanguage(int value);
+    std::optional<int> GetPcInputMode() const;
+    void SetPcInputMode(int value);
+    std::optional<int> GetPosSizeInput() const;
+    void SetPosSizeInput(int value);
+    std::optional<int> GetHorizontalPosition() const;
+    void SetHorizontalPosition(int value);
+    std::optional<int> GetVerticalPosition() const;
+    void SetVerticalPosition(int value);
+    std::optional<int> GetHorizontalSize() const;
+    void SetHorizontalSize(int value);
+    std::optional<int> GetVerticalSize() const;
+    void SetVerticalSize(int value);
+    std::optional<int> GetClockPhase() const;
+    void SetClockPhase(int value);
+    std::optional<int> GetDotClock() const;
+    void SetDotClock(int value);
+    std::optional<int> Get11PixelMode() const;
+    void Set11PixelMode(int value);
+    std::optional<int> GetOverScan() const;
+    void SetOverScan(int value);
+    std::optional<int> GetAudioMute() const;
+    void SetAudioMute(int value);
+    std::optional<int> GetOnScreenDisplay() const;
+    void SetOnScreenDisplay(int value);
+    std::optional<int> GetBeamtagFunction() const;
+    void SetBeamtagFunction(int value);
+    std::optional<int> GetAmbientLightSensor() const;
+    void SetAmbientLightSensor(int value);
+    std::optional<int> GetNoSignalImageFunction() const;
+    void SetNoSignalImageFunction(int value);
+    std::optional<int> GetLongLifeMode() const;
+    void SetLongLifeMode(int value);
+
+protected:
+    int ColorTemperaturePlace() const override { return 8; }
+    int GainMax() const override { return 511; }
+    bool CopiesWhiteBalanceOnlyOverKnown() const override { return false; }
+
+private:
+    using BackupInputPair = std::pair<std::optional<int>, std::optional<int>>;
+
+    BackupInputPair* CurrentBackupEntry();
+    const BackupInputPair* CurrentBackupEntry() const;
+    void SetHsvValue(int firstPlace, int component, int value, int componentLow, int componentHigh, int allLow,
+                     int allHigh);
+    void SetColorMatchingNeutral(int color);
+
+    std::optional<MultiInputInfo> m_multiInput;
+    std::optional<int> m_inputChangeMode;
+    std::map<int, BackupInputPair> m_backupInputs;
+    std::optional<int> m_autoSwitchBack;
+    std::optional<int> m_changingMode;
+    std::optional<int> m_ecoMode;
+    std::optional<int> m_noSignalPowerOff;
+    std::optional<int> m_hdmiPowerManagement;
+    std::optional<int> m_hdmi2PowerManagement;
+    std::optional<int> m_hdmi3PowerManagement;
+    std::optional<int> m_usbcPowerManagement;
+    std::optional<int> m_dvi1PowerManagement;
+    std::optional<int> m_dvi2PowerManagement;
+    std::optional<int> m_pcPowerManagement;
+    std::optional<int> m_veltrunkPowerManagement;
+    std::optional<int> m_displayPortPowerManagement;
+    std::optional<int> m_slotPowerManagement;
+    std::optional<int> m_powerSave;
+    std::optional<int> m_veltrunkOutSelect;
+    std::optional<int> m_powerOnDelay;
+    std::optional<int> m_osdLanguage;
+    std::optional<int> m_pcInputMode;
+    std::optional<int> m_presentDay;
+    std::optional<int> m_presentHour;
+    std::optional<int> m_presentMinute;
+    std::optional<int> m_presentYear;
+    std::optional<int> m_presentMonth;
+    std::optional<int> m_presentDate;
+    std::optional<int> m_posSizeInput;
+    std::optional<int> m_hPosition;
+    std::optional<int> m_vPosition;
+    std::optional<int> m_hSize;
+    std::optional<int> m_vSize;
+    std::optional<int> m_clockPhase;
+    std::optional<int> m_dotClock;
+    std::optional<int> m_pixelMode11;
+    std::optional<int> m_overScan;
+    std::optional<int> m_audioMute;
+    std::array<std::optional<int>, kColorMatchingValueCount> m_colorMatching{};
+    std::optional<int> m_colorMatchingTestPattern;
+    std::optional<int> m_osd;
+    std::optional<int> m_beamtagFunction;
+    std::optional<int> m_ambientLightSensor;
+    std::optional<int> m_noSignalImage;
+    std::optional<int> m_standbyPowerExtended;
+    std::optional<int> m_longLifeMode;
+};
