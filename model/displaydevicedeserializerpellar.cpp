@@ -369,8 +369,9 @@ int CDisplayDeviceDeserializerPellar::ReadPosSizeSetting(CPellarDisplayDevice* d
     };
     // -1 is a position, size and dot clock like any other: stored whenever the key holds a number.
     for (size_t index = 0; index < std::size(kNumbers); ++index) {
+        const Setter setter = kNumbers[index];
         if (const std::optional<int> value = holders.Number(index + 1))
-            (device->*kNumbers[index])(*value);
+            (device->*setter)(*value);
     }
     StoreOnText(device, &CPellarDisplayDevice::Set11PixelMode, holders.Text(7));
     StoreOnText(device, &CPellarDisplayDevice::SetOverScan, holders.Text(8));
