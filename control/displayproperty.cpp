@@ -1,57 +1,340 @@
 #include "control/displayproperty.h"
 
+#include "app/appglobals.h"
+#include "app/usersettings.h"
+#include "app/modelcatalog.h"
+#include "control/binaryframe.h"
+#include "control/commandresult.h"
+#include "control/comport.h"
+#include "control/textframe.h"
+#include "platform/md5.h"
+#include "platform/arptable.h"
+#include "platform/clock.h"
+
+#include <arpa/inet.h>
+#include <openssl/crypto.h>
+
+#include <array>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
-CDisplayProperty::CDisplayProperty() = default;
+namespace {
 
-CDisplayProperty::CDisplayProperty(int modelType) : m_modelType(modelType) {}
+constexpr int kReplyCapacity = 512;
+constexpr int kFirstGenerationLanConnectTimeoutMs = 10;
+constexpr uint32_t kInputChangeSettleMs = 1200;
+constexpr uint8_t kSetInputSourceCode = 0xAC;
 
-CDisplayProperty::~CDisplayProperty() = default;
+bool IsLateFirstGenerationModel(int modelType)
+{
+    return modelType == 33 || modelType == 34;
+}
 
-int CDisplayProperty::GetSerialNumber() const { return m_serialNumber; }
+// Clears a buffer that held login material before it is released.
+struct WipedText {
+    std::string text;
+    ~WipedText() { OPENSSL_cleanse(text.data(), text.size()); }
+};
 
-void CDisplayProperty::SetSerialNumber(int serialNumber) { m_serialNumber = serialNumber; }
+}  // namespace
+
+CDisplayProperty::CDisplayProperty() : m_commandInterval(GetUserSettings().sendCommandInterval)
+{
+}
+
+CDisplayProperty::CDisplayProperty(int modelType)
+    : m_commandInterval(IsLateFirstGenerationModel(modelType) ? 750 : GetUserSettings().sendCommandInterval),
+      m_modelType(modelType)
+{
+}
+
+CDisplayProperty::CDisplayProperty(const CDisplayProperty& other)
+{
+    CopyFrom(other);
+}
+
+CDisplayProperty& CDisplayProperty::operator=(const CDisplayProperty& other)
+{
+    if (this != &other) {
+        Assign(other);
+    }
+    return *this;
+}
+
+CDisplayProperty::~CDisplayProperty()
+{
+    CDisplayProperty::Close();
+}
+
+void CDisplayProperty::CopyFrom(const CDisplayProperty& other)
+{
+    if (other.m_serialPort) {
+        m_serialPort = std::make_unique<SerialPortHolder>();
+    } else if (other.m_tcpClient) {
+        m_tcpClient = std::make_unique<CTcpClient>();
+    }
+    m_settings = other.m_settings;
+    m_serialNumber = other.m_serialNumber;
+    m_commandInterval = other.m_commandInterval;
+    m_lastSendTime = other.m_lastSendTime;
+    m_modelType = other.m_modelType;
+    m_macAddressText = other.m_macAddressText;
+    // Copies log their traffic under the same address as the original.
+    m_ipAddressText = other.m_ipAddressText;
+}
+
+void CDisplayProperty::Assign(const CDisplayProperty& other)
+{
+    if (this == &other) {
+        return;
+    }
+    Close();
+    CopyFrom(other);
+}
+
+int CDisplayProperty::GetSerialNumber() const
+{
+    return m_serialNumber;
+}
+
+void CDisplayProperty::SetSerialNumber(int serialNumber)
+{
+    m_serialNumber = serialNumber;
+}
+
+bool CDisplayProperty::HasSerialNumber(int serialNumber) const
+{
+    return m_serialNumber == serialNumber;
+}
+
+bool CDisplayProperty::IsSameDevice(const CDisplayProperty& other) const
+{
+    return m_serialNumber == other.m_serialNumber;
+}
 
 int CDisplayProperty::OpenSerial(const SerialPortSettings& settings)
 {
-    if (m_transport == Transport::Lan)
-        return -1;
-    m_transport = Transport::Serial;
-    m_serialSettings = settings;
+    if (m_tcpClient) {
+        return kCommandInvalidArgument;
+    }
+    if (!m_serialPort) {
+        m_serialPort = std::make_unique<SerialPortHolder>();
+    }
+    m_settings.serial = settings;
+    m_lastSendTime = GetClock().TickCount64();
     return 0;
 }
 
 int CDisplayProperty::OpenLan(const ConnectionSettings& settings)
 {
-    if (m_transport == Transport::Serial)
-        return -1;
-    m_transport = Transport::Lan;
+    if (m_serialPort) {
+        return kCommandInvalidArgument;
+    }
+    if (!m_tcpClient) {
+        m_tcpClient = std::make_unique<CTcpClient>();
+    }
+    char address[sizeof settings.address + 1] = {};
+    std::memcpy(address, settings.address, sizeof settings.address);
+    in_addr parsed{};
+    std::array<uint8_t, 6> mac{};
+    if (inet_pton(AF_INET, address, &parsed) == 1 && GetArpTable().Lookup(parsed.s_addr, mac)) {
+        if (mac == std::array<uint8_t, 6>{}) {
+            // No hardware address known: one is derived from the IPv4 address instead.
+            const uint8_t* octets = reinterpret_cast<const uint8_t*>(&parsed.s_addr);
+            const uint32_t v = static_cast<uint32_t>(octets[0]) | static_cast<uint32_t>(octets[1]) << 8 |
+                               static_cast<uint32_t>(octets[2]) << 16 | static_cast<uint32_t>(octets[3]) << 24;
+            const int shifts[6] = {20, 16, 12, 8, 4, 0};
+            for (size_t i = 0; i < 6; ++i) {
+                mac[i] = static_cast<uint8_t>(v >> shifts[i]);
+            }
+        }
+        char text[13] = {};
+        std::snprintf(text, sizeof text, "%02X%02X%02X%02X%02X%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+        m_macAddressText = text;
+    }
+    // Loopback and other unlisted peers have no neighbour entry; the address is still known.
+    m_ipAddressText = address;
     m_settings = settings;
-    m_settings.address[sizeof(m_settings.address) - 1] = '\0';
-    m_ipAddressText = m_settings.address;
+    m_lastSendTime = GetClock().TickCount64();
     return 0;
 }
 
 int CDisplayProperty::Close()
 {
-    m_transport = Transport::None;
+    if (m_tcpClient) {
+        m_tcpClient.reset();
+    } else if (m_serialPort) {
+        CloseComPort();
+        m_serialPort.reset();
+    }
     return 0;
 }
 
-bool CDisplayProperty::IsLan() const { return m_transport == Transport::Lan; }
+int CDisplayProperty::SetCommandInterval(int64_t milliseconds)
+{
+    if (milliseconds < 0) {
+        return kCommandInvalidArgument;
+    }
+    m_commandInterval = milliseconds == 0 ? GetUserSettings().sendCommandInterval : milliseconds;
+    return 0;
+}
 
-bool CDisplayProperty::IsSerial() const { return m_transport == Transport::Serial; }
+bool CDisplayProperty::IsLan() const
+{
+    return m_tcpClient != nullptr;
+}
+
+bool CDisplayProperty::IsSerial() const
+{
+    return m_serialPort != nullptr;
+}
 
 const ConnectionSettings* CDisplayProperty::GetLanSettings() const
 {
-    return IsLan() ? &m_settings : nullptr;
+    return m_tcpClient ? &m_settings : nullptr;
 }
 
 const SerialPortSettings* CDisplayProperty::GetSerialSettings() const
 {
-    return IsSerial() ? &m_serialSettings : nullptr;
+    return m_serialPort ? &m_settings.serial : nullptr;
 }
 
-std::string CDisplayProperty::GetIpAddressText() const { return m_ipAddressText; }
+std::string CDisplayProperty::GetMacAddressText() const
+{
+    return m_macAddressText;
+}
 
-bool CDisplayProperty::HasSerialNumber(int serialNumber) const { return m_serialNumber == serialNumber; }
+std::string CDisplayProperty::GetIpAddressText() const
+{
+    return m_ipAddressText;
+}
+
+void CDisplayProperty::PaceFirstGeneration()
+{
+    IClock& clock = GetClock();
+    const uint64_t since = clock.TickCount64() - m_lastSendTime;
+    if (m_commandInterval > 0 && since < static_cast<uint64_t>(m_commandInterval)) {
+        clock.Sleep(static_cast<uint32_t>(static_cast<uint64_t>(m_commandInterval) - since));
+    }
+}
+
+int CDisplayProperty::SendCommand(const uint8_t* request, int length, uint8_t* reply, int* replyLength)
+{
+    if (request == nullptr || reply == nullptr || replyLength == nullptr || length <= 0 || *replyLength <= 0) {
+        return kCommandInvalidArgument;
+    }
+    const bool firstGeneration = UsesBinaryCommandSet();
+    if (m_tcpClient) {
+        if (firstGeneration) {
+            return SendBinaryOverLan(request, length, reply, replyLength);
+        }
+        const int result = SendTextOverLan(request, length, reply, replyLength);
+        return result < 0 ? result : CheckTextErrorReply(reply, *replyLength);
+    }
+    if (m_serialPort) {
+        std::lock_guard transaction(ComPortTransactionLock());
+        const int opened = OpenComPort(m_settings.serial.portNumber);
+        if (opened < 0) {
+            return opened;
+        }
+        if (firstGeneration) {
+            PaceFirstGeneration();
+        }
+        const int result = ComPortTransact(request, length, reply, replyLength, m_settings.serial.timeout);
+        if (result < 0) {
+            return result;
+        }
+        if (firstGeneration) {
+            CloseComPort();
+            m_lastSendTime = GetClock().TickCount64();
+            const int status = CheckBinaryReplyStatus(reply, *replyLength);
+            if (status >= 0 && IsLateFirstGenerationModel(ModelType.load()) && length >= 9 &&
+                request[7] == kSetInputSourceCode) {
+                GetClock().Sleep(kInputChangeSettleMs);
+            }
+            return status;
+        }
+        if (GetUserSettings().rs232cPortClose != 0) {
+            CloseComPort();
+        }
+        return CheckTextErrorReply(reply, *replyLength);
+    }
+    // Offline: nothing is sent and the reply stays as the caller prepared it.
+    return 0;
+}
+
+int CDisplayProperty::SendBinaryOverLan(const uint8_t* request, int length, uint8_t* reply, int* replyLength)
+{
+    if (request == nullptr || reply == nullptr || replyLength == nullptr || length <= 0 || *replyLength <= 0 ||
+        !m_tcpClient) {
+        return kCommandInvalidArgument;
+    }
+    const int connected = m_tcpClient->Connect(m_settings.address, m_settings.port, kFirstGenerationLanConnectTimeoutMs);
+    if (connected != 0) {
+        return connected;
+    }
+    PaceFirstGeneration();
+    int result = m_tcpClient->SendAndReceive(request, length, reply, replyLength, m_settings.timeout);
+    m_lastSendTime = GetClock().TickCount64();
+    if (result == 0) {
+        result = CheckBinaryReplyStatus(reply, *replyLength);
+    }
+    m_tcpClient->Close();
+    return result;
+}
+
+int CDisplayProperty::SendTextOverLan(const uint8_t* request, int length, uint8_t* reply, int* replyLength)
+{
+    if (request == nullptr || reply == nullptr || replyLength == nullptr || length < 2 || *replyLength <= 0 ||
+        !m_tcpClient) {
+        return kCommandInvalidArgument;
+    }
+    uint8_t greeting[kReplyCapacity] = {};
+    int greetingLength = kReplyCapacity;
+    const int greeted = m_tcpClient->ConnectAndReadGreeting(m_settings.address, m_settings.port, greeting,
+                                                            &greetingLength, m_settings.timeout);
+    if (greeted != 0) {
+        return greeted;
+    }
+    const int result = [&]() {
+        if (greetingLength < 11 || std::memcmp(greeting, "NTCONTROL", 9) != 0) {
+            return kCommandNotControlGreeting;
+        }
+        const uint8_t mode = greeting[10];
+        std::vector<uint8_t> message;
+        if (mode == '1') {
+            if (greetingLength < 20) {
+                return kCommandNotControlGreeting;  // protected mode without its token
+            }
+            char user[sizeof m_settings.user + 1] = {};
+            char password[sizeof m_settings.password + 1] = {};
+            std::memcpy(user, m_settings.user, sizeof m_settings.user);
+            std::memcpy(password, m_settings.password, sizeof m_settings.password);
+            WipedText digestInput;
+            digestInput.text = AppendColon(AppendColon(user) + password) +
+                               std::string(reinterpret_cast<const char*>(greeting) + 12, 8);
+            OPENSSL_cleanse(user, sizeof user);
+            OPENSSL_cleanse(password, sizeof password);
+            Md5Digest digest{};
+            if (!ComputeMd5(digestInput.text.data(), digestInput.text.size(), digest)) {
+                return kCommandOtherCommand;
+            }
+            char hex[33] = {};
+            for (int i = 0; i < 16; ++i) {
+                std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+            }
+            message.assign(hex, hex + 32);
+        } else if (mode != '0') {
+            return kCommandNotControlGreeting;
+        }
+        message.push_back('0');
+        message.push_back('0');
+        message.insert(message.end(), request + 1, request + length - 1);
+        message.push_back(kCr);
+        return m_tcpClient->SendAndReceive(message.data(), static_cast<int>(message.size()), reply, replyLength,
+                                           m_settings.timeout);
+    }();
+    m_tcpClient->Close();
+    return result;
+}

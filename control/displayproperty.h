@@ -1,27 +1,21 @@
 #pragma once
-// One display's connection: how it is reached (LAN or RS-232C), its serial number and model type.
-// Only the parts the device model needs so far; the transports come with the connection layer.
+// One display's connection: how it is reached (LAN or RS-232C), its transport, its serial number
+// in the device manager, its model type and the pacing of first-generation commands. Performs
+// one command transaction at a time and returns the reply with a CommandResult.
+
+#include "control/connectionsettings.h"
+#include "control/tcpclient.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
-
-struct SerialPortSettings {
-    int portNumber = 0;
-    int timeout = 0;
-};
-
-struct ConnectionSettings {
-    char address[20] = {};
-    int port = 1024;
-    char user[100] = {};
-    char password[100] = {};
-    int timeout = 0;
-};
 
 class CDisplayProperty {
 public:
     CDisplayProperty();
     explicit CDisplayProperty(int modelType);
+    CDisplayProperty(const CDisplayProperty& other);
+    CDisplayProperty& operator=(const CDisplayProperty& other);
     virtual ~CDisplayProperty();
 
     virtual int GetSerialNumber() const;
@@ -29,18 +23,39 @@ public:
     virtual int OpenSerial(const SerialPortSettings& settings);
     virtual int OpenLan(const ConnectionSettings& settings);
     virtual int Close();
+    virtual int SetCommandInterval(int64_t milliseconds);
+    // request/length: the frame; reply: a buffer whose capacity *replyLength gives on entry (at
+    // most 512 are used) and that holds the reply's length on return.
+    virtual int SendCommand(const uint8_t* request, int length, uint8_t* reply, int* replyLength);
+    virtual int SendBinaryOverLan(const uint8_t* request, int length, uint8_t* reply, int* replyLength);
+    virtual int SendTextOverLan(const uint8_t* request, int length, uint8_t* reply, int* replyLength);
     virtual bool IsLan() const;
     virtual bool IsSerial() const;
     virtual const ConnectionSettings* GetLanSettings() const;
     virtual const SerialPortSettings* GetSerialSettings() const;
+    virtual std::string GetMacAddressText() const;
     virtual std::string GetIpAddressText() const;
     virtual bool HasSerialNumber(int serialNumber) const;
+    virtual bool IsSameDevice(const CDisplayProperty& other) const;
+    virtual void Assign(const CDisplayProperty& other);
 
-protected:
+    int GetModelType() const { return m_modelType; }
+    int64_t GetCommandInterval() const { return m_commandInterval; }
+    uint64_t GetLastSendTime() const { return m_lastSendTime; }
+
+private:
+    struct SerialPortHolder {};
+
+    void CopyFrom(const CDisplayProperty& other);
+    void PaceFirstGeneration();
+
     int m_serialNumber = -1;
     ConnectionSettings m_settings;
-    SerialPortSettings m_serialSettings;
-    enum class Transport { None, Serial, Lan } m_transport = Transport::None;
+    std::unique_ptr<SerialPortHolder> m_serialPort;
+    std::unique_ptr<CTcpClient> m_tcpClient;
+    uint64_t m_lastSendTime = 0;
+    int64_t m_commandInterval = 0;
     int m_modelType = 0;
+    std::string m_macAddressText;
     std::string m_ipAddressText;
 };

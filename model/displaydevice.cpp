@@ -7,6 +7,7 @@
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
 #include "model/cachecontrol.h"
+#include "platform/hresult.h"
 
 namespace {
 
@@ -36,8 +37,6 @@ CDisplayDevice::CDisplayDevice(int modelType, int serialNumber) : CDisplayProper
 }
 
 CDisplayDevice::~CDisplayDevice() = default;
-
-int CDisplayDevice::GetModelType() const { return m_modelType; }
 
 // --- identity and plain values -------------------------------------------------------------
 
@@ -127,7 +126,7 @@ void CDisplayDevice::SetVirtualDefaults() { ApplyBaseVirtualDefaults(); }
 void CDisplayDevice::ApplyBaseVirtualDefaults()
 {
     const auto lock = Lock();
-    SetModelName(VirtualModelName(m_modelType));
+    SetModelName(VirtualModelName(GetModelType()));
     SetVersion("");
     SetSerialCode("");
     SetHorizontalFrequency(0.0);
@@ -421,50 +420,46 @@ int CDisplayDevice::ReloadColorMatching() { return 0; }
 int CDisplayDevice::ReloadOtherSettings() { return 0; }
 int CDisplayDevice::ReloadPositionSize() { return 0; }
 
-namespace {
-constexpr int kPointerError = static_cast<int>(0x80004003U);
-}
-
 int CDisplayDevice::AppendLayoutCommands(CDisplayDevice* source, CommandInfoList& list)
 {
     CDisplayCommandControl* control = GetCommandControl();
-    return control != nullptr ? control->AppendLayoutCommands(this, source, list) : kPointerError;
+    return control != nullptr ? control->AppendLayoutCommands(this, source, list) : E_POINTER;
 }
 
 int CDisplayDevice::AppendAllSettingCommands(CDisplayDevice* source, CommandInfoList& list, bool flag)
 {
     CDisplayCommandControl* control = GetCommandControl();
-    return control != nullptr ? control->AppendAllSettingCommands(this, source, list, flag) : kPointerError;
+    return control != nullptr ? control->AppendAllSettingCommands(this, source, list, flag) : E_POINTER;
 }
 
 int CDisplayDevice::AppendPictureCommands(CDisplayDevice* source, CommandInfoList& list, bool flag)
 {
     CDisplayCommandControl* control = GetCommandControl();
-    return control != nullptr ? control->AppendPictureCommands(this, source, list, flag) : kPointerError;
+    return control != nullptr ? control->AppendPictureCommands(this, source, list, flag) : E_POINTER;
 }
 
 int CDisplayDevice::AppendColorMatchingCommands(CDisplayDevice* source, CommandInfoList& list, int flag)
 {
     CDisplayCommandControl* control = GetCommandControl();
-    return control != nullptr ? control->AppendColorMatchingCommands(this, source, list, flag) : kPointerError;
+    return control != nullptr ? control->AppendColorMatchingCommands(this, source, list, flag) : E_POINTER;
 }
 
 int CDisplayDevice::AppendOtherCommands(CDisplayDevice* source, CommandInfoList& list)
 {
     CDisplayCommandControl* control = GetCommandControl();
-    return control != nullptr ? control->AppendOtherCommands(this, source, list) : kPointerError;
+    return control != nullptr ? control->AppendOtherCommands(this, source, list) : E_POINTER;
 }
 
 int CDisplayDevice::CheckCommandInfo(_CommandInfo* record)
 {
     CDisplayCommandControl* control = GetCommandControl();
-    return control != nullptr ? control->CheckCommandInfo(record) : kPointerError;
+    return control != nullptr ? control->CheckCommandInfo(record) : E_POINTER;
 }
 
 int CDisplayDevice::ApplyCommandInfo(const _CommandInfo& record)
 {
     CDisplayCommandControl* control = GetCommandControl();
-    return control != nullptr ? control->ApplyCommandInfo(this, record) : kPointerError;
+    return control != nullptr ? control->ApplyCommandInfo(this, record) : E_POINTER;
 }
 
 // --- model lists ---------------------------------------------------------------------------
@@ -492,7 +487,7 @@ int CDisplayDevice::ListInputCodes(std::vector<int>& codes) const
     const int family = GetInputFamily();
     if (family == 0) {
         codes.insert(codes.end(), {4, 2, 1, 5, 3});
-        if (m_modelType == 33 || m_modelType == 34)
+        if (GetModelType() == 33 || GetModelType() == 34)
             codes.insert(codes.end(), {7, 9});
         return 0;
     }
@@ -524,7 +519,7 @@ int CDisplayDevice::ListPictureModes(int inputCode, std::vector<int>& modes) con
         modes.insert(modes.end(), {300, 301, 302, 303, 304, 305});
         break;
     default:
-        if (m_modelType == 33 || m_modelType == 34) {
+        if (GetModelType() == 33 || GetModelType() == 34) {
             modes.push_back(6);
             if (inputCode == 4 || inputCode == 7 || inputCode == 9 || inputCode == 2 || inputCode == 1)
                 modes.insert(modes.end(), {7, 8, 9, 10, 11, 12});
@@ -550,7 +545,7 @@ int CDisplayDevice::ListColorTemperatures(std::vector<int>& codes) const
 
 int CDisplayDevice::GetDefaultPictureMode() const
 {
-    const int type = m_modelType;
+    const int type = GetModelType();
     if (type >= 1 && type <= 3)
         return 4;
     if (type == 4)
@@ -568,7 +563,7 @@ int CDisplayDevice::GetDefaultPictureMode() const
 
 int CDisplayDevice::GetAdjustmentPictureMode() const
 {
-    const int type = m_modelType;
+    const int type = GetModelType();
     if (type == 4)
         return 100;
     if ((type >= 5 && type <= 9) || type == 12 || type == 13 || type == 28)

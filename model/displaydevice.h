@@ -79,8 +79,6 @@ public:
     int CheckCommandInfo(_CommandInfo* record) override;
     int ApplyCommandInfo(const _CommandInfo& record) override;
 
-    int GetModelType() const;
-
     // Current white balance of the current input. Gains take 0-255 (first generation) or 0-511
     // (second), offsets 0-255; a set value is also copied to the other inputs' white balance of
     // the same colour temperature.

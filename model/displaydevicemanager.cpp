@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <initializer_list>
 #include <new>
 #include <string_view>
 #include <tuple>
@@ -50,8 +49,8 @@ struct Patch {
 };
 
 struct ModelPatch {
-    std::initializer_list<int> modelTypes;
-    std::initializer_list<Patch> patches;
+    std::vector<int> modelTypes;
+    std::vector<Patch> patches;
 };
 
 const std::vector<ModelPatch>& ModelPatches()
@@ -98,6 +97,21 @@ std::optional<std::string> LanAddressText(const CDisplayDevice& device)
     if (settings == nullptr)
         return std::nullopt;
     return std::string(settings->address, strnlen(settings->address, sizeof(settings->address)));
+}
+
+// Both sides of a comparison are reduced to one key, so that the order stays a strict weak
+// ordering even for a list that mixes LAN and RS-232C devices (a wall never does). std::string
+// compares its chars as unsigned, a prefix before any longer text.
+using DeviceSortKey = std::tuple<bool, bool, int, std::string>;
+
+DeviceSortKey SortKey(const CDisplayDevice& device)
+{
+    if (!device.IsLan()) {
+        const std::optional<int> id = device.GetDisplayId();
+        return {false, id.has_value(), id.value_or(0), std::string()};
+    }
+    const std::optional<std::string> text = LanAddressText(device);
+    return {true, text.has_value(), 0, text.value_or(std::string())};
 }
 
 }  // namespace
@@ -207,10 +221,9 @@ void CDisplayDeviceManager::SetCurrentDevice(CDisplayDevice* device)
 int CDisplayDeviceManager::GetSelectedDevices(std::vector<CDisplayDevice*>& devices) const
 {
     devices.clear();
-    const std::lock_guard<std::mutex> lock(m_listLock);
-    for (const auto& device : m_devices) {
+    for (CDisplayDevice* device : GetDevices()) {
         if (device->IsSelected())
-            devices.push_back(device.get());
+            devices.push_back(device);
     }
     return 0;
 }
@@ -229,23 +242,21 @@ CDisplayDevice* CDisplayDeviceManager::FindDeviceBySerial(int serialNumber) cons
 
 CDisplayDevice* CDisplayDeviceManager::FindDeviceByDisplayId(int displayId) const
 {
-    const std::lock_guard<std::mutex> lock(m_listLock);
-    for (const auto& device : m_devices) {
+    for (CDisplayDevice* device : GetDevices()) {
         if (device->GetDisplayId() == displayId)
-            return device.get();
+            return device;
     }
     return nullptr;
 }
 
 CDisplayDevice* CDisplayDeviceManager::FindDeviceByIpAddress(const std::string& address) const
 {
-    const std::lock_guard<std::mutex> lock(m_listLock);
-    for (const auto& device : m_devices) {
+    for (CDisplayDevice* device : GetDevices()) {
         if (!device->IsLan())
             continue;
         const std::optional<std::string> text = LanAddressText(*device);
         if (text && EqualsIgnoringCase(*text, address))
-            return device.get();
+            return device;
     }
     return nullptr;
 }
@@ -264,25 +275,19 @@ int CDisplayDeviceManager::GetDevicePosition(int serialNumber) const
 
 bool CDisplayDeviceManager::IsDeviceBefore(const CDisplayDevice& a, const CDisplayDevice& b)
 {
-    // Both sides are reduced to one key, so that the order stays a strict weak ordering even for
-    // a list that mixes LAN and RS-232C devices (a wall never does).
-    const auto key = [](const CDisplayDevice& device) {
-        if (!device.IsLan()) {
-            const std::optional<int> id = device.GetDisplayId();
-            return std::make_tuple(false, id.has_value(), id.value_or(0), std::string());
-        }
-        std::optional<std::string> text = LanAddressText(device);
-        return std::make_tuple(true, text.has_value(), 0, text.value_or(std::string()));
-    };
-    // std::string compares its chars as unsigned (char_traits<char>::compare), a prefix first.
-    return key(a) < key(b);
+    return SortKey(a) < SortKey(b);
 }
 
 void CDisplayDeviceManager::SortDevices()
 {
+    // Keys are read before the list lock is taken: reading a device takes its own lock, and a
+    // thread that holds a device lock may be waiting for the list lock.
+    std::map<const CDisplayDevice*, DeviceSortKey> keys;
+    for (const CDisplayDevice* device : GetDevices())
+        keys.emplace(device, SortKey(*device));
     const std::lock_guard<std::mutex> lock(m_listLock);
     std::stable_sort(m_devices.begin(), m_devices.end(),
-                     [](const auto& a, const auto& b) { return IsDeviceBefore(*a, *b); });
+                     [&keys](const auto& a, const auto& b) { return keys.at(a.get()) < keys.at(b.get()); });
 }
 
 void CDisplayDeviceManager::ApplyModelDefaults()

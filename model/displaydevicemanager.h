@@ -5,7 +5,8 @@
 //
 // The list has its own lock: the UI thread adds, removes and sorts devices while the completion
 // thread looks devices up by serial number. A device pointer stays valid until the UI thread
-// removes that device.
+// removes that device. The list lock is never held while a device's own lock is taken, so a
+// thread holding a device lock may look devices up.
 
 #include <array>
 #include <cstdint>

@@ -205,7 +205,7 @@ bool COrvelDisplayDevice::IsPictureInfoIncomplete() const
     const PictureSetting* setting = GetCurrentPictureSetting();
     if (setting == nullptr || m_currentInput->currentWhiteBalance == nullptr)
         return true;
-    const int lastPlace = (m_modelType >= 1 && m_modelType <= 3) ? kPlaceGamma : kPlaceBackLight;
+    const int lastPlace = (GetModelType() >= 1 && GetModelType() <= 3) ? kPlaceGamma : kPlaceBackLight;
     for (int place = kPlaceBrightness; place <= lastPlace; ++place) {
         if (!setting->Place(place))
             return true;
@@ -264,13 +264,13 @@ void COrvelDisplayDevice::SetVirtualDefaults()
                 SetGainR(128);
                 SetGainG(128);
                 SetGainB(128);
-                const int offset = m_modelType == 34 ? 128 : 0;
+                const int offset = GetModelType() == 34 ? 128 : 0;
                 SetOffsetR(offset);
                 SetOffsetG(offset);
                 SetOffsetB(offset);
                 SetColorTemperature(11);
             }
-            if (!(m_modelType >= 1 && m_modelType <= 3))
+            if (!(GetModelType() >= 1 && GetModelType() <= 3))
                 SetBackLight(50);
         }
         if (!modes.empty())
@@ -278,7 +278,7 @@ void COrvelDisplayDevice::SetVirtualDefaults()
     }
     SelectInput(4);
 
-    if (m_modelType >= 1 && m_modelType <= 3) {
+    if (GetModelType() >= 1 && GetModelType() <= 3) {
         SetLocalDimmingState(1);
         SetHPosition(50);
         SetVPosition(50);
@@ -288,7 +288,7 @@ void COrvelDisplayDevice::SetVirtualDefaults()
         SetZoomMode(zoomModes.rbegin()->first);
     SetRemoteControlLock(0);
     SetConsoleButtonLock(0);
-    if (m_modelType >= 1 && m_modelType <= 3)
+    if (GetModelType() >= 1 && GetModelType() <= 3)
         SetInitialInput(3);
     SetVolume(50);
     SetTreble(50);
@@ -333,7 +333,7 @@ int COrvelDisplayDevice::RefreshPictureSettings()
     if (cache == nullptr)
         return 0;
     const int r1 = cache->ReadPictureValues(this);
-    const bool orvel = m_modelType >= 1 && m_modelType <= 3;
+    const bool orvel = GetModelType() >= 1 && GetModelType() <= 3;
     int r2 = 0;
     if (orvel) {
         r2 = cache->ReadColorTemperatureAndGamma(this);

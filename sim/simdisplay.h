@@ -1,0 +1,127 @@
+#pragma once
+// One simulated display: its settings, what it answers to each command of both command sets,
+// and its misbehaviour. Transports (LAN endpoint, serial chain) hand it requests and put its
+// answers on the wire.
+
+#include "sim/simfault.h"
+#include "sim/simframes.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class SimProbeAnswer { Silent, Ack, StatusB };
+
+struct SimDisplayConfig {
+    int displayId = 1;
+    int modelType = 4;
+    // LAN: a 127.x address; displays that share one address share its endpoint. Empty: no LAN.
+    std::string address;
+    int port = 1024;
+    int udpPort = 10000;
+    bool protectedMode = false;
+    std::string user;
+    std::string password;
+    std::string token;     // 8 characters; empty: a fresh random token per connection
+    std::string greeting;  // replaces the whole greeting when set (tests of foreign greetings)
+    SimProbeAnswer probeAnswer = SimProbeAnswer::Ack;
+    char probeDigit = '1';  // byte 5 of a status-B probe answer
+};
+
+struct SimDisplayState {
+    int power = 2;  // 2 on, 1 standby
+    // Power queries after a power-on that still report standby; -1: the display never comes on.
+    int powerOnDelayPolls = 0;
+    int pendingOnPolls = 0;
+    std::string modelName = "55LFV8";
+    std::string version = "V1.00 LFV8";
+    std::string platformLabel = "FP-55LFV8";
+    std::string versionLabel = "1.000";
+    std::array<uint8_t, 2> inputSource{0x09, 0x00};  // binary source bytes
+    bool serialIdFunction = false;
+    std::string autoIdParameter;
+    // Free store for commands that keep a value (key: the command or command:sub-command).
+    std::map<std::string, std::string> values;
+};
+
+struct SimTextResult {
+    bool query = false;   // a query answers with its value; a set command echoes itself
+    std::string value;
+    std::string error;    // an error word instead of an answer
+};
+
+struct SimBinaryResult {
+    bool data = false;             // data reply (echoes the code) or acknowledgement
+    std::vector<uint8_t> bytes;    // data bytes
+    uint8_t status = 0;            // acknowledgement status
+};
+
+// What a transport is to do with one request.
+struct SimResponse {
+    enum class Action { Reply, Silent, Close } action = Action::Reply;
+    std::vector<uint8_t> bytes;
+    int delayMs = 0;
+    bool closeAfter = false;
+};
+
+using SimTextHandler = std::function<SimTextResult(SimDisplayState&, const SimTextRequest&)>;
+using SimBinaryHandler = std::function<SimBinaryResult(SimDisplayState&, const SimBinaryRequest&)>;
+
+class CSimDisplay {
+public:
+    explicit CSimDisplay(SimDisplayConfig config);
+
+    const SimDisplayConfig& Config() const { return m_config; }
+    bool UsesBinaryFrames() const;
+
+    // Answers one text command; lan selects "00...CR", else STX ... ETX with the request's prefix.
+    SimResponse RespondText(const SimTextRequest& request, bool lan);
+    // Answers one binary request frame (already checked).
+    SimResponse RespondBinary(const SimBinaryRequest& request);
+    // The fault to apply at LAN connect time (SilentAtConnect, CloseAtConnect), consumed once.
+    SimFaultKind TakeConnectFault();
+    std::string Greeting(std::string& tokenOut);
+    std::optional<std::vector<uint8_t>> ProbeAnswer();
+    std::string ExpectedDigest(const std::string& token) const;
+
+    void SetFault(const SimFault& fault);
+    void ClearFault() { SetFault(SimFault{}); }
+    void SetGreeting(const std::string& greeting);
+    void SetToken(const std::string& token);
+    void SetProbeAnswer(SimProbeAnswer answer, char digit = '1');
+    void SetRawProbeAnswer(std::vector<uint8_t> bytes);
+
+    // State access for tests and the program's own set-up.
+    SimDisplayState State() const;
+    void UpdateState(const std::function<void(SimDisplayState&)>& change);
+
+    // Every request as it arrived on the wire (LAN: with digest and CR; serial: the whole frame).
+    void RecordRequest(const std::vector<uint8_t>& wire);
+    std::vector<std::vector<uint8_t>> Received() const;
+    void ClearReceived();
+
+    // Handlers: the built-in table covers power, identity and ID set-up; later commands are added
+    // here or per display.
+    void SetTextHandler(const std::string& command, SimTextHandler handler);
+    void SetBinaryHandler(uint8_t code, SimBinaryHandler handler);
+    static std::map<std::string, SimTextHandler> DefaultTextHandlers();
+    static std::map<uint8_t, SimBinaryHandler> DefaultBinaryHandlers();
+
+private:
+    std::optional<SimFault> TakeFault();
+    static void ApplyFault(const SimFault& fault, SimResponse& response, bool binary, bool lan);
+
+    mutable std::mutex m_mutex;
+    SimDisplayConfig m_config;
+    SimDisplayState m_state;
+    SimFault m_fault;
+    std::optional<std::vector<uint8_t>> m_rawProbe;
+    std::vector<std::vector<uint8_t>> m_received;
+    std::map<std::string, SimTextHandler> m_textHandlers;
+    std::map<uint8_t, SimBinaryHandler> m_binaryHandlers;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// How a simulated display misbehaves. Every failure path of the protocol code is one setting.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class SimFaultKind {
+    None,
+    SilentAtConnect,  // LAN: accepts, never greets
+    CloseAtConnect,   // LAN: accepts and closes at once
+    Silent,           // reads the request, never answers
+    Close,            // reads the request, closes without answering (serial: like Silent)
+    ErrorReply,       // answers with errorWord ("ER401", "ERR1".."ERR5", "ERRA"; binary: status byte)
+    Slow,             // answers after delayMs of real time
+    Malformed,        // text: an unreadable value; binary: a wrong checksum
+    FailAfterBytes,   // sends only byteCount bytes of the reply, then stops (LAN: closes)
+    Raw,              // sends rawReply exactly, whatever was asked
+};
+
+struct SimFault {
+    SimFaultKind kind = SimFaultKind::None;
+    std::string errorWord = "ER401";
+    uint8_t binaryStatus = 1;
+    int delayMs = 0;
+    size_t byteCount = 0;
+    std::vector<uint8_t> rawReply;
+    int times = -1;  // requests it applies to; -1 every request
+};

@@ -1,0 +1,372 @@
+// Display connection against the simulated display over loopback TCP (block 127.0.12.x) and a
+// pseudo-terminal.
+
+#include "app/appglobals.h"
+#include "app/usersettings.h"
+#include "control/comport.h"
+#include "control/displayproperty.h"
+#include "platform/arptable.h"
+#include "platform/clock.h"
+#include "sim/simdisplaywall.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes)
+{
+    std::string text;
+    char part[4];
+    for (uint8_t b : bytes) {
+        std::snprintf(part, sizeof part, "%02X ", b);
+        text += part;
+    }
+    return text;
+}
+
+const std::vector<uint8_t> kPon = {0x02, 'P', 'O', 'N', 0x03};
+
+struct Transaction {
+    int result = 0;
+    int length = 0;
+    std::vector<uint8_t> reply;
+};
+
+Transaction Send(CDisplayProperty& connection, const std::vector<uint8_t>& request)
+{
+    uint8_t reply[512] = {};
+    int length = sizeof reply;
+    Transaction t;
+    t.result = connection.SendCommand(request.data(), static_cast<int>(request.size()), reply, &length);
+    t.length = length;
+    t.reply.assign(reply, reply + length);
+    return t;
+}
+
+class LanConnection : public ::testing::Test {
+protected:
+    void StartWall(const std::string& address, bool protectedMode, const std::string& user = "admin",
+                   const std::string& password = "pass")
+    {
+        SimWallConfig config;
+        config.firstAddress = address;
+        config.port = 0;
+        config.udpPort = -1;
+        config.protectedMode = protectedMode;
+        config.user = user;
+        config.password = password;
+        m_wall = std::make_unique<CSimDisplayWall>(config);
+        std::string error;
+        ASSERT_TRUE(m_wall->Start(error)) << error;
+        ConnectionSettings settings;
+        settings.SetLan(address, m_wall->Endpoint(0).Port(), user, password, 300);
+        ASSERT_EQ(m_connection.OpenLan(settings), 0);
+    }
+
+    ScopedModelType m_modelType{4};
+    std::unique_ptr<CSimDisplayWall> m_wall;
+    CDisplayProperty m_connection{4};
+};
+
+}  // namespace
+
+TEST_F(LanConnection, ProtectedLoginSendsDigestThenCommand)
+{
+    StartWall("127.0.12.1", true);
+    m_wall->Display(0).SetToken("abcdefgh");
+    const Transaction t = Send(m_connection, kPon);
+    EXPECT_EQ(t.result, 0);
+    EXPECT_EQ(t.reply, Bytes("00PON\r"));
+    const auto received = m_wall->Display(0).Received();
+    ASSERT_EQ(received.size(), 1u);
+    const std::vector<uint8_t> expected = Bytes(SimMd5Hex("admin:pass:abcdefgh") + "00PON\r");
+    EXPECT_EQ(expected.size(), 38u);
+    EXPECT_EQ(received[0], expected) << Hex(received[0]);
+    EXPECT_EQ(m_connection.GetIpAddressText(), "127.0.12.1");
+}
+
+TEST_F(LanConnection, OpenModeSendsCommandOnly)
+{
+    StartWall("127.0.12.2", false);
+    EXPECT_EQ(Send(m_connection, kPon).result, 0);
+    const auto received = m_wall->Display(0).Received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], Bytes("00PON\r"));
+}
+
+TEST_F(LanConnection, LongLoginStillLogsIn)
+{
+    const std::string user(99, 'u');
+    const std::string password(99, 'p');
+    StartWall("127.0.12.3", true, user, password);
+    const Transaction t = Send(m_connection, {0x02, 'Q', 'P', 'W', 0x03});
+    EXPECT_EQ(t.result, 0);
+    EXPECT_EQ(t.reply, Bytes("001\r"));
+}
+
+TEST_F(LanConnection, ForeignGreetingIsRefusedAndClosed)
+{
+    StartWall("127.0.12.4", false);
+    for (const char* greeting : {"NTCONTROL 2\r", "HELLO WORLD\r", "NTCONTROL 1\r"}) {
+        m_wall->Display(0).SetGreeting(greeting);
+        EXPECT_EQ(Send(m_connection, kPon).result, -702) << greeting;
+    }
+    EXPECT_TRUE(m_wall->Display(0).Received().empty());
+    m_wall->Display(0).SetGreeting("");
+    EXPECT_EQ(Send(m_connection, kPon).result, 0);
+}
+
+TEST_F(LanConnection, TransportFailuresHaveTheirOwnResults)
+{
+    StartWall("127.0.12.5", false);
+    struct Case {
+        SimFaultKind kind;
+        std::string word;
+        int expected;
+    };
+    const Case cases[] = {
+        {SimFaultKind::SilentAtConnect, "", -102}, {SimFaultKind::CloseAtConnect, "", -103},
+        {SimFaultKind::Silent, "", -102},          {SimFaultKind::Close, "", -103},
+        {SimFaultKind::ErrorReply, "ER401", -701}, {SimFaultKind::ErrorReply, "ERR3", -712},
+        {SimFaultKind::FailAfterBytes, "", -103},
+    };
+    for (const Case& c : cases) {
+        SimFault fault;
+        fault.kind = c.kind;
+        fault.errorWord = c.word;
+        fault.byteCount = 2;
+        fault.times = 1;
+        m_wall->Display(0).SetFault(fault);
+        EXPECT_EQ(Send(m_connection, kPon).result, c.expected) << static_cast<int>(c.kind) << " " << c.word;
+    }
+    EXPECT_EQ(Send(m_connection, kPon).result, 0);
+}
+
+TEST_F(LanConnection, RefusedConnectGives104)
+{
+    ConnectionSettings settings;
+    settings.SetLan("127.0.12.6", 9, "", "", 100);
+    ASSERT_EQ(m_connection.OpenLan(settings), 0);
+    EXPECT_EQ(Send(m_connection, kPon).result, -104);
+}
+
+TEST(DisplayProperty, OfflineSendsNothingAndLeavesTheReply)
+{
+    CDisplayProperty offline(4);
+    std::vector<uint8_t> reply(512, 0xEE);
+    int length = 512;
+    EXPECT_EQ(offline.SendCommand(kPon.data(), 5, reply.data(), &length), 0);
+    EXPECT_EQ(length, 512);
+    EXPECT_EQ(reply, std::vector<uint8_t>(512, 0xEE));
+    EXPECT_FALSE(IsComPortOpen());
+}
+
+TEST(DisplayProperty, OneTransportKindPerConnection)
+{
+    CDisplayProperty lan(4);
+    ConnectionSettings settings;
+    settings.SetLan("127.0.12.7", 1024, "", "", 100);
+    ASSERT_EQ(lan.OpenLan(settings), 0);
+    EXPECT_EQ(lan.OpenSerial(SerialPortSettings{1, 500}), -1);
+    CDisplayProperty serial(4);
+    ASSERT_EQ(serial.OpenSerial(SerialPortSettings{1, 500}), 0);
+    EXPECT_EQ(serial.OpenLan(settings), -1);
+    EXPECT_TRUE(serial.IsSerial());
+    EXPECT_EQ(serial.GetLanSettings(), nullptr);
+    CDisplayProperty copy(lan);
+    EXPECT_TRUE(copy.IsLan());
+    EXPECT_EQ(copy.GetIpAddressText(), "127.0.12.7");
+}
+
+TEST(DisplayProperty, CommandIntervalFollowsModelAndSetting)
+{
+    CDisplayProperty late(33);
+    EXPECT_EQ(late.GetCommandInterval(), 750);
+    CDisplayProperty plain(3);
+    const int64_t setting = plain.GetCommandInterval();
+    EXPECT_EQ(plain.SetCommandInterval(-1), -1);
+    EXPECT_EQ(plain.GetCommandInterval(), setting);
+    EXPECT_EQ(plain.SetCommandInterval(250), 0);
+    EXPECT_EQ(plain.GetCommandInterval(), 250);
+    EXPECT_EQ(plain.SetCommandInterval(0), 0);
+    EXPECT_EQ(plain.GetCommandInterval(), setting);
+}
+
+namespace {
+class ZeroMacTable : public IArpTable {
+public:
+    bool Lookup(uint32_t, std::array<uint8_t, 6>& mac) override
+    {
+        mac = {};
+        return true;
+    }
+};
+}  // namespace
+
+TEST(DisplayProperty, AllZeroMacIsDerivedFromTheAddress)
+{
+    ZeroMacTable table;
+    SetArpTable(&table);
+    CDisplayProperty connection(4);
+    ConnectionSettings settings;
+    settings.SetLan("192.168.0.10", 1024, "", "", 100);  // looked up only, never contacted
+    EXPECT_EQ(connection.OpenLan(settings), 0);
+    SetArpTable(nullptr);
+    EXPECT_EQ(connection.GetMacAddressText(), "A0000AA88CC0");
+}
+
+namespace {
+
+class SerialConnection : public ::testing::Test {
+protected:
+    void StartChain(int modelType, int count = 1)
+    {
+        SimWallConfig config;
+        config.lan = false;
+        config.serial = true;
+        config.modelType = modelType;
+        config.count = count;
+        m_wall = std::make_unique<CSimDisplayWall>(config);
+        std::string error;
+        ASSERT_TRUE(m_wall->Start(error)) << error;
+        setenv("QUILVANE_COM7", m_wall->Chain()->SlavePath().c_str(), 1);
+        m_connection = std::make_unique<CDisplayProperty>(modelType);
+        ASSERT_EQ(m_connection->OpenSerial(SerialPortSettings{7, 500}), 0);
+    }
+    void TearDown() override
+    {
+        m_connection.reset();
+        unsetenv("QUILVANE_COM7");
+    }
+
+    FakeClock m_clock{100000};
+    ScopedClock m_scopedClock{m_clock};
+    std::unique_ptr<CSimDisplayWall> m_wall;
+    std::unique_ptr<CDisplayProperty> m_connection;
+};
+
+const std::vector<uint8_t> kGetPower1 = {0xA6, 0x01, 0x00, 0x00, 0x00, 0x03, 0x01, 0x19, 0xBC};
+
+std::vector<uint8_t> SetInputFrame(uint8_t id)
+{
+    std::vector<uint8_t> frame = {0xA6, id, 0x00, 0x00, 0x00, 0x07, 0x01, 0xAC, 0x09, 0x00, 0x01, 0x00};
+    uint8_t x = 0;
+    for (uint8_t b : frame) {
+        x ^= b;
+    }
+    frame.push_back(x);
+    return frame;
+}
+
+}  // namespace
+
+TEST_F(SerialConnection, BinaryRepliesAreReadToTheirLength)
+{
+    ScopedModelType model(3);
+    StartChain(3);
+    struct Case {
+        std::vector<uint8_t> raw;
+        int result;
+        size_t length;
+    };
+    const Case cases[] = {
+        {{0x21, 0x01, 0x00, 0x00, 0x04, 0x01, 0x00, 0x00, 0x25, 0x77}, 0, 9},
+        {{0x0D}, -1, 1},  // a bare CR completes the reply; it is too short to be a binary status
+        {{0x21, 0x01, 0x00, 0x00, 0x80, 0x01, 0x00, 0x00}, -101, 512},
+    };
+    for (const Case& c : cases) {
+        SimFault fault;
+        fault.kind = SimFaultKind::Raw;
+        fault.rawReply = c.raw;
+        fault.times = 1;
+        m_wall->Display(0).SetFault(fault);
+        const Transaction t = Send(*m_connection, kGetPower1);
+        EXPECT_EQ(t.result, c.result) << Hex(c.raw);
+        EXPECT_EQ(static_cast<size_t>(t.length), c.length) << Hex(c.raw);
+    }
+    const Transaction t = Send(*m_connection, kGetPower1);
+    EXPECT_EQ(t.result, 0);
+    EXPECT_EQ(t.reply, (std::vector<uint8_t>{0x21, 0x01, 0x00, 0x00, 0x04, 0x01, 0x19, 0x02, 0x3E}));
+}
+
+TEST_F(SerialConnection, FirstGenerationCommandsArePaced)
+{
+    ScopedModelType model(3);
+    StartChain(3);
+    ASSERT_EQ(Send(*m_connection, kGetPower1).result, 0);
+    const uint64_t firstEnd = m_clock.TickCount64();
+    ASSERT_EQ(Send(*m_connection, kGetPower1).result, 0);
+    EXPECT_GE(m_clock.TickCount64() - firstEnd, static_cast<uint64_t>(m_connection->GetCommandInterval()));
+    EXPECT_FALSE(IsComPortOpen());
+    EXPECT_EQ(m_wall->Chain()->Received().size(), 2u);
+}
+
+TEST_F(SerialConnection, InputChangeOnLateModelsWaits1200ms)
+{
+    for (int modelType : {3, 33}) {
+        ScopedModelType model(modelType);
+        StartChain(modelType);
+        m_connection->SetCommandInterval(1);
+        m_clock.Advance(10);
+        const uint64_t before = m_clock.TotalSlept();
+        ASSERT_EQ(Send(*m_connection, SetInputFrame(1)).result, 0);
+        const uint64_t slept = m_clock.TotalSlept() - before;
+        if (modelType == 33) {
+            EXPECT_GE(slept, 1200u);
+        } else {
+            EXPECT_LT(slept, 1200u);
+        }
+        m_connection.reset();
+        m_wall.reset();
+    }
+}
+
+TEST_F(SerialConnection, SilentDisplayTimesOutOnTheClock)
+{
+    ScopedModelType model(4);
+    StartChain(4);
+    SimFault fault;
+    fault.kind = SimFaultKind::Silent;
+    m_wall->Display(0).SetFault(fault);
+    const uint64_t before = m_clock.TickCount64();
+    EXPECT_EQ(Send(*m_connection, {0x02, 'A', 'D', '9', '4', ';', 'R', 'A', 'D', ':', '0', '0', '1', ';', 'Q', 'P', 'W', 0x03}).result, -102);
+    EXPECT_GE(m_clock.TickCount64() - before, 500u);
+}
+
+TEST_F(SerialConnection, TextRepliesAreCheckedForErrors)
+{
+    ScopedModelType model(4);
+    StartChain(4);
+    const std::vector<uint8_t> query = {0x02, 'A', 'D', '9', '4', ';', 'R', 'A', 'D', ':', '0', '0', '1', ';', 'Q', 'P', 'W', 0x03};
+    Transaction t = Send(*m_connection, query);
+    EXPECT_EQ(t.result, 0);
+    EXPECT_EQ(std::string(t.reply.begin(), t.reply.end()), "\x02" "AD94;RAD:001;QPW:1\x03");
+    SimFault fault;
+    fault.kind = SimFaultKind::ErrorReply;
+    fault.errorWord = "ERRA";
+    fault.times = 1;
+    m_wall->Display(0).SetFault(fault);
+    EXPECT_EQ(Send(*m_connection, query).result, -715);
+}
+
+TEST_F(SerialConnection, PortCloseSettingIsHonoured)
+{
+    ScopedModelType model(4);
+    StartChain(4);
+    const std::vector<uint8_t> query = {0x02, 'Q', 'P', 'W', 0x03};
+    for (int portClose : {0, 1}) {
+        GetUserSettings().rs232cPortClose = portClose;
+        EXPECT_EQ(Send(*m_connection, query).result, 0);
+        EXPECT_EQ(IsComPortOpen(), portClose == 0);
+    }
+}
