@@ -54,6 +54,7 @@ protected:
 // generation. The list is checked before the target is touched, and the file is written to a
 // temporary file that replaces the target only when complete, so an empty list or a failed write
 // leaves an existing file as it was. 0 on success; E_ACCESSDENIED for an empty list or a file that
-// cannot be opened; E_DSI_WRITE_ACCESS_DENIED, E_DSI_WRITE_DISK_FULL or E_DSI_WRITE_FAILED when
-// writing or replacing the file failed.
+// cannot be opened; E_DSI_WRITE_ACCESS_DENIED when the target may not be replaced; any other
+// failure while writing or replacing gives E_DSI_WRITE_FAILED (a full disk included, which the
+// sectioned text file does not yet tell apart from other write errors).
 int SaveDisplayInformationFile(const std::string& path, const std::vector<CDisplayDevice*>& devices);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <locale>
+
 using namespace dsitest;
 
 namespace {
@@ -35,6 +37,22 @@ void ExpectSameFile(const std::string& expected, const std::string& actual)
     ADD_FAILURE() << "files differ";
 }
 
+// A desktop whose decimal point is a comma.
+struct CommaDecimalPoint : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+};
+
+class ScopedCommaLocale {
+public:
+    ScopedCommaLocale() : m_previous(std::locale::global(std::locale(std::locale::classic(), new CommaDecimalPoint))) {}
+    ~ScopedCommaLocale() { std::locale::global(m_previous); }
+    ScopedCommaLocale(const ScopedCommaLocale&) = delete;
+    ScopedCommaLocale& operator=(const ScopedCommaLocale&) = delete;
+
+private:
+    std::locale m_previous;
+};
+
 }  // namespace
 
 TEST(DsiWriter, WritesFirstGenerationWallByteForByte)
@@ -49,6 +67,16 @@ TEST(DsiWriter, WritesFirstGenerationWallByteForByte)
 TEST(DsiWriter, WritesSecondGenerationWallByteForByte)
 {
     ScopedModelType model(24);
+    const auto wall = MakePellarWall();
+    const std::string path = MakeTestFolder() + "/wall.dsi";
+    ASSERT_EQ(SaveDisplayInformationFile(path, Pointers(wall)), S_OK);
+    ExpectSameFile(ReadBytes(DataPath("pellar_wall.dsi")), ReadBytes(path));
+}
+
+TEST(DsiWriter, NumbersDoNotFollowTheDesktopLocale)
+{
+    ScopedModelType model(24);
+    ScopedCommaLocale comma;
     const auto wall = MakePellarWall();
     const std::string path = MakeTestFolder() + "/wall.dsi";
     ASSERT_EQ(SaveDisplayInformationFile(path, Pointers(wall)), S_OK);
