@@ -1,0 +1,102 @@
+#include "model/displaydeviceserializerorvel.h"
+
+#include "app/appglobals.h"
+#include "model/displayinfovalues.h"
+#include "model/orveldisplaydevice.h"
+#include "model/pictureadjustment.h"
+#include "model/pictureplaces.h"
+
+CDisplayDeviceSerializerOrvel::CDisplayDeviceSerializerOrvel() = default;
+
+CDisplayDeviceSerializerOrvel::~CDisplayDeviceSerializerOrvel() = default;
+
+int CDisplayDeviceSerializerOrvel::WritePictureAdjustment(const PictureAdjustment* record)
+{
+    if (!IsOpen() || record == nullptr)
+        return E_POINTER;
+    namespace place = OrvelPicturePlace;
+    const int modelType = ModelType;
+    BeginSection("PictureAdjustment");
+    WriteVideoInput(record->code);
+    WriteTiling(record);
+    for (const PictureSetting& setting : record->pictureSettings) {
+        BeginSection("PictureSetting");
+        WritePictureMode(setting.code);
+        WriteKnownInt("Brightness", setting.Place(place::kBrightness));
+        WriteKnownInt("Contrast", setting.Place(place::kContrast));
+        WriteKnownInt("Sharpness", setting.Place(place::kSharpness));
+        WriteKnownInt("BlackLevel", setting.Place(place::kBlackLevel));
+        WriteKnownInt("Tint", setting.Place(place::kTint));
+        WriteKnownInt("Color", setting.Place(place::kColor));
+        if (const auto& temperature = setting.Place(place::kColorTemperature))
+            WriteColorTemperature(*temperature);
+        if (const auto& gamma = setting.Place(place::kGamma))
+            WriteGammaSelection(*gamma);
+        if (modelType < 1 || modelType > 3)
+            WriteKnownInt("BackLight", setting.Place(place::kBackLight));
+        EndSection("PictureSetting");
+    }
+    for (const WhiteBalanceSetting& balance : record->whiteBalanceSettings) {
+        BeginSection("WhiteBalanceSetting");
+        WriteColorTemperature(balance.code);
+        WriteKnownInt("GainR", balance.gainR);
+        WriteKnownInt("GainG", balance.gainG);
+        WriteKnownInt("GainB", balance.gainB);
+        WriteKnownInt("OffsetR", balance.offsetR);
+        WriteKnownInt("OffsetG", balance.offsetG);
+        WriteKnownInt("OffsetB", balance.offsetB);
+        EndSection("WhiteBalanceSetting");
+    }
+    EndSection("PictureAdjustment");
+    return 0;
+}
+
+int CDisplayDeviceSerializerOrvel::WriteTiling(const PictureAdjustment* record)
+{
+    if (!IsOpen() || record == nullptr)
+        return E_POINTER;
+    if (!record->tilingEnable || !record->frameCompensation || !record->position || !record->vDisplays ||
+        !record->hDisplays)
+        return 0;
+    BeginSection("Tiling");
+    WriteInt("H Displays", *record->hDisplays);
+    WriteInt("V Displays", *record->vDisplays);
+    WriteInt("Position", *record->position);
+    WriteText("Frame Comp", *record->frameCompensation != 0 ? "ON" : "OFF");
+    WriteEnableDisable("Enable", record->tilingEnable);
+    EndSection("Tiling");
+    return 0;
+}
+
+int CDisplayDeviceSerializerOrvel::WriteOther(CDisplayDevice* device)
+{
+    if (!IsOpen() || device == nullptr)
+        return E_POINTER;
+    auto* orvel = dynamic_cast<COrvelDisplayDevice*>(device);
+    BeginSection("Other");
+    if (orvel != nullptr) {
+        if (const auto lock = orvel->GetRemoteControlLock())
+            WriteText("RemoteControl", *lock != 0 ? "Lock" : "Normal");
+        if (const auto lock = orvel->GetConsoleButtonLock())
+            WriteText("ConsoleButtonControl", *lock != 0 ? "Lock" : "Normal");
+        if (const auto input = orvel->GetInitialInput())
+            WriteText("InitialInput", FindTextOfCode(kInitialInputTexts, *input));
+    }
+    BeginSection("ScreenSetting");
+    if (orvel != nullptr) {
+        WriteKnownInt("HPosition", orvel->GetHPosition());
+        WriteKnownInt("VPosition", orvel->GetVPosition());
+        if (const auto zoom = orvel->GetZoomMode())
+            WriteText("ZoomMode", FindTextOfCode(kZoomModeTexts, static_cast<int8_t>(*zoom)));
+    }
+    EndSection("ScreenSetting");
+    BeginSection("SoundSetting");
+    if (orvel != nullptr) {
+        WriteKnownInt("Volume", orvel->GetVolume());
+        WriteKnownInt("Treble", orvel->GetTreble());
+        WriteKnownInt("Bass", orvel->GetBass());
+    }
+    EndSection("SoundSetting");
+    EndSection("Other");
+    return 0;
+}

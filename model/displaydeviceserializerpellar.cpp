@@ -1,0 +1,339 @@
+#include "model/displaydeviceserializerpellar.h"
+
+#include "app/appglobals.h"
+#include "app/modelcatalog.h"
+#include "model/displayinfovalues.h"
+#include "model/pellardisplaydevice.h"
+#include "model/pictureadjustment.h"
+#include "model/pictureplaces.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+
+namespace {
+
+constexpr const char* kColorNames[] = {"Red", "Green", "Blue", "Cyan", "Magenta", "Yellow"};
+constexpr const char* kSegmentKeys[] = {
+    "RedHSV12Seg",      "GreenHSV12Seg",     "BlueHSV12Seg",     "CyanHSV12Seg",
+    "MagentaHSV12Seg",  "YellowHSV12Seg",    "ReddishYellowHSV", "GreenishYellowHSV",
+    "GreenishCyanHSV",  "BluishCyanHSV",     "BluishMagentaHSV", "ReddishMagentaHSV",
+};
+
+bool IsOneOf(int value, std::initializer_list<int> values)
+{
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+bool IsModelIn(int low, int high)
+{
+    const int type = ModelType;
+    return type >= low && type <= high;
+}
+
+}  // namespace
+
+CDisplayDeviceSerializerPellar::CDisplayDeviceSerializerPellar() = default;
+
+CDisplayDeviceSerializerPellar::~CDisplayDeviceSerializerPellar() = default;
+
+void CDisplayDeviceSerializerPellar::WriteTriple(const char* key, const std::optional<int>& first,
+                                                 const std::optional<int>& second, const std::optional<int>& third)
+{
+    if (!first || !second || !third)
+        return;
+    char text[48];
+    std::snprintf(text, sizeof(text), "%04d%04d%04d", *first, *second, *third);
+    WriteText(key, text);
+}
+
+int CDisplayDeviceSerializerPellar::WriteColorMatching(CDisplayDevice* device)
+{
+    if (!IsOpen() || device == nullptr)
+        return E_POINTER;
+    auto* pellar = dynamic_cast<CPellarDisplayDevice*>(device);
+    if (pellar == nullptr || GetModelGroup() != 4)
+        return 0;
+    BeginSection("ColorMatching");
+    for (int color = 0; color < 6; ++color) {
+        const std::string key = std::string(kColorNames[color]) + "RGB";
+        WriteTriple(key.c_str(), pellar->GetColorMatchingValue(color, 0), pellar->GetColorMatchingValue(color, 1),
+                    pellar->GetColorMatchingValue(color, 2));
+    }
+    EndSection("ColorMatching");
+    return 0;
+}
+
+int CDisplayDeviceSerializerPellar::WritePictureAdjustment(const PictureAdjustment* record)
+{
+    if (!IsOpen() || record == nullptr)
+        return E_POINTER;
+    const int input = record->code;
+    BeginSection("PictureAdjustment");
+    WriteVideoInput(input);
+    if (record->aspect && !IsOneOf(input, {108, 205, 306, 407, 507, 600, 607, 706, 707, 986, 989}))
+        WriteText("Aspect", FindTextOfCode(kAspectTexts, *record->aspect));
+    if (record->yuvRgbInSelect)
+        WriteText("YUVRGBinSelect", FindTextOfCode(kYuvRgbTexts, *record->yuvRgbInSelect));
+    if (record->dynamicBacklight && !IsOneOf(input, {108, 205, 306, 407, 507, 607, 706, 707, 805, 806, 907, 908, 928,
+                                                     929, 967, 968, 986, 987, 988, 989})) {
+        if (*record->dynamicBacklight == 0 || *record->dynamicBacklight == 1)
+            WriteText("DynamicBacklightControl", *record->dynamicBacklight != 0 ? "ON" : "OFF");
+    }
+    WriteTiling(record);
+    for (const PictureSetting& setting : record->pictureSettings)
+        WritePictureSetting(setting);
+    for (const WhiteBalanceSetting& balance : record->whiteBalanceSettings) {
+        if (std::find(m_writtenColorTemperatures.begin(), m_writtenColorTemperatures.end(), balance.code) !=
+            m_writtenColorTemperatures.end())
+            continue;
+        BeginSection("WhiteBalanceSetting");
+        WriteColorTemperature(balance.code);
+        for (const auto& [key, gain] : {std::pair{"GainR", balance.gainR}, std::pair{"GainG", balance.gainG},
+                                        std::pair{"GainB", balance.gainB}}) {
+            if (gain)
+                WriteDouble(key, (*gain - 1) * 0.5);
+        }
+        WriteKnownInt("OffsetR", balance.offsetR);
+        WriteKnownInt("OffsetG", balance.offsetG);
+        WriteKnownInt("OffsetB", balance.offsetB);
+        EndSection("WhiteBalanceSetting");
+        m_writtenColorTemperatures.push_back(balance.code);
+    }
+    EndSection("PictureAdjustment");
+    return 0;
+}
+
+int CDisplayDeviceSerializerPellar::WriteTiling(const PictureAdjustment* record)
+{
+    if (!IsOpen() || record == nullptr)
+        return E_POINTER;
+    const bool frameControl = ModelHasFrameControl();
+    if (!record->tilingEnable || !record->hDisplays || !record->vDisplays || !record->position || !record->bezelH ||
+        !record->bezelV)
+        return 0;
+    if (frameControl && (!record->reverseScan || !record->frameControl))
+        return 0;
+    BeginSection("Tiling");
+    WriteInt("H Displays", *record->hDisplays);
+    WriteInt("V Displays", *record->vDisplays);
+    WriteInt("Position", *record->position);
+    WriteInt("BezelHAdjustment", *record->bezelH);
+    WriteInt("BezelVAdjustment", *record->bezelV);
+    WriteEnableDisable("Enable", record->tilingEnable);
+    if (frameControl) {
+        WriteText("ReverseScan", *record->reverseScan == 1 ? "ON" : "OFF");
+        if (*record->frameControl >= 0 && *record->frameControl <= 5)
+            WriteInt("FrameControl", *record->frameControl);
+    }
+    EndSection("Tiling");
+    return 0;
+}
+
+int CDisplayDeviceSerializerPellar::WritePictureSetting(const PictureSetting& setting)
+{
+    namespace place = PellarPicturePlace;
+    const int group = GetModelGroup();
+    const bool colorMatching = ModelHasColorMatching();
+    BeginSection("PictureSetting");
+    WritePictureMode(setting.code);
+    WriteKnownInt("BackLight", setting.Place(place::kBackLight));
+    WriteKnownInt("Contrast", setting.Place(place::kContrast));
+    WriteKnownInt("Brightness", setting.Place(place::kBrightness));
+    WriteKnownInt("Color", setting.Place(place::kColor));
+    WriteKnownInt("Tint", setting.Place(place::kTint));
+    WriteKnownInt("Sharpness", setting.Place(place::kSharpness));
+    if (const auto& gamma = setting.Place(place::kGamma))
+        WriteGammaSelection(*gamma);
+    if (const auto& temperature = setting.Place(place::kColorTemperature))
+        WriteColorTemperature(*temperature);
+    WriteKnownInt("DynamicContrast", setting.Place(place::kDynamicContrast));
+    if (group == 4) {
+        if (const auto& level = setting.Place(place::kColorEnhancement))
+            WriteText("ColorEnhancement", FindTextOfCode(kLevelTexts, *level));
+    } else if (group == 1) {
+        WriteOnOff("ColorEnhancement", setting.Place(place::kColorEnhancementSwitch));
+    }
+    if (const auto& level = setting.Place(place::kEnhanceLevel))
+        WriteText("EnhanceLevel", FindTextOfCode(kEnhanceLevelTexts, *level));
+    if (const auto& level = setting.Place(place::kRefineEnhancer))
+        WriteText("RefineEnhancer", FindTextOfCode(kLevelTexts, *level));
+    WriteOnOff("GradationSmoother", setting.Place(place::kGradationSmoother));
+    if (colorMatching)
+        WriteKnownInt("ColorMatchingFunction", setting.Place(place::kColorMatchingFunction));
+    else
+        WriteOnOff("ColorMatchingFunction", setting.Place(place::kColorMatchingFunction));
+    for (int color = 0; color < 6; ++color) {
+        const std::string key = std::string(kColorNames[color]) + "HSV";
+        WriteTriple(key.c_str(), setting.Place(place::SixColorPlace(color, 0)),
+                    setting.Place(place::SixColorPlace(color, 1)), setting.Place(place::SixColorPlace(color, 2)));
+    }
+    if (colorMatching) {
+        for (int segment = 0; segment < 12; ++segment) {
+            WriteTriple(kSegmentKeys[segment], setting.Place(place::TwelveSegmentPlace(segment, 0)),
+                        setting.Place(place::TwelveSegmentPlace(segment, 1)),
+                        setting.Place(place::TwelveSegmentPlace(segment, 2)));
+        }
+    }
+    if (ModelHasBeamtag())
+        WriteKnownInt("BackLight at Beamtag", setting.Place(place::kBeamtagBacklight));
+    EndSection("PictureSetting");
+    return 0;
+}
+
+int CDisplayDeviceSerializerPellar::WriteBackupInputName(const char* key, int backupInputSource)
+{
+    WriteText(key, FindTextOfCode(kBackupInputTexts, backupInputSource));
+    return 0;
+}
+
+int CDisplayDeviceSerializerPellar::WriteBackupInputSettings(CPellarDisplayDevice* device)
+{
+    BeginSection("BackupInputSettings");
+    const std::optional<InputChangeMode> current = device->GetInputChangeMode();
+    if (current)
+        WriteText("InputChangeMode", FindTextOfCode(kInputChangeModeTexts, EnumCode(*current)));
+    // The backup inputs are kept per input-change mode and read through the current one; they
+    // exist only while a mode is known, and the current mode is restored afterwards.
+    if (current) {
+        const std::optional<int> autoSwitchBack = device->GetAutoSwitchBackMode();
+        const std::optional<ChangingMode> changingMode = device->GetChangingMode();
+        std::vector<int> modes;
+        device->ListInputChangeModes(modes);
+        for (const int mode : modes) {
+            device->SetInputChangeMode(mode);
+            const auto primary = device->GetPrimaryBackupInput();
+            const auto secondary = device->GetSecondaryBackupInput();
+            if (!primary && !secondary && !autoSwitchBack)
+                continue;
+            BeginSection("BackupInputSetting");
+            WriteText("InputChangeMode", FindTextOfCode(kBackupSettingModeTexts, mode));
+            if (mode == 1 && changingMode)
+                WriteText("ChangingMode", FindTextOfCode(kChangingModeTexts, EnumCode(*changingMode)));
+            if (primary)
+                WriteBackupInputName("PrimaryBackupInput", EnumCode(*primary));
+            if (secondary)
+                WriteBackupInputName("SecondaryBackupInput", EnumCode(*secondary));
+            WriteEnableDisable("AutoSwitchBackMode", autoSwitchBack);
+            EndSection("BackupInputSetting");
+        }
+        device->SetInputChangeMode(EnumCode(*current));
+    }
+    EndSection("BackupInputSettings");
+    return 0;
+}
+
+int CDisplayDeviceSerializerPellar::WriteEcoModeSetting(CPellarDisplayDevice* device)
+{
+    const int type = ModelType;
+    BeginSection("EcoModeSetting");
+    if (const auto eco = device->GetEcoMode())
+        WriteText("EcoMode", *eco == 1 ? "ON" : *eco == 2 ? "InputDetection" : "Custom");
+    WriteEnableDisable("NoSignalPowerOff", device->GetNoSignalPowerOff());
+    const bool slotModel = type == 20 || type == 25;
+    WriteOnOff("HDMI", device->GetHDMIPowerManagement());
+    if (IsModelIn(5, 28) || type == 32)
+        WriteOnOff("HDMI2", device->GetHDMI2PowerManagement());
+    if (slotModel) {
+        WriteOnOff("HDMI3", device->GetHDMI3PowerManagement());
+        WriteOnOff("USB_C", device->GetUSBCPowerManagement());
+    }
+    if (ModelHasVeltrunkInput())
+        WriteOnOff("VELTRUNK", device->GetVELTRUNKPowerManagement());
+    if (!slotModel)
+        WriteOnOff("DVI1", device->GetDVI1PowerManagement());
+    if (type == 4 || IsModelIn(29, 31))
+        WriteOnOff("DVI2", device->GetDVI2PowerManagement());
+    if (!IsOneOf(type, {23, 24, 26, 27}))
+        WriteOnOff("PC", device->GetPCPowerManagement());
+    if (IsOneOf(type, {21, 22, 23, 24, 26, 27}))
+        WriteOnOff("DisplayPort", device->GetDisplayPortPowerManagement());
+    if (slotModel)
+        WriteOnOff("SLOT", device->GetSLOTPowerManagement());
+    if (ModelHasPowerSave())
+        WriteOnOff("PowerSave", device->GetPowerSave());
+    if (ModelHasExtendedStandbyPower())
+        WriteOnOff("StandbyPowerExtended", device->GetStandbyPowerExtended());
+    EndSection("EcoModeSetting");
+    return 0;
+}
+
+int CDisplayDeviceSerializerPellar::WritePresentTimeSetting(CPellarDisplayDevice* device)
+{
+    if (ModelType == 13)
+        return 0;
+    const int variant = GetPresentTimeVariant();
+    BeginSection("PresentTimeSetting");
+    if (variant == 1 || variant == 4 || variant == 8) {
+        if (variant == 1) {
+            if (const auto day = device->GetPresentDay())
+                WriteText("Day", FindTextOfCode(kWeekDayTexts, EnumCode(*day)));
+        } else {
+            WriteKnownInt("Year", device->GetPresentYear());
+            WriteKnownInt("Month", device->GetPresentMonth());
+            WriteKnownInt("Date", device->GetPresentDate());
+        }
+        WriteKnownInt("Hour", device->GetPresentHour());
+        WriteKnownInt("Minute", device->GetPresentMinute());
+    }
+    EndSection("PresentTimeSetting");
+    return 0;
+}
+
+int CDisplayDeviceSerializerPellar::WriteOther(CDisplayDevice* device)
+{
+    if (!IsOpen() || device == nullptr)
+        return E_POINTER;
+    auto* pellar = dynamic_cast<CPellarDisplayDevice*>(device);
+    BeginSection("Other");
+    if (pellar == nullptr) {
+        EndSection("Other");
+        return 0;
+    }
+    WriteBackupInputSettings(pellar);
+    WriteEcoModeSetting(pellar);
+    if (const auto out = pellar->GetVeltrunkOutSelect())
+        WriteText("VeltrunkOutSelect", FindTextOfCode(kVeltrunkOutTexts, EnumCode(*out)));
+    if (const auto delay = pellar->GetPowerOnScreenDelay()) {
+        if (*delay < 0)
+            WriteText("PowerOnDelaySetting", "Auto");
+        else if (*delay == 0)
+            WriteText("PowerOnDelaySetting", "OFF");
+        else
+            WriteInt("PowerOnDelaySetting", *delay);
+    }
+    BeginSection("LanguageSetting");
+    if (const auto language = pellar->GetOsdLanguage())
+        WriteText("Language", FindTextOfCode(kLanguageTexts, EnumCode(*language)));
+    EndSection("LanguageSetting");
+    WritePresentTimeSetting(pellar);
+    BeginSection("PosSizeSetting");
+    if (const auto input = pellar->GetPosSizeInput())
+        WriteVideoInput(*input);
+    WriteKnownInt("HPosition", pellar->GetHorizontalPosition());
+    WriteKnownInt("VPosition", pellar->GetVerticalPosition());
+    WriteKnownInt("HSize", pellar->GetHorizontalSize());
+    WriteKnownInt("VSize", pellar->GetVerticalSize());
+    WriteKnownInt("ClockPhase", pellar->GetClockPhase());
+    WriteKnownInt("DotClock", pellar->GetDotClock());
+    WriteOnOff("1:1PixelMode", pellar->Get11PixelMode());
+    WriteOnOff("OverScan", pellar->GetOverScan());
+    EndSection("PosSizeSetting");
+    BeginSection("SoundSetting");
+    WriteOnOff("Mute", pellar->GetAudioMute());
+    EndSection("SoundSetting");
+    if (ModelHasPcInputMode())
+        WriteKnownInt("PcInputMode", pellar->GetPcInputMode());
+    if (const auto multi = pellar->GetMultiInputInfo()) {
+        BeginSection("MultiInput");
+        WriteInt("MultiInputType", multi->type);
+        WriteInt("MultiInputSound", multi->sound);
+        for (size_t index = 0; index < multi->sources.size(); ++index) {
+            const std::string key = "MultiInputSource" + std::string(1, static_cast<char>('0' + index));
+            WriteInt(key.c_str(), multi->sources[index]);
+        }
+        EndSection("MultiInput");
+    }
+    EndSection("Other");
+    return 0;
+}

@@ -1,0 +1,280 @@
+#include "app/appglobals.h"
+#include "app/modelcatalog.h"
+#include "model/displaydevicedeserializerorvel.h"
+#include "model/displaydevicedeserializerpellar.h"
+#include "model/displaydeviceserializer.h"
+#include "tests/model/dsitestwalls.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace dsitest;
+
+namespace {
+
+std::unique_ptr<CDisplayDeviceDeserializer> MakeReader()
+{
+    if (IsFirstGenerationModel())
+        return std::make_unique<CDisplayDeviceDeserializerOrvel>();
+    return std::make_unique<CDisplayDeviceDeserializerPellar>();
+}
+
+// Reads the text as a file on the current model type's reader.
+struct ReadResult {
+    std::unique_ptr<CDisplayDeviceDeserializer> reader;
+    int result = 0;
+};
+
+ReadResult ReadText(const std::string& text, const std::string& folder)
+{
+    const std::string path = folder + "/read.dsi";
+    WriteBytes(path, text);
+    ReadResult read{MakeReader()};
+    EXPECT_EQ(read.reader->Open(path, true), S_OK);
+    read.result = read.reader->Read();
+    return read;
+}
+
+// The identity lines that loading leaves out by design: the loaded device is matched to a display
+// of the wall, which keeps its own.
+std::string WithoutSkippedIdentity(const std::string& text)
+{
+    static const char* const kSkipped[] = {"ModelName=",           "Version=",          "SerialCode=",
+                                           "Horizontal_Frequency=", "Vertical_Frequency=", "AccumulatedTime=",
+                                           "PortNumber=",          "ComPortNumber="};
+    std::istringstream in(text);
+    std::string out;
+    std::string line;
+    while (std::getline(in, line)) {
+        bool skip = false;
+        for (const char* key : kSkipped)
+            skip = skip || line.rfind(key, 0) == 0;
+        if (!skip)
+            out += line + "\n";
+    }
+    return out;
+}
+
+const char* const kHeader2 = "[FileInfo]\nFileType=\"DisplayInformationPellar\"\n[/FileInfo]\n";
+
+}  // namespace
+
+TEST(DsiReader, GoldenFilesReadBackToTheSameFile)
+{
+    struct Case {
+        int modelType;
+        const char* file;
+        int generation;
+        int devices;
+    };
+    for (const Case& c : {Case{1, "orvel_wall.dsi", 1, 2}, Case{24, "pellar_wall.dsi", 2, 1}}) {
+        ScopedModelType model(c.modelType);
+        const std::string golden = ReadBytes(DataPath(c.file));
+        const std::string folder = MakeTestFolder();
+        const ReadResult read = ReadText(golden, folder);
+        ASSERT_EQ(read.result, S_OK) << c.file;
+        EXPECT_EQ(read.reader->GetFileGeneration(), c.generation);
+        ASSERT_EQ(read.reader->GetDeviceCount(), c.devices);
+        std::vector<CDisplayDevice*> devices;
+        for (int index = 0; index < c.devices; ++index)
+            devices.push_back(read.reader->GetDevice(index));
+        const std::string again = folder + "/again.dsi";
+        ASSERT_EQ(SaveDisplayInformationFile(again, devices), S_OK);
+        EXPECT_EQ(WithoutSkippedIdentity(ReadBytes(again)), WithoutSkippedIdentity(golden)) << c.file;
+    }
+}
+
+TEST(DsiReader, ValuesTheWriterOnceDroppedArriveOnTheDevice)
+{
+    ScopedModelType model(24);
+    const ReadResult read = ReadText(ReadBytes(DataPath("pellar_wall.dsi")), MakeTestFolder());
+    ASSERT_EQ(read.result, S_OK);
+    auto* device = dynamic_cast<CPellarDisplayDevice*>(read.reader->GetDevice(0));
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetOnScreenDisplay(), 2);
+    EXPECT_EQ(device->GetHorizontalPosition(), -1);
+    EXPECT_EQ(device->GetDotClock(), -1);
+    EXPECT_EQ(device->GetIpAddressText(), "127.0.0.24");
+    EXPECT_EQ(device->GetDisplayId(), 5);
+    const auto lock = device->Lock();
+    EXPECT_EQ(device->FindPictureSetting(960, 302)->Place(7), 259);
+    EXPECT_EQ(device->FindPictureSetting(960, 305)->Place(7), 261);
+    const WhiteBalanceSetting* balance = device->FindWhiteBalanceSetting(960, 259);
+    ASSERT_NE(balance, nullptr);
+    EXPECT_EQ(balance->gainR, 0);
+    EXPECT_EQ(balance->gainG, 1);
+    EXPECT_EQ(balance->gainB, 511);
+}
+
+TEST(DsiReader, ResultCodes)
+{
+    struct Case {
+        const char* name;
+        int modelType;
+        std::string text;
+        int result;
+        int devices;
+    };
+    const std::string device2 = "[DisplayInfos]\n[DisplayInfo]\nModelType=\"PL-B55\"\n";
+    const std::string device1 = "[DisplayInfos]\n[DisplayInfo]\nModelType=\"OV-1200\"\n";
+    const std::string end = "[/DisplayInfo]\n[/DisplayInfos]\n";
+    const Case cases[] = {
+        {"empty file", 24, "", S_OK, 0},
+        {"end inside FileInfo", 24, "[FileInfo]\nVersion=\"1.0\"\n", E_FAIL, 0},
+        {"end inside DisplayInfo", 24, device2, E_FAIL, 0},
+        {"end inside PictureSetting", 24,
+         device2 + "[PictureAdjustments]\n[PictureAdjustment]\nVideoInput=\"HDMI1\"\n[PictureSetting]\n", E_FAIL, 1},
+        {"end inside Other", 24, device2 + "[Other]\n[SoundSetting]\n[/SoundSetting]\n", E_FAIL, 1},
+        {"unknown model code", 24, "[DisplayInfos]\n[DisplayInfo]\nModelType=\"XX-1\"\n" + end, E_FAIL, 0},
+        {"missing model code", 24, "[DisplayInfos]\n[DisplayInfo]\nDisplayID=\"2\"\n" + end, E_FAIL, 0},
+        {"model code after first subsection", 24,
+         "[DisplayInfos]\n[DisplayInfo]\n[OSD]\n[/OSD]\nModelType=\"PL-B55\"\n" + end, E_FAIL, 0},
+        {"second-generation Other on first-generation wall", 1, device2 + "[Other]\n[/Other]\n" + end,
+         E_DSI_WRONG_DEVICE_CLASS, 1},
+        {"second-generation Tiling on first-generation wall", 1,
+         device2 + "[PictureAdjustments]\n[PictureAdjustment]\n[Tiling]\n[/Tiling]\n", E_ACCESSDENIED, 1},
+        {"first-generation Other on second-generation wall", 24, device1 + "[Other]\n[/Other]\n" + end,
+         E_DSI_WRONG_DEVICE_CLASS, 1},
+        {"power-on delay not a number", 24, device2 + "[Other]\nPowerOnDelaySetting=\"soon\"\n[/Other]\n" + end,
+         E_UNEXPECTED, 1},
+        {"PC input mode not a number", 19,
+         "[DisplayInfos]\n[DisplayInfo]\nModelType=\"PL-X65\"\n[Other]\nPcInputMode=\"on\"\n[/Other]\n" + end,
+         E_UNEXPECTED, 1},
+        {"gamma of the other series", 33,
+         device2 + "[PictureAdjustments]\n[PictureAdjustment]\n[PictureSetting]\nGammaSelection=\"2.2\"\n"
+                   "[/PictureSetting]\n[/PictureAdjustment]\n[/PictureAdjustments]\n" + end,
+         S_OK, 1},
+        {"unknown sections, keys and lines", 24,
+         std::string(kHeader2) + "junk\n[Extra]\nA=\"1\"\n[/Extra]\n" + device2 +
+             "Colour=\"blue\"\n[Gadget]\nx=\"1\"\n[/Gadget]\n" + end,
+         S_OK, 1},
+    };
+    for (const Case& c : cases) {
+        ScopedModelType model(c.modelType);
+        const ReadResult read = ReadText(c.text, MakeTestFolder());
+        EXPECT_EQ(read.result, c.result) << c.name;
+        EXPECT_EQ(read.reader->GetDeviceCount(), c.devices) << c.name;
+    }
+}
+
+TEST(DsiReader, MissingFileIsRefused)
+{
+    CDisplayDeviceDeserializerPellar reader;
+    EXPECT_EQ(reader.Open(MakeTestFolder() + "/none.dsi", true), E_ACCESSDENIED);
+    EXPECT_EQ(reader.Read(), E_ACCESSDENIED);
+    EXPECT_EQ(reader.GetDeviceCount(), 0);
+}
+
+TEST(DsiReader, FileTypeSetsGenerationInAnyLetterCase)
+{
+    ScopedModelType model(24);
+    const std::string folder = MakeTestFolder();
+    EXPECT_EQ(ReadText("[fileinfo]\nfiletype=\"displayinformationpellar\"\n[/FILEINFO]\n", folder)
+                  .reader->GetFileGeneration(),
+              2);
+    EXPECT_EQ(ReadText("[FileInfo]\nFileType=\"Other\"\n[/FileInfo]\n", folder).reader->GetFileGeneration(), 0);
+}
+
+TEST(DsiReader, IdentityValues)
+{
+    struct Case {
+        const char* keys;
+        std::optional<int> displayId;
+        bool lan;
+    };
+    const Case cases[] = {
+        {"DisplayID=\" 7\"", 7, false},
+        {"DisplayID=\"101\"", std::nullopt, false},
+        {"DisplayID=\"x\"", std::nullopt, false},
+        {"IPAddress=\"127.0.0.5\"", std::nullopt, true},
+        // Longer than any IPv4 address: refused, never cut or copied past the address field.
+        {"IPAddress=\"127.000.000.0005\"", std::nullopt, false},
+        {"IPAddress=\"127.0.0.5.................................................\"", std::nullopt, false},
+    };
+    ScopedModelType model(24);
+    for (const Case& c : cases) {
+        const ReadResult read = ReadText(
+            std::string("[DisplayInfos]\n[DisplayInfo]\nModelType=\"pl-b55\"\n") + c.keys + "\n[/DisplayInfo]\n[/DisplayInfos]\n",
+            MakeTestFolder());
+        ASSERT_EQ(read.result, S_OK) << c.keys;
+        CDisplayDevice* device = read.reader->GetDevice(0);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->GetDisplayId(), c.displayId) << c.keys;
+        EXPECT_EQ(device->IsLan(), c.lan) << c.keys;
+    }
+}
+
+TEST(DsiReader, MangledValuesLeaveSettingsUnknown)
+{
+    ScopedModelType model(24);
+    const std::string text = std::string(kHeader2) +
+                             "[DisplayInfos]\n[DisplayInfo]\nModelType=\"PL-B55\"\n[PictureAdjustments]\n"
+                             "[PictureAdjustment]\nVIDEOINPUT=\"hdmi1\"\n[PictureSetting]\nPictureMode=\"standerd\"\n"
+                             "Brightness=\"abc\"\nContrast=\"\"\nTint=\"40\"\nTint=\"41\"\nRedHSV=\"5,-10,0\"\n"
+                             "GreenHSV=\"0600-2000050\"\n[/PictureSetting]\n[WhiteBalanceSetting]\n"
+                             "ColorTemperature=\"6500\"\nGainR=\"1e300\"\nGainG=\"x\"\nGainB=\"0.2\"\n"
+                             "[/WhiteBalanceSetting]\n[/PictureAdjustment]\n[/PictureAdjustments]\n[Other]\n"
+                             "[MultiInput]\nMultiInputType=\"1\"\nMultiInputSound=\"960\"\nMultiInputSource1=\"961\"\n"
+                             "MultiInputSource2=\"962\"\n[/MultiInput]\n[/Other]\n[/DisplayInfo]\n[/DisplayInfos]\n";
+    const ReadResult read = ReadText(text, MakeTestFolder());
+    ASSERT_EQ(read.result, S_OK);
+    auto* device = dynamic_cast<CPellarDisplayDevice*>(read.reader->GetDevice(0));
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetBrightness(), std::nullopt);
+    EXPECT_EQ(device->GetContrast(), std::nullopt);
+    EXPECT_EQ(device->GetTint(), 41);
+    EXPECT_EQ(device->GetRedHue(), std::nullopt);
+    EXPECT_EQ(device->GetGreenHue(), std::nullopt);
+    EXPECT_EQ(device->GetGreenSaturation(), std::nullopt);
+    EXPECT_EQ(device->GetGreenValue(), 50);
+    EXPECT_EQ(device->GetGainR(), std::nullopt);
+    EXPECT_EQ(device->GetGainG(), std::nullopt);
+    EXPECT_EQ(device->GetGainB(), 1);
+    const auto multi = device->GetMultiInputInfo();
+    ASSERT_TRUE(multi);
+    EXPECT_TRUE(multi->sources.empty());
+}
+
+TEST(DsiReader, TruncatedAndMangledGoldenFilesNeverCrash)
+{
+    const int known[] = {S_OK, E_FAIL, E_ACCESSDENIED, E_UNEXPECTED, E_DSI_WRONG_DEVICE_CLASS, -1};
+    const std::string folder = MakeTestFolder();
+    std::mt19937 random(20261212);
+    const std::string noise = "[]/=\"\r\n\t -0123456789aZ\xff\xfe\x80";
+    for (const char* file : {"orvel_wall.dsi", "pellar_wall.dsi"}) {
+        const std::string golden = ReadBytes(DataPath(file));
+        std::vector<std::string> variants;
+        for (size_t length = 0; length < golden.size(); length += 13)
+            variants.push_back(golden.substr(0, length));
+        for (int round = 0; round < 200; ++round) {
+            std::string copy = golden;
+            const int edits = 1 + static_cast<int>(random() % 8);
+            for (int edit = 0; edit < edits; ++edit) {
+                const size_t at = random() % copy.size();
+                switch (random() % 3) {
+                case 0:
+                    copy[at] = noise[random() % noise.size()];
+                    break;
+                case 1:
+                    copy.erase(at, 1 + random() % 40);
+                    break;
+                default:
+                    copy.insert(at, copy.substr(random() % copy.size(), 1 + random() % 60));
+                    break;
+                }
+                if (copy.empty())
+                    copy = "[";
+            }
+            variants.push_back(copy);
+        }
+        for (const int modelType : {1, 13, 24}) {
+            ScopedModelType model(modelType);
+            for (const std::string& variant : variants) {
+                const ReadResult read = ReadText(variant, folder);
+                EXPECT_NE(std::find(std::begin(known), std::end(known), read.result), std::end(known))
+                    << std::hex << read.result;
+            }
+        }
+    }
+}

@@ -1,0 +1,155 @@
+#include "app/appglobals.h"
+#include "app/displaycodes.h"
+#include "app/modelcatalog.h"
+#include "model/displaydeviceserializer.h"
+#include "model/pellardisplaydevice.h"
+#include "platform/atomicfilewriter.h"
+#include "tests/model/dsitestwalls.h"
+
+#include <gtest/gtest.h>
+
+#include <locale>
+
+using namespace dsitest;
+
+namespace {
+
+// Byte-equal, but on failure shows the first differing line rather than two blobs.
+void ExpectSameFile(const std::string& expected, const std::string& actual)
+{
+    if (expected == actual)
+        return;
+    std::istringstream a(expected);
+    std::istringstream b(actual);
+    std::string lineA;
+    std::string lineB;
+    for (int line = 1;; ++line) {
+        const bool moreA = static_cast<bool>(std::getline(a, lineA));
+        const bool moreB = static_cast<bool>(std::getline(b, lineB));
+        if (!moreA && !moreB)
+            break;
+        if (!moreA || !moreB || lineA != lineB) {
+            ADD_FAILURE() << "line " << line << ": expected [" << (moreA ? lineA : "<end>") << "] written ["
+                          << (moreB ? lineB : "<end>") << "]";
+            return;
+        }
+    }
+    ADD_FAILURE() << "files differ";
+}
+
+// A desktop whose decimal point is a comma.
+struct CommaDecimalPoint : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+};
+
+class ScopedCommaLocale {
+public:
+    ScopedCommaLocale() : m_previous(std::locale::global(std::locale(std::locale::classic(), new CommaDecimalPoint))) {}
+    ~ScopedCommaLocale() { std::locale::global(m_previous); }
+    ScopedCommaLocale(const ScopedCommaLocale&) = delete;
+    ScopedCommaLocale& operator=(const ScopedCommaLocale&) = delete;
+
+private:
+    std::locale m_previous;
+};
+
+}  // namespace
+
+TEST(DsiWriter, WritesFirstGenerationWallByteForByte)
+{
+    ScopedModelType model(1);
+    const auto wall = MakeOrvelWall();
+    const std::string path = MakeTestFolder() + "/wall.dsi";
+    ASSERT_EQ(SaveDisplayInformationFile(path, Pointers(wall)), S_OK);
+    ExpectSameFile(ReadBytes(DataPath("orvel_wall.dsi")), ReadBytes(path));
+}
+
+TEST(DsiWriter, WritesSecondGenerationWallByteForByte)
+{
+    ScopedModelType model(24);
+    const auto wall = MakePellarWall();
+    const std::string path = MakeTestFolder() + "/wall.dsi";
+    ASSERT_EQ(SaveDisplayInformationFile(path, Pointers(wall)), S_OK);
+    ExpectSameFile(ReadBytes(DataPath("pellar_wall.dsi")), ReadBytes(path));
+}
+
+TEST(DsiWriter, NumbersDoNotFollowTheDesktopLocale)
+{
+    ScopedModelType model(24);
+    ScopedCommaLocale comma;
+    const auto wall = MakePellarWall();
+    const std::string path = MakeTestFolder() + "/wall.dsi";
+    ASSERT_EQ(SaveDisplayInformationFile(path, Pointers(wall)), S_OK);
+    ExpectSameFile(ReadBytes(DataPath("pellar_wall.dsi")), ReadBytes(path));
+}
+
+TEST(DsiWriter, EmptyListLeavesExistingFileIntact)
+{
+    ScopedModelType model(24);
+    const std::string path = MakeTestFolder() + "/wall.dsi";
+    WriteBytes(path, "saved wall");
+    EXPECT_EQ(SaveDisplayInformationFile(path, {}), E_ACCESSDENIED);
+    EXPECT_EQ(ReadBytes(path), "saved wall");
+}
+
+TEST(DsiWriter, WriteFailingPartWayReportsErrorAndKeepsOldFile)
+{
+    for (const int modelType : {1, 24}) {
+        ScopedModelType model(modelType);
+        const auto wall = modelType == 1 ? MakeOrvelWall() : MakePellarWall();
+        const std::string path = MakeTestFolder() + "/wall.dsi";
+        WriteBytes(path, "saved wall");
+        {
+            ScopedWriteFault fault(200);
+            EXPECT_EQ(SaveDisplayInformationFile(path, Pointers(wall)), E_DSI_WRITE_FAILED) << modelType;
+        }
+        EXPECT_EQ(ReadBytes(path), "saved wall") << modelType;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << "no temporary file is left behind";
+    }
+}
+
+TEST(DsiWriter, PathInMissingFolderFailsToOpen)
+{
+    ScopedModelType model(1);
+    const auto wall = MakeOrvelWall();
+    EXPECT_EQ(SaveDisplayInformationFile(MakeTestFolder() + "/missing/wall.dsi", Pointers(wall)), E_ACCESSDENIED);
+}
+
+TEST(DsiWriter, ModelDependentSections)
+{
+    struct Case {
+        int modelType;
+        const char* present;
+        const char* absent;
+    };
+    const Case cases[] = {
+        // Model type 13 keeps no clock in the file.
+        {13, "[/LanguageSetting]\r\n[PosSizeSetting]", "[PresentTimeSetting]"},
+        // Model types 20 and 25 offer the modes On and Off, in that order.
+        {20, "InputChangeMode=\"ON\"\r\nPrimaryBackupInput=\"HDMI3\"\r\n[/BackupInputSetting]\r\n"
+             "[BackupInputSetting]\r\nInputChangeMode=\"OFF\"\r\nPrimaryBackupInput=\"SLOT\"",
+         "InputChangeMode=\"Quick\""},
+        // A model of group 1 writes colour enhancement as a switch and no colour matching.
+        {4, "ColorEnhancement=\"ON\"", "[ColorMatching]"},
+    };
+    for (const Case& c : cases) {
+        ScopedModelType model(c.modelType);
+        CPellarDisplayDevice device(c.modelType, 0);
+        device.SelectInput(GetInputFamilyBase(GetInputFamily()));
+        device.SelectPictureMode(GetPictureModeFamilyBase(GetPictureModeFamily()));
+        device.SetColorEnhancementSwitch(1);
+        device.SetColorMatchingValue(0, 3, 0);
+        device.SetInputChangeMode(3);
+        device.SetPrimaryBackupInput(3);
+        device.SetInputChangeMode(0);
+        device.SetPrimaryBackupInput(17);
+        const std::string path = MakeTestFolder() + "/wall.dsi";
+        ASSERT_EQ(SaveDisplayInformationFile(path, {&device}), S_OK);
+        const std::string text = ReadBytes(path);
+        EXPECT_NE(text.find(c.present), std::string::npos) << c.modelType << "\n" << text;
+        EXPECT_EQ(text.find(c.absent), std::string::npos) << c.modelType;
+    }
+}
