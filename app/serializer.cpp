@@ -121,6 +121,7 @@ HRESULT CSerializer::Close()
     const bool committed = m_writer->Commit();
     const int error = m_writer->LastError();
     m_writer.reset();
+    m_lastError = committed ? 0 : error;
     if (committed) {
         return S_OK;
     }

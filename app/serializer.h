@@ -28,6 +28,9 @@ public:
     // (E_FAIL, or E_ACCESSDENIED when the rename was refused), with the old file left intact.
     // S_OK for a file being read; S_FALSE when nothing is open.
     HRESULT Close();
+    // The system error (errno) behind the last failed Close of a written file, else 0: lets a
+    // caller tell a full disk from other failures.
+    int LastError() const { return m_lastError; }
     bool IsOpen() const;
 
     // Writers: each does nothing when no file is open for writing. A CR, LF or NUL in a name,
@@ -56,4 +59,5 @@ private:
     std::vector<std::string> m_lines;
     size_t m_nextLine = 0;
     bool m_reading = false;
+    int m_lastError = 0;
 };

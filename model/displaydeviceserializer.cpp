@@ -9,6 +9,7 @@
 #include "model/modelcodetable.h"
 #include "model/pellardisplaydevice.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -158,10 +159,12 @@ int CDisplayDeviceSerializer::WriteDisplayInfo(CDisplayDevice* device)
 
 namespace {
 
-HRESULT MapCloseResult(HRESULT closed)
+HRESULT MapCloseResult(HRESULT closed, int systemError)
 {
     if (closed == E_ACCESSDENIED)
         return E_DSI_WRITE_ACCESS_DENIED;
+    if (systemError == ENOSPC)
+        return E_DSI_WRITE_DISK_FULL;
     return E_DSI_WRITE_FAILED;
 }
 
@@ -182,5 +185,5 @@ int SaveDisplayInformationFile(const std::string& path, const std::vector<CDispl
         return opened;
     writer->WriteHeader(devices);
     const HRESULT closed = writer->Close();
-    return Failed(closed) ? MapCloseResult(closed) : S_OK;
+    return Failed(closed) ? MapCloseResult(closed, writer->LastError()) : S_OK;
 }

@@ -100,8 +100,9 @@ TEST(DsiWriter, WriteFailingPartWayReportsErrorAndKeepsOldFile)
         const std::string path = MakeTestFolder() + "/wall.dsi";
         WriteBytes(path, "saved wall");
         {
+            // The fault plays a full disk.
             ScopedWriteFault fault(200);
-            EXPECT_EQ(SaveDisplayInformationFile(path, Pointers(wall)), E_DSI_WRITE_FAILED) << modelType;
+            EXPECT_EQ(SaveDisplayInformationFile(path, Pointers(wall)), E_DSI_WRITE_DISK_FULL) << modelType;
         }
         EXPECT_EQ(ReadBytes(path), "saved wall") << modelType;
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()),
