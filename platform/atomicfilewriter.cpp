@@ -1,0 +1,154 @@
+#include "platform/atomicfilewriter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr size_t kNoFault = static_cast<size_t>(-1);
+std::atomic<size_t> g_faultBudget{kNoFault};
+
+// Writes all bytes, honouring an injected fault; false with errno set on failure.
+bool WriteAll(int fd, const char* data, size_t length)
+{
+    while (length > 0) {
+        size_t chunk = length;
+        const size_t budget = g_faultBudget.load();
+        if (budget != kNoFault) {
+            if (budget == 0) {
+                errno = ENOSPC;
+                return false;
+            }
+            chunk = std::min(chunk, budget);
+            g_faultBudget.store(budget - chunk);
+        }
+        const ssize_t written = ::write(fd, data, chunk);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        length -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+ScopedWriteFault::ScopedWriteFault(size_t failAfterBytes)
+{
+    g_faultBudget.store(failAfterBytes);
+}
+
+ScopedWriteFault::~ScopedWriteFault()
+{
+    g_faultBudget.store(kNoFault);
+}
+
+CAtomicFileWriter::~CAtomicFileWriter()
+{
+    Discard();
+}
+
+bool CAtomicFileWriter::Open(const std::string& path)
+{
+    Discard();
+    m_failed = false;
+    m_error = 0;
+    if (path.empty() || path.back() == '/' || path.size() + 16 >= PATH_MAX) {
+        m_error = path.empty() || path.back() == '/' ? EISDIR : ENAMETOOLONG;
+        m_failed = true;
+        return false;
+    }
+    // An existing target must be a file we may write: a read-only file is not replaced behind
+    // its owner's back, and a folder is never replaced.
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode) || access(path.c_str(), W_OK) != 0) {
+            m_error = S_ISDIR(existing.st_mode) ? EISDIR : EACCES;
+            m_failed = true;
+            return false;
+        }
+    }
+    std::vector<char> pattern(path.begin(), path.end());
+    const std::string suffix = ".tmp.XXXXXX";
+    pattern.insert(pattern.end(), suffix.begin(), suffix.end());
+    pattern.push_back('\0');
+    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        m_error = errno;
+        m_failed = true;
+        return false;
+    }
+    // The new file keeps the permissions of the one it replaces.
+    struct stat info {};
+    fchmod(fd, stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644);
+    m_fd = fd;
+    m_target = path;
+    m_temporary = pattern.data();
+    return true;
+}
+
+bool CAtomicFileWriter::Write(std::string_view bytes)
+{
+    if (m_fd < 0 || m_failed) {
+        return false;
+    }
+    if (!WriteAll(m_fd, bytes.data(), bytes.size())) {
+        m_error = errno;
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool CAtomicFileWriter::Commit()
+{
+    if (m_fd < 0) {
+        return false;
+    }
+    if (!m_failed && ::fsync(m_fd) != 0) {
+        m_error = errno;
+        m_failed = true;
+    }
+    if (::close(m_fd) != 0 && !m_failed) {
+        m_error = errno;
+        m_failed = true;
+    }
+    m_fd = -1;
+    if (!m_failed && std::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+        m_error = errno;
+        m_failed = true;
+    }
+    if (m_failed) {
+        ::unlink(m_temporary.c_str());
+    }
+    m_temporary.clear();
+    return !m_failed;
+}
+
+void CAtomicFileWriter::Discard()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        ::unlink(m_temporary.c_str());
+    }
+    m_temporary.clear();
+}
+
+bool CAtomicFileWriter::WriteWholeFile(const std::string& path, std::string_view bytes)
+{
+    CAtomicFileWriter writer;
+    return writer.Open(path) && writer.Write(bytes) && writer.Commit();
+}

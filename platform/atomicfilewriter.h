@@ -1,0 +1,48 @@
+#pragma once
+// Replaces a file so that a reader, a crash or a full disk leaves either the old content or the
+// whole new one: the bytes go to a temporary file in the same folder, which is renamed over the
+// target only when every byte was written and flushed.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class CAtomicFileWriter {
+public:
+    CAtomicFileWriter() = default;
+    ~CAtomicFileWriter();  // an uncommitted temporary file is removed
+    CAtomicFileWriter(const CAtomicFileWriter&) = delete;
+    CAtomicFileWriter& operator=(const CAtomicFileWriter&) = delete;
+
+    // Creates the temporary file beside path. False (errno in LastError) when it cannot be made.
+    bool Open(const std::string& path);
+    bool IsOpen() const { return m_fd >= 0; }
+    // False once any write has failed; later writes do nothing.
+    bool Write(std::string_view bytes);
+    // Flushes and renames over the target. False, with the target untouched, when any write,
+    // the flush or the rename failed.
+    bool Commit();
+    void Discard();
+    bool Failed() const { return m_failed; }
+    int LastError() const { return m_error; }
+
+    // Convenience: the whole file in one call.
+    static bool WriteWholeFile(const std::string& path, std::string_view bytes);
+
+private:
+    int m_fd = -1;
+    std::string m_target;
+    std::string m_temporary;
+    bool m_failed = false;
+    int m_error = 0;
+};
+
+// For tests: every CAtomicFileWriter in the process fails with ENOSPC once this many bytes in
+// total have been written, as a full disk would, while the object lives.
+class ScopedWriteFault {
+public:
+    explicit ScopedWriteFault(size_t failAfterBytes);
+    ~ScopedWriteFault();
+    ScopedWriteFault(const ScopedWriteFault&) = delete;
+    ScopedWriteFault& operator=(const ScopedWriteFault&) = delete;
+};
