@@ -24,8 +24,9 @@ CConnectStandInDialog::CConnectStandInDialog(QWidget* parent)
 
     SetControlId(m_message, kMessageId);
     m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     auto* ok = new QPushButton(this);
     auto* cancel = new QPushButton(this);
     SetControlId(ok, IDOK);
@@ -37,6 +38,7 @@ CConnectStandInDialog::CConnectStandInDialog(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     row->addWidget(icon, 0, Qt::AlignTop);
+    row->addSpacing(8);
     row->addWidget(m_message, 1);
     layout->addLayout(row, 1);
     auto* buttons = new QDialogButtonBox(this);

@@ -90,7 +90,10 @@ void CCheckListBoxEx::mousePressEvent(QMouseEvent* event)
 
 void CCheckListBoxEx::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && ToggleAt(event->position().toPoint())) {
+    // The second press of a double click arrives as a press first, which has toggled already.
+    const QPoint point = event->position().toPoint();
+    const int index = ItemFromPoint(point);
+    if (event->button() == Qt::LeftButton && index >= 0 && IsItemEnabled(index) && point.x() < kCheckBoxWidth) {
         m_swallowRelease = true;
         event->accept();
         return;
