@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QFileInfo>
 #include <QString>
 
 namespace {
@@ -18,11 +19,19 @@ QDBusMessage ActivityMessage()
 
 bool CScreenSaverKeepAwake::IsAvailable()
 {
-    return QDBusConnection::sessionBus().isConnected();
+    // Only a bus the session announces; never start one just to be told nobody listens.
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        return true;
+    }
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
 }
 
 void CScreenSaverKeepAwake::Pulse()
 {
+    if (!IsAvailable()) {
+        return;
+    }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         // Fire and forget: a desktop without a screen saver service simply has nothing to wake.

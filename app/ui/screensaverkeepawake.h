@@ -5,7 +5,7 @@
 
 class CScreenSaverKeepAwake {
 public:
-    // True when a session bus is there to be told.
+    // True when the session announces a bus to be told.
     static bool IsAvailable();
     // One pulse: the system and the display are in use.
     static void Pulse();

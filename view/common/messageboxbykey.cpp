@@ -14,12 +14,6 @@ std::atomic<int> MessageLanguageId{0x1033};
 
 namespace {
 
-MessageBoxHook& Hook()
-{
-    static MessageBoxHook hook;
-    return hook;
-}
-
 struct ButtonSpec {
     const char* key;
     int id;
@@ -66,18 +60,10 @@ QMessageBox::Icon IconOf(unsigned style)
 
 }  // namespace
 
-void SetMessageBoxHook(MessageBoxHook hook)
-{
-    Hook() = std::move(hook);
-}
-
 int ShowMessageBoxByKey(QWidget* owner, std::string_view captionKey, std::string_view textKey, unsigned style)
 {
     const QString caption = UiLabelByKey(captionKey);
     const QString text = UiLabelByKey(textKey);
-    if (Hook()) {
-        return Hook()(caption, text, style);
-    }
     QMessageBox box(IconOf(style), caption, text, QMessageBox::NoButton, owner);
     const std::vector<ButtonSpec> specs = ButtonsOf(style);
     std::vector<std::pair<QAbstractButton*, int>> buttons;

@@ -5,10 +5,8 @@
 #include "view/common/dialogids.h"
 
 #include <atomic>
-#include <functional>
 #include <string_view>
 
-class QString;
 class QWidget;
 
 // The language id given with every message box: 0x1033 (not 1033), set again at start-up.
@@ -18,8 +16,3 @@ extern std::atomic<int> MessageLanguageId;
 int ShowMessageBoxByKey(QWidget* owner, std::string_view captionKey, std::string_view textKey, unsigned style);
 // With the caption "Word.ApplicationName" over the active window.
 int ShowAppMessageBox(std::string_view textKey, unsigned style);
-
-// Runs in place of the modal message box when set (for automation): gets caption, text and
-// style and returns the button id.
-using MessageBoxHook = std::function<int(const QString& caption, const QString& text, unsigned style)>;
-void SetMessageBoxHook(MessageBoxHook hook);

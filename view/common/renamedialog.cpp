@@ -80,6 +80,17 @@ void CRenameDialog::paintEvent(QPaintEvent* event)
     CDialogBase::paintEvent(event);
 }
 
+void CRenameDialog::showEvent(QShowEvent* event)
+{
+    CDialogBase::showEvent(event);
+    if (currentDisplayName) {
+        // Showing a dialog focuses its first edit as a Tab would, which selects the whole name;
+        // the caret goes to the end of the name instead.
+        m_nameEdit->deselect();
+        m_nameEdit->end(false);
+    }
+}
+
 void CRenameDialog::OnAutoNameClicked()
 {
     const bool checked = m_autoName->isChecked();

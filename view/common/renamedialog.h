@@ -44,6 +44,7 @@ protected:
     bool OnInitDialog() override;
     void OnOK() override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void OnAutoNameClicked();

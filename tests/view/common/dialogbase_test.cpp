@@ -1,7 +1,9 @@
 #include "view/common/dialogbase.h"
 
 #include "tests/view/common/qtenvironment.h"
+#include "view/common/editex.h"
 #include "view/common/panelbase.h"
+#include "view/common/spinbuttonctrl.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -172,4 +174,39 @@ TEST(DialogBase, FitWindowToTextSizesToTheLines)
     label.setText("");
     FitWindowToText(&label);
     EXPECT_EQ(label.width(), 1);
+}
+
+TEST(DialogBase, SpinSetupsMakeTheEditNumericWithTheirLimits)
+{
+    CountingDialog dialog;
+    auto* spin = new CSpinButtonCtrl(&dialog);
+    SetControlId(spin, 1100);
+    CEditEx edit(&dialog);
+
+    EXPECT_EQ(&dialog.SetupIntegerSpin(edit, 1100, -5, 5), &edit);
+    EXPECT_EQ(edit.numeric, 1);
+    EXPECT_EQ(edit.unsignedOnly, 0);
+    EXPECT_EQ(edit.minimum, -5.0f);
+    EXPECT_EQ(edit.maximum, 5.0f);
+    EXPECT_EQ(spin->Lower(), -5);
+    EXPECT_EQ(spin->Upper(), 5);
+    edit.SetValue(4, 0);
+    spin->Step(1);
+    spin->Step(1);
+    EXPECT_EQ(edit.text(), "5");
+
+    CEditEx decimal(&dialog);
+    SetupDecimalSpin(dialog, 0.5, decimal, 1100, 2.5);
+    EXPECT_EQ(decimal.integerOnly, 0);
+    EXPECT_EQ(decimal.decimals, 1);
+    EXPECT_EQ(decimal.unsignedOnly, 1);
+    EXPECT_EQ(spin->Lower(), 0);
+    EXPECT_EQ(spin->Upper(), 3);
+    decimal.SetValue(1.0f, 0);
+    spin->Step(-1);
+    EXPECT_EQ(decimal.text(), "0.9");
+
+    CEditEx crossed(&dialog);
+    dialog.SetupIntegerSpin(crossed, 1100, 9, 3);  // crossed limits stay as they were
+    EXPECT_EQ(crossed.minimum, -2147483648.0f);
 }

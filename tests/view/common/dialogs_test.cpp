@@ -322,3 +322,37 @@ TEST(FinishDialog, OpensWithTheLastChoiceAndStoresTheChoiceOnEveryEnd)
         EXPECT_EQ(finishSaveType, c.after);
     }
 }
+
+TEST(CommonDialogs, OpenAtTheirTemplateSize)
+{
+    ScopedModelType model(20);
+    int finishSaveType = 1;
+    CAboutDlg about;
+    CFinishDialog finish(finishSaveType);
+    CWaitDialog wait;
+    wait.cancellable = 1;
+    CProgressDialog progress;
+    CRenameDialog rename;
+    rename.currentDisplayName = "Lobby-3";
+    CMessageBox box;
+    box.type = MB_OKCANCEL;
+    box.caption = "Quilvane";
+    box.text = "Cancel the running adjustment?";
+    const std::pair<CDialogBase*, const char*> dialogs[] = {
+        {&about, "about"}, {&finish, "finish"}, {&wait, "wait"},
+        {&progress, "progress"}, {&rename, "rename"}, {&box, "messagebox"},
+    };
+    for (const auto& [dialog, name] : dialogs) {
+        SCOPED_TRACE(name);
+        dialog->show();
+        QCoreApplication::processEvents();
+        const QSize designed = DialogDpiScaler::TemplateClientSize(dialog->TemplateId());
+        ASSERT_TRUE(designed.isValid());
+        EXPECT_EQ(dialog->size(), designed.expandedTo(dialog->minimumSizeHint()));
+        const QImage image = dialog->grab().toImage();
+        image.save(QCoreApplication::applicationDirPath() + QStringLiteral("/../dialog-%1.png").arg(name));
+        dialog->hide();
+    }
+    EXPECT_FALSE(rename.NameEdit()->hasSelectedText());
+    EXPECT_EQ(rename.NameEdit()->cursorPosition(), 7);
+}
