@@ -231,7 +231,10 @@ void CEditEx::OnKillFocus()
 void CEditEx::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    OnKillFocus();
+    // The edit's own context menu takes the focus only for a moment (a paste may follow).
+    if (event->reason() != Qt::PopupFocusReason) {
+        OnKillFocus();
+    }
 }
 
 void CEditEx::keyPressEvent(QKeyEvent* event)

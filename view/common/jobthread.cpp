@@ -14,9 +14,10 @@ CJobThread::~CJobThread()
 
 void CJobThread::Start(std::function<void()> job)
 {
-    if (m_thread.joinable()) {
+    if (m_started) {
         return;
     }
+    m_started = true;
     m_ended = false;
     m_thread = std::thread([this, job = std::move(job)] {
         job();

@@ -13,14 +13,15 @@ public:
     CJobThread(const CJobThread&) = delete;
     CJobThread& operator=(const CJobThread&) = delete;
 
-    // Starts job once; afterwards does nothing.
+    // Starts job; a second call (also after the job has ended) does nothing.
     void Start(std::function<void()> job);
-    bool IsStarted() const { return m_thread.joinable(); }
+    bool IsStarted() const { return m_started; }
     bool HasEnded() const { return m_ended.load(); }
     // Serves the event loop until the job has returned, then joins. Nothing when not started.
     void JoinServingEvents();
 
 private:
     std::thread m_thread;
+    bool m_started = false;
     std::atomic<bool> m_ended{false};
 };

@@ -52,6 +52,13 @@ TEST(WaitDialog, RunsItsJobClosesItselfAndRunsTheCancelJob)
     EXPECT_EQ(dialog.Result(), 42);
     EXPECT_TRUE(dialog.IsDone());
     EXPECT_EQ(cancelCalls, 1);
+
+    // A second show runs no second job.
+    dialog.jobArgument = 50;
+    dialog.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.Result(), 42);
+    dialog.hide();
 }
 
 TEST(WaitDialog, ShowsTheCreatorsTitleAndMessageElseTheTableTexts)

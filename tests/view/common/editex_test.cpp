@@ -15,9 +15,9 @@ QUILVANE_QT_TEST_ENVIRONMENT();
 
 namespace {
 
-void LoseFocus(CEditEx& edit)
+void LoseFocus(CEditEx& edit, Qt::FocusReason reason = Qt::TabFocusReason)
 {
-    QFocusEvent event(QEvent::FocusOut, Qt::TabFocusReason);
+    QFocusEvent event(QEvent::FocusOut, reason);
     QCoreApplication::sendEvent(&edit, &event);
 }
 
@@ -188,6 +188,13 @@ TEST(EditEx, FocusLossReportsAPendingChangeAtOnceAndNeverAgain)
     LoseFocus(edit);  // nothing pending: only the kill-focus callback
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(focusLosses, 2);
+
+    // The edit's context menu is no leaving of the field: an emptied field stays empty for a paste.
+    edit.clear();
+    LoseFocus(edit, Qt::PopupFocusReason);
+    EXPECT_EQ(edit.text(), "");
+    EXPECT_EQ(focusLosses, 2);
+    EXPECT_TRUE(edit.IsChangePending());
 }
 
 TEST(EditEx, ChangesFromCodeWithoutNotifyAreNotReported)
