@@ -7,8 +7,10 @@
 
 #include <QAbstractButton>
 #include <QBoxLayout>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -174,6 +176,17 @@ void CDialogBase::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void CDialogBase::closeEvent(QCloseEvent* event)
+{
+    // The desktop turns Alt+F4 into the same close request as the close box; the Alt key still
+    // held down tells them apart.
+    if (event->spontaneous() && (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier)) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 QWidget* CDialogBase::GetDlgItem(int id) const
