@@ -1,16 +1,21 @@
-// Quilvane: the program's entry point. The application shell comes with the UI foundation;
-// until then the program starts a minimal window so that it builds and runs end to end.
+// Quilvane: the program's entry point.
+#include "app/pendrelhelper.h"
+#include "app/ui/tessavaneapp.h"
+
 #include <QApplication>
-#include <QLabel>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quilvane"));
+    QApplication application(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(QUILVANE_VERSION));
-    QLabel window(QStringLiteral("Quilvane %1").arg(QStringLiteral(QUILVANE_VERSION)));
-    window.setMinimumSize(320, 120);
-    window.setAlignment(Qt::AlignCenter);
-    window.show();
-    return QApplication::exec();
+    // The trace-log plug-in is bound before the application object runs and released only after
+    // it has ended, when no thread logs any more.
+    GetPendrelHelper().Load();
+    int exitCode = 0;
+    {
+        CTessavaneApp theApp;
+        exitCode = theApp.Run();
+    }
+    GetPendrelHelper().Release();
+    return exitCode;
 }

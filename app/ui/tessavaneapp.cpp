@@ -1,0 +1,154 @@
+#include "app/ui/tessavaneapp.h"
+
+#include "app/monitortable.h"
+#include "app/pendrelhelper.h"
+#include "app/settingsfolder.h"
+#include "app/stringtable.h"
+#include "app/usersettings.h"
+#include "app/utilities.h"
+#include "app/ui/connectstandindialog.h"
+#include "app/ui/mainframestandin.h"
+#include "app/ui/screensaverkeepawake.h"
+#include "platform/programfolder.h"
+#include "view/common/dialogids.h"
+#include "view/common/messageboxbykey.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+ScreenRect ToScreenRect(const QRect& rect)
+{
+    // A rectangle's right and bottom lie just outside it.
+    return ScreenRect{rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
+}
+
+void EnumerateScreens(MonitorTable& table)
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        MonitorInfo monitor;
+        monitor.monitor = ToScreenRect(screen->geometry());
+        monitor.workArea = ToScreenRect(screen->availableGeometry());
+        monitor.flags = screen == primary ? kMonitorPrimary : 0;
+        monitor.deviceName = screen->name().toStdString();
+        if (!table.AddMonitorToTable(monitor)) {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+CTessavaneApp::CTessavaneApp()
+{
+    runConnectionDialog = [] {
+        CConnectStandInDialog dialog;
+        return dialog.DoModal();
+    };
+    createMainFrame = [] { return std::make_unique<CMainFrameStandIn>(); };
+    keepAwakePulse = [] { CScreenSaverKeepAwake::Pulse(); };
+}
+
+CTessavaneApp::~CTessavaneApp()
+{
+    m_keepAwake.StopAndJoin();
+}
+
+int CTessavaneApp::Run()
+{
+    if (!InitInstance()) {
+        return ExitInstance();
+    }
+    if (m_mainWindow) {
+        QApplication::exec();
+    }
+    return ExitInstance();
+}
+
+bool CTessavaneApp::PrepareStartup()
+{
+    if (!m_instanceLock.Acquire(CSingleInstanceLock::DefaultFolder(), kInstanceName)) {
+        return false;
+    }
+    m_programFolder = GetProgramFolder();
+    if (m_programFolder.empty()) {
+        return false;
+    }
+    // Without a string table every text is empty; the program still runs.
+    LoadStringTable(GetStringTableFolder());
+
+    m_settingsFolder = GetSettingsFolderPath();
+    std::string configPath;
+    if (GetUserConfigPath(configPath)) {
+        LoadUserSettings(configPath, GetUserSettings());
+    } else {
+        // No file to read: every value takes its missing-key value.
+        LoadUserSettings(std::string(), GetUserSettings());
+    }
+    m_settingsLoaded = true;
+
+    MessageLanguageId = kMessageLanguageId;
+
+    const std::string traceFolder = GetTraceLogFolderPath();
+    if (!traceFolder.empty() && GetPendrelHelper().Factory()) {
+        GetPendrelHelper().StartLogger(traceFolder);
+    }
+
+    m_keepAwake.Start(keepAwakePulse);
+
+    ForgetOffscreenWindows();
+    return true;
+}
+
+void CTessavaneApp::ForgetOffscreenWindows()
+{
+    SetMonitorEnumerator(EnumerateScreens);
+    ForgetOffscreenWindowBounds(GetUserSettings(), GetMonitorTable().FindPrimaryMonitor());
+}
+
+bool CTessavaneApp::InitInstance()
+{
+    if (!PrepareStartup()) {
+        return false;
+    }
+    QApplication::setApplicationName(QStringLiteral("Quilvane"));
+    QApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
+
+    // The connection dialog runs before any main window; Cancel ends the program.
+    const int result = runConnectionDialog ? runConnectionDialog() : IDCANCEL;
+    if (result == IDCANCEL) {
+        return true;
+    }
+    m_mainWindow = createMainFrame ? createMainFrame() : nullptr;
+    if (!m_mainWindow) {
+        return false;
+    }
+    m_mainWindow->setAttribute(Qt::WA_QuitOnClose, true);
+    m_mainWindow->show();
+    m_mainWindow->repaint();
+    return true;
+}
+
+int CTessavaneApp::ExitInstance()
+{
+    m_mainWindow.reset();
+    if (m_settingsLoaded) {
+        std::string configPath;
+        if (GetUserConfigPath(configPath) && CreateFolderPath(m_settingsFolder)) {
+            SaveUserSettings(configPath, GetUserSettings());
+        }
+    }
+    StopCommandManagers();
+    m_keepAwake.StopAndJoin();
+    m_instanceLock.Release();
+    return 0;
+}
+
+void CTessavaneApp::StopCommandManagers()
+{
+    // No command manager runs threads yet; the display command manager stops its sender and
+    // completion threads here once it exists.
+}

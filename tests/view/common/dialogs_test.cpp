@@ -1,0 +1,365 @@
+#include "app/appglobals.h"
+#include "tests/view/common/qtenvironment.h"
+#include "view/common/aboutdlg.h"
+#include "view/common/editex.h"
+#include "view/common/finishdialog.h"
+#include "view/common/messagebox.h"
+#include "view/common/messageboxbykey.h"
+#include "view/common/progressdialog.h"
+#include "view/common/renamedialog.h"
+#include "view/common/uitext.h"
+#include "view/common/waitdialog.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <atomic>
+#include <future>
+
+namespace {
+
+QString LabelText(const CDialogBase& dialog, int id)
+{
+    auto* label = dialog.GetDlgItemAs<QLabel>(id);
+    return label ? label->text() : QString();
+}
+
+// Runs action on the user-interface thread once the modal loop has started.
+void WhenModal(std::function<void()> action)
+{
+    QTimer::singleShot(0, std::move(action));
+}
+
+}  // namespace
+
+TEST(WaitDialog, RunsItsJobClosesItselfAndRunsTheCancelJob)
+{
+    CWaitDialog dialog;
+    int cancelCalls = 0;
+    dialog.job = [](int argument) { return argument * 2; };
+    dialog.jobArgument = 21;
+    dialog.cancelJob = [&](int argument) {
+        cancelCalls += 1;
+        EXPECT_EQ(argument, 5);
+    };
+    dialog.cancelArgument = 5;
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.Result(), 42);
+    EXPECT_TRUE(dialog.IsDone());
+    EXPECT_EQ(cancelCalls, 1);
+
+    // A second show runs no second job.
+    dialog.jobArgument = 50;
+    dialog.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.Result(), 42);
+    dialog.hide();
+}
+
+TEST(WaitDialog, ShowsTheCreatorsTitleAndMessageElseTheTableTexts)
+{
+    CWaitDialog own;
+    own.title = "Reading";
+    own.message = "Reading display 3";
+    own.InitDialog();
+    EXPECT_EQ(own.windowTitle(), "Reading");
+    EXPECT_EQ(LabelText(own, CWaitDialog::kMessageLabelId), "Reading display 3");
+
+    CWaitDialog plain;
+    plain.InitDialog();
+    EXPECT_EQ(plain.windowTitle(), UiTextByKey("Wait.Title"));
+    EXPECT_FALSE(plain.windowTitle().isEmpty());
+    EXPECT_EQ(LabelText(plain, CWaitDialog::kMessageLabelId), UiTextByKey("Wait.WaitMessage"));
+}
+
+TEST(WaitDialog, WithoutCancelNeitherEscNorCloseEndsItWhileTheJobRuns)
+{
+    CWaitDialog dialog;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    dialog.job = [released](int) {
+        released.wait();
+        return 1;
+    };
+    bool stillOpen = false;
+    bool cancelHidden = false;
+    WhenModal([&] {
+        cancelHidden = dialog.GetDlgItem(IDCANCEL)->isHidden();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&dialog, &escape);
+        dialog.close();
+        QCoreApplication::processEvents();
+        stillOpen = dialog.isVisible();
+        release.set_value();
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(cancelHidden);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(dialog.Result(), 1);
+}
+
+TEST(WaitDialog, CancelSignalsTheJobAndServesItsMessagesWhileWaiting)
+{
+    CWaitDialog dialog;
+    std::atomic<bool> stop{false};
+    std::promise<void> started;
+    std::future<void> startedFuture = started.get_future();
+    dialog.cancellable = 1;
+    dialog.job = [&](int) {
+        started.set_value();
+        while (!stop) {
+            std::this_thread::yield();
+        }
+        // Reports once more after the cancel: the waiting user interface must still serve it.
+        dialog.SendSetMessage("stopping");
+        return -1;
+    };
+    dialog.cancelJob = [&](int) { stop = true; };
+    WhenModal([&] {
+        startedFuture.wait();
+        auto* cancel = dialog.GetDlgItemAs<QPushButton>(IDCANCEL);
+        ASSERT_TRUE(cancel && !cancel->isHidden());
+        cancel->click();
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.Result(), -1);
+    EXPECT_EQ(LabelText(dialog, CWaitDialog::kMessageLabelId), "stopping");
+}
+
+TEST(ProgressDialog, ShowsThePercentOfItsRangeAndEndsWhenTheJobReturns)
+{
+    CProgressDialog dialog;
+    dialog.cancelDisabled = 1;
+    std::vector<QString> counts;
+    auto count = [&] { return LabelText(dialog, CProgressDialog::kCountTextId); };
+    dialog.job = [&] {
+        dialog.ResetProgress(200);
+        dialog.SendSetPos(50);
+        QMetaObject::invokeMethod(&dialog, [&] { counts.push_back(count()); }, Qt::BlockingQueuedConnection);
+        dialog.SendSetPos(0);  // ignored
+        QMetaObject::invokeMethod(&dialog, [&] { counts.push_back(count()); }, Qt::BlockingQueuedConnection);
+        dialog.SendSetMessage("saving");
+        dialog.SendSetPos(200);
+        return 7;
+    };
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.Result(), 7);
+    EXPECT_EQ(counts, (std::vector<QString>{"25", "25"}));
+    EXPECT_EQ(count(), "100");
+    EXPECT_EQ(LabelText(dialog, CProgressDialog::kMessageLabelId), "saving");
+}
+
+TEST(ProgressDialog, AnEmptyRangeNeverDividesByZero)
+{
+    CProgressDialog dialog;
+    dialog.cancelDisabled = 1;
+    dialog.job = [&] {
+        dialog.ResetProgress(0);
+        dialog.SendSetPos(5);
+        return 0;
+    };
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(LabelText(dialog, CProgressDialog::kCountTextId), "100");
+    EXPECT_EQ(dialog.Upper(), 0);
+}
+
+TEST(ProgressDialog, CancelWhileTheJobRunsWaitsForIt)
+{
+    CProgressDialog dialog;  // cancel not disabled
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> jobReturned{false};
+    dialog.job = [&, released] {
+        released.wait();
+        dialog.SendSetPos(10);
+        jobReturned = true;
+        return 3;
+    };
+    WhenModal([&] {
+        QTimer::singleShot(0, [&] { release.set_value(); });
+        dialog.GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(jobReturned);
+    EXPECT_EQ(dialog.Result(), 3);
+}
+
+TEST(MessageBox, ButtonsAndResultsFollowTheType)
+{
+    struct Case {
+        unsigned type;
+        bool visible[3];
+        QString texts[3];
+        int results[3];
+    };
+    const Case cases[] = {
+        {MB_OKCANCEL, {true, true, false}, {"OK", "Cancel", ""}, {IDOK, IDCANCEL, IDOK}},
+        {MB_YESNO, {true, true, false}, {"Yes", "No", ""}, {IDYES, IDNO, IDOK}},
+        {MB_RETRYCANCEL, {true, true, false}, {"Retry", "Cancel", ""}, {IDRETRY, IDCANCEL, IDOK}},
+        {MB_OK, {false, false, true}, {"", "", "OK"}, {IDOK, IDCANCEL, IDOK}},
+        {MB_YESNOCANCEL, {false, false, true}, {"", "", "OK"}, {IDOK, IDCANCEL, IDOK}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        CMessageBox box;
+        box.type = c.type | MB_ICONQUESTION;
+        box.caption = "Caption";
+        box.text = "Body";
+        box.InitDialog();
+        EXPECT_EQ(box.windowTitle(), "Caption");
+        for (int number = 1; number <= 3; ++number) {
+            EXPECT_EQ(!box.Button(number)->isHidden(), c.visible[number - 1]) << "button " << number;
+            if (c.visible[number - 1]) {
+                EXPECT_EQ(box.Button(number)->text(), c.texts[number - 1]);
+            }
+            EXPECT_EQ(box.ResultOfButton(number), c.results[number - 1]);
+        }
+    }
+}
+
+TEST(MessageBox, PressingNoOfAYesNoBoxReturnsIdNo)
+{
+    CMessageBox box;
+    box.type = MB_YESNO;
+    WhenModal([&] { box.Button(2)->click(); });
+    EXPECT_EQ(box.DoModal(), IDNO);
+}
+
+TEST(MessageBoxByKey, ShowsAKeyWithoutTextAsItStands)
+{
+    QString caption;
+    QString text;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        caption = box->windowTitle();
+        text = box->text();
+        ASSERT_EQ(box->buttons().size(), 2);
+        box->buttons().at(1)->click();
+    });
+    const int pressed = ShowMessageBoxByKey(nullptr, "Word.ApplicationName", "A ready text, not a key", MB_YESNO);
+    EXPECT_EQ(caption, UiTextByKey("Word.ApplicationName"));
+    EXPECT_EQ(text, "A ready text, not a key");
+    EXPECT_TRUE(pressed == IDYES || pressed == IDNO);
+    EXPECT_EQ(MessageLanguageId.load(), 0x1033);
+}
+
+TEST(RenameDialog, LimitsTheNameAndShowsTheAutoNameBoxByModel)
+{
+    struct Case {
+        int modelType;
+        int limit;
+        bool autoNameShown;
+    };
+    for (const Case& c : {Case{13, 20, false}, Case{20, 8, true}, Case{7, 8, false}, Case{28, 8, false}, Case{31, 8, true}}) {
+        SCOPED_TRACE(c.modelType);
+        ScopedModelType model(c.modelType);
+        CRenameDialog dialog;
+        dialog.currentDisplayName = "Wall-01";
+        dialog.InitDialog();
+        EXPECT_EQ(dialog.NameEdit()->maxLength(), c.limit);
+        EXPECT_EQ(!dialog.AutoNameCheck()->isHidden(), c.autoNameShown);
+        EXPECT_EQ(dialog.NameEdit()->printableAsciiOnly, 1);
+        EXPECT_EQ(dialog.windowTitle(), UiTextByKey("Rename.Title"));
+    }
+}
+
+TEST(RenameDialog, AutomaticNameDisablesTheEditAndIsLogged)
+{
+    ScopedModelType model(20);
+    CRenameDialog dialog;
+    dialog.automaticName = 1;
+    std::vector<std::string> logged;
+    dialog.logAutoNameChange = [&](const char* state) { logged.emplace_back(state); };
+    dialog.InitDialog();
+    EXPECT_FALSE(dialog.NameEdit()->isEnabled());
+    dialog.AutoNameCheck()->click();
+    EXPECT_TRUE(dialog.NameEdit()->isEnabled());
+    EXPECT_EQ(dialog.automaticName, 0);
+    EXPECT_EQ(logged, (std::vector<std::string>{"True", "False"}));
+}
+
+TEST(AboutDlg, ShowsTheVersionTitleAndProductLine)
+{
+    CAboutDlg dialog;
+    dialog.InitDialog();
+    EXPECT_EQ(dialog.windowTitle(), UiTextByKey("Version.Title"));
+    EXPECT_EQ(dialog.productLine, UiTextByKey("Word.ApplicationName") + " " + ProductVersion());
+    EXPECT_FALSE(ProductVersion().isEmpty());
+    EXPECT_EQ(LabelText(dialog, CAboutDlg::kProductLineId), dialog.productLine);
+    EXPECT_EQ(LabelText(dialog, CAboutDlg::kLegalNoticeId), LegalNotice());
+}
+
+TEST(FinishDialog, OpensWithTheLastChoiceAndStoresTheChoiceOnEveryEnd)
+{
+    struct Case {
+        const char* name;
+        int before;
+        int pick;  // radio id to click, 0 for none
+        std::function<void(CFinishDialog&)> end;
+        int expectedResult;
+        int after;
+    };
+    const Case cases[] = {
+        {"yes with all inputs", 0, CFinishDialog::kAllInputsId,
+         [](CFinishDialog& d) { d.GetDlgItemAs<QPushButton>(IDOK)->click(); }, IDOK, 1},
+        {"no keeps the choice too", 1, CFinishDialog::kCurrentInputId,
+         [](CFinishDialog& d) { d.GetDlgItemAs<QPushButton>(IDCANCEL)->click(); }, IDCANCEL, 0},
+        {"the close box acts like no", 0, CFinishDialog::kAllInputsId, [](CFinishDialog& d) { d.close(); }, IDCANCEL,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int finishSaveType = c.before;
+        CFinishDialog dialog(finishSaveType);
+        bool openedWithLastChoice = false;
+        WhenModal([&] {
+            const int lastId = c.before == 1 ? CFinishDialog::kAllInputsId : CFinishDialog::kCurrentInputId;
+            openedWithLastChoice = dialog.GetDlgItemAs<QRadioButton>(lastId)->isChecked();
+            dialog.GetDlgItemAs<QRadioButton>(c.pick)->click();
+            c.end(dialog);
+        });
+        EXPECT_EQ(dialog.DoModal(), c.expectedResult);
+        EXPECT_TRUE(openedWithLastChoice);
+        EXPECT_EQ(finishSaveType, c.after);
+    }
+}
+
+TEST(CommonDialogs, OpenAtTheirTemplateSize)
+{
+    ScopedModelType model(20);
+    int finishSaveType = 1;
+    CAboutDlg about;
+    CFinishDialog finish(finishSaveType);
+    CWaitDialog wait;
+    wait.cancellable = 1;
+    CProgressDialog progress;
+    CRenameDialog rename;
+    rename.currentDisplayName = "Lobby-3";
+    CMessageBox box;
+    box.type = MB_OKCANCEL;
+    box.caption = "Quilvane";
+    box.text = "Cancel the running adjustment?";
+    const std::pair<CDialogBase*, const char*> dialogs[] = {
+        {&about, "about"}, {&finish, "finish"}, {&wait, "wait"},
+        {&progress, "progress"}, {&rename, "rename"}, {&box, "messagebox"},
+    };
+    for (const auto& [dialog, name] : dialogs) {
+        SCOPED_TRACE(name);
+        dialog->show();
+        QCoreApplication::processEvents();
+        const QSize designed = DialogDpiScaler::TemplateClientSize(dialog->TemplateId());
+        ASSERT_TRUE(designed.isValid());
+        EXPECT_EQ(dialog->size(), designed.expandedTo(dialog->minimumSizeHint()));
+        const QImage image = dialog->grab().toImage();
+        image.save(QCoreApplication::applicationDirPath() + QStringLiteral("/../dialog-%1.png").arg(name));
+        dialog->hide();
+    }
+    EXPECT_FALSE(rename.NameEdit()->hasSelectedText());
+    EXPECT_EQ(rename.NameEdit()->cursorPosition(), 7);
+}

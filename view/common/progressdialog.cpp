@@ -1,0 +1,160 @@
+#include "view/common/progressdialog.h"
+
+#include "view/common/appmessage.h"
+#include "view/common/uitext.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+CProgressDialog::CProgressDialog(QWidget* parent)
+    : CDialogBase(IDD_PROGRESS, parent),
+      m_messageLabel(new QLabel(this)),
+      m_bar(new QProgressBar(this)),
+      m_countText(new QLabel(QStringLiteral("0"), this)),
+      m_cancelButton(new QPushButton(this))
+{
+    SetControlId(m_messageLabel, kMessageLabelId);
+    SetControlId(m_bar, kProgressBarId);
+    SetControlId(m_countText, kCountTextId);
+    SetControlId(m_cancelButton, IDCANCEL);
+    auto* percent = new QLabel(QStringLiteral("%"), this);
+    SetControlId(percent, kPercentTextId);
+    m_messageLabel->setWordWrap(true);
+    m_bar->setTextVisible(false);
+    m_countText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_countText->setMinimumWidth(m_countText->fontMetrics().horizontalAdvance(QStringLiteral("100")));
+    m_cancelButton->setAutoDefault(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_messageLabel);
+    auto* barRow = new QHBoxLayout;
+    barRow->addWidget(m_bar, 1);
+    barRow->addWidget(m_countText);
+    barRow->addWidget(percent);
+    layout->addLayout(barRow);
+    AddCenteredButton(layout, m_cancelButton);
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { OnCancel(); });
+}
+
+bool CProgressDialog::OnInitDialog()
+{
+    CDialogBase::OnInitDialog();
+    ApplyScaler();
+    setWindowTitle(UiTextByKey("Progress.Title"));
+    m_messageLabel->setText(UiTextByKey("Progress.ProgressMessage"));
+    m_cancelButton->setText(UiTextByKey("Word.Cancel"));
+    m_cancelButton->setEnabled(cancelDisabled == 0);
+    SetRange(0, 100);
+    m_position = 0;
+    m_bar->setValue(0);
+    return true;
+}
+
+void CProgressDialog::showEvent(QShowEvent* event)
+{
+    CDialogBase::showEvent(event);
+    if ((jobFunction || job) && !m_worker.IsStarted()) {
+        m_worker.Start([this] { RunJobThread(); });
+    }
+}
+
+void CProgressDialog::RunJobThread()
+{
+    m_result = jobFunction ? jobFunction(this, jobContext) : job();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_cancelButton->setEnabled(true);
+            close();
+        },
+        Qt::QueuedConnection);
+}
+
+void CProgressDialog::OnCancel()
+{
+    if (!m_cancelButton->isEnabled() || m_ending) {
+        return;
+    }
+    m_ending = true;
+    if (m_worker.IsStarted() && !m_worker.HasEnded()) {
+        // The job cannot be stopped from here; the dialog stays until it has returned, so that
+        // it never reports to a dialog that is gone.
+        m_cancelButton->setEnabled(false);
+    }
+    m_worker.JoinServingEvents();
+    EndDialog(IDCANCEL);
+    m_ending = false;
+}
+
+void CProgressDialog::RunOnUiThread(const std::function<void()>& action)
+{
+    if (QThread::currentThread() == thread()) {
+        action();
+    } else {
+        QMetaObject::invokeMethod(this, action, Qt::BlockingQueuedConnection);
+    }
+}
+
+void CProgressDialog::SendSetMessage(const QString& text)
+{
+    RunOnUiThread([this, text] { OnSetMessage(text); });
+}
+
+void CProgressDialog::SendSetPos(int position)
+{
+    RunOnUiThread([this, position] { OnSetPos(position); });
+}
+
+void CProgressDialog::ResetProgress(int maximum)
+{
+    RunOnUiThread([this, maximum] {
+        SetRange(0, maximum);
+        m_position = 0;
+        m_bar->setValue(0);
+        m_countText->setText(QStringLiteral("0"));
+    });
+}
+
+bool CProgressDialog::OnAppMessage(unsigned message, uintptr_t wParam, intptr_t)
+{
+    if (message == WM_PROGRESS_SETPOS) {
+        OnSetPos(static_cast<int>(wParam));
+        return true;
+    }
+    return false;
+}
+
+void CProgressDialog::OnSetMessage(const QString& text)
+{
+    m_messageLabel->setText(text);
+}
+
+void CProgressDialog::SetRange(int lower, int upper)
+{
+    m_lower = lower;
+    m_upper = upper;
+    // An empty range would turn the bar into a busy indicator.
+    m_bar->setRange(lower, std::max(upper, lower + 1));
+}
+
+void CProgressDialog::OnSetPos(int position)
+{
+    if (position == 0) {
+        return;
+    }
+    m_position = std::clamp(position, m_lower, std::max(m_upper, m_lower));
+    m_bar->setValue(m_position);
+    int percent = 0;
+    if (m_upper > m_lower) {
+        percent = static_cast<int>(static_cast<double>(m_position - m_lower) / (m_upper - m_lower) * 100.0);
+    } else {
+        // Nothing to count: the work is complete once any position is reported.
+        percent = 100;
+    }
+    m_countText->setText(QString::number(percent));
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The modal progress dialog: runs one job on a worker thread; the job reports its message and
+// position, and the dialog ends with IDCANCEL when the job returns.
+
+#include "view/common/dialogbase.h"
+#include "view/common/jobthread.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class CProgressDialog : public CDialogBase {
+    Q_OBJECT
+
+public:
+    using JobFunction = int (*)(CProgressDialog* dialog, int context);
+
+    static constexpr int kMessageLabelId = 1058;
+    static constexpr int kProgressBarId = 1059;
+    static constexpr int kCountTextId = 1060;
+    static constexpr int kPercentTextId = 1061;
+
+    explicit CProgressDialog(QWidget* parent = nullptr);
+
+    std::function<int()> job;
+    JobFunction jobFunction = nullptr;
+    int jobContext = 0;
+    int cancelDisabled = 0;
+
+    int Result() const { return m_result.load(); }
+
+    // Messages from the job; they return once the dialog has shown them. Any thread.
+    void SendSetMessage(const QString& text);  // WM_PROGRESS_SETMESSAGE
+    void SendSetPos(int position);             // WM_PROGRESS_SETPOS
+    // Range 0..maximum at position 0, count text "0". Any thread.
+    void ResetProgress(int maximum);
+
+    int Lower() const { return m_lower; }
+    int Upper() const { return m_upper; }
+    int Position() const { return m_position; }
+
+protected:
+    bool OnInitDialog() override;
+    void OnCancel() override;
+    bool OnAppMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void OnSetPos(int position);
+    void OnSetMessage(const QString& text);
+    void SetRange(int lower, int upper);
+    void RunJobThread();
+    void RunOnUiThread(const std::function<void()>& action);
+
+    QLabel* m_messageLabel;
+    QProgressBar* m_bar;
+    QLabel* m_countText;
+    QPushButton* m_cancelButton;
+    int m_lower = 0;
+    int m_upper = 100;
+    int m_position = 0;
+    CJobThread m_worker;
+    std::atomic<int> m_result{0};
+    bool m_ending = false;
+};

@@ -1,0 +1,32 @@
+#pragma once
+// The up-down buttons beside a numeric CEditEx. A press steps the edit's value by one (integer
+// edit) or by one tenth (decimal edit) within the spin's range and the edit's limits.
+
+#include <QPointer>
+#include <QWidget>
+
+class CEditEx;
+class QToolButton;
+
+class CSpinButtonCtrl : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CSpinButtonCtrl(QWidget* parent = nullptr);
+
+    void SetRange(int lower, int upper);
+    int Lower() const { return m_lower; }
+    int Upper() const { return m_upper; }
+    void SetBuddy(CEditEx* edit);
+    CEditEx* Buddy() const { return m_buddy; }
+
+    // Moves the buddy's value by steps (negative: down).
+    void Step(int steps);
+
+private:
+    int m_lower = 0;
+    int m_upper = 100;
+    QPointer<CEditEx> m_buddy;
+    QToolButton* m_up;
+    QToolButton* m_down;
+};
