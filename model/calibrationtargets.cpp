@@ -184,6 +184,11 @@ int ComputeCctAndDuv(double x, double y, double* cct, double* duv)
         if (duv)
             *duv = d;
     };
+    // Only a real chromaticity has a temperature; anything else would land on some line by chance.
+    if (!(x >= 0.0 && y > 0.0 && x + y <= 1.0)) {
+        give(-1.0, -1.0);
+        return 0;
+    }
     const double denominator = 6.0 * y + 1.5 - x;
     const double u = 2.0 * x / denominator;
     const double v = 3.0 * y / denominator;

@@ -33,5 +33,6 @@ inline constexpr int kIsotemperatureLineCount = 65;  // 0 to 640 mired in steps 
 extern const IsotemperatureLine IsotemperatureLineTable[kIsotemperatureLineCount];
 
 // Robertson's method: writes cct (K) and duv of a CIE 1931 chromaticity (either pointer may be
-// null) and returns the table index found; -1, -1 and 0 when the point lies outside the table.
+// null) and returns the table index found; -1, -1 and 0 when the point lies outside the table or
+// is no chromaticity at all (x < 0, y <= 0, x + y > 1, NaN).
 int ComputeCctAndDuv(double x, double y, double* cct, double* duv);

@@ -3,32 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "tests/model/calibrationsimfixture.h"
 
 namespace {
 
 using Generation = SimPhotometricDisplay::Generation;
-
-// The luminance adjustment, the four ramps and the calculation; the first failing step's result.
-int Calculate(CCalculateCalibration& calc, double targetLuminance)
-{
-    double share = 0.0;
-    int (CCalculateCalibration::*ramps[])(double*) = {
-        &CCalculateCalibration::MeasureGreyRamp, &CCalculateCalibration::MeasureRedRamp,
-        &CCalculateCalibration::MeasureGreenRamp, &CCalculateCalibration::MeasureBlueRamp};
-    int r = calc.AdjustLuminance(targetLuminance, &share, 0);
-    for (auto ramp : ramps)
-        if (r == 0)
-            r = (calc.*ramp)(&share);
-    int (CCalculateCalibration::*steps[])() = {
-        &CCalculateCalibration::ComputeLevelDifferences, &CCalculateCalibration::SolveChannelTargets,
-        &CCalculateCalibration::BuildGammaTables, &CCalculateCalibration::ComputeWhiteBalanceTables};
-    for (auto step : steps)
-        if (r == 0)
-            r = (calc.*step)();
-    return r;
-}
 
 struct OrvelRun : CalibrationRig {
     OrvelRun() : CalibrationRig(1, Generation::First, FirstGenerationPanel()), calc(port, display)
@@ -151,8 +133,18 @@ TEST(CalibrationSequenceTest, FirstGenerationEndsWithEveryWhiteInsideItsWindow)
             ExpectTableSane(run.calc.Data().gammaTables[kind][c], 1024, true, c != 1);
 
     double share = 0.0;
+    run.port.ClearCommands();
     ASSERT_EQ(run.calc.WriteWhiteBalance(0x7F, &share), 0);
     EXPECT_DOUBLE_EQ(share, 6.0);
+    // The reference (9300K, code 6) is only checked; the others are written from 10000K down.
+    std::vector<int> order;
+    for (const std::string& line : run.port.Commands())
+        if (line.rfind("SendColorTempRgb ", 0) == 0) {
+            const int code = std::stoi(line.substr(17));
+            if (order.empty() || order.back() != code)
+                order.push_back(code);
+        }
+    EXPECT_EQ(order, (std::vector<int>{6, 7, 5, 4, 3, 2, 1}));
     for (int t = 0; t < 7; ++t) {
         const SensorMeasurement m = run.MeasureAt(t + 1);
         if (t == 5) {

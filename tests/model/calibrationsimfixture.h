@@ -4,6 +4,7 @@
 // way the table transfer would.
 
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -101,4 +102,54 @@ struct CalibrationRig {
     CSimCalibrationDisplayPort port;
     CSimColorPanelWindows windows;
     CFakeMeter meter;
+};
+
+// The luminance adjustment, the four ramps and the calculation; the first failing step's result.
+inline int Calculate(CCalculateCalibration& calc, double targetLuminance)
+{
+    double share = 0.0;
+    int (CCalculateCalibration::*ramps[])(double*) = {
+        &CCalculateCalibration::MeasureGreyRamp, &CCalculateCalibration::MeasureRedRamp,
+        &CCalculateCalibration::MeasureGreenRamp, &CCalculateCalibration::MeasureBlueRamp};
+    int r = calc.AdjustLuminance(targetLuminance, &share, 0);
+    for (auto ramp : ramps)
+        if (r == 0)
+            r = (calc.*ramp)(&share);
+    int (CCalculateCalibration::*steps[])() = {
+        &CCalculateCalibration::ComputeLevelDifferences, &CCalculateCalibration::SolveChannelTargets,
+        &CCalculateCalibration::BuildGammaTables, &CCalculateCalibration::ComputeWhiteBalanceTables};
+    for (auto step : steps)
+        if (r == 0)
+            r = (calc.*step)();
+    return r;
+}
+
+
+// A meter that answers a script of readings (the last one repeats) and can fail.
+class ScriptedMeter : public CCalibrationSensorControl {
+public:
+    ScriptedMeter() : CCalibrationSensorControl(SensorTypeCA410) { m_opened = 1; }
+
+    int Open() override { return 0; }
+    int Close() override { return 0; }
+    int NeedsZeroCalibration() override { return 1; }
+    int IsZeroCalibrated() override { return 1; }
+    int ZeroCalibrate() override { return 0; }
+    int Measure(SensorMeasurement* m) override
+    {
+        ++readings;
+        if (fails || script.empty())
+            return -1;
+        if (m)
+            *m = script.front();
+        if (script.size() > 1)
+            script.pop_front();
+        return 0;
+    }
+
+    void Answer(float lv, float x, float y) { script.push_back({lv, 0, 0.0f, x, y}); }
+
+    std::deque<SensorMeasurement> script;
+    bool fails = false;
+    int readings = 0;
 };
