@@ -43,15 +43,21 @@ public:
     static int TableEntries();
     static double InputScale();
 
-    int m_levels10[kRampLevels] = {};
-    int m_openGammaCode = -1;
-    int m_featuresSwitched = 0;
+    // 10-bit levels the pattern generator shows, one per ramp level.
+    const int* GetLevels10() const { return m_levels10; }
+    // Gamma code whose table-write mode is open on the display, -1 when none.
+    int GetOpenGammaCode() const { return m_openGammaCode; }
+    void SetOpenGammaCode(int code) { m_openGammaCode = code; }
 
 protected:
     int SetLuminanceControl(int value) override;
     int ShowRampPatch(int ramp, int level) override;
     double RampShare(int ramp) const override;
     int ReferenceTargetIndex() const override { return 6; }
+
+    int m_levels10[kRampLevels] = {};
+    int m_openGammaCode = -1;
+    int m_featuresSwitched = 0;  // Attach switched off features that Finish must restore
 
 private:
     void SendValues(const WhiteBalanceValues& drives, const WhiteBalanceValues& cutoffs);

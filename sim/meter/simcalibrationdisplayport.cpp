@@ -5,8 +5,10 @@
 int CSimCalibrationDisplayPort::Record(const std::string& operation, std::initializer_list<int> arguments)
 {
     std::string line = operation;
-    for (int argument : arguments)
-        line += " " + std::to_string(argument);
+    for (int argument : arguments) {
+        line += ' ';
+        line += std::to_string(argument);
+    }
     m_commands.push_back(line);
     const auto failure = m_failures.find(operation);
     return failure == m_failures.end() ? 0 : failure->second;

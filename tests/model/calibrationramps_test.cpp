@@ -98,8 +98,8 @@ TEST(CalibrationRampsTest, FailedPatternEndsTheRamp)
     EXPECT_EQ(rig.meter.ReadingCount(), 0);
 }
 
-struct ScriptedRamp : testing::Test {
-    ScriptedRamp() : rig(21, Generation::Second, SecondGenerationPanel()), calc(rig.port, nullptr)
+struct CalibrationScriptedRampTest : testing::Test {
+    CalibrationScriptedRampTest() : rig(21, Generation::Second, SecondGenerationPanel()), calc(rig.port, nullptr)
     {
         calc.Attach(nullptr, &meter);
     }
@@ -108,7 +108,7 @@ struct ScriptedRamp : testing::Test {
     ScriptedMeter meter;
 };
 
-TEST_F(ScriptedRamp, NegativeReadingsAreStoredAsNoLightAndNeutralChromaticity)
+TEST_F(CalibrationScriptedRampTest, NegativeReadingsAreStoredAsNoLightAndNeutralChromaticity)
 {
     meter.Answer(-0.5f, -0.1f, -0.2f);
     ASSERT_EQ(calc.MeasureRedRamp(nullptr), 0);
@@ -120,7 +120,7 @@ TEST_F(ScriptedRamp, NegativeReadingsAreStoredAsNoLightAndNeutralChromaticity)
     }
 }
 
-TEST_F(ScriptedRamp, TopGreyMustMatchTheAdjustedWhiteWithinThreePercent)
+TEST_F(CalibrationScriptedRampTest, TopGreyMustMatchTheAdjustedWhiteWithinThreePercent)
 {
     struct Case {
         float top;
@@ -141,7 +141,7 @@ TEST_F(ScriptedRamp, TopGreyMustMatchTheAdjustedWhiteWithinThreePercent)
     EXPECT_EQ(calc.MeasureGreyRamp(nullptr), -6);
 }
 
-TEST_F(ScriptedRamp, FailedReadingEndsTheRampWithoutStoringIt)
+TEST_F(CalibrationScriptedRampTest, FailedReadingEndsTheRampWithoutStoringIt)
 {
     meter.fails = true;
     calc.Data().Y[kRampB][0] = 12.0;
@@ -183,7 +183,7 @@ int SolveIdealGrey(CCalculateCalibration& calc)
     return calc.SolveChannelTargets();
 }
 
-TEST_F(ScriptedRamp, RatiosAreNormalisedOnlyWhenLevelEightExceedsOne)
+TEST_F(CalibrationScriptedRampTest, RatiosAreNormalisedOnlyWhenLevelEightExceedsOne)
 {
     double targets[7][2];
     DefaultTargets(targets);
@@ -201,7 +201,7 @@ TEST_F(ScriptedRamp, RatiosAreNormalisedOnlyWhenLevelEightExceedsOne)
     }
 }
 
-TEST_F(ScriptedRamp, LevelIntervalIncludesItsUpperBound)
+TEST_F(CalibrationScriptedRampTest, LevelIntervalIncludesItsUpperBound)
 {
     const double dy[10] = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90};
     EXPECT_EQ(calc.FindLevelInterval(20.0, dy), 1);
@@ -212,7 +212,7 @@ TEST_F(ScriptedRamp, LevelIntervalIncludesItsUpperBound)
     EXPECT_EQ(calc.FindLevelInterval(std::nan(""), dy), 10);
 }
 
-TEST_F(ScriptedRamp, ChannelTargetAboveTheBrightestLevelFailsBeforeAnyTable)
+TEST_F(CalibrationScriptedRampTest, ChannelTargetAboveTheBrightestLevelFailsBeforeAnyTable)
 {
     ScopedModelType model(14);
     ASSERT_EQ(SolveIdealGrey(calc), 0);
@@ -227,7 +227,7 @@ TEST_F(ScriptedRamp, ChannelTargetAboveTheBrightestLevelFailsBeforeAnyTable)
                 ASSERT_EQ(entry, 0xABCD);
 }
 
-TEST_F(ScriptedRamp, DarkEndThatCannotBeFittedFails)
+TEST_F(CalibrationScriptedRampTest, DarkEndThatCannotBeFittedFails)
 {
     ASSERT_EQ(SolveIdealGrey(calc), 0);
     // Level 1 of blue reads darker than its black: no power law passes through it.

@@ -34,6 +34,16 @@ TEST_F(CalibrationSensorManagerTest, HoldsOneOpenMeterAndRefusesASecond)
     EXPECT_EQ(manager.CreateSensor(SensorTypeCA410), 0);
 }
 
+TEST_F(CalibrationSensorManagerTest, ManagerReleasesItsMeterWhenItGoes)
+{
+    {
+        CCalibrationManager other;
+        ASSERT_EQ(other.CreateSensor(SensorTypeSpyder4), 0);
+        EXPECT_EQ(factory.AliveCount(), 1);
+    }
+    EXPECT_EQ(factory.AliveCount(), 0);
+}
+
 TEST_F(CalibrationSensorManagerTest, RefusesTypesOutsideOneToSeven)
 {
     for (int type : {0, 8, -1})

@@ -158,14 +158,18 @@ TEST(CalibrationSequenceTest, FirstGenerationEndsWithEveryWhiteInsideItsWindow)
     EXPECT_EQ(run.calc.CompareWithTarget(run.MeasureAt(0), 3), 0);
 }
 
-TEST(CalibrationSequenceTest, SecondGenerationEndsWithEveryWhiteInsideItsWindow)
+void CheckSecondGenerationRun(int modelType)
 {
-    PellarRun run;
+    PellarRun run(modelType);
     ASSERT_EQ(run.UpToTables(), 0);
     EXPECT_EQ(run.calc.sent, 15);
-    for (int kind : {kGammaTable22, kGammaTable20, kGammaTable24, kGammaTable26, kGammaTableDicom})
+    const int entries = modelType == 21 ? 1025 : 256;
+    for (int kind : {kGammaTable22, kGammaTable20, kGammaTable24, kGammaTable26})
         for (int c = 0; c < 3; ++c)
-            ExpectTableSane(run.calc.Data().gammaTables[kind][c], 1025, false, true);
+            ExpectTableSane(run.calc.Data().gammaTables[kind][c], entries, false, true);
+    if (modelType == 21)
+        for (int c = 0; c < 3; ++c)
+            ExpectTableSane(run.calc.Data().gammaTables[kGammaTableDicom][c], entries, false, true);
 
     double share = 0.0;
     ASSERT_EQ(run.calc.WriteWhiteBalance(0x7F, &share), 0);
@@ -180,6 +184,13 @@ TEST(CalibrationSequenceTest, SecondGenerationEndsWithEveryWhiteInsideItsWindow)
         const SensorMeasurement m = run.MeasureAt(264 + u);
         EXPECT_NEAR(m.x, users[u][0], 0.003);
         EXPECT_NEAR(m.y, users[u][1], 0.003);
+    }
+}
+TEST(CalibrationSequenceTest, SecondGenerationEndsWithEveryWhiteInsideItsWindow)
+{
+    for (int type : {21, 14}) {
+        SCOPED_TRACE(testing::Message() << "model type " << type);
+        CheckSecondGenerationRun(type);
     }
 }
 

@@ -15,8 +15,8 @@ SensorMeasurement At(double x, double y)
     return {100.0f, 0, 0.0f, static_cast<float>(x), static_cast<float>(y)};
 }
 
-struct StepsFixture : testing::Test {
-    StepsFixture() : rig(21, Generation::Second, SecondGenerationPanel()), orvel(rig.port, nullptr), pellar(rig.port, nullptr)
+struct CalibrationWhitePointTest : testing::Test {
+    CalibrationWhitePointTest() : rig(21, Generation::Second, SecondGenerationPanel()), orvel(rig.port, nullptr), pellar(rig.port, nullptr)
     {
         DefaultTargets(targets);
         orvel.SetTargetTable(targets);
@@ -29,7 +29,7 @@ struct StepsFixture : testing::Test {
     CCalculateCalibrationPellar pellar;
 };
 
-TEST_F(StepsFixture, CompareWithTargetUsesAStrictWindowPerIndex)
+TEST_F(CalibrationWhitePointTest, CompareWithTargetUsesAStrictWindowPerIndex)
 {
     struct Case {
         int index;
@@ -58,7 +58,7 @@ TEST_F(StepsFixture, CompareWithTargetUsesAStrictWindowPerIndex)
     EXPECT_EQ(pellar.CompareWithTarget(At(std::nan(""), 0.3), 3), -1);
 }
 
-TEST_F(StepsFixture, CompareWithTargetAtLimitsAddsTheDrivesAtTheirTop)
+TEST_F(CalibrationWhitePointTest, CompareWithTargetAtLimitsAddsTheDrivesAtTheirTop)
 {
     const WhiteBalanceValues cutoffs{0, 127, 127, 127};
     EXPECT_EQ(pellar.CompareWithTargetAtLimits(At(0.31, 0.32), 0.3, 0.31, {0, 511, 300, 511}, cutoffs), 0x51);
@@ -69,7 +69,7 @@ TEST_F(StepsFixture, CompareWithTargetAtLimitsAddsTheDrivesAtTheirTop)
         EXPECT_EQ(pellar.CompareWithTargetAtLimits(At(0.3, 0.3), tx, ty, {}, cutoffs), -10) << tx << " " << ty;
 }
 
-TEST_F(StepsFixture, FirstGenerationStepUsesTheOffsetBelowAZeroGain)
+TEST_F(CalibrationWhitePointTest, FirstGenerationStepUsesTheOffsetBelowAZeroGain)
 {
     WhiteBalanceValues gains{0, 100, 0, 60};
     WhiteBalanceValues offsets{0, 128, 128, 128};
@@ -97,7 +97,7 @@ TEST_F(StepsFixture, FirstGenerationStepUsesTheOffsetBelowAZeroGain)
     EXPECT_EQ(orvel.StepWhiteBalance(5, low, lowOffsets), -10);
 }
 
-TEST_F(StepsFixture, CoolTargetsStepRedThenGreen)
+TEST_F(CalibrationWhitePointTest, CoolTargetsStepRedThenGreen)
 {
     struct Case {
         int code;
@@ -119,7 +119,7 @@ TEST_F(StepsFixture, CoolTargetsStepRedThenGreen)
     EXPECT_EQ(gains.G, 100);
 }
 
-TEST_F(StepsFixture, SecondGenerationStepIgnoresTheRedGreenBitAndLowersTheCutoffBelowZeroDrive)
+TEST_F(CalibrationWhitePointTest, SecondGenerationStepIgnoresTheRedGreenBitAndLowersTheCutoffBelowZeroDrive)
 {
     WhiteBalanceValues drives{0, 511, 1, 511};
     WhiteBalanceValues cutoffs{0, 127, 127, 127};
@@ -136,7 +136,7 @@ TEST_F(StepsFixture, SecondGenerationStepIgnoresTheRedGreenBitAndLowersTheCutoff
     EXPECT_EQ(pellar.StepWhiteBalance(6, low, lowCutoffs), -10);
 }
 
-TEST_F(StepsFixture, StepDrivesFollowsTheLimitTable)
+TEST_F(CalibrationWhitePointTest, StepDrivesFollowsTheLimitTable)
 {
     struct Case {
         int code;
@@ -165,8 +165,8 @@ TEST_F(StepsFixture, StepDrivesFollowsTheLimitTable)
 }
 
 // The calculator of a user preset, reading a scripted meter.
-struct PresetFixture : StepsFixture {
-    PresetFixture()
+struct CalibrationUserPresetTest : CalibrationWhitePointTest {
+    CalibrationUserPresetTest()
     {
         pellar.Attach(nullptr, &meter);
         const double users[2][2] = {{0.30, 0.31}, {0.32, 0.33}};
@@ -179,7 +179,7 @@ struct PresetFixture : StepsFixture {
     ScriptedMeter meter;
 };
 
-TEST_F(PresetFixture, UserPresetGivesUpBeforeATwelfthStep)
+TEST_F(CalibrationUserPresetTest, UserPresetGivesUpBeforeATwelfthStep)
 {
     meter.Answer(100, 0.34, 0.35);  // always warmer than the target
     EXPECT_EQ(pellar.WriteUserPreset(265), -4);
@@ -189,7 +189,7 @@ TEST_F(PresetFixture, UserPresetGivesUpBeforeATwelfthStep)
     EXPECT_EQ(rig.port.CountOf("SetRedCutoff"), 1u);
 }
 
-TEST_F(PresetFixture, UserPresetReachingItsTargetOnTheEleventhStepSucceeds)
+TEST_F(CalibrationUserPresetTest, UserPresetReachingItsTargetOnTheEleventhStepSucceeds)
 {
     for (int i = 0; i < 11; ++i)
         meter.Answer(100, 0.34, 0.35);
@@ -199,7 +199,7 @@ TEST_F(PresetFixture, UserPresetReachingItsTargetOnTheEleventhStepSucceeds)
     EXPECT_EQ(pellar.WriteUserPreset(264), -10);  // x on the target: no direction
 }
 
-TEST_F(PresetFixture, FailedReadingEndsTheAdjustment)
+TEST_F(CalibrationUserPresetTest, FailedReadingEndsTheAdjustment)
 {
     meter.fails = true;
     EXPECT_EQ(pellar.WriteUserPreset(264), -6);
