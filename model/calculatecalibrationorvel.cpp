@@ -1,0 +1,227 @@
+#include "model/calculatecalibrationorvel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/hresult.h"
+
+namespace {
+
+constexpr int kLevelTables[4][kRampLevels] = {
+    {0, 45, 72, 96, 128, 160, 192, 224, 245, 255},
+    {0, 42, 67, 89, 118, 148, 178, 207, 227, 236},
+    {0, 53, 85, 114, 152, 189, 227, 265, 290, 302},
+    {0, 44, 70, 93, 124, 155, 186, 217, 237, 247},
+};
+
+// The green ramp shows only its first seven levels; 7-9 are completed from the other ramps.
+constexpr int kMeasuredGreenLevels = 7;
+
+constexpr int kGamma22 = 4;
+constexpr int kGamma24 = 8;
+constexpr int kGammaS = 7;
+constexpr int kGammaNative = 1;
+constexpr int kColorTemperature9300K = 6;
+constexpr int kColorTemperatureNative = 8;
+constexpr int kBlackLevel = 50;
+constexpr int kReferenceIndex = 5;
+constexpr double kReferenceTolerance = 0.005;
+constexpr WhiteBalanceValues kNeutral{0, 128, 128, 128};
+
+}  // namespace
+
+int CCalculateCalibrationOrvel::Attach(IColorPanelWindows* windows, CCalibrationSensorControl* meter)
+{
+    const int result = CCalculateCalibration::Attach(windows, meter);
+    if (result < 0)
+        return result;
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < kRampLevels; ++i)
+            Data().levels[k][i] = kLevelTables[k][i];
+    return PrepareDisplay();
+}
+
+int CCalculateCalibrationOrvel::Finish()
+{
+    const int result = RestoreDisplay();
+    CCalculateCalibration::Finish();
+    return result;
+}
+
+int CCalculateCalibrationOrvel::BeginLuminanceControl()
+{
+    return m_port.GetVideoParameters(m_device, &m_video[0], &m_video[1], &m_video[2], &m_video[3], &m_video[4]);
+}
+
+int CCalculateCalibrationOrvel::SetLuminanceControl(int value)
+{
+    return m_port.SetVideoParameters(m_device, value, m_video[1], m_video[2], m_video[3], m_video[4], 0);
+}
+
+void CCalculateCalibrationOrvel::ResetLuminanceAfterFailure()
+{
+    if (m_port.GetVideoParameters(m_device, &m_video[0], &m_video[1], &m_video[2], &m_video[3], &m_video[4]) >= 0)
+        SetLuminanceControl(70);
+}
+
+int CCalculateCalibrationOrvel::AdjustLuminance(double targetLuminance, double* share, int tolerancePercent)
+{
+    return StepLuminance(targetLuminance, share, tolerancePercent, 5.9);
+}
+
+int CCalculateCalibrationOrvel::RampLevelCount(int ramp) const
+{
+    return ramp == kRampG ? kMeasuredGreenLevels : kRampLevels;
+}
+
+int CCalculateCalibrationOrvel::ComputeLevelDifferences()
+{
+    CCalculateCalibration::ComputeLevelDifferences();
+    CalibrationData& d = Data();
+    for (int j = kMeasuredGreenLevels; j < kRampLevels; ++j) {
+        d.x[kRampG][j] = d.x[kRampG][kMeasuredGreenLevels - 1];
+        d.y[kRampG][j] = d.y[kRampG][kMeasuredGreenLevels - 1];
+        d.dY[kRampG][j] = d.dY[kRampW][j] - d.dY[kRampR][j] - d.dY[kRampB][j];
+    }
+    return 0;
+}
+
+int CCalculateCalibrationOrvel::ComputeGammaAxis(int kind, double* axis)
+{
+    if (!axis || kind < 0 || kind > 2)
+        return -10;
+    for (int i = 0; i < kRampLevels; ++i) {
+        double a = Data().levels[kRampW][i] * 1023.0 / 255.0;
+        if (kind == 1) {
+            a = 1023.0 * std::pow(a / 1023.0, 0.9166666666666667);
+        } else if (kind == 2) {
+            const double t = std::pow(a / 1023.0, 2.2);
+            a = -85.09189925119128 * std::log(((-1.00871) / (-0.0007625953234704207 - t) - 1.0) / 1321.733);
+        }
+        if (!std::isfinite(a))
+            return -5;
+        axis[i] = a;
+    }
+    return 0;
+}
+
+int CCalculateCalibrationOrvel::ScaleTo12Bit(const double* in, double* out)
+{
+    return ScaleValuesTo12Bit(in, out);
+}
+
+int CCalculateCalibrationOrvel::BuildGammaTables()
+{
+    int result = CCalculateCalibration::BuildGammaTables();
+    if (result < 0)
+        return result;
+    static constexpr int kTables[3] = {kGammaTable22, kGammaTable24, kGammaTableS};
+    double axes[3][kRampLevels];
+    for (int kind = 0; kind < 3; ++kind)
+        if ((result = ComputeGammaAxis(kind, axes[kind])) < 0)
+            return -5;
+    for (int kind = 0; kind < 3; ++kind)
+        for (int c = 0; c < 3; ++c)
+            if (FillGammaTable(Data().gammaTables[kTables[kind]][c], kTableEntries, axes[kind], c, true) < 0)
+                return -5;
+    return 0;
+}
+
+int CCalculateCalibrationOrvel::ComputeWhiteBalanceTables()
+{
+    CalibrationData& d = Data();
+    for (int t = 0; t < kCalibrationTargets; ++t) {
+        double factors[3];
+        if (!WhiteBalanceFactors(d.targets[t][0], d.targets[t][1], factors))
+            return -5;
+        for (int c = 0; c < 3; ++c) {
+            const double p = std::pow(factors[c], 0.45454545454545453);
+            double gain = 256.0 * p - 128.0;
+            double offset = 128.0;
+            if (gain < 0.0) {
+                gain = 0.0;
+                offset = std::floor(255.0 * p - 127.5 + 128.0 + 0.5);
+            }
+            if (!std::isfinite(gain) || !std::isfinite(offset))
+                return -5;
+            d.wbGain[c][t] = std::clamp(gain, 0.0, 128.0);
+            d.wbSecond[c][t] = ClampToInt(offset, 0, 128);
+        }
+    }
+    return 0;
+}
+
+int CCalculateCalibrationOrvel::SendGamma20Red(double* share) { WriteShare(share, 0.0); return 0; }
+int CCalculateCalibrationOrvel::SendGamma20Green(double* share) { WriteShare(share, 0.0); return 0; }
+int CCalculateCalibrationOrvel::SendGamma20Blue(double* share) { WriteShare(share, 0.0); return 0; }
+int CCalculateCalibrationOrvel::SendGamma22Red(double* share) { return SendTable(kGamma22, kGammaTable22, 0, 6.0, share); }
+int CCalculateCalibrationOrvel::SendGamma22Green(double* share) { return SendTable(kGamma22, kGammaTable22, 1, 6.0, share); }
+int CCalculateCalibrationOrvel::SendGamma22Blue(double* share) { return SendTable(kGamma22, kGammaTable22, 2, 6.0, share); }
+int CCalculateCalibrationOrvel::SendGamma24Red(double* share) { return SendTable(kGamma24, kGammaTable24, 0, 6.0, share); }
+int CCalculateCalibrationOrvel::SendGamma24Green(double* share) { return SendTable(kGamma24, kGammaTable24, 1, 6.0, share); }
+int CCalculateCalibrationOrvel::SendGamma24Blue(double* share) { return SendTable(kGamma24, kGammaTable24, 2, 6.0, share); }
+int CCalculateCalibrationOrvel::SendGamma26Red(double* share) { WriteShare(share, 0.0); return 0; }
+int CCalculateCalibrationOrvel::SendGamma26Green(double* share) { WriteShare(share, 0.0); return 0; }
+int CCalculateCalibrationOrvel::SendGamma26Blue(double* share) { WriteShare(share, 0.0); return 0; }
+int CCalculateCalibrationOrvel::SendSGammaRed(double* share) { return SendTable(kGammaS, kGammaTableS, 0, 5.0, share); }
+int CCalculateCalibrationOrvel::SendSGammaGreen(double* share) { return SendTable(kGammaS, kGammaTableS, 1, 6.0, share); }
+int CCalculateCalibrationOrvel::SendSGammaBlue(double* share) { return SendTable(kGammaS, kGammaTableS, 2, 6.0, share); }
+int CCalculateCalibrationOrvel::SendDicomRed(double* share) { WriteShare(share, 0.0); return 0; }
+int CCalculateCalibrationOrvel::SendDicomGreen(double* share) { WriteShare(share, 0.0); return 0; }
+int CCalculateCalibrationOrvel::SendDicomBlue(double* share) { WriteShare(share, 0.0); return 0; }
+
+void CCalculateCalibrationOrvel::TargetValues(int t, WhiteBalanceValues& gains, WhiteBalanceValues& offsets) const
+{
+    const CalibrationData& d = Data();
+    gains = {0, ClampToInt(d.wbGain[0][t], 0, 128), ClampToInt(d.wbGain[1][t], 0, 128),
+             ClampToInt(d.wbGain[2][t], 0, 128)};
+    offsets = {0, std::clamp(d.wbSecond[0][t], 0, 128), std::clamp(d.wbSecond[1][t], 0, 128),
+               std::clamp(d.wbSecond[2][t], 0, 128)};
+}
+
+int CCalculateCalibrationOrvel::AdjustTarget(int t, int code)
+{
+    WhiteBalanceValues gains, offsets;
+    TargetValues(t, gains, offsets);
+    auto send = [&] { m_port.SendColorTempRgb(m_device, code, gains, offsets); };
+    send();
+    const int result = AdjustWhitePoint([&](const SensorMeasurement& m) { return CompareWithTarget(m, t); },
+                                        [&](int step) { return StepWhiteBalance(step, gains, offsets); }, send,
+                                        kMaxWhitePointSteps);
+    if (result == -4)
+        m_port.SetVideoParameters2(m_device, kColorTemperatureNative, kGamma22, kBlackLevel);
+    return result;
+}
+
+int CCalculateCalibrationOrvel::WriteWhiteBalance(int mask, double* share)
+{
+    m_port.SetGammaTable(m_device, kGamma22);
+    m_port.SetVideoParameters2(m_device, kColorTemperature9300K, kGamma22, kBlackLevel);
+    m_port.SendColorTempRgb(m_device, kColorTemperature9300K, kNeutral, kNeutral);
+
+    SensorMeasurement reading;
+    if (ReadMeter(reading) < 0)
+        return -6;
+    const double tx = Data().targets[kReferenceIndex][0];
+    const double ty = Data().targets[kReferenceIndex][1];
+    if (!InsideWindow(reading, tx, ty, kReferenceTolerance, kReferenceTolerance)) {
+        m_port.SetGammaTable(m_device, kGammaNative);
+        return -3;
+    }
+    for (int t = kCalibrationTargets - 1; t >= 0; --t) {
+        if (t == kReferenceIndex || !(mask & (1 << t)))
+            continue;
+        const int result = AdjustTarget(t, t + 1);
+        if (result < 0)
+            return result;
+    }
+    WriteShare(share, 6.0);
+    return 0;
+}
+
+int CCalculateCalibrationOrvel::WriteUserWhiteBalance(int sourceCode, int destinationCode)
+{
+    if (sourceCode < 1 || sourceCode > kCalibrationTargets)
+        return E_INVALIDARG;
+    return AdjustTarget(sourceCode - 1, destinationCode);
+}

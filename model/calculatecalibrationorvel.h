@@ -1,0 +1,56 @@
+#pragma once
+// The calibration calculator of first-generation displays: patches are painted by the PC in its
+// colour windows, the luminance control is the brightness video parameter, the gamma tables hold
+// 1024 big-endian entries and the white balance is a gain and an offset per channel.
+
+#include "model/calculatecalibration.h"
+
+class CCalculateCalibrationOrvel : public CCalculateCalibration {
+public:
+    using CCalculateCalibration::CCalculateCalibration;
+
+    static constexpr int kTableEntries = 1024;
+
+    int Attach(IColorPanelWindows* windows, CCalibrationSensorControl* meter) override;
+    int Finish() override;
+    int AdjustLuminance(double targetLuminance, double* share, int tolerancePercent) override;
+    int ComputeLevelDifferences() override;
+    int BuildGammaTables() override;
+    int ComputeWhiteBalanceTables() override;
+    int SendGamma20Red(double* share) override;
+    int SendGamma20Green(double* share) override;
+    int SendGamma20Blue(double* share) override;
+    int SendGamma22Red(double* share) override;
+    int SendGamma22Green(double* share) override;
+    int SendGamma22Blue(double* share) override;
+    int SendGamma24Red(double* share) override;
+    int SendGamma24Green(double* share) override;
+    int SendGamma24Blue(double* share) override;
+    int SendGamma26Red(double* share) override;
+    int SendGamma26Green(double* share) override;
+    int SendGamma26Blue(double* share) override;
+    int SendSGammaRed(double* share) override;
+    int SendSGammaGreen(double* share) override;
+    int SendSGammaBlue(double* share) override;
+    int SendDicomRed(double* share) override;
+    int SendDicomGreen(double* share) override;
+    int SendDicomBlue(double* share) override;
+    int WriteWhiteBalance(int colorTemperatureMask, double* share) override;
+    int WriteUserWhiteBalance(int sourceCode, int destinationCode) override;
+    int ComputeGammaAxis(int kind, double* axis) override;
+    int ScaleTo12Bit(const double* in, double* out) override;
+
+protected:
+    int BeginLuminanceControl() override;
+    int SetLuminanceControl(int value) override;
+    void ResetLuminanceAfterFailure() override;
+    int RampLevelCount(int ramp) const override;
+
+private:
+    // Gains (truncated) and offsets of target t.
+    void TargetValues(int t, WhiteBalanceValues& gains, WhiteBalanceValues& offsets) const;
+    // Adjusts the white of target t, sent under the colour-temperature code.
+    int AdjustTarget(int t, int code);
+
+    int m_video[5] = {0, 0, 0, 0, 0};  // brightness, contrast, sharpness, tint, colour
+};

@@ -1,0 +1,330 @@
+#include "model/calculatecalibrationpellar.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/appglobals.h"
+#include "app/modelcatalog.h"
+#include "model/calibrationtargets.h"
+
+namespace {
+
+constexpr int kLevels[kRampLevels] = {0, 45, 72, 96, 128, 160, 192, 230, 245, 255};
+constexpr int kLevels10[kRampLevels] = {0, 181, 289, 385, 514, 642, 770, 923, 983, 1023};
+
+constexpr int kGamma20 = 256;
+constexpr int kGamma22 = 257;
+constexpr int kGamma24 = 258;
+constexpr int kGamma26 = 259;
+constexpr int kGammaNative = 260;
+constexpr int kGammaDicom = 261;
+constexpr int kReferenceIndex = 6;
+constexpr int kMaxDrive = 511;
+constexpr int kNeutralCutoff = 127;
+constexpr int kUserPresetMaxSteps = 11;
+
+bool HasLongTables()
+{
+    const int type = ModelType.load();
+    return type >= 19 && type <= 27;
+}
+
+}  // namespace
+
+int CCalculateCalibrationPellar::TableEntries()
+{
+    return HasLongTables() ? 1025 : 256;
+}
+
+double CCalculateCalibrationPellar::InputScale()
+{
+    return HasLongTables() ? 1025.0 : 255.0;
+}
+
+int CCalculateCalibrationPellar::Attach(IColorPanelWindows*, CCalibrationSensorControl* meter)
+{
+    if (!meter)
+        return -1;
+    m_windows = nullptr;
+    m_meter = meter;
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < kRampLevels; ++i)
+            Data().levels[k][i] = kLevels[i];
+    std::copy(std::begin(kLevels10), std::end(kLevels10), m_levels10);
+    return PrepareDisplay();
+}
+
+int CCalculateCalibrationPellar::Finish()
+{
+    const int result = RestoreDisplay();
+    CCalculateCalibration::Finish();
+    return result;
+}
+
+int CCalculateCalibrationPellar::SetLuminanceControl(int value)
+{
+    return m_port.SetBackLight(m_device, value);
+}
+
+int CCalculateCalibrationPellar::AdjustLuminance(double targetLuminance, double* share, int tolerancePercent)
+{
+    return StepLuminance(targetLuminance, share, tolerancePercent, 8.5);
+}
+
+int CCalculateCalibrationPellar::ShowRampPatch(int ramp, int level)
+{
+    const int v = m_levels10[level];
+    const int r = (ramp == kRampW || ramp == kRampR) ? v : 0;
+    const int g = (ramp == kRampW || ramp == kRampG) ? v : 0;
+    const int b = (ramp == kRampW || ramp == kRampB) ? v : 0;
+    return m_port.SetPattern(m_device, 1, r, g, b);
+}
+
+double CCalculateCalibrationPellar::RampShare(int ramp) const
+{
+    static constexpr double kShares[4] = {8.5, 10.5, 11.0, 10.0};
+    return kShares[ramp];
+}
+
+int CCalculateCalibrationPellar::ComputeGammaAxis(int kind, double* axis)
+{
+    const int lastKind = GetModelGroup() == 4 ? 4 : 3;
+    if (!axis || kind < 0 || kind > lastKind)
+        return -10;
+    const double M = InputScale();
+    double dicomContrast = 4.6;
+    switch (ModelType.load()) {
+    case 5:
+    case 10:
+    case 28:
+    case 29:
+    case 30:
+        dicomContrast = 4.8;
+        break;
+    case 12:
+        dicomContrast = 4.7;
+        break;
+    default:
+        break;
+    }
+    static constexpr double kExponents[4] = {1.0, 1.1, 0.9166666666666667, 0.8461538461538461};
+    for (int i = 0; i < kRampLevels; ++i) {
+        double a = Data().levels[kRampW][i] * M / 255.0;
+        if (kind >= 1 && kind <= 3) {
+            a = M * std::pow(a / M, kExponents[kind]);
+        } else if (kind == 4) {
+            a = M * std::log(1.0 + std::pow(a / M, 2.2) * (std::exp(dicomContrast) - 1.0)) / dicomContrast;
+        }
+        if (!std::isfinite(a))
+            return -5;
+        axis[i] = a;
+    }
+    return 0;
+}
+
+int CCalculateCalibrationPellar::ScaleTo12Bit(const double* in, double* out)
+{
+    return ScaleValuesTo12Bit(in, out);
+}
+
+int CCalculateCalibrationPellar::BuildGammaTables()
+{
+    int result = CCalculateCalibration::BuildGammaTables();
+    if (result < 0)
+        return result;
+    // Axis kinds 0-4 fill the 2.2, 2.0, 2.4, 2.6 and DICOM tables.
+    static constexpr int kTables[5] = {kGammaTable22, kGammaTable20, kGammaTable24, kGammaTable26, kGammaTableDicom};
+    const int kinds = GetModelGroup() == 4 ? 5 : 4;
+    double axes[5][kRampLevels];
+    for (int kind = 0; kind < kinds; ++kind)
+        if ((result = ComputeGammaAxis(kind, axes[kind])) < 0)
+            return -5;
+    const int entries = TableEntries();
+    for (int kind = 0; kind < kinds; ++kind)
+        for (int c = 0; c < 3; ++c)
+            if (FillGammaTable(Data().gammaTables[kTables[kind]][c], entries, axes[kind], c, false) < 0)
+                return -5;
+    return 0;
+}
+
+int CCalculateCalibrationPellar::ComputeWhiteBalanceTables()
+{
+    CalibrationData& d = Data();
+    auto compute = [&](double xT, double yT, double* drives[3], int* cutoffs[3]) {
+        double factors[3];
+        if (!WhiteBalanceFactors(xT, yT, factors))
+            return false;
+        for (int c = 0; c < 3; ++c) {
+            const double drive = kMaxDrive * std::pow(factors[c], 0.45454545454545453);
+            if (!std::isfinite(drive))
+                return false;
+            *drives[c] = std::clamp(drive, 0.0, static_cast<double>(kMaxDrive));
+            *cutoffs[c] = kNeutralCutoff;
+        }
+        return true;
+    };
+    for (int t = 0; t < kCalibrationTargets; ++t) {
+        double* drives[3] = {&d.wbGain[0][t], &d.wbGain[1][t], &d.wbGain[2][t]};
+        int* cutoffs[3] = {&d.wbSecond[0][t], &d.wbSecond[1][t], &d.wbSecond[2][t]};
+        if (!compute(d.targets[t][0], d.targets[t][1], drives, cutoffs))
+            return -5;
+    }
+    for (int u = 0; u < 2; ++u) {
+        double* drives[3] = {&d.userGain[0][u], &d.userGain[1][u], &d.userGain[2][u]};
+        int* cutoffs[3] = {&d.userSecond[0][u], &d.userSecond[1][u], &d.userSecond[2][u]};
+        if (!compute(d.userTargets[u][0], d.userTargets[u][1], drives, cutoffs))
+            return -5;
+    }
+    return 0;
+}
+
+int CCalculateCalibrationPellar::SendGamma20Red(double* share) { return SendTable(kGamma20, kGammaTable20, 0, 2.0, share); }
+int CCalculateCalibrationPellar::SendGamma20Green(double* share) { return SendTable(kGamma20, kGammaTable20, 1, 2.0, share); }
+int CCalculateCalibrationPellar::SendGamma20Blue(double* share) { return SendTable(kGamma20, kGammaTable20, 2, 2.0, share); }
+int CCalculateCalibrationPellar::SendGamma22Red(double* share) { return SendTable(kGamma22, kGammaTable22, 0, 3.0, share); }
+int CCalculateCalibrationPellar::SendGamma22Green(double* share) { return SendTable(kGamma22, kGammaTable22, 1, 2.0, share); }
+int CCalculateCalibrationPellar::SendGamma22Blue(double* share) { return SendTable(kGamma22, kGammaTable22, 2, 6.0, share); }
+int CCalculateCalibrationPellar::SendGamma24Red(double* share) { return SendTable(kGamma24, kGammaTable24, 0, 2.0, share); }
+int CCalculateCalibrationPellar::SendGamma24Green(double* share) { return SendTable(kGamma24, kGammaTable24, 1, 2.0, share); }
+int CCalculateCalibrationPellar::SendGamma24Blue(double* share) { return SendTable(kGamma24, kGammaTable24, 2, 2.0, share); }
+int CCalculateCalibrationPellar::SendGamma26Red(double* share) { return SendTable(kGamma26, kGammaTable26, 0, 2.0, share); }
+int CCalculateCalibrationPellar::SendGamma26Green(double* share) { return SendTable(kGamma26, kGammaTable26, 1, 2.0, share); }
+int CCalculateCalibrationPellar::SendGamma26Blue(double* share) { return SendTable(kGamma26, kGammaTable26, 2, 3.0, share); }
+int CCalculateCalibrationPellar::SendDicomRed(double* share) { return SendTable(kGammaDicom, kGammaTableDicom, 0, 2.0, share); }
+int CCalculateCalibrationPellar::SendDicomGreen(double* share) { return SendTable(kGammaDicom, kGammaTableDicom, 1, 2.0, share); }
+int CCalculateCalibrationPellar::SendDicomBlue(double* share) { return SendTable(kGammaDicom, kGammaTableDicom, 2, 3.0, share); }
+
+int CCalculateCalibrationPellar::StepWhiteBalance(int code, WhiteBalanceValues& drives, WhiteBalanceValues& cutoffs)
+{
+    if (code < 0)
+        return -10;
+    return StepGreenOrBlue(code & 0xF, drives, cutoffs, kNeutralCutoff, kMaxDrive, kNeutralCutoff - 2);
+}
+
+int CCalculateCalibrationPellar::StepDrives(int code, WhiteBalanceValues& drives)
+{
+    // Steps of R, G, B per drive-limit mask (rows) and direction 1-4 (columns).
+    struct Steps {
+        int r, g, b;
+    };
+    static constexpr Steps kTable[8][4] = {
+        {{0, 0, 2}, {0, 2, 0}, {2, 2, 0}, {2, -2, 0}},
+        {{-2, -2, 2}, {0, 2, 0}, {2, 2, 0}, {2, -2, 0}},
+        {{0, 0, 2}, {-2, 0, -2}, {0, 0, -2}, {2, -2, 0}},
+        {{-2, -2, 0}, {-2, 0, -2}, {0, 0, -2}, {0, -2, 0}},
+        {{0, 0, 2}, {0, 2, 0}, {0, 0, -2}, {0, -2, 0}},
+        {{-2, -2, 0}, {0, 2, 0}, {0, 0, -2}, {0, -2, 0}},
+        {{0, 0, 2}, {-2, 0, -2}, {0, 0, -2}, {0, -2, 0}},
+        {{-2, -2, 0}, {-2, 0, -2}, {0, 0, -2}, {0, -2, 0}},
+    };
+    if (code < 0)
+        return -10;
+    const int mask = (code >> 4) & 0xF;
+    const int direction = code & 0xF;
+    if (mask > 7)
+        return -10;
+    if (direction < 1 || direction > 4)
+        return 0;
+    const Steps& s = kTable[mask][direction - 1];
+    for (auto [value, delta] : {std::pair<int*, int>{&drives.R, s.r}, {&drives.G, s.g}, {&drives.B, s.b}}) {
+        const int next = *value + delta;
+        if (next < 0) {
+            *value = 0;
+            return -4;
+        }
+        *value = std::min(next, kMaxDrive);
+    }
+    return 0;
+}
+
+void CCalculateCalibrationPellar::SendDrives(const WhiteBalanceValues& drives)
+{
+    m_port.SetRedDrive(m_device, drives.R);
+    m_port.SetGreenDrive(m_device, drives.G);
+    m_port.SetBlueDrive(m_device, drives.B);
+}
+
+void CCalculateCalibrationPellar::SendValues(const WhiteBalanceValues& drives, const WhiteBalanceValues& cutoffs)
+{
+    SendDrives(drives);
+    m_port.SetRedCutoff(m_device, cutoffs.R);
+    m_port.SetGreenCutoff(m_device, cutoffs.G);
+    m_port.SetBlueCutoff(m_device, cutoffs.B);
+}
+
+void CCalculateCalibrationPellar::ToRecords(const double (&drives)[3], const int (&cutoffs)[3],
+                                            WhiteBalanceValues& driveRecord, WhiteBalanceValues& cutoffRecord)
+{
+    driveRecord = {0, ClampToInt(drives[0], 0, kMaxDrive), ClampToInt(drives[1], 0, kMaxDrive),
+                   ClampToInt(drives[2], 0, kMaxDrive)};
+    cutoffRecord = {0, std::clamp(cutoffs[0], 0, kNeutralCutoff), std::clamp(cutoffs[1], 0, kNeutralCutoff),
+                    std::clamp(cutoffs[2], 0, kNeutralCutoff)};
+}
+
+int CCalculateCalibrationPellar::WriteWhiteBalance(int mask, double* share)
+{
+    CalibrationData& d = Data();
+    auto valuesOf = [&](int t, WhiteBalanceValues& drives, WhiteBalanceValues& cutoffs) {
+        ToRecords({d.wbGain[0][t], d.wbGain[1][t], d.wbGain[2][t]},
+                  {d.wbSecond[0][t], d.wbSecond[1][t], d.wbSecond[2][t]}, drives, cutoffs);
+    };
+    auto giveUp = [&](int result) {
+        if (result == -4)
+            m_port.SetColorTemperature(m_device, kColorTemperatureNative);
+        return result;
+    };
+
+    m_port.SetGamma(m_device, kGamma22);
+    m_port.SetColorTemperature(m_device, kColorTemperature10700K);
+    WhiteBalanceValues drives, cutoffs;
+    valuesOf(kReferenceIndex, drives, cutoffs);
+    SendValues(drives, cutoffs);
+
+    SensorMeasurement reading;
+    if (ReadMeter(reading) < 0)
+        return -6;
+    const double tx = d.targets[kReferenceIndex][0];
+    const double ty = d.targets[kReferenceIndex][1];
+    if (!InsideWindow(reading, tx, ty, 0.01, 0.007)) {
+        m_port.SetGamma(m_device, kGammaNative);
+        return -3;
+    }
+    auto send = [&] { SendValues(drives, cutoffs); };
+    if (mask > 63) {
+        const int result = AdjustWhitePoint(
+            [&](const SensorMeasurement& m) { return CompareWithTargetAtLimits(m, tx, ty, drives, cutoffs); },
+            [&](int code) { return StepDrives(code, drives); }, send, kMaxWhitePointSteps);
+        if (result < 0)
+            return giveUp(result);
+    }
+    for (int t = kCalibrationTargets - 1; t >= 0; --t) {
+        if (t == kReferenceIndex || !(mask & (1 << t)))
+            continue;
+        m_port.SetColorTemperature(m_device, kColorTemperature3200K + t);
+        valuesOf(t, drives, cutoffs);
+        send();
+        const int result = AdjustWhitePoint([&](const SensorMeasurement& m) { return CompareWithTarget(m, t); },
+                                            [&](int code) { return StepWhiteBalance(code, drives, cutoffs); },
+                                            send, kMaxWhitePointSteps);
+        if (result < 0)
+            return giveUp(result);
+    }
+    WriteShare(share, 6.0);
+    return 0;
+}
+
+int CCalculateCalibrationPellar::WriteUserPreset(int code)
+{
+    CalibrationData& d = Data();
+    const int u = code == kColorTemperatureUser2 ? 1 : 0;
+    m_port.SetColorTemperature(m_device, code);
+    WhiteBalanceValues drives, cutoffs;
+    ToRecords({d.userGain[0][u], d.userGain[1][u], d.userGain[2][u]},
+              {d.userSecond[0][u], d.userSecond[1][u], d.userSecond[2][u]}, drives, cutoffs);
+    SendValues(drives, cutoffs);
+    const double tx = d.userTargets[u][0];
+    const double ty = d.userTargets[u][1];
+    return AdjustWhitePoint(
+        [&](const SensorMeasurement& m) { return CompareWithTargetAtLimits(m, tx, ty, drives, cutoffs); },
+        [&](int step) { return StepDrives(step, drives); }, [&] { SendDrives(drives); }, kUserPresetMaxSteps);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The calibration calculator of second-generation displays: patches come from the display's own
+// pattern generator, the luminance control is the backlight, the gamma tables hold 1025 or 256
+// plain entries and the white balance is a drive and a cutoff per channel, with two user presets.
+
+#include "model/calculatecalibration.h"
+
+class CCalculateCalibrationPellar : public CCalculateCalibration {
+public:
+    using CCalculateCalibration::CCalculateCalibration;
+
+    int Attach(IColorPanelWindows* windows, CCalibrationSensorControl* meter) override;
+    int Finish() override;
+    int AdjustLuminance(double targetLuminance, double* share, int tolerancePercent) override;
+    int BuildGammaTables() override;
+    int ComputeWhiteBalanceTables() override;
+    int SendGamma20Red(double* share) override;
+    int SendGamma20Green(double* share) override;
+    int SendGamma20Blue(double* share) override;
+    int SendGamma22Red(double* share) override;
+    int SendGamma22Green(double* share) override;
+    int SendGamma22Blue(double* share) override;
+    int SendGamma24Red(double* share) override;
+    int SendGamma24Green(double* share) override;
+    int SendGamma24Blue(double* share) override;
+    int SendGamma26Red(double* share) override;
+    int SendGamma26Green(double* share) override;
+    int SendGamma26Blue(double* share) override;
+    int SendDicomRed(double* share) override;
+    int SendDicomGreen(double* share) override;
+    int SendDicomBlue(double* share) override;
+    int WriteWhiteBalance(int colorTemperatureMask, double* share) override;
+    int WriteUserPreset(int code) override;
+    int ComputeGammaAxis(int kind, double* axis) override;
+    int ScaleTo12Bit(const double* in, double* out) override;
+    int StepWhiteBalance(int code, WhiteBalanceValues& drives, WhiteBalanceValues& cutoffs) override;
+
+    // Steps the drives by the code of CompareWithTargetAtLimits: 0, -4 when a drive would go
+    // below 0 (the later channels unchanged), -10 for a bad mask.
+    int StepDrives(int code, WhiteBalanceValues& drives);
+
+    // Entries per gamma table and the table's input scale for the current model type.
+    static int TableEntries();
+    static double InputScale();
+
+    // 10-bit levels the pattern generator shows, one per ramp level.
+    const int* GetLevels10() const { return m_levels10; }
+    // Gamma code whose table-write mode is open on the display, -1 when none.
+    int GetOpenGammaCode() const { return m_openGammaCode; }
+    void SetOpenGammaCode(int code) { m_openGammaCode = code; }
+
+protected:
+    int SetLuminanceControl(int value) override;
+    int ShowRampPatch(int ramp, int level) override;
+    double RampShare(int ramp) const override;
+    int ReferenceTargetIndex() const override { return 6; }
+
+    int m_levels10[kRampLevels] = {};
+    int m_openGammaCode = -1;
+    int m_featuresSwitched = 0;  // Attach switched off features that Finish must restore
+
+private:
+    void SendValues(const WhiteBalanceValues& drives, const WhiteBalanceValues& cutoffs);
+    void SendDrives(const WhiteBalanceValues& drives);
+    // Records of one set of computed values, truncated and clamped to their ranges.
+    static void ToRecords(const double (&drives)[3], const int (&cutoffs)[3], WhiteBalanceValues& driveRecord,
+                          WhiteBalanceValues& cutoffRecord);
+};

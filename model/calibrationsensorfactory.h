@@ -1,0 +1,29 @@
+#pragma once
+// Makes the meter object of a sensor type. The program installs the factory of its real meter
+// classes; tests install one of simulated meters. Until one is installed every type gives a
+// meter that cannot be opened (no meter library is attached).
+
+#include <memory>
+
+#include "model/calibrationsensorcontrol.h"
+
+class CCalibrationSensorFactory {
+public:
+    virtual ~CCalibrationSensorFactory() = default;
+    // A closed meter object of the type (1-7), or null when it cannot be made.
+    virtual std::unique_ptr<CCalibrationSensorControl> CreateSensorControl(int sensorType) = 0;
+};
+
+CCalibrationSensorFactory& GetCalibrationSensorFactory();
+void SetCalibrationSensorFactory(CCalibrationSensorFactory* factory);  // nullptr restores the default
+
+class ScopedCalibrationSensorFactory {
+public:
+    explicit ScopedCalibrationSensorFactory(CCalibrationSensorFactory& factory)
+    {
+        SetCalibrationSensorFactory(&factory);
+    }
+    ~ScopedCalibrationSensorFactory() { SetCalibrationSensorFactory(nullptr); }
+    ScopedCalibrationSensorFactory(const ScopedCalibrationSensorFactory&) = delete;
+    ScopedCalibrationSensorFactory& operator=(const ScopedCalibrationSensorFactory&) = delete;
+};

@@ -1,0 +1,307 @@
+#include "sim/simphotometricdisplay.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kFirstGenerationNeutral = 128;
+constexpr int kDriveNeutral = 511;
+constexpr int kCutoffNeutral = 127;
+
+double Clamp01(double value)
+{
+    return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
+}
+
+// X and Z of a colour of chromaticity (x, y) and luminance Y.
+SimXyz FromChromaticity(double x, double y, double luminance)
+{
+    if (y <= 0.0)
+        return {};
+    return {x / y * luminance, luminance, (1.0 - x - y) / y * luminance};
+}
+
+}  // namespace
+
+SimPhotometricDisplay::SimPhotometricDisplay(Generation generation) : SimPhotometricDisplay(generation, Panel{}) {}
+
+SimPhotometricDisplay::SimPhotometricDisplay(Generation generation, const Panel& panel)
+    : m_generation(generation),
+      m_panel(panel),
+      m_colorTemperature(generation == Generation::First ? 8 : 263),
+      m_gammaCode(generation == Generation::First ? 1 : 260)
+{
+    SolveChannelLuminances();
+}
+
+void SimPhotometricDisplay::SolveChannelLuminances()
+{
+    // Luminances of the three primaries that add up to the native white (Cramer's rule on the
+    // X/Y and Z/Y columns).
+    const auto& p = m_panel;
+    const double a[3][3] = {
+        {p.red[0] / p.red[1], p.green[0] / p.green[1], p.blue[0] / p.blue[1]},
+        {1.0, 1.0, 1.0},
+        {(1 - p.red[0] - p.red[1]) / p.red[1], (1 - p.green[0] - p.green[1]) / p.green[1],
+         (1 - p.blue[0] - p.blue[1]) / p.blue[1]},
+    };
+    const SimXyz w = FromChromaticity(p.white[0], p.white[1], p.whiteLuminance);
+    const double rhs[3] = {w.X, w.Y, w.Z};
+    auto det = [](const double m[3][3]) {
+        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    };
+    const double d = det(a);
+    for (int c = 0; c < 3; ++c) {
+        double m[3][3];
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k)
+                m[r][k] = k == c ? rhs[r] : a[r][k];
+        m_channelY[c] = std::max(0.0, det(m) / d);
+    }
+}
+
+void SimPhotometricDisplay::ShowPcColor(int r, int g, int b)
+{
+    std::lock_guard lock(m_mutex);
+    m_pcColor = {std::clamp(r, 0, 255) / 255.0, std::clamp(g, 0, 255) / 255.0, std::clamp(b, 0, 255) / 255.0};
+}
+
+void SimPhotometricDisplay::SetPattern(bool on, int r10, int g10, int b10)
+{
+    std::lock_guard lock(m_mutex);
+    m_patternOn = on;
+    if (on)
+        m_pattern = {std::clamp(r10, 0, 1023) / 1023.0, std::clamp(g10, 0, 1023) / 1023.0,
+                     std::clamp(b10, 0, 1023) / 1023.0};
+}
+
+bool SimPhotometricDisplay::SetTestPattern(bool on, int code, double level)
+{
+    if (!on) {
+        SetPattern(false, 0, 0, 0);
+        return true;
+    }
+    // Lit channels per code: R, G, B bits.
+    static const std::map<int, int> kChannels = {{1, 0}, {16, 0}, {2, 7}, {3, 1}, {4, 2},
+                                                 {5, 4}, {6, 6},  {7, 5}, {8, 3}};
+    const auto found = kChannels.find(code);
+    if (found == kChannels.end())
+        return false;
+    const int v = static_cast<int>(1023.0 * Clamp01(level) + 0.5);
+    SetPattern(true, found->second & 1 ? v : 0, found->second & 2 ? v : 0, found->second & 4 ? v : 0);
+    return true;
+}
+
+void SimPhotometricDisplay::SetLuminanceControl(int value)
+{
+    std::lock_guard lock(m_mutex);
+    m_control = std::clamp(value, 0, 100);
+}
+
+int SimPhotometricDisplay::GetLuminanceControl() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_control;
+}
+
+void SimPhotometricDisplay::SetColorTemperature(int code)
+{
+    std::lock_guard lock(m_mutex);
+    m_colorTemperature = code;
+}
+
+int SimPhotometricDisplay::GetColorTemperature() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_colorTemperature;
+}
+
+void SimPhotometricDisplay::SetGammaCode(int code)
+{
+    std::lock_guard lock(m_mutex);
+    m_gammaCode = code;
+}
+
+int SimPhotometricDisplay::GetGammaCode() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_gammaCode;
+}
+
+SimPhotometricDisplay::WhiteBalance SimPhotometricDisplay::Neutral() const
+{
+    if (m_generation == Generation::First)
+        return {{kFirstGenerationNeutral, kFirstGenerationNeutral, kFirstGenerationNeutral},
+                {kFirstGenerationNeutral, kFirstGenerationNeutral, kFirstGenerationNeutral}};
+    return {{kDriveNeutral, kDriveNeutral, kDriveNeutral}, {kCutoffNeutral, kCutoffNeutral, kCutoffNeutral}};
+}
+
+void SimPhotometricDisplay::SetWhiteBalance(int code, const std::array<int, 3>& first, const std::array<int, 3>& second)
+{
+    std::lock_guard lock(m_mutex);
+    m_balances[code] = {first, second};
+}
+
+void SimPhotometricDisplay::SetDrive(int channel, int value)
+{
+    if (channel < 0 || channel > 2)
+        return;
+    std::lock_guard lock(m_mutex);
+    auto [entry, added] = m_balances.try_emplace(m_colorTemperature, Neutral());
+    entry->second.first[static_cast<size_t>(channel)] = value;
+}
+
+void SimPhotometricDisplay::SetCutoff(int channel, int value)
+{
+    if (channel < 0 || channel > 2)
+        return;
+    std::lock_guard lock(m_mutex);
+    auto [entry, added] = m_balances.try_emplace(m_colorTemperature, Neutral());
+    entry->second.second[static_cast<size_t>(channel)] = value;
+}
+
+const SimPhotometricDisplay::WhiteBalance& SimPhotometricDisplay::Balance(int code) const
+{
+    static const WhiteBalance kFirstNeutral{{128, 128, 128}, {128, 128, 128}};
+    static const WhiteBalance kSecondNeutral{{511, 511, 511}, {127, 127, 127}};
+    const auto found = m_balances.find(code);
+    if (found != m_balances.end())
+        return found->second;
+    return m_generation == Generation::First ? kFirstNeutral : kSecondNeutral;
+}
+
+std::array<int, 3> SimPhotometricDisplay::GetFirstValues(int code) const
+{
+    std::lock_guard lock(m_mutex);
+    return Balance(code).first;
+}
+
+std::array<int, 3> SimPhotometricDisplay::GetSecondValues(int code) const
+{
+    std::lock_guard lock(m_mutex);
+    return Balance(code).second;
+}
+
+double SimPhotometricDisplay::Multiplier(const WhiteBalance& balance, int channel) const
+{
+    const auto c = static_cast<size_t>(channel);
+    // Both generations scale the signal; the offset or cutoff continues the scale below a zero
+    // gain or drive.
+    if (m_generation == Generation::First)
+        return Clamp01((balance.first[c] + balance.second[c]) / 256.0);
+    return Clamp01((balance.first[c] + balance.second[c] - kCutoffNeutral) / 511.0);
+}
+
+void SimPhotometricDisplay::LoadGammaTable(int gammaCode, int channel, const std::vector<uint16_t>& entries,
+                                           double inputScale)
+{
+    if (channel < 0 || channel > 2 || entries.empty())
+        return;
+    std::lock_guard lock(m_mutex);
+    m_tables[gammaCode][static_cast<size_t>(channel)] = {entries, inputScale};
+}
+
+bool SimPhotometricDisplay::HasGammaTable(int gammaCode) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_tables.count(gammaCode) != 0;
+}
+
+double SimPhotometricDisplay::TableOutput(int channel, double signal) const
+{
+    const auto found = m_tables.find(m_gammaCode);
+    if (found == m_tables.end())
+        return signal;
+    const Table& table = found->second[static_cast<size_t>(channel)];
+    if (table.entries.empty())
+        return signal;
+    const double last = static_cast<double>(table.entries.size() - 1);
+    const double position = std::clamp(signal * table.inputScale, 0.0, last);
+    const auto below = static_cast<size_t>(std::floor(position));
+    const size_t above = std::min(below + 1, table.entries.size() - 1);
+    const double f = position - static_cast<double>(below);
+    const double value = table.entries[below] + (table.entries[above] - table.entries[below]) * f;
+    return Clamp01(value / 4095.0);
+}
+
+std::array<double, 3> SimPhotometricDisplay::Signal() const
+{
+    if (m_generation == Generation::Second)
+        return m_patternOn ? m_pattern : std::array<double, 3>{1.0, 1.0, 1.0};
+    return m_pcColor;
+}
+
+SimXyz SimPhotometricDisplay::Light() const
+{
+    const std::array<double, 3> signal = Signal();
+    const WhiteBalance& balance = Balance(m_colorTemperature);
+    double scale = m_panel.relativeAtControlZero + (1.0 - m_panel.relativeAtControlZero) * m_control / 100.0;
+    if (m_localDimming)
+        scale *= 0.4 + 0.6 * std::max({signal[0], signal[1], signal[2]});
+    const std::array<double, 2>* primaries[3] = {&m_panel.red, &m_panel.green, &m_panel.blue};
+    SimXyz total;
+    for (int c = 0; c < 3; ++c) {
+        if (c == m_deadChannel)
+            continue;
+        const double drive = TableOutput(c, signal[static_cast<size_t>(c)]) * Multiplier(balance, c);
+        const double response = std::pow(drive, m_panel.nativeGamma);
+        const double luminance =
+            m_channelY[static_cast<size_t>(c)] * (m_panel.blackFraction + (1.0 - m_panel.blackFraction) * response) * scale;
+        const SimXyz part = FromChromaticity((*primaries[c])[0], (*primaries[c])[1], luminance);
+        total.X += part.X;
+        total.Y += part.Y;
+        total.Z += part.Z;
+    }
+    return total;
+}
+
+void SimPhotometricDisplay::SetLocalDimming(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_localDimming = on;
+}
+
+void SimPhotometricDisplay::SetOscillation(double amplitude)
+{
+    std::lock_guard lock(m_mutex);
+    m_oscillation = amplitude;
+}
+
+void SimPhotometricDisplay::SetDeadChannel(int channel)
+{
+    std::lock_guard lock(m_mutex);
+    m_deadChannel = channel;
+}
+
+SimXyz SimPhotometricDisplay::CurrentLight() const
+{
+    std::lock_guard lock(m_mutex);
+    return Light();
+}
+
+SimXyz SimPhotometricDisplay::Measure()
+{
+    std::lock_guard lock(m_mutex);
+    SimXyz light = Light();
+    if (m_oscillation == 0.0 || light.Y <= 0.0)
+        return light;
+    m_oscillationHigh = !m_oscillationHigh;
+    const double shift = m_oscillationHigh ? m_oscillation : -m_oscillation;
+    double x = 0.0, y = 0.0;
+    ToChromaticity(light, x, y);
+    return FromChromaticity(x + shift, y + shift, light.Y);
+}
+
+void SimPhotometricDisplay::ToChromaticity(const SimXyz& xyz, double& x, double& y)
+{
+    const double sum = xyz.X + xyz.Y + xyz.Z;
+    if (!(sum > 0.0)) {
+        x = 0.0;
+        y = 0.0;
+        return;
+    }
+    x = xyz.X / sum;
+    y = xyz.Y / sum;
+}
