@@ -131,7 +131,9 @@ bool CIniFile::SetString(std::string_view section, std::string_view key, std::st
     }
     auto range = FindSection(section);
     if (!range) {
-        m_lines.push_back("[" + std::string(section) + "]");
+        std::string header(1, '[');
+        header.append(section).push_back(']');
+        m_lines.push_back(std::move(header));
         m_lines.push_back(std::move(line));
         m_finalLineEnd = true;
         return true;
