@@ -39,6 +39,16 @@ std::optional<int> AsInt(const std::optional<T>& value)
     return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
 }
 
+// The offline answer: the cached value, or E_UNEXPECTED (out-value untouched) when unknown.
+template <typename T, typename Out>
+int AnswerCached(const std::optional<T>& known, Out* out)
+{
+    if (!known)
+        return E_UNEXPECTED;
+    *out = static_cast<Out>(*known);
+    return 0;
+}
+
 auto Number(int width, bool defaultMarker)
 {
     return [=](const std::string& parameter, int* value) {
@@ -74,13 +84,8 @@ int CDisplayCommandControlPellarEx::GetValue(CDisplayDevice* device, int* value,
     CPellarDisplayDevice* pellar = AsPellar(device);
     if (pellar == nullptr || value == nullptr)
         return E_POINTER;
-    if (IsOffline()) {
-        const std::optional<int> known = cached(*pellar);
-        if (!known)
-            return E_UNEXPECTED;
-        *value = *known;
-        return 0;
-    }
+    if (IsOffline())
+        return AnswerCached(cached(*pellar), value);
     return QueryValue(device, command, subItem, decode, value);
 }
 
@@ -109,13 +114,8 @@ int CDisplayCommandControlPellarEx::GetText(CDisplayDevice* device, std::string*
 {
     if (AsPellar(device) == nullptr || text == nullptr)
         return E_POINTER;
-    if (IsOffline()) {
-        const std::optional<std::string> known = (device->*cached)();
-        if (!known)
-            return E_UNEXPECTED;
-        *text = *known;
-        return 0;
-    }
+    if (IsOffline())
+        return AnswerCached((device->*cached)(), text);
     _CommandInfo record;
     std::string parameter;
     const int result = Query(device, record, command, subItem, &parameter);
@@ -131,13 +131,8 @@ int CDisplayCommandControlPellarEx::GetPowerState(CDisplayDevice* device, int* v
 {
     if (AsPellar(device) == nullptr || value == nullptr)
         return E_POINTER;
-    if (IsOffline()) {
-        const std::optional<int> known = device->GetPowerState();
-        if (!known)
-            return E_UNEXPECTED;
-        *value = *known;
-        return 0;
-    }
+    if (IsOffline())
+        return AnswerCached(device->GetPowerState(), value);
     _CommandInfo record;
     int state = 0;
     const int result = Exchange(
@@ -167,13 +162,8 @@ int CDisplayCommandControlPellarEx::GetModelName(CDisplayDevice* device, std::st
 {
     if (AsPellar(device) == nullptr || text == nullptr)
         return E_POINTER;
-    if (IsOffline()) {
-        const std::optional<std::string> known = device->GetModelName();
-        if (!known)
-            return E_UNEXPECTED;
-        *text = *known;
-        return 0;
-    }
+    if (IsOffline())
+        return AnswerCached(device->GetModelName(), text);
     _CommandInfo record;
     std::string modelName;
     int result = Exchange(
@@ -373,13 +363,8 @@ int CDisplayCommandControlPellarEx::GetGamma(CDisplayDevice* device, int* value)
     CPellarDisplayDevice* pellar = AsPellar(device);
     if (pellar == nullptr || value == nullptr)
         return E_POINTER;
-    if (IsOffline()) {
-        const std::optional<int> known = AsInt(pellar->GetGamma());
-        if (!known)
-            return E_UNEXPECTED;
-        *value = *known;
-        return 0;
-    }
+    if (IsOffline())
+        return AnswerCached(AsInt(pellar->GetGamma()), value);
     _CommandInfo record;
     std::string parameter;
     const int result = Query(device, record, "QWB", "GMM", &parameter);
@@ -564,13 +549,8 @@ int CDisplayCommandControlPellarEx::GetColorMatchingTestPattern(CDisplayDevice* 
     CPellarDisplayDevice* pellar = AsPellar(device);
     if (pellar == nullptr || value == nullptr)
         return E_POINTER;
-    if (IsOffline()) {
-        const std::optional<int> known = pellar->GetColorMatchingTestPattern();
-        if (!known)
-            return E_UNEXPECTED;
-        *value = *known;
-        return 0;
-    }
+    if (IsOffline())
+        return AnswerCached(pellar->GetColorMatchingTestPattern(), value);
     _CommandInfo record;
     int pattern = 0;
     const int result = Exchange(

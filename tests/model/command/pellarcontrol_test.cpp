@@ -3,7 +3,6 @@
 
 #include "tests/model/command/pellartestsupport.h"
 
-#include "control/textcommands.h"
 #include "platform/hresult.h"
 
 namespace {
@@ -264,15 +263,27 @@ TEST_F(PellarOffline, GetterWithoutCurrentInputLeavesTheOutValue)
 
 TEST_F(PellarControl, ModelNameJoinsTheModelCodeAndTheVersion)
 {
-    m_device.Reply("QMN:LX-55XYZ");
-    m_device.Reply("QRV:V1.00 ABCD");
-    std::string name;
-    const int result = m_control.GetModelName(&m_device, &name);
-    EXPECT_EQ(m_device.SentText(0), Framed("AD94;RAD:005;QMN"));
-    EXPECT_EQ(m_device.SentText(1), Framed("AD94;RAD:005;QRV"));
-    std::string expected = "LXABCD";
-    EXPECT_EQ(result, NormalizeModelName(&expected));
-    EXPECT_EQ(name, expected);
+    struct Case {
+        const char* model;
+        const char* version;
+        int result;
+        const char* name;
+    } const cases[] = {
+        {"QMN:55LFV8", "QRV:V1.00 pa", 0, "OV-55PA"},
+        {"QMN:LX-55XYZ", "QRV:V1.00 ABCD", 1, "LXABCD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_device.sent.clear();
+        m_device.Reply(c.model);
+        m_device.Reply(c.version);
+        std::string name;
+        EXPECT_EQ(m_control.GetModelName(&m_device, &name), c.result);
+        EXPECT_EQ(name, c.name);
+        ASSERT_EQ(m_device.sent.size(), 2u);
+        EXPECT_EQ(m_device.SentText(0), Framed("AD94;RAD:005;QMN"));
+        EXPECT_EQ(m_device.SentText(1), Framed("AD94;RAD:005;QRV"));
+    }
 }
 
 TEST_F(PellarControl, ModelNameFailureOfTheSecondQueryLeavesTheOutValue)

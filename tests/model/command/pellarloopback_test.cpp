@@ -3,6 +3,7 @@
 
 #include "tests/model/command/pellartestsupport.h"
 
+#include "model/displaydevicemanager.h"
 #include "sim/simdisplaywall.h"
 
 #include <cstdlib>
@@ -11,6 +12,23 @@
 namespace {
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+// One simulated model-5 display on its own loopback address; the device is connected to it.
+std::unique_ptr<CSimDisplayWall> StartLanDisplay(const std::string& address, CDisplayDevice& device)
+{
+    SimWallConfig config;
+    config.firstAddress = address;
+    config.port = 0;
+    config.udpPort = -1;
+    config.modelType = 5;
+    auto wall = std::make_unique<CSimDisplayWall>(config);
+    std::string error;
+    EXPECT_TRUE(wall->Start(error)) << error;
+    ConnectionSettings settings;
+    settings.SetLan(address, wall->Endpoint(0).Port(), "", "", 300);
+    EXPECT_EQ(device.OpenLan(settings), 0);
+    return wall;
+}
 
 class PellarOverSerial : public ::testing::Test {
 protected:
@@ -144,18 +162,8 @@ TEST(PellarOverLan, QueriesAndSetsWithoutPrefix)
 {
     ScopedModelType modelType(5);
     ScopedConnectionMode mode(kConnectionModeLan);
-    SimWallConfig config;
-    config.firstAddress = "127.0.31.1";
-    config.port = 0;
-    config.udpPort = -1;
-    config.modelType = 5;
-    CSimDisplayWall wall(config);
-    std::string error;
-    ASSERT_TRUE(wall.Start(error)) << error;
     CPellarDisplayDevice device(5, 22);
-    ConnectionSettings settings;
-    settings.SetLan("127.0.31.1", wall.Endpoint(0).Port(), "", "", 300);
-    ASSERT_EQ(device.OpenLan(settings), 0);
+    const auto wall = StartLanDisplay("127.0.31.1", device);
     device.SelectInput(GetInputFamilyBase(GetInputFamily()));
     device.SelectPictureMode(GetPictureModeFamilyBase(GetPictureModeFamily()));
 
@@ -165,12 +173,52 @@ TEST(PellarOverLan, QueriesAndSetsWithoutPrefix)
     const int result = control.GetSharpness(&device, &value);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(value, 20);
-    const auto received = wall.Display(0).Received();
+    const auto received = wall->Display(0).Received();
     ASSERT_EQ(received.size(), 2u);
     const std::string last(received[1].begin(), received[1].end());
     EXPECT_NE(last.find("QPC:SHP"), std::string::npos);
     EXPECT_EQ(last.find("AD94;"), std::string::npos);
     device.Close();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PellarOverLan, FailureLineNamesTheDisplayAndItsAddress)
+{
+    ScopedModelType modelType(5);
+    ScopedConnectionMode mode(kConnectionModeLan);
+    FakeClock clock;
+    clock.SetLocalTime(LocalTime{2024, 3, 2, 5, 14, 7, 9, 0});
+    ScopedClock scopedClock(clock);
+    CDisplayDeviceManager devices;
+    CDisplayDevice* device = devices.AppendDevice(devices.CreateDevice(5));
+    ASSERT_NE(device, nullptr);
+    const auto wall = StartLanDisplay("127.0.31.2", *device);
+    device->SetDisplayName("Lobby");
+
+    LineSink sink;
+    LoadStringTable(GetStringTableFolder());
+    InstallCommandResultLog(theMessageManager, devices);
+    theMessageManager.SetTargetWindow(&sink);
+    SimFault fault;
+    fault.kind = SimFaultKind::ErrorReply;
+    fault.errorWord = "ERR1";
+    fault.times = 1;
+    wall->Display(0).SetFault(fault);
+    const int result = theDisplayCommandControlPellar.PowerOn(device);
+    theMessageManager.SetTargetWindow(nullptr);
+    theMessageManager.SetDeviceLookup(nullptr);
+    theMessageManager.SetCommandDescriber(nullptr);
+
+    EXPECT_EQ(result, -710);
+    std::string line;
+    ASSERT_TRUE(theMessageManager.TakeLine(&line));
+    EXPECT_EQ(line, "2024/03/05 14:07:09 Lobby (127.0.31.2) " + TextByKey("Error.Pellar.PowerOn") + " " +
+                        TextByKey("Error.Pellar.Error1"));
+    EXPECT_FALSE(theMessageManager.TakeLine(&line));
+    device->Close();
 }
 
 }  // namespace
