@@ -260,6 +260,19 @@ int CDisplayCommandControlPellarEx::AppendLayoutCommands(CDisplayDevice*, CDispl
 {
     return E_NOTIMPL;
 }
+int CDisplayCommandControlPellarEx::AppendAllSettingCommands(CDisplayDevice* target, CDisplayDevice* source,
+                                                             CommandInfoList& list, bool flag)
+{
+    if (target == nullptr || source == nullptr)
+        return E_POINTER;
+    int result = AppendPictureCommands(target, source, list, flag);
+    if (result >= 0 && ModelHasColorMatching())
+        result = AppendColorMatchingCommands(target, source, list, 0);
+    if (result >= 0)
+        result = AppendOtherCommands(target, source, list);
+    return result;
+}
+
 int CDisplayCommandControlPellarEx::SetTestPattern(CDisplayDevice*, int, int, float) { return E_NOTIMPL; }
 int CDisplayCommandControlPellarEx::AppendPictureCommands(CDisplayDevice*, CDisplayDevice*, CommandInfoList&, bool)
 {

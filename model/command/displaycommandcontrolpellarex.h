@@ -30,6 +30,10 @@ public:
     int SetPictureMode(CDisplayDevice* device, int pictureModeCode) override;
     int GetColorTemperature(CDisplayDevice* device, int* value) override;
     int AppendLayoutCommands(CDisplayDevice* target, CDisplayDevice* source, CommandInfoList& list) override;
+    // Picture, then colour matching where the model has it, then other settings; stops at the
+    // first failure, keeping what was appended before it.
+    int AppendAllSettingCommands(CDisplayDevice* target, CDisplayDevice* source, CommandInfoList& list,
+                                 bool flag) override;
     int SetTestPattern(CDisplayDevice* device, int on, int pattern, float level) override;
     // Fills the record's key from its request: 0, or -1 / -700 for a malformed request.
     int CheckCommandInfo(_CommandInfo* record) override;

@@ -102,6 +102,9 @@ TEST_F(PellarControl, ArgumentFailuresNeitherSendNorLog)
     EXPECT_EQ(m_control.SetGamma(&m_device, 5), E_POINTER);
     EXPECT_EQ(m_control.SetGamma(&m_device, 262), E_INVALIDARG);
     EXPECT_EQ(m_control.SetDisplayName(&m_device, "A\x03" "B"), E_INVALIDARG);
+    CommandInfoList list;
+    EXPECT_EQ(m_control.AppendAllSettingCommands(&m_device, nullptr, list, true), static_cast<int>(E_POINTER));
+    EXPECT_TRUE(list.empty());
     EXPECT_TRUE(m_device.sent.empty());
     EXPECT_EQ(m_log.Posted(), 0);
 }
