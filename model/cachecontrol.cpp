@@ -1,9 +1,127 @@
 #include "model/cachecontrol.h"
 
+#include <optional>
+#include <string>
+
+#include "app/appglobals.h"
+#include "model/displaycommandcontrol.h"
+#include "model/displaydevice.h"
 #include "model/generationobjects.h"
+#include "model/tilinginfo.h"
 
 using CacheControls = GenerationObjects<CCacheControl>;
 
 void SetGenerationCacheControls(CCacheControl* orvel, CCacheControl* pellar) { CacheControls::Set(orvel, pellar); }
 CCacheControl* GetOrvelCacheControl() { return CacheControls::Orvel(); }
 CCacheControl* GetPellarCacheControl() { return CacheControls::Pellar(); }
+
+CDisplayCommandControl* CCacheControl::GetCommandControl() const { return nullptr; }
+
+namespace {
+
+// Asks one identity text when the device does not hold it; true when stored.
+template <typename Query, typename Store>
+bool FillText(bool known, Query query, Store store)
+{
+    if (known)
+        return false;
+    std::string text;
+    if (query(&text) < 0)
+        return false;
+    store(text);
+    return true;
+}
+
+}  // namespace
+
+bool CCacheControl::FillDeviceInfo(CDisplayDevice* device)
+{
+    CDisplayCommandControl* control = GetCommandControl();
+    if (device == nullptr || control == nullptr)
+        return false;
+    bool result = false;
+    result |= FillText(
+        device->GetModelName().has_value(), [&](std::string* t) { return control->GetModelName(device, t); },
+        [&](const std::string& t) { device->SetModelName(t); });
+    result |= FillText(
+        device->GetSerialCode().has_value(), [&](std::string* t) { return control->GetSerialNumber(device, t); },
+        [&](const std::string& t) { device->SetSerialCode(t); });
+    result |= FillText(
+        device->GetVersion().has_value(), [&](std::string* t) { return control->GetSoftVersion(device, t); },
+        [&](const std::string& t) { device->SetVersion(t); });
+
+    const int type = ModelType;
+    if (type != 33 && type != 34 && (!device->GetHorizontalFrequency() || !device->GetVerticalFrequency())) {
+        double horizontal = 0;
+        double vertical = 0;
+        if (control->GetFrequency(device, &horizontal, &vertical) >= 0) {
+            device->SetHorizontalFrequency(horizontal);
+            device->SetVerticalFrequency(vertical);
+            result = true;
+        }
+    }
+    int value = 0;
+    if (!device->GetAccumulatedTime() && control->GetMonitorUsedTime(device, &value) >= 0) {
+        device->SetAccumulatedTime(value);
+        result = true;
+    }
+    if (!device->GetPowerState() && control->GetPowerState(device, &value) >= 0) {
+        device->SetPowerState(value);
+        result = true;
+    }
+
+    int input = -1;
+    int mode = -1;
+    {
+        const auto lock = device->Lock();
+        if (const PictureAdjustment* current = device->GetCurrentInput())
+            input = current->code;
+        if (const PictureSetting* setting = device->GetCurrentPictureSetting())
+            mode = setting->code;
+    }
+    if (input == -1 && control->GetInput(device, &value) >= 0)
+        input = value;
+    if (mode == -1 && control->GetPictureMode(device, &value) >= 0)
+        mode = value;
+    if (input != -1 && mode != -1) {
+        const auto lock = device->Lock();
+        device->SelectInput(input);
+        device->SelectPictureMode(mode);
+        result = true;
+    }
+    return result;
+}
+
+int CCacheControl::FillTilingInfoFrom(CDisplayDevice* device, CDisplayCommandControl* control)
+{
+    if (device == nullptr || control == nullptr || device->GetTilingInfo())
+        return 0;
+    tagTilingInfo answer{};
+    if (control->GetMultiDisplaySetup(device, &answer) < 0)
+        return 0;
+    const auto lock = device->Lock();
+    device->SetTilingInfo(&answer);
+    device->ApplyTilingInfo(answer);
+    return 1;
+}
+
+int CCacheControl::FillTilingInfo(CDisplayDevice* device) { return FillTilingInfoFrom(device, GetCommandControl()); }
+
+int CCacheControl::FillCurrentInputForced(CDisplayDevice* device, int force)
+{
+    CDisplayCommandControl* control = GetCommandControl();
+    if (device == nullptr || control == nullptr)
+        return 0;
+    if (force == 0) {
+        const auto lock = device->Lock();
+        if (device->GetCurrentInput() != nullptr)
+            return 0;
+    }
+    int code = -1;
+    if (control->GetInput(device, &code) < 0 || code == -1)
+        return 0;
+    device->SelectInput(code);
+    return 1;
+}
+
+int CCacheControl::FillCurrentInput(CDisplayDevice* device) { return FillCurrentInputForced(device, 0); }

@@ -1,8 +1,10 @@
 #pragma once
-// What the device model needs of a generation's read-through cache control. Read operations ask
-// the display only for values the device does not hold; Reload operations ask again only for
-// values it holds. Each returns 1 when something was read, else 0, unless said otherwise. The
-// one control of each generation is registered here by its owner.
+// The read-through cache: fills a device's unknown values from its display through the command
+// control of its generation. Read operations ask the display only for values the device does not
+// hold; Reload operations ask again only for values it holds. Each returns 1 when something was
+// read, else 0, unless said otherwise. A failed query leaves the value as it was (the command
+// control logs it) and the reader goes on. The one control of each generation is registered here
+// by the cache manager.
 
 class CDisplayDevice;
 class CDisplayCommandControl;
@@ -11,7 +13,20 @@ class CCacheControl {
 public:
     virtual ~CCacheControl() = default;
 
-    virtual bool FillDeviceInfo(CDisplayDevice* device) = 0;
+    // Identity values, frequencies, used time and power state when unknown, then the display's
+    // current input and picture mode. True when anything was read or both were selected.
+    virtual bool FillDeviceInfo(CDisplayDevice* device);
+    // Reads the tiling record through the given control when the device holds none, stores it
+    // and applies it to the current input: 1 when read, else 0.
+    virtual int FillTilingInfoFrom(CDisplayDevice* device, CDisplayCommandControl* control);
+    virtual int FillTilingInfo(CDisplayDevice* device);
+    // Asks the display's input (always with force, else only without a current input) and
+    // selects it: 1 when selected.
+    virtual int FillCurrentInputForced(CDisplayDevice* device, int force);
+    virtual int FillCurrentInput(CDisplayDevice* device);
+    // This generation's command control; null in the base.
+    virtual CDisplayCommandControl* GetCommandControl() const;
+
     virtual int ReadPictureValues(CDisplayDevice* device) = 0;
     virtual int ReadOtherSettings(CDisplayDevice* device) = 0;
     virtual int ReloadPictureSettings(CDisplayDevice* device) = 0;
@@ -31,6 +46,9 @@ public:
     virtual int ReadNoSignalImageFunction(CDisplayDevice* device) = 0;
     virtual int ReadLongLifeMode(CDisplayDevice* device) = 0;
     virtual int ReadPositionSize(CDisplayDevice* device) = 0;
+    // The unknown eco and power-management values (the command batches read them before they
+    // switch those features off); 0 on a generation without them.
+    virtual int ReadEcoSettings(CDisplayDevice* /*device*/) { return 0; }
 };
 
 // The one cache control of each generation; null until the cache manager registers them.

@@ -1,0 +1,987 @@
+#include "model/cachecontrolpellar.h"
+
+#include <climits>
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
+#include "app/appglobals.h"
+#include "app/modelcatalog.h"
+#include "model/displaycommandcontrol.h"
+#include "model/pellardisplaydevice.h"
+
+namespace {
+
+using Control = CDisplayCommandControl;
+using Device = CPellarDisplayDevice;
+using IntGetter = int (Control::*)(CDisplayDevice*, int*);
+using IntSetter = void (Device::*)(int);
+
+constexpr int kDicomPictureMode = 305;
+constexpr int kColorTemperature6500 = 259;
+constexpr int kColorTemperature9300 = 261;
+
+bool IsOneOf(int value, std::initializer_list<int> values)
+{
+    for (const int candidate : values)
+        if (value == candidate)
+            return true;
+    return false;
+}
+
+bool InTypes(int low, int high)
+{
+    const int type = ModelType;
+    return type >= low && type <= high;
+}
+
+bool TypeIs(std::initializer_list<int> types) { return IsOneOf(ModelType, types); }
+
+// Asks one int getter and stores the answer when it lies in [low, high]; true when the query
+// succeeded (an answer out of range still counts as read).
+bool Query(Control* control, Device* device, IntGetter getter, IntSetter setter, int start = 0, int low = INT_MIN,
+           int high = INT_MAX)
+{
+    int value = start;
+    if ((control->*getter)(device, &value) < 0)
+        return false;
+    if (value >= low && value <= high)
+        (device->*setter)(value);
+    return true;
+}
+
+// USB, media-viewer, whiteboard and casting inputs: they have no dynamic backlight to ask.
+bool IsInternalMediaInput(int code)
+{
+    return IsOneOf(code, {306, 407, 507, 607, 706, 805, 907, 928, 967, 987, 707, 806, 908, 929, 968, 988, 989, 986});
+}
+
+std::optional<int> CurrentInputCode(const Device* device)
+{
+    const auto lock = device->Lock();
+    const PictureAdjustment* input = device->GetCurrentInput();
+    return input != nullptr ? std::optional<int>(input->code) : std::nullopt;
+}
+
+std::optional<int> CurrentPictureMode(const Device* device)
+{
+    const auto lock = device->Lock();
+    const PictureSetting* setting = device->GetCurrentPictureSetting();
+    return setting != nullptr ? std::optional<int>(setting->code) : std::nullopt;
+}
+
+// The dynamic backlight control of the current input: internal-media inputs (and no input) get 0
+// without a query. Read: only when unknown; reload: only when known.
+bool ReadDynamicBacklight(Control* control, Device* device, bool reload)
+{
+    if (!ModelHasDynamicBacklightControl() || device->GetDynamicBacklight().has_value() != reload)
+        return false;
+    const std::optional<int> input = CurrentInputCode(device);
+    if (!input || IsInternalMediaInput(*input)) {
+        device->SetDynamicBacklight(0);
+        return false;
+    }
+    return Query(control, device, &Control::GetDynamicBacklight, &Device::SetDynamicBacklight);
+}
+
+// Asks a value when its knowledge matches what the operation wants: unknown values for a read,
+// known ones for a reload.
+bool AskIf(bool known, bool reload, Control* control, Device* device, IntGetter getter, IntSetter setter,
+           int start = 0, int low = INT_MIN, int high = INT_MAX)
+{
+    return known == reload && Query(control, device, getter, setter, start, low, high);
+}
+
+// Dynamic contrast and the model-dependent enhancement values of the current picture setting.
+bool ReadEnhancementValues(Control* c, Device* d, bool reload)
+{
+    bool read = AskIf(d->GetDynamicContrast().has_value(), reload, c, d, &Control::GetDynamicContrast,
+                      &Device::SetDynamicContrast, 0, 0, 10);
+    const int group = GetModelGroup();
+    if (group == 1)
+        return read | AskIf(d->GetColorEnhancementSwitch().has_value(), reload, c, d, &Control::GetColorEnhancement,
+                            &Device::SetColorEnhancementSwitch);
+    if (group != 4)
+        return read;
+    read |= AskIf(d->GetColorEnhancement().has_value(), reload, c, d, &Control::GetColorEnhancementLevel,
+                  &Device::SetColorEnhancement, -1);
+    read |= AskIf(d->GetRefineEnhancer().has_value(), reload, c, d, &Control::GetRefineEnhancer,
+                  &Device::SetRefineEnhancer, -1);
+    read |= AskIf(d->GetGradationSmoother().has_value(), reload, c, d, &Control::GetGradationSmoother,
+                  &Device::SetGradationSmoother);
+    read |= AskIf(d->GetEnhanceLevel().has_value(), reload, c, d, &Control::GetEnhanceLevel,
+                  &Device::SetEnhanceLevel, -1);
+    read |= ReadDynamicBacklight(c, d, reload);
+    if (ModelHasBeamtag()) {
+        read |= AskIf(d->GetBeamtagFunction().has_value(), reload, c, d, &Control::GetBeamtagFunction,
+                      &Device::SetBeamtagFunction);
+        const std::optional<int> beamtag = d->GetBeamtagFunction();
+        if (beamtag && *beamtag != 0)
+            read |= AskIf(d->GetBeamtagBacklight().has_value(), reload, c, d, &Control::GetBeamtagBacklight,
+                          &Device::SetBeamtagBacklight);
+    }
+    if (InTypes(23, 27))
+        read |= AskIf(d->GetAmbientLightSensor().has_value(), reload, c, d, &Control::GetAmbientLightSensor,
+                      &Device::SetAmbientLightSensor);
+    return read;
+}
+
+// --- white balance ---------------------------------------------------------------------------
+
+struct WhiteBalanceValue {
+    std::optional<int> WhiteBalanceSetting::*field;
+    IntGetter getter;
+    void (CDisplayDevice::*setter)(int);
+};
+
+constexpr WhiteBalanceValue kWhiteBalanceValues[] = {
+    {&WhiteBalanceSetting::gainR, &Control::GetRedDrive, &CDisplayDevice::SetGainR},
+    {&WhiteBalanceSetting::gainG, &Control::GetGreenDrive, &CDisplayDevice::SetGainG},
+    {&WhiteBalanceSetting::gainB, &Control::GetBlueDrive, &CDisplayDevice::SetGainB},
+    {&WhiteBalanceSetting::offsetR, &Control::GetRedCutoff, &CDisplayDevice::SetOffsetR},
+    {&WhiteBalanceSetting::offsetG, &Control::GetGreenCutoff, &CDisplayDevice::SetOffsetG},
+    {&WhiteBalanceSetting::offsetB, &Control::GetBlueCutoff, &CDisplayDevice::SetOffsetB},
+};
+
+// The white balance of the colour temperature in the current input, created by selecting the
+// colour temperature when missing. False when there is none even then.
+bool EnsureWhiteBalance(Device* device, int code)
+{
+    const auto lock = device->Lock();
+    if (device->GetCurrentWhiteBalanceSetting(code) != nullptr)
+        return true;
+    device->SetColorTemperature(code);
+    return device->GetCurrentWhiteBalanceSetting(code) != nullptr;
+}
+
+bool WhiteBalanceComplete(Device* device, int code)
+{
+    const auto lock = device->Lock();
+    const WhiteBalanceSetting* balance = device->GetCurrentWhiteBalanceSetting(code);
+    return balance != nullptr && balance->IsComplete();
+}
+
+bool WhiteBalanceHasAnyValue(Device* device, int code)
+{
+    const auto lock = device->Lock();
+    const WhiteBalanceSetting* balance = device->GetCurrentWhiteBalanceSetting(code);
+    return balance != nullptr && balance->HasAnyValue();
+}
+
+// Reads the values of the colour temperature's white balance that are unknown (or, reloading,
+// known) and stores them in the current white balance. True when any was read.
+bool ReadWhiteBalanceValues(Control* control, Device* device, int code, bool reload)
+{
+    bool any = false;
+    for (const WhiteBalanceValue& entry : kWhiteBalanceValues) {
+        bool known = false;
+        {
+            const auto lock = device->Lock();
+            const WhiteBalanceSetting* balance = device->GetCurrentWhiteBalanceSetting(code);
+            if (balance == nullptr)
+                return any;
+            known = (balance->*entry.field).has_value();
+        }
+        if (known != reload)
+            continue;
+        int value = 0;
+        if ((control->*entry.getter)(device, &value) < 0)
+            continue;
+        (device->*entry.setter)(value);
+        any = true;
+    }
+    return any;
+}
+
+// Measurement-disturbing features off and white-balance calibration on while the white balance
+// is read; closed on every path once opened.
+class CalibrationBracket {
+public:
+    CalibrationBracket(Control* control, Device* device) : m_control(control), m_device(device)
+    {
+        m_control->SuspendDisturbingFeatures(m_device, &m_switched);
+        m_control->StartCalibration(m_device);
+    }
+    ~CalibrationBracket()
+    {
+        m_control->EndCalibration(m_device);
+        const std::optional<int> osd = m_device->GetOnScreenDisplay();
+        if (osd && *osd == 0)
+            m_control->SetOnScreenDisplay(m_device, 0);
+        if (m_switched != 0)
+            m_control->RestoreDisturbingFeatures(m_device);
+    }
+    CalibrationBracket(const CalibrationBracket&) = delete;
+    CalibrationBracket& operator=(const CalibrationBracket&) = delete;
+
+private:
+    Control* m_control;
+    Device* m_device;
+    int m_switched = 0;
+};
+
+// The on-screen display off while a reader switches display modes; afterwards back to the
+// device's value (on when unknown) and the on-screen menu cleared.
+class OsdBracket {
+public:
+    OsdBracket(Control* control, Device* device) : m_control(control), m_device(device)
+    {
+        m_control->SetOnScreenDisplay(m_device, 0);
+    }
+    ~OsdBracket()
+    {
+        const std::optional<int> osd = m_device->GetOnScreenDisplay();
+        m_control->SetOnScreenDisplay(m_device, osd && *osd == 0 ? 0 : 1);
+        m_control->ClearOnScreenDisplay(m_device);
+    }
+    OsdBracket(const OsdBracket&) = delete;
+    OsdBracket& operator=(const OsdBracket&) = delete;
+
+private:
+    Control* m_control;
+    Device* m_device;
+};
+
+// --- eco and power management ----------------------------------------------------------------
+
+struct EcoValue {
+    bool (*modelHas)();
+    std::optional<int> (Device::*known)() const;
+    IntGetter getter;
+    IntSetter setter;
+    int start;
+    // DisplayPort and SLOT do not make the group incomplete.
+    bool decidesCompleteness;
+};
+
+const EcoValue kEcoValues[] = {
+    {[] { return true; }, &Device::GetNoSignalPowerOff, &Control::GetNoSignalPowerOff, &Device::SetNoSignalPowerOff,
+     0, true},
+    {[] { return true; }, &Device::GetHDMIPowerManagement, &Control::GetHDMIPowerManagement,
+     &Device::SetHDMIPowerManagement, 0, true},
+    {[] { return !TypeIs({20, 25}); }, &Device::GetDVI1PowerManagement, &Control::GetDVI1PowerManagement,
+     &Device::SetDVI1PowerManagement, 0, true},
+    {[] { return !TypeIs({23, 24, 26, 27}); }, &Device::GetPCPowerManagement, &Control::GetPCPowerManagement,
+     &Device::SetPCPowerManagement, 0, true},
+    {[] { return InTypes(5, 28) || TypeIs({32}); }, &Device::GetHDMI2PowerManagement,
+     &Control::GetHDMI2PowerManagement, &Device::SetHDMI2PowerManagement, 0, true},
+    {[] { return TypeIs({20, 25}); }, &Device::GetHDMI3PowerManagement, &Control::GetHDMI3PowerManagement,
+     &Device::SetHDMI3PowerManagement, 0, true},
+    {[] { return TypeIs({20, 25}); }, &Device::GetUSBCPowerManagement, &Control::GetUSBCPowerManagement,
+     &Device::SetUSBCPowerManagement, 0, true},
+    {[] { return TypeIs({4, 29, 30, 31}); }, &Device::GetDVI2PowerManagement, &Control::GetDVI2PowerManagement,
+     &Device::SetDVI2PowerManagement, 0, true},
+    {[] { return ModelHasVeltrunkInput(); }, &Device::GetVELTRUNKPowerManagement,
+     &Control::GetVeltrunkPowerManagement, &Device::SetVELTRUNKPowerManagement, 0, true},
+    {[] { return TypeIs({21, 22, 23, 24, 26, 27}); }, &Device::GetDisplayPortPowerManagement,
+     &Control::GetDisplayPortPowerManagement, &Device::SetDisplayPortPowerManagement, 0, false},
+    {[] { return TypeIs({20, 25}); }, &Device::GetSLOTPowerManagement, &Control::GetSLOTPowerManagement,
+     &Device::SetSLOTPowerManagement, 0, false},
+    {[] { return ModelHasPowerSave(); }, &Device::GetPowerSave, &Control::GetPowerSave, &Device::SetPowerSave, 0,
+     true},
+    {[] { return ModelHasExtendedStandbyPower(); }, &Device::GetStandbyPowerExtended,
+     &Control::GetStandbyPowerExtended, &Device::SetStandbyPowerExtended, -1, true},
+};
+
+// The order in which a reload asks the eco group.
+constexpr int kEcoReloadOrder[] = {0, 1, 4, 5, 6, 8, 2, 7, 3, 9, 10, 11, 12};
+
+// --- colour matching -----------------------------------------------------------------------
+
+bool AllSixSegmentKnown(const Device* device)
+{
+    for (int color = 0; color < 6; ++color)
+        for (int component = 0; component < 3; ++component)
+            if (!device->Get6SegmentColorValue(color, component))
+                return false;
+    return true;
+}
+
+bool AllTwelveSegmentKnown(const Device* device)
+{
+    for (int segment = 0; segment < 12; ++segment)
+        for (int component = 0; component < 3; ++component)
+            if (!device->Get12SegmentColorValue(segment, component))
+                return false;
+    return true;
+}
+
+bool AllColorMatchingKnown(const Device* device)
+{
+    for (int color = 0; color < 6; ++color)
+        for (int component = 0; component < 3; ++component)
+            if (!device->GetColorMatchingValue(color, component))
+                return false;
+    return true;
+}
+
+bool QuerySixSegment(Control* control, Device* device)
+{
+    bool any = false;
+    for (int color = 0; color < 6; ++color) {
+        int hue = 0;
+        int saturation = 0;
+        int value = 0;
+        if (control->Get6SegmentColorValue(device, color, &hue, &saturation, &value) < 0)
+            continue;
+        any = true;
+        const auto lock = device->Lock();
+        if (hue >= -511 && hue <= 511)
+            device->Set6SegmentColorValue(color, 0, hue);
+        if (saturation >= -127 && saturation <= 127)
+            device->Set6SegmentColorValue(color, 1, saturation);
+        if (value >= -127 && value <= 127)
+            device->Set6SegmentColorValue(color, 2, value);
+    }
+    return any;
+}
+
+bool QueryTwelveSegment(Control* control, Device* device)
+{
+    bool any = false;
+    for (int segment = 0; segment < 12; ++segment) {
+        int a = 0;
+        int b = 0;
+        int c = 0;
+        if (control->Get12SegmentColorValue(device, segment, &a, &b, &c) < 0)
+            continue;
+        any = true;
+        const auto lock = device->Lock();
+        device->Set12SegmentColorValue(segment, 0, a);
+        device->Set12SegmentColorValue(segment, 1, b);
+        device->Set12SegmentColorValue(segment, 2, c);
+    }
+    return any;
+}
+
+bool QueryColorMatchingValues(Control* control, Device* device)
+{
+    bool any = false;
+    for (int color = 0; color < 6; ++color) {
+        int values[3] = {0, 0, 0};
+        if (control->GetColorMatchingValue(device, color, &values[0], &values[1], &values[2]) < 0)
+            continue;
+        any = true;
+        const auto lock = device->Lock();
+        for (int component = 0; component < 3; ++component)
+            if (values[component] >= 0 && values[component] <= 2048)
+                device->SetColorMatchingValue(color, component, values[component]);
+    }
+    return any;
+}
+
+// --- backup input --------------------------------------------------------------------------
+
+bool BackupInputsKnown(const Device* device)
+{
+    return device->GetPrimaryBackupInput() && device->GetSecondaryBackupInput() && device->GetAutoSwitchBackMode();
+}
+
+using BackupQuery = int (Control::*)(CDisplayDevice*, int*, int*, int*);
+
+bool QueryBackupInputs(Control* control, Device* device, BackupQuery query)
+{
+    int primary = 0;
+    int secondary = 0;
+    int autoSwitchBack = 0;
+    if ((control->*query)(device, &primary, &secondary, &autoSwitchBack) < 0)
+        return false;
+    const auto lock = device->Lock();
+    device->SetPrimaryBackupInput(primary);
+    device->SetSecondaryBackupInput(secondary);
+    device->SetAutoSwitchBackMode(autoSwitchBack);
+    return true;
+}
+
+bool QueryBackupOff(Control* control, Device* device)
+{
+    int autoSwitchBack = 0;
+    if (control->GetInputChangeModeOff(device, &autoSwitchBack) < 0)
+        return false;
+    const auto lock = device->Lock();
+    device->SetPrimaryBackupInput(0);
+    device->SetSecondaryBackupInput(0);
+    device->SetAutoSwitchBackMode(autoSwitchBack);
+    return true;
+}
+
+// Switches the display's input-change mode and keeps the device's mode in step with it.
+bool SwitchChangeMode(Control* control, Device* device, int mode)
+{
+    if (control->SetInputChangeMode(device, mode) < 0)
+        return false;
+    device->SetInputChangeMode(mode);
+    return true;
+}
+
+// --- clock -----------------------------------------------------------------------------------
+
+int DefaultYear(int variant)
+{
+    const int type = ModelType;
+    if (IsOneOf(type, {8, 9, 17}))
+        return 2017;
+    if (IsOneOf(type, {19, 21}))
+        return 2018;
+    if (IsOneOf(type, {22, 30, 31}))
+        return 2019;
+    if (IsOneOf(type, {23, 24, 26, 27}))
+        return 2020;
+    if (IsOneOf(type, {18, 20, 25}))
+        return 2022;
+    return variant == 8 ? 2016 : 2015;
+}
+
+bool QueryDateAndTime(Control* control, Device* device, int year)
+{
+    int month = 1;
+    int date = 1;
+    int hour = 0;
+    int minute = 0;
+    if (control->GetDateAndTime(device, &year, &month, &date, &hour, &minute) < 0)
+        return false;
+    device->SetDateAndTime(year, month, date, hour, minute);
+    return true;
+}
+
+bool QueryPresentTime(Control* control, Device* device)
+{
+    int hour = 99;
+    int minute = 99;
+    if (control->GetPresentTime(device, &hour, &minute) < 0)
+        return false;
+    device->SetPresentTime(hour, minute);
+    return true;
+}
+
+// --- position and size -----------------------------------------------------------------------
+
+struct PositionSizeValue {
+    std::optional<int> (Device::*known)() const;
+    IntGetter getter;
+    IntSetter setter;
+};
+
+const PositionSizeValue kPositionSizeValues[] = {
+    {&Device::GetHorizontalPosition, &Control::GetHorizontalPosition, &Device::SetHorizontalPosition},
+    {&Device::GetVerticalPosition, &Control::GetVerticalPosition, &Device::SetVerticalPosition},
+    {&Device::GetHorizontalSize, &Control::GetHorizontalSize, &Device::SetHorizontalSize},
+    {&Device::GetVerticalSize, &Control::GetVerticalSize, &Device::SetVerticalSize},
+    {&Device::GetClockPhase, &Control::GetClockPhase, &Device::SetClockPhase},
+    {&Device::GetDotClock, &Control::GetDotClock, &Device::SetDotClock},
+    {&Device::Get11PixelMode, &Control::Get11PixelMode, &Device::Set11PixelMode},
+    {&Device::GetOverScan, &Control::GetOverScan, &Device::SetOverScan},
+};
+
+}  // namespace
+
+CDisplayCommandControl* CCacheControlPellar::GetCommandControl() const { return GetPellarCommandControl(); }
+
+bool CCacheControlPellar::Resolve(CDisplayDevice* device, CPellarDisplayDevice*& pellar,
+                                  CDisplayCommandControl*& control) const
+{
+    pellar = dynamic_cast<CPellarDisplayDevice*>(device);
+    control = GetCommandControl();
+    return pellar != nullptr && control != nullptr;
+}
+
+// --- picture ---------------------------------------------------------------------------------
+
+int CCacheControlPellar::ReadPictureValues(CDisplayDevice* device)
+{
+    Device* d = nullptr;
+    Control* c = nullptr;
+    if (!Resolve(device, d, c))
+        return 0;
+    bool read = false;
+    read |= AskIf(d->GetBackLight().has_value(), false, c, d, &Control::GetBackLight, &Device::SetBackLight, 0, 0, 100);
+    read |= AskIf(d->GetContrast().has_value(), false, c, d, &Control::GetContrast, &Device::SetContrast, 0, 0, 100);
+    read |= AskIf(d->GetBrightness().has_value(), false, c, d, &Control::GetBrightness, &Device::SetBrightness, 0, 0, 100);
+    read |= AskIf(d->GetColor().has_value(), false, c, d, &Control::GetColor, &Device::SetColor, 0, 0, 100);
+    read |= AskIf(d->GetSharpness().has_value(), false, c, d, &Control::GetSharpness, &Device::SetSharpness, 0, 0, 100);
+    read |= AskIf(d->GetGamma().has_value(), false, c, d, &Control::GetGamma, &Device::SetGamma, -1);
+    read |= ReadColorTemperature(d) == 1;
+    read |= AskIf(d->GetTint().has_value(), false, c, d, &Control::GetTint, &Device::SetTint, 0, 0, 100);
+    read |= ReadEnhancementValues(c, d, false);
+    read |= ReadWhiteBalance(d) == 1;
+    read |= ReadEcoSettings(d) == 1;
+    d->SetLocalDimmingState(1);
+    return read ? 1 : 0;
+}
+
+int CCacheControlPellar::ReadColorTemperature(CDisplayDevice* device)
+{
+    Device* d = nullptr;
+    Control* c = nullptr;
+    if (!Resolve(device, d, c) || d->GetColorTemperature())
+        return 0;
+    int code = -1;
+    if (c->GetColorTemperature(d, &code) < 0)
+        return 0;
+    d->SetColorTemperature(code);
+    return 1;
+}
+
+int CCacheControlPellar::ReadWhiteBalance(CDisplayDevice* device)
+{
+    Device* d = nullptr;
+    Control* c = nullptr;
+    if (!Resolve(device, d, c))
+        return 0;
+    if (!d->GetColorTemperature() && ReadColorTemperature(d) == 0)
+        return 0;
+    const std::optional<int> code = d->GetColorTemperature();
+    if (!code || !EnsureWhiteBalance(d, *code) || WhiteBalanceComplete(d, *code))
+        return 0;
+    const CalibrationBracket bracket(c, d);
+    return ReadWhiteBalanceValues(c, d, *code, false) ? 1 : 0;
+}
+
+int CCacheControlPellar::ReadAllWhiteBalances(CDisplayDevice* device)
+{
+    Device* d = nullptr;
+    Control* c = nullptr;
+    if (!Resolve(device, d, c))
+        return 0;
+    std::vector<int> codes;
+    d->ListColorTemperatures(codes);
+    if (!d->GetColorTemperature())
+        ReadColorTemperature(d);
+    const std::optional<int> remembered = d->GetColorTemperature();
+    if (!remembered)
+        return 0;
+    // Only the colour temperatures with something to read are visited: a display whose white
+    // balances are all known is not switched at all.
+    std::vector<int> wanted;
+    const bool dicom = CurrentPictureMode(d) == kDicomPictureMode;
+    for (const int code : codes) {
+        if (dicom && code != kColorTemperature6500 && code != kColorTemperature9300)
+            continue;
+        if (EnsureWhiteBalance(d, code) && !WhiteBalanceComplete(d, code))
+            wanted.push_back(code);
+    }
+    d->SetColorTemperature(*remembered);
+    if (wanted.empty())
+        return 0;
+    bool read = false;
+    {
+        const CalibrationBracket bracket(c, d);
+        for (const int code : wanted) {
+            if (c->SetColorTemperature(d, code) < 0)
+                continue;
+            // The stores below go to the current white balance: make sure it is this one.
+            d->SetColorTemperature(code);
+            read |= ReadWhiteBalanceValues(c, d, code, false);
+        }
+    }
+    d->SetColorTemperature(*remembered);
+    c->SetColorTemperature(d, *remembered);
+    return read ? 1 : 0;
+}
+
+// --- colour matching -------------------------------------------------------------------------
+
+int CCacheControlPellar::ReadColorMatching(CDisplayDevice* device)
+{
+    Device* d = nullptr;
+    Control* c = nullptr;
+    if (!Resolve(device, d, c) || GetModelGroup() != 4)
+        return 0;
+    bool read = false;
+    if (!d->GetColorMatchingFunction())
+        read |= Query(c, d, &Control::GetColorManagementFunction, &Device::SetColorMatchingFunction);
+    if (!d->GetColorMatchingTestPattern())
+        read |= Query(c, d, &Control::GetColorMatchingTestPattern, &Device::SetColorMatchingTestPattern);
+    read |= ReadSegmentColorValues(d) == 1;
+    read |= ReadColorMatchingValues(d) == 1;
+    return read ? 1 : 0;
+}
+
+int CCacheControlPellar::ReadSegmentColorValues(CDisplayDevice* device)
+{
+    Device* d = nullptr;
+    Control* c = nullptr;
+    if (!Resolve(device, d, c))
+        return 0;
+    const bool sixMissing = !AllSixSegmentKnown(d);
+    const bool twelveMissing = InTypes(20, 27) && !AllTwelveSegmentKnown(d);
+    if (!sixMissing && !twelveMissing)
+        return 0;
+    const int function = d->GetColorMatchingFunction().value_or(0);
+    int displayFunction = function;
+    // The display shows the values of the function that is on: switch to each in turn.
+    const auto switchTo = [&](int wanted) {
+        if (displayFunction == wanted)
+            return true;
+        if (c->SetColorManagementFunction(d, wanted) < 0)
+            return false;
+        displayFunction = wanted;
+        return true;
+    };
+    // Back to the function the display had, also when a switch failed part-way.
+    const auto restore = [&] {
+        if (displayFunction != function)
+            c->SetColorManagementFunction(d, function);
+    };
+    bool read = false;
+    if (sixMissing) {
+        if (!switchTo(1)) {
+            restore();
+            return 0;
+        }
+        read |= QuerySixSegment(c, d);
+    }
+    if (twelveMissing) {
+        if (!switchTo(2)) {
+            restore();
+            return 0;
+        }
+        read |= QueryTwelveSegment(c, d);
+    }
+    restore();
+    c->ClearOnScreenDisplay(d);
+    return read ? 1 : 0;
+}
+
+int CCacheControlPellar::ReadColorMatchingValues(CDisplayDevice* device)
+{
+    Device* d = nullptr;
+    Control* c = nullptr;
+    if (!Resolve(device, d, c) || AllColorMatchingKnown(d))
+        return 0;
+    return QueryColorMatchingValues(c, d) ? 1 : 0;
+}
+
+// --- other settings --------------------------------------------------------------------------
+
+int CCacheControlPellar::ReadOtherSettings(CDisplayDevice* device)
+{
+    Device* d = nullptr;
+    Control* c = nullptr;
+    if (!Resolve(device, d, c))
+        return 0;
+    const int r1 = ReadBackupInputSettings(d);
+    const int r2 = ReadEcoSettings(d);
+    bool f = false;
+    if (!d->GetYUVRGBinSelect())
+        f |= Query(c, d, &Control::GetYUVRGBinSelect, &Device::SetYUVRGBinSelect, 0, 0, 2);
+    if (TypeIs({4, 29, 30, 31}) && !d->GetVeltrunkOutSelect())
+        f |= Query(c, d, &Control::GetVeltrunkOutSelect, &Device::SetVeltrunkOutSelect);
+    if (!d->GetPowerOnScreenDelay())
+        f |= Query(c, d, &Control::GetPowerOnScreenDelay, &Device::SetPowerOnScreenDelay);
+    if (!d->GetOsdLanguage())
+        f |= Query(c, d, &Control::GetOsdLanguage, &Device::SetOsdLanguage);
+    if (TypeIs({19, 20, 25}) && !d->GetPcInputMode())
+        f |= Query(c, d, &Control::GetPcInputMode, &Device::SetPcInputMode);
+    const int r3 = ReadDateAndTime(d);
+    const int r4 = ReadPositionSize(d);
+    bool m = false;
+    if (!d->GetAudioMute())
+        m = Query(c, d, &Control::GetAudioMute, &Device::SetAudioMute);
+    const int r5 = FillTilingInfoFrom(d, c);
+    return r1 == 1 && r2 == 1 && f && r3 == 1 && r4 == 1 && m && r5 == 1 ? 1 : 0;
+}
+
+int CCacheControlPellar::ReadBackupInputSettings(CDisplayDevice* device)
+{
+    Device* d = nullptr;
+    Control* c = nullptr;
+    if (!Resolve(device, d, c) || d->GetInputChangeMode())
+        return 0;
+    bool read = Query(c, d, &Control::GetInputChangeMode, &Device::SetInputChangeMode, -1);
+    const std::optional<InputChangeMode> start = d->GetInputChangeMode();
+    if (!start)
+        return read ? 1 : 0;
+    {
+        const OsdBracket osd(c, d);
+        if (SwitchChangeMode(c, d, 0) && (!BackupInputsKnown(d)))
+            read |= QueryBackupOff(c, d);
+        if (TypeIs({20, 25})) {
+            if (SwitchChangeMode(c, d, 3) && !BackupInputsKnown(d))
+                read |= QueryBackupInputs(c, d, &Control::GetInputChangeModeOn);
+        } else {
+            if (SwitchChangeMode(c, d, 1)) {
+                if (ModelHasBackupChangingMode()) {
+                    if (!BackupInputsKnown(d) || !d->GetChangingMode()) {
+                        read |= QueryBackupInputs(c, d, &Control::GetInputChangeModeQuick);
+                        read |= Query(c, d, &Control::GetChangingMode, &Device::SetChangingMode);
+                    }
+                } else if (!BackupInputsKnown(d)) {
+                    read |= QueryBackupInputs(c, d, &Control::GetInputChangeModeQuick);
+                }
+            }
+            if (SwitchChangeMode(c, d, 2) && !BackupInputsKnown(d))
+                read |= QueryBackupInputs(c, d, &Control::GetInputChangeModeNormal);
+        }
+        SwitchChangeMode(c, d, static_cast<int>(*start));
+    }
+    return read ? 1 : 0;
+}
+
+int CCacheControlPellar::ReadEcoSettings(CDisplayDevice* device)
+{
+    Device* d = nullptr;
+    Control* c = nullptr;
+    if (!Resolve(device, d, c))
+        return 0;
+    bool complete = d->GetEcoMode().has_value();
+    for (const EcoValue& entry : kEcoValues)
+        if (entry.decidesCompleteness && entry.modelHas() && !(d->*entry.known)())
+            complete = false;
+    if (complete)
+        return 0;
+
+    bool read = false;
+    std::optional<int> switchedFrom;
+    {
+        const OsdBracket osd(c, d);
+        if (!d->GetEcoMode())
+            read |= Query(c, d, &Control::GetEcoMode, &Device::SetEcoMode, -1);
+        const std::optional<int> eco = d->GetEcoMode();
+        // The power-management values are only answered with eco mode off.
+        if (eco && *eco != 0 && c->SetEcoMode(d, 0) >= 0)
+            switchedFrom = eco;
+        for (const EcoValue& entry : kEcoValues)
+            if (entry.modelHas() && !(d->*entry.known)())
+                read |= Query(c, d, entry.getter, entry.setter, entry.start);
+        if (switchedFrom && c->SetEcoMode(d, *switchedFrom) >= 0)
+            d->SetEcoMode(*switchedFrom);
+    }
+    return read ? 1 : 0;
+}
+
+int CCacheControlPellar::ReadDateAndTime(CDisplayDevice* device)
+{
+    Device* d = nullptr;
+    Control* c = nullptr;
+    if (!Resolve(device, d, c))
+        return 0;
+    const int variant = GetPresentTimeVariant();
+    if (variant == 1) {
+        int result = 0;
+        if (!d->GetPresentDay()) {
+            int day = 0;
+            // Sunday when the display does not answer: the day must be known afterwards.
+            d->SetPresentDay(c->GetPresentDay(d, &day) >= 0 ? day : 6);
+            result = 1;
+        }
+        if (d->GetPresentHour() && d->GetPresentMinute())
+            return result;
+        if (!QueryPresentTime(c, d))
+            d->SetPresentTime(0, 0);
+        return 1;
+    }
+    if (variant == 4 || variant == 8) {
+        if (d->GetPresentYear() && d->GetPresentMonth() && d->GetPresentDate() && d->GetPresentHour() &&
+            d->GetPresentMinute())
+            return 0;
+        const int year = DefaultYear(variant);
+        if (!QueryDateAndTime(c, d, year) && year >= 2015 && year <= 2099)
+            d->SetDateAndTime(year, 1, 1, 0, 0);
+        return 1;
+    }
+    if (variant == 7)
+        return QueryDateAndTime(c, d, 2015) ? 1 : 0;
+    return 0;
+}
+
+int CCacheControlPellar::ReadPositionSize(CDisplayDevice* device)
+{
+    Device* d = nullptr;
+    Control* c = nullptr;
+    if (!Resolve(device, d, c))
+        return 0;
+    bool read = false;
+    for (const PositionSizeValue& entry : kPositionSizeValues)
+        if (!(d->*entry.known)())
+            read |= Query(c, d, entry.getter, entry.setter);
+    if (read)
+        Query(c, d, &Control::GetInput, &Device::SetPosSizeInput, -1);
+    return read ? 1 : 0;
+}
+
+int CCacheControlPellar::ReadOnScreenDisplay(CDisplayDevice* device)
+{
+    Device* d = nullptr;
+    Control* c = nullptr;
+    if (!Resolve(device, d, c))
+        return 0;
+    const std::optional<int> known = d->GetOnScreenDisplay();
+    if (known && *known != -1)
+        return 0;
+    int value = -1;
+    c->GetOnScreenDisplay(d, &value);
+    if (value == -1)
+        return 0;
+    d->SetOnScreenDisplay(value);
+    return 1;
+}
+
+int CCacheControlPellar::ReadNoSignalImageFunction(CDisplayDevice* device)
+{
+    Device* d = nullptr;
+    Control* c = nullptr;
+    if (!Resolve(device, d, c) || !TypeIs({8, 9, 15, 16, 17, 19, 20, 21, 22, 23, 24, 25, 26, 27}) ||
+        d->GetNoSignalImageFunction())
+        return 0;
+    return Query(c, d, &Control::GetNoSignalImageFunction, &Device::SetNoSignalImageFunction) ? 1 : 0;
+}
+
+int CCacheControlPellar::ReadLongLifeMode(CDisplayDevice* device)
+{
+    Device* d = nullptr;
+    Control* c = nullptr;
+    if (!Resolve(device, d, c) || !TypeIs({23, 24, 26, 27, 29, 30, 31}) || d->GetLongLifeMode())
+        return 0;
+    return Query(c, d, &Control::GetLongLifeMode, &Device::SetLongLifeMode) ? 1 : 0;
+}
+
+// --- reload ----------------------------------------------------------------------------------
+
+int CCacheControlPellar::ReloadPictureSettings(CDisplayDevice* device)
+{
+    Device* d = nullptr;
+    Control* c = nullptr;
+    if (!Resolve(device, d, c))
+        return 0;
+    bool read = false;
+    read |= AskIf(d->GetBackLight().has_value(), true, c, d, &Control::GetBackLight, &Device::SetBackLight, 0, 0, 100);
+    read |= AskIf(d->GetContrast().has_value(), true, c, d, &Control::GetContrast, &Device::SetContrast, 0, 0, 100);
+    read |= AskIf(d->GetBrightness().has_value(), true, c, d, &Control::GetBrightness, &Device::SetBrightness, 0, 0, 100);
+    read |= AskIf(d->GetColor().has_value(), true, c, d, &Control::GetColor, &Device::SetColor, 0, 0, 100);
+    read |= AskIf(d->GetTint().has_value(), true, c, d, &Control::GetTint, &Device::SetTint, 0, 0, 100);
+    read |= AskIf(d->GetSharpness().has_value(), true, c, d, &Control::GetSharpness, &Device::SetSharpness, 0, 0, 100);
+    if (d->GetColorTemperature()) {
+        int code = -1;
+        if (c->GetColorTemperature(d, &code) >= 0) {
+            d->SetColorTemperature(code);
+            read = true;
+        }
+    }
+    read |= AskIf(d->GetGamma().has_value(), true, c, d, &Control::GetGamma, &Device::SetGamma, -1);
+    read |= ReadEnhancementValues(c, d, true);
+    // The calibration bracket only when there is a white-balance value to ask again.
+    const std::optional<int> code = d->GetColorTemperature();
+    if (code && WhiteBalanceHasAnyValue(d, *code)) {
+        const CalibrationBracket bracket(c, d);
+        read |= ReadWhiteBalanceValues(c, d, *code, true);
+    }
+    return read ? 1 : 0;
+}
+
+int CCacheControlPellar::ReloadColorMatching(CDisplayDevice* device)
+{
+    Device* d = nullptr;
+    Control* c = nullptr;
+    if (!Resolve(device, d, c) || GetModelGroup() != 4)
+        return 0;
+    bool read = false;
+    if (d->GetColorMatchingFunction())
+        read |= Query(c, d, &Control::GetColorManagementFunction, &Device::SetColorMatchingFunction);
+    if (d->GetColorMatchingTestPattern())
+        read |= Query(c, d, &Control::GetColorMatchingTestPattern, &Device::SetColorMatchingTestPattern);
+    if (AllSixSegmentKnown(d))
+        read |= QuerySixSegment(c, d);
+    if (InTypes(20, 27) && AllTwelveSegmentKnown(d))
+        read |= QueryTwelveSegment(c, d);
+    if (AllColorMatchingKnown(d))
+        read |= QueryColorMatchingValues(c, d);
+    return read ? 1 : 0;
+}
+
+int CCacheControlPellar::ReloadOtherSettings(CDisplayDevice* device)
+{
+    Device* d = nullptr;
+    Control* c = nullptr;
+    if (!Resolve(device, d, c))
+        return 0;
+    bool read = ReloadBackupInputSettings(d) == 1;
+    read |= ReloadEcoSettings(d) == 1;
+    if (d->GetYUVRGBinSelect())
+        read |= Query(c, d, &Control::GetYUVRGBinSelect, &Device::SetYUVRGBinSelect, 0, 0, 2);
+    if (TypeIs({4, 29, 30, 31}) && d->GetVeltrunkOutSelect())
+        read |= Query(c, d, &Control::GetVeltrunkOutSelect, &Device::SetVeltrunkOutSelect);
+    if (d->GetPowerOnScreenDelay())
+        read |= Query(c, d, &Control::GetPowerOnScreenDelay, &Device::SetPowerOnScreenDelay);
+    if (d->GetOsdLanguage())
+        read |= Query(c, d, &Control::GetOsdLanguage, &Device::SetOsdLanguage);
+    if (TypeIs({19, 20, 25}) && d->GetPcInputMode())
+        read |= Query(c, d, &Control::GetPcInputMode, &Device::SetPcInputMode);
+
+    const int variant = GetPresentTimeVariant();
+    if (variant == 1) {
+        if (d->GetPresentDay())
+            read |= Query(c, d, &Control::GetPresentDay, &Device::SetPresentDay);
+        if (d->GetPresentHour() || d->GetPresentMinute())
+            read |= QueryPresentTime(c, d);
+    } else if (variant == 4 || variant == 7 || variant == 8) {
+        if (d->GetPresentYear() || d->GetPresentMonth() || d->GetPresentDate() || d->GetPresentHour() ||
+            d->GetPresentMinute())
+            read |= QueryDateAndTime(c, d, DefaultYear(variant));
+    }
+    read |= ReloadPositionSize(d) == 1;
+    if (d->GetAudioMute())
+        read |= Query(c, d, &Control::GetAudioMute, &Device::SetAudioMute);
+    return read ? 1 : 0;
+}
+
+int CCacheControlPellar::ReloadBackupInputSettings(CDisplayDevice* device)
+{
+    Device* d = nullptr;
+    Control* c = nullptr;
+    if (!Resolve(device, d, c) || !d->GetInputChangeMode())
+        return 0;
+    bool read = Query(c, d, &Control::GetInputChangeMode, &Device::SetInputChangeMode, -1);
+    const std::optional<InputChangeMode> mode = d->GetInputChangeMode();
+    switch (mode ? static_cast<int>(*mode) : -1) {
+    case 0:
+        read |= QueryBackupOff(c, d);
+        break;
+    case 1:
+        read |= QueryBackupInputs(c, d, &Control::GetInputChangeModeQuick);
+        if (ModelHasBackupChangingMode() && d->GetChangingMode())
+            read |= Query(c, d, &Control::GetChangingMode, &Device::SetChangingMode);
+        break;
+    case 2:
+        read |= QueryBackupInputs(c, d, &Control::GetInputChangeModeNormal);
+        break;
+    case 3:
+        read |= QueryBackupInputs(c, d, &Control::GetInputChangeModeOn);
+        break;
+    default:
+        break;
+    }
+    return read ? 1 : 0;
+}
+
+int CCacheControlPellar::ReloadEcoSettings(CDisplayDevice* device)
+{
+    Device* d = nullptr;
+    Control* c = nullptr;
+    if (!Resolve(device, d, c))
+        return 0;
+    bool read = false;
+    if (d->GetEcoMode())
+        read |= Query(c, d, &Control::GetEcoMode, &Device::SetEcoMode, -1);
+    for (const int index : kEcoReloadOrder) {
+        const EcoValue& entry = kEcoValues[index];
+        if (entry.modelHas() && (d->*entry.known)())
+            read |= Query(c, d, entry.getter, entry.setter, entry.start);
+    }
+    return read ? 1 : 0;
+}
+
+int CCacheControlPellar::ReloadPositionSize(CDisplayDevice* device)
+{
+    Device* d = nullptr;
+    Control* c = nullptr;
+    if (!Resolve(device, d, c))
+        return 0;
+    bool read = false;
+    if (d->GetPosSizeInput())
+        read |= Query(c, d, &Control::GetInput, &Device::SetPosSizeInput, -1);
+    for (const PositionSizeValue& entry : kPositionSizeValues)
+        if ((d->*entry.known)())
+            read |= Query(c, d, entry.getter, entry.setter);
+    return read ? 1 : 0;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The one owner of both generations' cache controls and of the bulk reader, which reads every
+// setting of one display before the wall is saved: it switches the display through each input
+// and picture mode and puts every input's picture mode and the starting input back, also when a
+// read fails. It runs on its own thread and reports its progress (0-100) through the message
+// sink; only one bulk read runs at a time and it cannot be cancelled.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "model/cachecontrolorvel.h"
+#include "model/cachecontrolpellar.h"
+
+class CDisplayDevice;
+class IMessageSink;
+
+class CCacheManager {
+public:
+    // Posted after each step of a bulk read: wParam the percent done (0-100), lParam 0.
+    static constexpr uint32_t kProgressMessage = 0x8082;
+
+    // Registers both cache controls as the generations' cache controls.
+    CCacheManager();
+    // Waits for a running bulk read and withdraws the registration.
+    virtual ~CCacheManager();
+    CCacheManager(const CCacheManager&) = delete;
+    CCacheManager& operator=(const CCacheManager&) = delete;
+
+    CCacheControlOrvel orvelCache;
+    CCacheControlPellar pellarCache;
+    // The display the bulk reader works on; not owned.
+    std::atomic<CDisplayDevice*> device{nullptr};
+    // 1: every input of the model; 0: only the display's current input.
+    std::atomic<int> readAllInputs{1};
+    // Percent done of the running bulk read.
+    std::atomic<double> progress{0.0};
+
+    // Where progress is posted; null posts nothing. Set before a read starts.
+    void SetProgressSink(IMessageSink* sink) { m_sink = sink; }
+
+    // Thread procedure: parameter is the manager. 0 when the read succeeded, -1 otherwise.
+    static int ReadAllSettingsThread(void* parameter);
+    // 1 on success, 0 when the display had no current input or an input came without a
+    // picture mode.
+    int ReadAllSettings(CDisplayDevice* target, int allInputs);
+
+    // Starts a bulk read of the display; false when one is running or the display is null.
+    bool StartReadAllSettings(CDisplayDevice* target, int allInputs);
+    // Waits up to the time-out for the running bulk read; true when none runs any more (the
+    // thread is then joined and its exit code kept).
+    bool WaitReadAllSettings(int timeoutMilliseconds);
+    bool IsReading() const;
+    int LastExitCode() const { return m_exitCode.load(); }
+
+private:
+    void Step(int& steps, int total);
+
+    IMessageSink* m_sink = nullptr;
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_finishedChanged;
+    bool m_finished = true;
+    std::atomic<int> m_exitCode{0};
+};
