@@ -87,18 +87,23 @@ bool CDisplayRetoucher::ComputeRetouchGains(CDisplayDevice* device, int mask, in
     return true;
 }
 
-int CDisplayRetoucher::SendGains(CDisplayDevice* device, const ColorRecord& gains)
+int CDisplayRetoucher::SendGains(CDisplayDevice* device, const ColorRecord& gains, int& channelsSent)
 {
+    channelsSent = 0;
     CDisplayCommandControl* control = device->GetCommandControl();
     if (control == nullptr)
         return E_POINTER;
     if (!IsFirstGenerationModel()) {
-        int result = control->SetRedDrive(device, gains[1]);
-        if (result >= 0)
-            result = control->SetGreenDrive(device, gains[2]);
-        if (result >= 0)
-            result = control->SetBlueDrive(device, gains[3]);
-        return result;
+        using Setter = int (CDisplayCommandControl::*)(CDisplayDevice*, int);
+        constexpr Setter kSetters[] = {&CDisplayCommandControl::SetRedDrive, &CDisplayCommandControl::SetGreenDrive,
+                                       &CDisplayCommandControl::SetBlueDrive};
+        for (const Setter setter : kSetters) {
+            const int result = (control->*setter)(device, gains[channelsSent + 1]);
+            if (result < 0)
+                return result;
+            ++channelsSent;
+        }
+        return 0;
     }
     // The gains go to the display together with its offsets.
     ColorRecord displayGains{};
@@ -128,7 +133,10 @@ int CDisplayRetoucher::SendGains(CDisplayDevice* device, const ColorRecord& gain
     const std::optional<int> code = device->GetColorTemperature();
     if (!code)
         return -1;
-    return control->SendColorTempRgb(device, *code, gains, offsets);
+    result = control->SendColorTempRgb(device, *code, gains, offsets);
+    if (result >= 0)
+        channelsSent = 3;
+    return result;
 }
 
 int CDisplayRetoucher::Retouch(CDisplayDevice* device, int mask, int amount)
@@ -138,14 +146,22 @@ int CDisplayRetoucher::Retouch(CDisplayDevice* device, int mask, int amount)
     Trace(*device, kTraceInformation, "Retouch");
     ColorRecord newGains{};
     ColorRecord applied{};
-    if (!ComputeRetouchGains(device, mask, amount, newGains, applied) || SendGains(device, newGains) < 0) {
+    int channelsSent = 0;
+    const bool computed = ComputeRetouchGains(device, mask, amount, newGains, applied);
+    const bool sent = computed && SendGains(device, newGains, channelsSent) >= 0;
+    if (channelsSent > 0) {
+        // Channels that reached the display before a failure keep their new gains there: the
+        // entry follows them, so that a later reset still puts the base gains back.
+        RetouchEntry& entry = m_entries[device];
+        entry.mask = mask;
+        entry.amount = static_cast<int16_t>(amount);
+        for (int channel = 1; channel <= channelsSent; ++channel)
+            entry.appliedCorrection[channel] = applied[channel];
+    }
+    if (!sent) {
         Trace(*device, kTraceError, "Failed to retouch");
         return 0;
     }
-    RetouchEntry& entry = m_entries[device];
-    entry.mask = mask;
-    entry.amount = static_cast<int16_t>(amount);
-    entry.appliedCorrection = applied;
     return 1;
 }
 

@@ -22,7 +22,8 @@ struct RetouchEntry {
 
 class CDisplayRetoucher {
 public:
-    // 1 when the new gains were sent and the entry stored; 0 on any failure (entry unchanged).
+    // 1 when the new gains were sent and the entry stored; 0 on any failure. A failure after some
+    // channels were sent records those channels in the entry; otherwise the entry is unchanged.
     int Retouch(CDisplayDevice* device, int mask, int amount);
     // 1 when the display had no entry, or its base gains were sent back and the entry removed;
     // 0 when sending failed (the entry stays for another try).
@@ -36,7 +37,8 @@ public:
     const RetouchEntry* FindEntry(const CDisplayDevice* device) const;
 
 private:
-    int SendGains(CDisplayDevice* device, const ColorRecord& gains);
+    // channelsSent: how many of red, green, blue reached the display (3 when all did).
+    int SendGains(CDisplayDevice* device, const ColorRecord& gains, int& channelsSent);
 
     std::map<const CDisplayDevice*, RetouchEntry> m_entries;
 };

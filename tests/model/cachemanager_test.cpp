@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/appglobals.h"
+#include "cachetestcontrol.h"
+#include "model/cachemanager.h"
+#include "model/pellardisplaydevice.h"
+#include "platform/messagesink.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class ProgressSink : public IMessageSink {
+public:
+    void PostMessage(uint32_t message, intptr_t wParam, intptr_t) override
+    {
+        const std::lock_guard lock(m_mutex);
+        if (message == CCacheManager::kProgressMessage)
+            m_positions.push_back(static_cast<int>(wParam));
+    }
+    std::vector<int> Positions() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_positions;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<int> m_positions;
+};
+
+// A model-4 display (picture modes 100, 101, 102) on input 101 in mode 101; the readers are
+// recording fakes, the command control switches the device like a display.
+struct BulkFixture {
+    BulkFixture() : model(4), device(4, 0)
+    {
+        SetGenerationCacheControls(nullptr, &readers);
+        device.SelectInput(101);
+        device.SelectPictureMode(101);
+        control.inputModes = {{100, 100}, {101, 101}};
+        manager.SetProgressSink(&sink);
+    }
+    ~BulkFixture() { SetGenerationCacheControls(nullptr, nullptr); }
+    BulkFixture(const BulkFixture&) = delete;
+    BulkFixture& operator=(const BulkFixture&) = delete;
+
+    Calls Switches() const { return control.CallsWithout({"GetAspect", "GetHorizontalPosition"}); }
+
+    ScopedModelType model;
+    CCacheManager manager;
+    ScopedDisplayControl display{false};
+    DisplayLikeControl& control = display.control;
+    FakeCacheControl readers;
+    ProgressSink sink;
+    CPellarDisplayDevice device;
+};
+
+TEST(CacheManager, BulkReadOfOneInputMakesSixStepsAndRestoresItsMode)
+{
+    BulkFixture f;
+    f.readers.Answer("ReadAllWhiteBalances", 0);  // nothing read: every mode but DICOM tries again
+    ASSERT_TRUE(f.manager.StartReadAllSettings(&f.device, 0));
+    ASSERT_TRUE(f.manager.WaitReadAllSettings(10000));
+    EXPECT_EQ(f.manager.LastExitCode(), 0);
+
+    EXPECT_EQ(f.sink.Positions(), (std::vector<int>{17, 33, 50, 67, 83, 100}));
+    EXPECT_DOUBLE_EQ(f.manager.progress.load(), 100.0);
+    EXPECT_EQ(f.Switches(), (Calls{"SetInput 101", "SetPictureMode 100", "SetPictureMode 101", "SetPictureMode 102",
+                                   "SetPictureMode 101", "SetInput 101"}));
+    EXPECT_EQ(f.readers.Count("ReadPictureValues"), 3);
+    EXPECT_EQ(f.readers.Count("ReadAllWhiteBalances"), 3);
+    EXPECT_EQ(f.readers.Count("ReadOtherSettings"), 3);
+    const auto lock = f.device.Lock();
+    EXPECT_EQ(f.device.GetCurrentInput()->code, 101);
+    EXPECT_EQ(f.device.GetCurrentPictureSetting()->code, 101);
+}
+
+TEST(CacheManager, WhiteBalancesOfAnInputAreReadOnceTheyYieldSomething)
+{
+    BulkFixture f;
+    f.readers.Answer("ReadAllWhiteBalances", 1);
+    EXPECT_EQ(f.manager.ReadAllSettings(&f.device, 0), 1);
+    EXPECT_EQ(f.readers.Count("ReadAllWhiteBalances"), 1);
+}
+
+TEST(CacheManager, FailingReadsAndSwitchesHalfWayStillRestoreModeAndInput)
+{
+    BulkFixture f;
+    f.readers.Answer("ReadPictureValues", -3);
+    f.readers.Answer("ReadOtherSettings", -3);
+    f.control.Answer("SetPictureMode", -3);
+    EXPECT_EQ(f.manager.ReadAllSettings(&f.device, 0), 1);
+    EXPECT_EQ(f.sink.Positions().size(), 6U);
+    EXPECT_EQ(f.sink.Positions().back(), 100);
+    const Calls switches = f.Switches();
+    ASSERT_GE(switches.size(), 2U);
+    EXPECT_EQ(switches[switches.size() - 2], "SetPictureMode 101");
+    EXPECT_EQ(switches.back(), "SetInput 101");
+}
+
+TEST(CacheManager, InputWithoutPictureModeEndsTheReadOnTheStartingInput)
+{
+    BulkFixture f;
+    // Inputs 100 and 101 come back with a picture mode, 102 without one.
+    EXPECT_EQ(f.manager.ReadAllSettings(&f.device, 1), 0);
+    const Calls switches = f.Switches();
+    EXPECT_EQ(switches,
+              (Calls{"SetInput 100", "SetPictureMode 100", "SetPictureMode 101", "SetPictureMode 102",
+                     "SetPictureMode 100", "SetInput 101", "SetPictureMode 100", "SetPictureMode 101",
+                     "SetPictureMode 102", "SetPictureMode 101", "SetInput 102", "SetInput 101"}));
+    const auto lock = f.device.Lock();
+    EXPECT_EQ(f.device.GetCurrentInput()->code, 101);
+}
+
+TEST(CacheManager, BulkReadWithoutCurrentInputReadsNothing)
+{
+    BulkFixture f;
+    CPellarDisplayDevice empty(4, 1);
+    f.control.Answer("GetInput", -3);
+    EXPECT_EQ(f.manager.ReadAllSettings(&empty, 1), 0);
+    EXPECT_EQ(f.Switches(), Calls{});
+    EXPECT_EQ(CCacheManager::ReadAllSettingsThread(nullptr), -1);
+}
+
+TEST(CacheManager, RegistersItsControlsAndWithdrawsThem)
+{
+    {
+        CCacheManager manager;
+        EXPECT_EQ(GetOrvelCacheControl(), &manager.orvelCache);
+        EXPECT_EQ(GetPellarCacheControl(), &manager.pellarCache);
+    }
+    EXPECT_EQ(GetOrvelCacheControl(), nullptr);
+    EXPECT_EQ(GetPellarCacheControl(), nullptr);
+}
+
+// --- identity, tiling and input fill ---------------------------------------------------------
+
+struct FillFixture {
+    explicit FillFixture(int modelType) : model(modelType), device(modelType, 0) {}
+    ScopedModelType model;
+    ScopedDisplayControl display{false};
+    DisplayLikeControl& control = display.control;
+    CPellarDisplayDevice device;
+    CCacheControlPellar cache;
+};
+
+TEST(CacheControl, FillDeviceInfoOnAKnownDisplaySelectsInputAndModeWithoutAsking)
+{
+    FillFixture f(5);
+    f.device.SetModelName("M");
+    f.device.SetSerialCode("S");
+    f.device.SetVersion("V");
+    f.device.SetHorizontalFrequency(1);
+    f.device.SetVerticalFrequency(2);
+    f.device.SetAccumulatedTime(3);
+    f.device.SetPowerState(1);
+    f.device.SelectInput(400);
+    f.device.SelectPictureMode(301);
+    f.device.SelectInput(401);
+    f.device.SelectPictureMode(302);
+    EXPECT_TRUE(f.cache.FillDeviceInfo(&f.device));
+    EXPECT_TRUE(f.control.calls.empty());
+}
+
+constexpr const char* kIdentityQueries[] = {"GetModelName",       "GetSerialNumber", "GetSoftVersion",
+                                            "GetMonitorUsedTime", "GetPowerState",   "GetFrequency"};
+
+TEST(CacheControl, FillDeviceInfoAsksOnlyWhatIsMissing)
+{
+    {
+        FillFixture f(5);
+        f.device.SelectInput(401);
+        f.control.Answer("GetPictureMode", 0, 302);
+        for (const char* name : kIdentityQueries)
+            f.control.Answer(name, -3);
+        EXPECT_TRUE(f.cache.FillDeviceInfo(&f.device));
+        EXPECT_EQ(f.control.Count("GetInput"), 0);
+        EXPECT_EQ(f.control.Count("GetPictureMode"), 1);
+        const auto lock = f.device.Lock();
+        EXPECT_EQ(f.device.GetCurrentPictureSetting()->code, 302);
+    }
+    {
+        FillFixture f(33);
+        f.control.Answer("GetInput", -3);
+        for (const char* name : kIdentityQueries)
+            f.control.Answer(name, -3);
+        EXPECT_FALSE(f.cache.FillDeviceInfo(&f.device));
+        EXPECT_EQ(f.control.Count("GetFrequency"), 0);
+    }
+}
+
+TEST(CacheControl, TilingAndInputFillAskOnlyWhenNeeded)
+{
+    FillFixture f(5);
+    f.device.SelectInput(400);
+    EXPECT_EQ(f.cache.FillTilingInfo(&f.device), 1);
+    EXPECT_EQ(f.device.GetTilingInfo()->hDisplays, 2);
+    EXPECT_EQ(f.cache.FillTilingInfo(&f.device), 0);
+    EXPECT_EQ(f.control.Count("GetMultiDisplaySetup"), 1);
+
+    f.control.Answer("GetInput", 0, 402);
+    EXPECT_EQ(f.cache.FillCurrentInput(&f.device), 0);
+    EXPECT_EQ(f.control.Count("GetInput"), 0);
+    EXPECT_EQ(f.cache.FillCurrentInputForced(&f.device, 1), 1);
+    const auto lock = f.device.Lock();
+    EXPECT_EQ(f.device.GetCurrentInput()->code, 402);
+}
+
+}  // namespace
