@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/appglobals.h"
 #include "app/messagemanager.h"
+#include "model/cachecontrol.h"
 #include "model/command/displaycommandcontrolorvelex.h"
 #include "model/orveldisplaydevice.h"
 #include "tests/control/frametestsupport.h"
@@ -176,4 +178,48 @@ private:
     ScopedConnectionMode m_lan{kConnectionModeLan};
     std::unique_ptr<ScopedModelType> m_model;
     std::unique_ptr<ScopedConnectionMode> m_mode;
+};
+
+// A cache control whose first-generation reads run a test's function (and are counted).
+class ScriptedOrvelCache : public CCacheControl {
+public:
+    using Read = std::function<void(CDisplayDevice*)>;
+
+    ScriptedOrvelCache() { SetGenerationCacheControls(this, nullptr); }
+    ~ScriptedOrvelCache() override { SetGenerationCacheControls(nullptr, nullptr); }
+    ScriptedOrvelCache(const ScriptedOrvelCache&) = delete;
+    ScriptedOrvelCache& operator=(const ScriptedOrvelCache&) = delete;
+
+    bool FillDeviceInfo(CDisplayDevice*) override { return false; }
+    int ReadPictureValues(CDisplayDevice* d) override { return Run(pictureValues, d, "ReadPictureValues"); }
+    int ReadOtherSettings(CDisplayDevice*) override { return 0; }
+    int ReloadPictureSettings(CDisplayDevice*) override { return 0; }
+    int ReloadOtherSettings(CDisplayDevice*) override { return 0; }
+    int ReadColorTemperatureAndGamma(CDisplayDevice* d) override
+    {
+        return Run(colorTemperatureAndGamma, d, "ReadColorTemperatureAndGamma");
+    }
+    int ReadWhiteBalance(CDisplayDevice* d) override { return Run(whiteBalance, d, "ReadWhiteBalance"); }
+    int SelectColorTemperature(CDisplayDevice*, int) override { return 0; }
+    int ReadColorMatching(CDisplayDevice*) override { return 0; }
+    int ReloadColorMatching(CDisplayDevice*) override { return 0; }
+    int ReadAllWhiteBalances(CDisplayDevice*) override { return 0; }
+    int ReadOnScreenDisplay(CDisplayDevice*) override { return 0; }
+    int ReadNoSignalImageFunction(CDisplayDevice*) override { return 0; }
+    int ReadLongLifeMode(CDisplayDevice*) override { return 0; }
+    int ReadPositionSize(CDisplayDevice*) override { return 0; }
+
+    Read pictureValues;
+    Read colorTemperatureAndGamma;
+    Read whiteBalance;
+    std::vector<std::string> calls;
+
+private:
+    int Run(const Read& read, CDisplayDevice* device, const char* name)
+    {
+        calls.emplace_back(name);
+        if (read)
+            read(device);
+        return read ? 1 : 0;
+    }
 };
