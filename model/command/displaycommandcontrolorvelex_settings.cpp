@@ -108,6 +108,9 @@ int CDisplayCommandControlOrvelEx::SetPictureStyle(CDisplayDevice* device, int p
     if (orvel == nullptr)
         return E_POINTER;
     if (IsOfflineMode()) {
+        // A mode the model does not have would become a picture setting of its own.
+        if (!PictureModeByte(pictureModeCode))
+            return E_INVALIDARG;
         orvel->SelectPictureMode(pictureModeCode);
         return 0;
     }

@@ -126,6 +126,9 @@ TEST_F(OrvelOffline, SelectionsAndIdentityComeFromTheDevice)
     EXPECT_EQ(control.GetColorTemperature(device.get(), &value), 0);
     EXPECT_EQ(value, 3);
     EXPECT_EQ(control.SetInput(device.get(), 7, false), E_INVALIDARG);
+    EXPECT_EQ(control.SetPictureMode(device.get(), 2), E_INVALIDARG);
+    EXPECT_EQ(control.SetPictureStyle(device.get(), 9), E_INVALIDARG);
+    EXPECT_EQ(device->GetCurrentPictureSetting()->code, 5);
 
     std::string text;
     double h = 0;
