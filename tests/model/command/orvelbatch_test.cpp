@@ -17,6 +17,16 @@ protected:
         return *source;
     }
     // A model-1 target that knows everything a frame may need to complete.
+    static void SetWhiteBalance(COrvelDisplayDevice& d, int gainR, int gainG, int gainB, int offsetR, int offsetG,
+                                int offsetB)
+    {
+        d.SetGainR(gainR);
+        d.SetGainG(gainG);
+        d.SetGainB(gainB);
+        d.SetOffsetR(offsetR);
+        d.SetOffsetG(offsetG);
+        d.SetOffsetB(offsetB);
+    }
     void FillTarget(COrvelDisplayDevice& d)
     {
         d.SetBrightness(51);
@@ -27,12 +37,7 @@ protected:
         d.SetColorTemperature(6);
         d.SetGamma(4);
         d.SetBlackLevel(50);
-        d.SetGainR(100);
-        d.SetGainG(101);
-        d.SetGainB(102);
-        d.SetOffsetR(103);
-        d.SetOffsetG(104);
-        d.SetOffsetB(105);
+        SetWhiteBalance(d, 100, 101, 102, 103, 104, 105);
     }
 
     ScriptedOrvelCache cache;
@@ -63,12 +68,7 @@ TEST_F(OrvelBatch, WhiteBalanceOfEveryKnownColourTemperatureWithTheFlag)
     FillTarget(*device);
     COrvelDisplayDevice& s = MakeSource();
     s.SetColorTemperature(2);
-    s.SetGainR(1);
-    s.SetGainG(2);
-    s.SetGainB(3);
-    s.SetOffsetR(4);
-    s.SetOffsetG(5);
-    s.SetOffsetB(6);
+    SetWhiteBalance(s, 1, 2, 3, 4, 5, 6);
     s.SetColorTemperature(5);
     s.SetGainR(7);  // the rest of 5's white balance comes from the target
     EXPECT_EQ(control.AppendPictureCommands(device.get(), source.get(), list, true), 0);
@@ -112,12 +112,7 @@ TEST_F(OrvelBatch, DravinPictureFramesUseTheirOwnCommands)
     s.SetColorTemperature(10);
     s.SetGamma(12);
     s.SetBackLight(80);
-    s.SetGainR(1);
-    s.SetGainG(2);
-    s.SetGainB(3);
-    s.SetOffsetR(4);
-    s.SetOffsetG(5);
-    s.SetOffsetB(6);
+    SetWhiteBalance(s, 1, 2, 3, 4, 5, 6);
     EXPECT_EQ(control.AppendPictureCommands(device.get(), source.get(), list, false), 0);
     EXPECT_TRUE(SameFrames({Request(kId, 0x34, {3}), Request(kId, 0x66, {3}), Request(kId, 0x30, {80}),
                             Request(kId, 0x36, {1, 2, 3, 4, 5, 6})},

@@ -130,6 +130,17 @@ TEST_F(OrvelOffline, SelectionsAndIdentityComeFromTheDevice)
     EXPECT_EQ(control.SetPictureStyle(device.get(), 9), E_INVALIDARG);
     EXPECT_EQ(device->GetCurrentPictureSetting()->code, 5);
 
+    tagTilingInfo tiling;
+    tiling.enable = 1;
+    tiling.frameCompensation = 1;
+    tiling.position = 3;
+    tiling.vDisplays = 1;
+    tiling.hDisplays = 4;
+    EXPECT_EQ(control.SetMultiDisplaySetup(device.get(), tiling), 0);
+    EXPECT_EQ(device->GetTilingInfo(), tiling);
+    EXPECT_EQ(device->GetCurrentInput()->hDisplays, 4);
+    EXPECT_EQ(device->GetCurrentInput()->position, 3);
+
     std::string text;
     double h = 0;
     double v = 0;
