@@ -8,7 +8,6 @@
 #include "control/commandresult.h"
 #include "platform/clock.h"
 #include "sim/simdisplaywall.h"
-#include "sim/simorvelsettings.h"
 #include "tests/model/command/orveltestsupport.h"
 
 namespace {
@@ -65,8 +64,6 @@ private:
     void StartWall(const SimWallConfig& config)
     {
         m_wall = std::make_unique<CSimDisplayWall>(config);
-        for (size_t i = 0; i < m_wall->Count(); ++i)
-            InstallOrvelSettingHandlers(m_wall->Display(i));
         std::string error;
         ASSERT_TRUE(m_wall->Start(error)) << error;
     }
