@@ -1,0 +1,275 @@
+// The display command manager: synchronous sends, queued batches and the completion thread that
+// applies them to the current display, with recording command controls. Queued failures come
+// from the simulated display over loopback TCP (block 127.0.32.x).
+
+#include "app/appglobals.h"
+#include "control/commandresult.h"
+#include "model/command/displaycommandmanager.h"
+#include "model/displaydevicemanager.h"
+#include "model/orveldisplaydevice.h"
+#include "model/pellardisplaydevice.h"
+#include "platform/hresult.h"
+#include "sim/simdisplaywall.h"
+#include "tests/model/fakecontrols.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+_CommandInfo Record(const std::string& text, int undoFlag = 1)
+{
+    _CommandInfo record;
+    const std::string frame = "\x02" + text + "\x03";
+    std::copy(frame.begin(), frame.end(), record.request.begin());
+    record.requestLength = static_cast<int>(frame.size());
+    record.undoFlag = undoFlag;
+    return record;
+}
+
+std::string RequestText(const _CommandInfo& record)
+{
+    return std::string(record.request.begin() + 1, record.request.begin() + record.requestLength - 1);
+}
+
+// A second-generation display whose transport is a script of results.
+class ScriptedDevice : public CPellarDisplayDevice {
+public:
+    ScriptedDevice() : CPellarDisplayDevice(4, 1) {}
+    int SendCommand(const uint8_t* request, int length, uint8_t*, int*) override
+    {
+        sent.emplace_back(reinterpret_cast<const char*>(request) + 1, static_cast<size_t>(length - 2));
+        const int result = results.empty() ? 0 : results.front();
+        if (!results.empty()) {
+            results.erase(results.begin());
+        }
+        return result;
+    }
+    std::vector<std::string> sent;
+    std::vector<int> results;
+};
+
+struct Applied {
+    std::mutex lock;
+    std::vector<std::string> requests;
+    std::vector<CDisplayDevice*> devices;
+    std::vector<std::pair<int, int>> logged;  // serial number, result
+};
+
+void RecordApplied(void* context, const _CommandInfo& record, CDisplayDevice* device)
+{
+    auto* applied = static_cast<Applied*>(context);
+    std::lock_guard lock(applied->lock);
+    applied->requests.push_back(RequestText(record));
+    applied->devices.push_back(device);
+}
+
+class CompletionThread : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto device = std::make_unique<CPellarDisplayDevice>(4, 7);
+        m_device = m_devices.AppendDevice(std::move(device));
+        m_devices.SetCurrentDevice(m_device);
+        m_manager.SetDeviceManager(&m_devices);
+        m_manager.SetCommandLogger([this](int serialNumber, const _CommandInfo& record) {
+            std::lock_guard lock(m_applied.lock);
+            m_applied.logged.emplace_back(serialNumber, record.result);
+        });
+    }
+    void TearDown() override
+    {
+        m_manager.StopCompletionThread();
+        m_manager.GetSendMgr().Stop();
+        m_manager.GetSendMgr().ResetRegistrations();
+    }
+    void Register()
+    {
+        ASSERT_EQ(m_manager.GetSendMgr().RegisterDisplay(m_device), 0);
+    }
+    void OpenOnSimulator(const std::string& address)
+    {
+        SimWallConfig config;
+        config.firstAddress = address;
+        config.port = 0;
+        config.udpPort = -1;
+        m_wall = std::make_unique<CSimDisplayWall>(config);
+        std::string error;
+        ASSERT_TRUE(m_wall->Start(error)) << error;
+        ConnectionSettings settings;
+        settings.SetLan(address, m_wall->Endpoint(0).Port(), "", "", 2000);
+        ASSERT_EQ(m_device->OpenLan(settings), 0);
+    }
+
+    ScopedModelType m_modelType{4};
+    ScopedFakeControls m_controls;
+    std::unique_ptr<CSimDisplayWall> m_wall;
+    CDisplayDeviceManager m_devices;
+    CDisplayDevice* m_device = nullptr;
+    Applied m_applied;
+    CDisplayCommandManager m_manager;
+};
+
+}  // namespace
+
+TEST_F(CompletionThread, AppliesEachSuccessOnceAndLogsEachFailureOnce)
+{
+    OpenOnSimulator("127.0.32.1");
+    Register();
+    ASSERT_EQ(m_manager.GetSendMgr().Start(), 0);
+    ASSERT_EQ(m_manager.StartCompletionThread(RecordApplied, &m_applied), 0);
+    const CommandInfoList batch = {Record("VDO:1"), Record("XYZ:1"), Record("VDO:2")};
+    ASSERT_EQ(m_manager.QueueCommandList(m_device, &batch), 0);
+    EXPECT_EQ(m_controls.pellarCommands.Count("CheckCommandInfo"), 3);
+    // Stopping waits until the whole batch has been applied.
+    EXPECT_EQ(m_manager.StopCompletionThread(), 0);
+    EXPECT_FALSE(m_manager.IsCompletionThreadRunning());
+    EXPECT_EQ(m_manager.GetIdleFlag(), 1);
+
+    EXPECT_EQ(m_controls.pellarCommands.Count("ApplyCommandInfo"), 2);
+    EXPECT_EQ(m_controls.orvelCommands.Count("ApplyCommandInfo"), 0);
+    EXPECT_EQ(m_applied.requests, (std::vector<std::string>{"VDO:1", "VDO:2"}));
+    EXPECT_EQ(m_applied.devices, (std::vector<CDisplayDevice*>{m_device, m_device}));
+    EXPECT_EQ(m_applied.logged, (std::vector<std::pair<int, int>>{{7, kCommandErr1}}));
+}
+
+TEST_F(CompletionThread, StopWaitsForEveryQueuedBatch)
+{
+    ScopedConnectionMode offline(kConnectionModeOffline);
+    Register();
+    ASSERT_EQ(m_manager.GetSendMgr().Start(), 0);
+    ASSERT_EQ(m_manager.StartCompletionThread(RecordApplied, &m_applied), 0);
+    CommandInfoList batch;
+    for (int i = 0; i < 10; ++i) {
+        batch.push_back(Record("VDO:" + std::to_string(i)));
+    }
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(m_manager.QueueCommandList(m_device, &batch), 0);
+    }
+    EXPECT_EQ(m_manager.GetIdleFlag(), 0);
+    EXPECT_EQ(m_manager.StopCompletionThread(), 0);
+    EXPECT_EQ(m_applied.requests.size(), 30u);
+    EXPECT_EQ(m_applied.requests.back(), "VDO:9");
+    EXPECT_EQ(m_controls.pellarCommands.Count("ApplyCommandInfo"), 30);
+    EXPECT_TRUE(m_applied.logged.empty());
+}
+
+TEST_F(CompletionThread, IdleWithTheSenderStoppedAndNoRecords)
+{
+    Register();
+    ASSERT_EQ(m_manager.StartCompletionThread(RecordApplied, &m_applied), 0);
+    const CommandInfoList batch = {Record("VDO:1")};
+    ASSERT_EQ(m_manager.QueueCommandList(m_device, &batch), 0);
+    EXPECT_EQ(m_manager.GetIdleFlag(), 0);
+    EXPECT_TRUE(m_manager.WaitUntilIdle(5000));
+    EXPECT_EQ(m_manager.GetIdleFlag(), 1);
+    EXPECT_TRUE(m_applied.requests.empty());
+}
+
+TEST_F(CompletionThread, SecondStartKeepsTheFirstCallback)
+{
+    ScopedConnectionMode offline(kConnectionModeOffline);
+    Register();
+    Applied other;
+    ASSERT_EQ(m_manager.GetSendMgr().Start(), 0);
+    ASSERT_EQ(m_manager.StartCompletionThread(RecordApplied, &m_applied), 0);
+    ASSERT_EQ(m_manager.StartCompletionThread(RecordApplied, &other), 0);
+    const CommandInfoList batch = {Record("VDO:1")};
+    ASSERT_EQ(m_manager.QueueCommandList(m_device, &batch), 0);
+    m_manager.StopCompletionThread();
+    EXPECT_EQ(m_applied.requests.size(), 1u);
+    EXPECT_TRUE(other.requests.empty());
+}
+
+TEST_F(CompletionThread, RecordWithoutCurrentDisplayIsDropped)
+{
+    ScopedConnectionMode offline(kConnectionModeOffline);
+    Register();
+    m_devices.SetCurrentDevice(nullptr);
+    ASSERT_EQ(m_manager.GetSendMgr().Start(), 0);
+    ASSERT_EQ(m_manager.StartCompletionThread(RecordApplied, &m_applied), 0);
+    const CommandInfoList batch = {Record("VDO:1")};
+    ASSERT_EQ(m_manager.QueueCommandList(m_device, &batch), 0);
+    m_manager.StopCompletionThread();
+    EXPECT_TRUE(m_applied.requests.empty());
+    EXPECT_EQ(m_controls.pellarCommands.Count("ApplyCommandInfo"), 0);
+}
+
+TEST_F(CompletionThread, RepeatedStartQueueAndStopLeavesNothingBehind)
+{
+    ScopedConnectionMode offline(kConnectionModeOffline);
+    Register();
+    const CommandInfoList batch = {Record("VDO:1"), Record("VDO:2")};
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(m_manager.GetSendMgr().Start(), 0);
+        ASSERT_EQ(m_manager.StartCompletionThread(RecordApplied, &m_applied), 0);
+        ASSERT_EQ(m_manager.QueueCommandList(m_device, &batch), 0);
+        ASSERT_EQ(m_manager.QueueCommandList(m_device, &batch), 0);
+        ASSERT_EQ(m_manager.StopCompletionThread(), 0);
+        ASSERT_EQ(m_manager.GetSendMgr().Stop(), 0);
+    }
+    EXPECT_EQ(m_applied.requests.size(), 80u);
+}
+
+TEST(DisplayCommandManager, ApplyGoesToTheControlOfTheCurrentGeneration)
+{
+    ScopedFakeControls controls;
+    CDisplayCommandManager manager;
+    struct Case {
+        int modelType;
+        FakeCommandControl* expected;
+    };
+    const Case cases[] = {{4, &controls.pellarCommands}, {3, &controls.orvelCommands}};
+    for (const Case& c : cases) {
+        ScopedModelType model(c.modelType);
+        CPellarDisplayDevice device(4, 1);
+        _CommandInfo record = Record("VDO:1");
+        const int before = c.expected->Count("ApplyCommandInfo");
+        EXPECT_EQ(manager.ApplyCompletedCommand(&device, record), 0);
+        EXPECT_EQ(c.expected->Count("ApplyCommandInfo"), before + 1) << c.modelType;
+    }
+    // Controls the manager was given win over the registered ones.
+    FakeCommandControl own;
+    manager.SetCommandControls(nullptr, &own);
+    ScopedModelType model(4);
+    CPellarDisplayDevice device(4, 1);
+    _CommandInfo record = Record("VDO:1");
+    manager.ApplyCompletedCommand(&device, record);
+    EXPECT_EQ(own.Count("ApplyCommandInfo"), 1);
+    EXPECT_EQ(manager.ApplyCompletedCommand(nullptr, record), static_cast<int>(E_POINTER));
+}
+
+TEST(DisplayCommandManager, SendCommandListStopsAtTheFirstFailure)
+{
+    ScopedModelType model(4);
+    CDisplayCommandManager manager;
+    ScriptedDevice device;
+    device.results = {0, kCommandTimeout, 0};
+    CommandInfoList list = {Record("VPC:BLT050", 0), Record("VPC:COL040", 0), Record("VPC:TIN030", 0)};
+    EXPECT_EQ(manager.SendCommandList(&list, &device), kCommandTimeout);
+    EXPECT_EQ(device.sent, (std::vector<std::string>{"VPC:BLT050", "VPC:COL040"}));
+    EXPECT_EQ(list[0].result, 0);
+    EXPECT_EQ(list[1].result, kCommandTimeout);
+    EXPECT_EQ(list[2].result, 0);
+
+    CommandInfoList empty;
+    EXPECT_EQ(manager.SendCommandList(&empty, &device), 0);
+    EXPECT_EQ(manager.SendCommandList(nullptr, &device), static_cast<int>(E_POINTER));
+    EXPECT_EQ(manager.SendCommandList(&list, nullptr), static_cast<int>(E_POINTER));
+    EXPECT_EQ(manager.SendCommand(&list[0], nullptr, true), static_cast<int>(E_POINTER));
+    EXPECT_EQ(manager.QueueCommandList(nullptr, &list), static_cast<int>(E_POINTER));
+    EXPECT_EQ(manager.QueueCommandList(&device, nullptr), static_cast<int>(E_POINTER));
+    EXPECT_EQ(device.sent.size(), 2u);
+
+    _CommandInfo single = Record("VPC:BLT060", 0);
+    device.results = {kCommandErr3};
+    EXPECT_EQ(manager.SendCommand(&single, &device, true), kCommandErr3);
+    EXPECT_EQ(single.result, kCommandErr3);
+}
