@@ -60,8 +60,11 @@ public:
     // Command records: applying a sent set command back to the device model, and the parts of
     // a text command's key.
     virtual int ApplyCommandInfo(CDisplayDevice* /*device*/, const _CommandInfo& /*record*/) { return E_NOTIMPL; }
-    virtual int SplitCommandFrame(const _CommandInfo& /*record*/, std::string& /*mnemonic*/, std::string& /*subCommand*/) { return E_NOTIMPL; }
-    virtual bool IsInputChangeTo(const uint8_t* /*request*/, int /*requestLength*/, const std::string& /*inputCode*/) { return false; }
+    virtual int SplitCommandFrame(const _CommandInfo& /*record*/, std::string& /*mnemonic*/,
+                                  std::string& /*subCommand*/)
+    { return E_NOTIMPL; }
+    virtual bool IsInputChangeTo(const uint8_t* /*request*/, int /*requestLength*/, const std::string& /*inputCode*/)
+    { return false; }
 
     // Batches that suspend and restore the features that disturb a measurement.
     virtual int AppendSuspendCommands(CDisplayDevice* /*device*/, CommandInfoList& /*list*/) { return E_NOTIMPL; }
@@ -145,26 +148,48 @@ public:
 
     // Getters of several values.
     virtual int GetPresentTime(CDisplayDevice* /*device*/, int* /*hour*/, int* /*minute*/) { return E_NOTIMPL; }
-    virtual int GetDateAndTime(CDisplayDevice* /*device*/, int* /*year*/, int* /*month*/, int* /*date*/, int* /*hour*/, int* /*minute*/) { return E_NOTIMPL; }
+    virtual int GetDateAndTime(CDisplayDevice* /*device*/, int* /*year*/, int* /*month*/, int* /*date*/,
+                               int* /*hour*/, int* /*minute*/)
+    { return E_NOTIMPL; }
     virtual int GetInputChangeModeOff(CDisplayDevice* /*device*/, int* /*autoSwitchBack*/) { return E_NOTIMPL; }
-    virtual int GetInputChangeModeQuick(CDisplayDevice* /*device*/, int* /*primary*/, int* /*secondary*/, int* /*autoSwitchBack*/) { return E_NOTIMPL; }
-    virtual int GetInputChangeModeNormal(CDisplayDevice* /*device*/, int* /*primary*/, int* /*secondary*/, int* /*autoSwitchBack*/) { return E_NOTIMPL; }
-    virtual int GetInputChangeModeOn(CDisplayDevice* /*device*/, int* /*primary*/, int* /*secondary*/, int* /*autoSwitchBack*/) { return E_NOTIMPL; }
-    virtual int Get6SegmentColorValue(CDisplayDevice* /*device*/, int /*index*/, int* /*a*/, int* /*b*/, int* /*c*/) { return E_NOTIMPL; }
-    virtual int Get12SegmentColorValue(CDisplayDevice* /*device*/, int /*index*/, int* /*a*/, int* /*b*/, int* /*c*/) { return E_NOTIMPL; }
-    virtual int GetColorMatchingValue(CDisplayDevice* /*device*/, int /*index*/, int* /*a*/, int* /*b*/, int* /*c*/) { return E_NOTIMPL; }
-    virtual int GetVideoParameters(CDisplayDevice* /*device*/, int* /*brightness*/, int* /*contrast*/, int* /*sharpness*/, int* /*tint*/, int* /*color*/) { return E_NOTIMPL; }
-    virtual int GetVideoParameters2(CDisplayDevice* /*device*/, int* /*colorTemperatureCode*/, int* /*gamma*/, int* /*blackLevel*/) { return E_NOTIMPL; }
+    virtual int GetInputChangeModeQuick(CDisplayDevice* /*device*/, int* /*primary*/, int* /*secondary*/,
+                                        int* /*autoSwitchBack*/)
+    { return E_NOTIMPL; }
+    virtual int GetInputChangeModeNormal(CDisplayDevice* /*device*/, int* /*primary*/, int* /*secondary*/,
+                                         int* /*autoSwitchBack*/)
+    { return E_NOTIMPL; }
+    virtual int GetInputChangeModeOn(CDisplayDevice* /*device*/, int* /*primary*/, int* /*secondary*/,
+                                     int* /*autoSwitchBack*/)
+    { return E_NOTIMPL; }
+    virtual int Get6SegmentColorValue(CDisplayDevice* /*device*/, int /*index*/, int* /*a*/, int* /*b*/, int* /*c*/)
+    { return E_NOTIMPL; }
+    virtual int Get12SegmentColorValue(CDisplayDevice* /*device*/, int /*index*/, int* /*a*/, int* /*b*/, int* /*c*/)
+    { return E_NOTIMPL; }
+    virtual int GetColorMatchingValue(CDisplayDevice* /*device*/, int /*index*/, int* /*a*/, int* /*b*/, int* /*c*/)
+    { return E_NOTIMPL; }
+    virtual int GetVideoParameters(CDisplayDevice* /*device*/, int* /*brightness*/, int* /*contrast*/,
+                                   int* /*sharpness*/, int* /*tint*/, int* /*color*/)
+    { return E_NOTIMPL; }
+    virtual int GetVideoParameters2(CDisplayDevice* /*device*/, int* /*colorTemperatureCode*/, int* /*gamma*/,
+                                    int* /*blackLevel*/)
+    { return E_NOTIMPL; }
     virtual int GetAudioParameters(CDisplayDevice* /*device*/, int* /*treble*/, int* /*bass*/) { return E_NOTIMPL; }
-    virtual int GetUserInputControl(CDisplayDevice* /*device*/, int* /*remoteControlLock*/, int* /*consoleButtonLock*/) { return E_NOTIMPL; }
-    virtual int GetColorTempRgb(CDisplayDevice* /*device*/, ColorRecord* /*gains*/, ColorRecord* /*offsets*/) { return E_NOTIMPL; }
+    virtual int GetUserInputControl(CDisplayDevice* /*device*/, int* /*remoteControlLock*/, int* /*consoleButtonLock*/)
+    { return E_NOTIMPL; }
+    virtual int GetColorTempRgb(CDisplayDevice* /*device*/, ColorRecord* /*gains*/, ColorRecord* /*offsets*/)
+    { return E_NOTIMPL; }
     virtual int GetColorGain(CDisplayDevice* /*device*/, ColorRecord* /*gains*/) { return E_NOTIMPL; }
-    virtual int GetColorCutoff(CDisplayDevice* /*device*/, ColorRecord* /*gains*/, ColorRecord* /*offsets*/) { return E_NOTIMPL; }
+    virtual int GetColorCutoff(CDisplayDevice* /*device*/, ColorRecord* /*gains*/, ColorRecord* /*offsets*/)
+    { return E_NOTIMPL; }
 
     // Setters.
     virtual int SetColorTemperature(CDisplayDevice* /*device*/, int /*code*/) { return E_NOTIMPL; }
-    virtual int SetVideoParameters2(CDisplayDevice* /*device*/, int /*colorTemperatureCode*/, int /*gamma*/, int /*blackLevel*/) { return E_NOTIMPL; }
-    virtual int SendColorTempRgb(CDisplayDevice* /*device*/, int /*colorTemperatureCode*/, const ColorRecord& /*gains*/, const ColorRecord& /*offsets*/) { return E_NOTIMPL; }
+    virtual int SetVideoParameters2(CDisplayDevice* /*device*/, int /*colorTemperatureCode*/, int /*gamma*/,
+                                    int /*blackLevel*/)
+    { return E_NOTIMPL; }
+    virtual int SendColorTempRgb(CDisplayDevice* /*device*/, int /*colorTemperatureCode*/,
+                                 const ColorRecord& /*gains*/, const ColorRecord& /*offsets*/)
+    { return E_NOTIMPL; }
     virtual int SetRedDrive(CDisplayDevice* /*device*/, int /*value*/) { return E_NOTIMPL; }
     virtual int SetGreenDrive(CDisplayDevice* /*device*/, int /*value*/) { return E_NOTIMPL; }
     virtual int SetBlueDrive(CDisplayDevice* /*device*/, int /*value*/) { return E_NOTIMPL; }

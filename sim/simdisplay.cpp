@@ -1,5 +1,9 @@
 #include "sim/simdisplay.h"
 
+#include "sim/simsettinghandlers.h"
+
+#include <cstdio>
+
 #include <random>
 #include <utility>
 
@@ -113,6 +117,7 @@ std::map<std::string, SimTextHandler> CSimDisplay::DefaultTextHandlers()
         return Done();
     };
     table["VDO"] = [](SimDisplayState&, const SimTextRequest&) { return Done(); };
+    AddSimSettingHandlers(table);
     return table;
 }
 
@@ -157,6 +162,10 @@ std::map<uint8_t, SimBinaryHandler> CSimDisplay::DefaultBinaryHandlers()
 CSimDisplay::CSimDisplay(SimDisplayConfig config)
     : m_config(std::move(config)), m_textHandlers(DefaultTextHandlers()), m_binaryHandlers(DefaultBinaryHandlers())
 {
+    m_state.values = SimSettingDefaults();
+    char id[16];
+    std::snprintf(id, sizeof id, "%03d", m_config.displayId);
+    m_state.values["QID"] = id;
 }
 
 bool CSimDisplay::UsesBinaryFrames() const
