@@ -98,11 +98,14 @@ int CDisplayCommandManager::QueueCommandList(CDisplayDevice* device, const Comma
         device->CheckCommandInfo(&record);
     }
     m_sendMgr.QueueBatch(batch);
-    // Whoever waits for the completion thread to be idle must wait for this batch as well.
-    std::lock_guard lock(m_idleLock);
-    ++m_queueSequence;
-    SetIdle(false);
-    m_wake.Set();
+    // Whoever waits for the completion thread to be idle must wait for this batch as well; with
+    // no thread the flag keeps its value, so that such a wait cannot hang.
+    if (m_thread.joinable()) {
+        std::lock_guard lock(m_idleLock);
+        ++m_queueSequence;
+        SetIdle(false);
+        m_wake.Set();
+    }
     return 0;
 }
 

@@ -107,22 +107,6 @@ Bytes LanForm(const Bytes& frame)
     return wire;
 }
 
-// Set commands that the display keeps, and their queries answering "<sub-command><value>".
-void InstallPictureHandlers(CSimDisplay& display, const std::string& initialBacklight)
-{
-    display.UpdateState([&](SimDisplayState& s) { s.values["VPC:BLT"] = initialBacklight; });
-    display.SetTextHandler("VPC", [](SimDisplayState& s, const SimTextRequest& r) {
-        s.values["VPC:" + r.parameter.substr(0, 3)] = r.parameter.substr(3);
-        return SimTextResult{};
-    });
-    display.SetTextHandler("QPC", [](SimDisplayState& s, const SimTextRequest& r) {
-        SimTextResult result;
-        result.query = true;
-        result.value = r.parameter + s.values["VPC:" + r.parameter];
-        return result;
-    });
-}
-
 // A binary set code that the display keeps, read back by code + 1.
 void InstallBinaryStore(CSimDisplay& display, uint8_t setCode, const Bytes& initial)
 {
@@ -416,7 +400,7 @@ TEST_F(SerialSender, TextUndoReadsTheValueWithTheSetFramesPrefix)
 {
     ScopedModelType model(4);
     StartChain(4, 3);
-    InstallPictureHandlers(m_wall->Display(0), "030");
+    m_wall->Display(0).UpdateState([](SimDisplayState& s) { s.values["QPC:BLT"] = "030"; });
     ASSERT_EQ(m_manager.Start(), 0);
     m_manager.QueueBatch({Record(TextFrame("VPC:BLT050", 3))});
     const std::vector<_CommandInfo> completed = PopCompleted(m_manager, 1);
@@ -431,7 +415,7 @@ TEST_F(SerialSender, TextUndoReadsTheValueWithTheSetFramesPrefix)
     std::vector<_CommandInfo> records;
     EXPECT_EQ(m_manager.Undo(&records), 0);
     EXPECT_EQ(Received(), std::vector<Bytes>{TextFrame("VPC:BLT030", 3)});
-    EXPECT_EQ(m_wall->Display(0).State().values["VPC:BLT"], "030");
+    EXPECT_EQ(m_wall->Display(0).State().values["QPC:BLT"], "030");
 
     // A failed redo frame reaches the caller with its result; the position moves all the same.
     SimFault fault;

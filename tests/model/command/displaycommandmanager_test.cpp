@@ -164,10 +164,11 @@ TEST_F(CompletionThread, StopWaitsForEveryQueuedBatch)
 TEST_F(CompletionThread, IdleWithTheSenderStoppedAndNoRecords)
 {
     Register();
-    ASSERT_EQ(m_manager.StartCompletionThread(RecordApplied, &m_applied), 0);
     const CommandInfoList batch = {Record("VDO:1")};
     ASSERT_EQ(m_manager.QueueCommandList(m_device, &batch), 0);
-    EXPECT_EQ(m_manager.GetIdleFlag(), 0);
+    EXPECT_EQ(m_manager.GetIdleFlag(), 1);
+    ASSERT_EQ(m_manager.StartCompletionThread(RecordApplied, &m_applied), 0);
+    ASSERT_EQ(m_manager.QueueCommandList(m_device, &batch), 0);
     EXPECT_TRUE(m_manager.WaitUntilIdle(5000));
     EXPECT_EQ(m_manager.GetIdleFlag(), 1);
     EXPECT_TRUE(m_applied.requests.empty());
