@@ -3,7 +3,13 @@
 // from the simulated display over loopback TCP (block 127.0.32.x).
 
 #include "app/appglobals.h"
+#include "app/displaycodes.h"
+#include "app/modelcatalog.h"
+#include "app/pendrelhelper.h"
+#include "platform/programfolder.h"
+#include "tests/platform/tempfolder.h"
 #include "control/commandresult.h"
+#include "model/command/displaycommandcontrolpellarex.h"
 #include "model/command/displaycommandmanager.h"
 #include "model/displaydevicemanager.h"
 #include "model/orveldisplaydevice.h"
@@ -17,6 +23,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,13 +46,17 @@ std::string RequestText(const _CommandInfo& record)
     return std::string(record.request.begin() + 1, record.request.begin() + record.requestLength - 1);
 }
 
-// A second-generation display whose transport is a script of results.
+// A second-generation display on RS-232C whose transport is a script of results.
 class ScriptedDevice : public CPellarDisplayDevice {
 public:
     ScriptedDevice() : CPellarDisplayDevice(4, 1) {}
-    int SendCommand(const uint8_t* request, int length, uint8_t*, int*) override
+    bool IsSerial() const override { return true; }
+    // Answers with the request itself, as a display answers a set command.
+    int SendCommand(const uint8_t* request, int length, uint8_t* reply, int* replyLength) override
     {
         sent.emplace_back(reinterpret_cast<const char*>(request) + 1, static_cast<size_t>(length - 2));
+        std::copy(request, request + length, reply);
+        *replyLength = length;
         const int result = results.empty() ? 0 : results.front();
         if (!results.empty()) {
             results.erase(results.begin());
@@ -76,6 +87,7 @@ protected:
     void SetUp() override
     {
         auto device = std::make_unique<CPellarDisplayDevice>(4, 7);
+        m_pellar = device.get();
         m_device = m_devices.AppendDevice(std::move(device));
         m_devices.SetCurrentDevice(m_device);
         m_manager.SetDeviceManager(&m_devices);
@@ -94,9 +106,10 @@ protected:
     {
         ASSERT_EQ(m_manager.GetSendMgr().RegisterDisplay(m_device), 0);
     }
-    void OpenOnSimulator(const std::string& address)
+    void OpenOnSimulator(const std::string& address, int modelType = 4)
     {
         SimWallConfig config;
+        config.modelType = modelType;
         config.firstAddress = address;
         config.port = 0;
         config.udpPort = -1;
@@ -113,6 +126,7 @@ protected:
     std::unique_ptr<CSimDisplayWall> m_wall;
     CDisplayDeviceManager m_devices;
     CDisplayDevice* m_device = nullptr;
+    CPellarDisplayDevice* m_pellar = nullptr;
     Applied m_applied;
     CDisplayCommandManager m_manager;
 };
@@ -138,6 +152,34 @@ TEST_F(CompletionThread, AppliesEachSuccessOnceAndLogsEachFailureOnce)
     EXPECT_EQ(m_applied.requests, (std::vector<std::string>{"VDO:1", "VDO:2"}));
     EXPECT_EQ(m_applied.devices, (std::vector<CDisplayDevice*>{m_device, m_device}));
     EXPECT_EQ(m_applied.logged, (std::vector<std::pair<int, int>>{{7, kCommandErr1}}));
+}
+
+TEST_F(CompletionThread, QueuedSettingReachesDisplayCacheAndHistory)
+{
+    ScopedModelType model(5);
+    SetGenerationCommandControls(nullptr, &theDisplayCommandControlPellar);
+    m_manager.SetCommandControls(nullptr, &theDisplayCommandControlPellar);
+    OpenOnSimulator("127.0.32.2", 5);
+    m_device->SelectInput(GetInputFamilyBase(GetInputFamily()));
+    m_device->SelectPictureMode(GetPictureModeFamilyBase(GetPictureModeFamily()));
+    m_pellar->SetBackLight(70);
+    Register();
+    ASSERT_EQ(m_manager.GetSendMgr().Start(), 0);
+    ASSERT_EQ(m_manager.StartCompletionThread(RecordApplied, &m_applied), 0);
+    const CommandInfoList batch = {Record("VPC:BLT040", 0)};
+    ASSERT_EQ(m_manager.QueueCommandList(m_device, &batch), 0);
+    ASSERT_EQ(m_manager.StopCompletionThread(), 0);
+    ASSERT_EQ(m_manager.GetSendMgr().Stop(), 0);
+
+    EXPECT_EQ(m_pellar->GetBackLight(), 40);
+    EXPECT_EQ(m_applied.requests, std::vector<std::string>{"VPC:BLT040"});
+    EXPECT_EQ(m_wall->Display(0).State().values["QPC:BLT"], "040");
+    EXPECT_EQ(m_manager.GetSendMgr().History().GetPosition(), 1);
+    std::vector<_CommandInfo> records;
+    EXPECT_EQ(m_manager.GetSendMgr().Undo(&records), 0);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(RequestText(records[0]), "VPC:BLT050");
+    EXPECT_EQ(m_wall->Display(0).State().values["QPC:BLT"], "050");
 }
 
 TEST_F(CompletionThread, StopWaitsForEveryQueuedBatch)
@@ -273,4 +315,41 @@ TEST(DisplayCommandManager, SendCommandListStopsAtTheFirstFailure)
     device.results = {kCommandErr3};
     EXPECT_EQ(manager.SendCommand(&single, &device, true), kCommandErr3);
     EXPECT_EQ(single.result, kCommandErr3);
+}
+
+TEST(DisplayCommandManager, TracesRequestAndReplyOfRegisteredDisplays)
+{
+    ScopedModelType model(4);
+    TempFolder folder;
+    CPendrelHelper& helper = GetPendrelHelper();
+    ASSERT_TRUE(helper.LoadFromFolder(GetProgramFolder(), "libqv_test_pendrel.so"));
+    ASSERT_TRUE(helper.StartLogger(folder.Path()));
+    CDisplayCommandManager manager;
+    ScriptedDevice device;
+    device.SetDisplayId(3);
+    _CommandInfo text = Record("PON", 0);
+    manager.SendCommand(&text, &device, true);  // not registered: no line
+    ASSERT_EQ(manager.GetSendMgr().RegisterDisplay(&device), 0);
+    manager.SendCommand(&text, &device, true);
+    _CommandInfo binary;
+    const Bytes frame = {0xA6, 0x01, 0x00, 0x00, 0x00, 0x03, 0x01, 0x19, 0xBC};
+    std::copy(frame.begin(), frame.end(), binary.request.begin());
+    binary.requestLength = static_cast<int>(frame.size());
+    manager.SendCommand(&binary, &device, true);
+    manager.GetSendMgr().ResetRegistrations();
+    helper.Release();
+
+    // The fields up to the source file name; the line number is left out.
+    std::vector<std::string> lines;
+    std::istringstream log(TempFolder::ReadFile(folder / "trace.log"));
+    for (std::string line; std::getline(log, line);) {
+        lines.push_back(line.substr(0, line.rfind('|')));
+    }
+    const std::string head = "SERIAL|3|4|" + GetModelTypeName(4) + "|";
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         head + "1|\x02PON\x03|displaycommandmanager.cpp",
+                         head + "2|\x02PON\x03|displaycommandmanager.cpp",
+                         head + "1|A6010000000301" "19BC|displaycommandmanager.cpp",
+                         head + "2|A6010000000301" "19BC|displaycommandmanager.cpp",
+                     }));
 }
