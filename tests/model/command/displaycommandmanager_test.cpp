@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -180,6 +182,27 @@ TEST_F(CompletionThread, QueuedSettingReachesDisplayCacheAndHistory)
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(RequestText(records[0]), "VPC:BLT050");
     EXPECT_EQ(m_wall->Display(0).State().values["QPC:BLT"], "050");
+}
+
+TEST_F(CompletionThread, PausedThreadTakesNoRecords)
+{
+    OpenOnSimulator("127.0.32.3");
+    Register();
+    ASSERT_EQ(m_manager.GetSendMgr().Start(), 0);
+    ASSERT_EQ(m_manager.StartCompletionThread(RecordApplied, &m_applied), 0);
+    m_manager.SetPauseFlag(1);
+    const CommandInfoList batch = {Record("VPC:BLT040", 0)};
+    ASSERT_EQ(m_manager.QueueCommandList(m_device, &batch), 0);
+    // The history entry is stored after the completed record has been handed on.
+    CCommandSendMgr& sender = m_manager.GetSendMgr();
+    for (int i = 0; i < 10000 && sender.History().GetPosition() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(sender.History().GetPosition(), 1);
+    EXPECT_TRUE(m_applied.requests.empty());
+    m_manager.SetPauseFlag(0);
+    EXPECT_EQ(m_manager.StopCompletionThread(), 0);
+    EXPECT_EQ(m_applied.requests, std::vector<std::string>{"VPC:BLT040"});
 }
 
 TEST_F(CompletionThread, StopWaitsForEveryQueuedBatch)
