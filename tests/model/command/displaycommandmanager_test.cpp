@@ -84,10 +84,34 @@ void RecordApplied(void* context, const _CommandInfo& record, CDisplayDevice* de
     applied->devices.push_back(device);
 }
 
+// The recording control, safe to call from the queueing and the completion thread at once.
+class SharedFakeControl : public FakeCommandControl {
+public:
+    int CheckCommandInfo(_CommandInfo* record) override
+    {
+        std::lock_guard lock(m_lock);
+        return FakeCommandControl::CheckCommandInfo(record);
+    }
+    int ApplyCommandInfo(CDisplayDevice* device, const _CommandInfo& record) override
+    {
+        std::lock_guard lock(m_lock);
+        return FakeCommandControl::ApplyCommandInfo(device, record);
+    }
+    int CountOf(const std::string& name)
+    {
+        std::lock_guard lock(m_lock);
+        return Count(name);
+    }
+
+private:
+    std::mutex m_lock;
+};
+
 class CompletionThread : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        SetGenerationCommandControls(&m_orvelControl, &m_pellarControl);
         auto device = std::make_unique<CPellarDisplayDevice>(4, 7);
         m_pellar = device.get();
         m_device = m_devices.AppendDevice(std::move(device));
@@ -103,6 +127,7 @@ protected:
         m_manager.StopCompletionThread();
         m_manager.GetSendMgr().Stop();
         m_manager.GetSendMgr().ResetRegistrations();
+        SetGenerationCommandControls(nullptr, nullptr);
     }
     void Register()
     {
@@ -124,7 +149,8 @@ protected:
     }
 
     ScopedModelType m_modelType{4};
-    ScopedFakeControls m_controls;
+    SharedFakeControl m_orvelControl;
+    SharedFakeControl m_pellarControl;
     std::unique_ptr<CSimDisplayWall> m_wall;
     CDisplayDeviceManager m_devices;
     CDisplayDevice* m_device = nullptr;
@@ -143,14 +169,14 @@ TEST_F(CompletionThread, AppliesEachSuccessOnceAndLogsEachFailureOnce)
     ASSERT_EQ(m_manager.StartCompletionThread(RecordApplied, &m_applied), 0);
     const CommandInfoList batch = {Record("VDO:1"), Record("XYZ:1"), Record("VDO:2")};
     ASSERT_EQ(m_manager.QueueCommandList(m_device, &batch), 0);
-    EXPECT_EQ(m_controls.pellarCommands.Count("CheckCommandInfo"), 3);
+    EXPECT_EQ(m_pellarControl.CountOf("CheckCommandInfo"), 3);
     // Stopping waits until the whole batch has been applied.
     EXPECT_EQ(m_manager.StopCompletionThread(), 0);
     EXPECT_FALSE(m_manager.IsCompletionThreadRunning());
     EXPECT_EQ(m_manager.GetIdleFlag(), 1);
 
-    EXPECT_EQ(m_controls.pellarCommands.Count("ApplyCommandInfo"), 2);
-    EXPECT_EQ(m_controls.orvelCommands.Count("ApplyCommandInfo"), 0);
+    EXPECT_EQ(m_pellarControl.CountOf("ApplyCommandInfo"), 2);
+    EXPECT_EQ(m_orvelControl.CountOf("ApplyCommandInfo"), 0);
     EXPECT_EQ(m_applied.requests, (std::vector<std::string>{"VDO:1", "VDO:2"}));
     EXPECT_EQ(m_applied.devices, (std::vector<CDisplayDevice*>{m_device, m_device}));
     EXPECT_EQ(m_applied.logged, (std::vector<std::pair<int, int>>{{7, kCommandErr1}}));
@@ -222,7 +248,7 @@ TEST_F(CompletionThread, StopWaitsForEveryQueuedBatch)
     EXPECT_EQ(m_manager.StopCompletionThread(), 0);
     EXPECT_EQ(m_applied.requests.size(), 30u);
     EXPECT_EQ(m_applied.requests.back(), "VDO:9");
-    EXPECT_EQ(m_controls.pellarCommands.Count("ApplyCommandInfo"), 30);
+    EXPECT_EQ(m_pellarControl.CountOf("ApplyCommandInfo"), 30);
     EXPECT_TRUE(m_applied.logged.empty());
 }
 
@@ -265,7 +291,7 @@ TEST_F(CompletionThread, RecordWithoutCurrentDisplayIsDropped)
     ASSERT_EQ(m_manager.QueueCommandList(m_device, &batch), 0);
     m_manager.StopCompletionThread();
     EXPECT_TRUE(m_applied.requests.empty());
-    EXPECT_EQ(m_controls.pellarCommands.Count("ApplyCommandInfo"), 0);
+    EXPECT_EQ(m_pellarControl.CountOf("ApplyCommandInfo"), 0);
 }
 
 TEST_F(CompletionThread, RepeatedStartQueueAndStopLeavesNothingBehind)
