@@ -1,5 +1,7 @@
 #include "model/command/orvelcommandsupport.h"
 
+#include "model/command/displaycommandmanager.h"
+
 #include "app/messagemanager.h"
 #include "app/modelcatalog.h"
 #include "model/displaydevice.h"
@@ -10,11 +12,13 @@ uint8_t OrvelDisplayIdByte(const CDisplayDevice& device)
     return id ? static_cast<uint8_t>(*id) : 0;
 }
 
-int SendOrvelRecord(_CommandInfo& record, CDisplayDevice& device, int /*refresh*/)
+int SendOrvelRecord(_CommandInfo& record, CDisplayDevice& device, int refresh)
 {
     record.serialNumber = device.GetSerialNumber();
     record.replyLength = kCommandFrameCapacity;
-    record.result = device.SendCommand(record.request.data(), record.requestLength, record.reply.data(), &record.replyLength);
+    // Through the command manager: it waits for a running batch, holds the transport and
+    // reads video parameters 2 back after a video-parameters change when asked to.
+    record.result = GetDisplayCommandManager().SendCommand(&record, &device, refresh != 0);
     if (record.replyLength < 0 || record.replyLength > kCommandFrameCapacity)
         record.replyLength = 0;
     return record.result;

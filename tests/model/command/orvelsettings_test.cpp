@@ -39,7 +39,9 @@ TEST_F(OrvelSettings, SettersSendTheseFramesAndStoreAfterSuccess)
     };
     const Case cases[] = {
         {"video parameters", 1, 4, [](auto& c, auto* d) { return c.SetVideoParameters(d, 50, 30, 20, 10, 40, 1); },
-         {Request(kId, 0x32, {50, 40, 30, 20, 10})}, 0,
+         // Types 1-3 read video parameters 2 back after a change (the recorder's acknowledgement
+         // is no data reply, so nothing is written back).
+         {Request(kId, 0x32, {50, 40, 30, 20, 10}), Request(kId, 0x53)}, 0,
          [](auto& d) {
              EXPECT_EQ(d.GetBrightness(), 50);
              EXPECT_EQ(d.GetContrast(), 30);
@@ -49,7 +51,7 @@ TEST_F(OrvelSettings, SettersSendTheseFramesAndStoreAfterSuccess)
          }},
         {"video parameters cached", 2, 4,
          [](auto& c, auto* d) { return c.SetVideoParametersCached(d, 1, 2, 3, 4, 5); },
-         {Request(kId, 0x32, {1, 5, 2, 3, 4})}, 0, nullptr},
+         {Request(kId, 0x32, {1, 5, 2, 3, 4}), Request(kId, 0x53)}, 0, nullptr},
         {"video parameters 2", 1, 4, [](auto& c, auto* d) { return c.SetVideoParameters2(d, 3, 7, 60); },
          {Request(kId, 0x52, {3, 7, 60})}, 0,
          [](auto& d) {
