@@ -169,13 +169,15 @@ TEST_F(CompletionThread, AppliesEachSuccessOnceAndLogsEachFailureOnce)
     ASSERT_EQ(m_manager.StartCompletionThread(RecordApplied, &m_applied), 0);
     const CommandInfoList batch = {Record("VDO:1"), Record("XYZ:1"), Record("VDO:2")};
     ASSERT_EQ(m_manager.QueueCommandList(m_device, &batch), 0);
-    EXPECT_EQ(m_pellarControl.CountOf("CheckCommandInfo"), 3);
     // Stopping waits until the whole batch has been applied.
     EXPECT_EQ(m_manager.StopCompletionThread(), 0);
     EXPECT_FALSE(m_manager.IsCompletionThreadRunning());
     EXPECT_EQ(m_manager.GetIdleFlag(), 1);
 
     EXPECT_EQ(m_pellarControl.CountOf("ApplyCommandInfo"), 2);
+    // Every record's key is checked when it is queued, and again before it is applied (the
+    // completion thread may already be applying when the queue call returns).
+    EXPECT_EQ(m_pellarControl.CountOf("CheckCommandInfo"), 3 + 2);
     EXPECT_EQ(m_orvelControl.CountOf("ApplyCommandInfo"), 0);
     EXPECT_EQ(m_applied.requests, (std::vector<std::string>{"VDO:1", "VDO:2"}));
     EXPECT_EQ(m_applied.devices, (std::vector<CDisplayDevice*>{m_device, m_device}));
