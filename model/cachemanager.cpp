@@ -159,3 +159,9 @@ bool CCacheManager::IsReading() const
     const std::lock_guard lock(m_mutex);
     return !m_finished;
 }
+
+CCacheManager& GetCacheManager()
+{
+    static CCacheManager manager;
+    return manager;
+}

@@ -65,3 +65,6 @@ private:
     bool m_finished = true;
     std::atomic<int> m_exitCode{0};
 };
+
+// The program's one cache manager, built on first use; its cache controls are then registered.
+CCacheManager& GetCacheManager();
