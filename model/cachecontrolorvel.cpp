@@ -347,7 +347,8 @@ int CCacheControlOrvel::ReloadPictureSettings(CDisplayDevice* device)
         int value = -1;
         if (orvel->GetColorTemperature() && control->GetColorTemperatureCode(orvel, &value) >= 0)
             orvel->SetColorTemperature(value);
-        r = orvel->GetGamma() && ReadInt(control, orvel, &CDisplayCommandControl::GetGamma, &COrvelDisplayDevice::SetGamma)
+        const bool gammaKnown = orvel->GetGamma().has_value();
+        r = gammaKnown && ReadInt(control, orvel, &CDisplayCommandControl::GetGamma, &COrvelDisplayDevice::SetGamma)
                 ? 1
                 : 0;
     } else if (AnyKnown({orvel->GetColorTemperature().has_value(), orvel->GetGamma().has_value(),
