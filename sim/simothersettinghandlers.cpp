@@ -69,13 +69,20 @@ SimTextResult AnswerSubItem(SimDisplayState& s, const std::string& query, const 
 }
 
 // The multi-screen mode word that a multi-input set command switches on or keeps.
-void ApplyMultiScreen(SimDisplayState& s, const std::string& subItem, const std::string& value)
+void SetMultiScreen(SimDisplayState& s, const std::string& subItem, const std::string& value)
 {
     if (subItem == "MSC") {
-        s.values["QDC:MSC"] = value.substr(0, 1) + Stored(s, "QDC:MSC").substr(1);
-    } else if (subItem == "4IN" || subItem == "PIP" || subItem == "PBP") {
-        s.values["QDC:MSC"] = value.substr(0, 1) + subItem;
+        // "0KEP" switches the current mode off and keeps its settings.
+        const std::string mode = Stored(s, "QDC:MSC").substr(1);
+        s.values["QDC:MSC"] = value.substr(0, 1) + mode;
+        std::string& settings = s.values["QDC:" + mode];
+        if (!settings.empty())
+            settings[0] = value[0];
+        return;
     }
+    s.values["QDC:" + subItem] = value;
+    if (subItem == "4IN" || subItem == "PIP" || subItem == "PBP")
+        s.values["QDC:MSC"] = value.substr(0, 1) + subItem;
 }
 
 // "SBI:<mode>[details]" and "SBI:CHM<digit>".
@@ -132,9 +139,10 @@ void AddSimOtherSettingHandlers(std::map<std::string, SimTextHandler>& table)
                 s.values["QGE:ASU"] = "OK";
                 return SimTextResult{};
             }
-            s.values[query + ":" + subItem] = value;
             if (query == "QDC")
-                ApplyMultiScreen(s, subItem, value);
+                SetMultiScreen(s, subItem, value);
+            else
+                s.values[query + ":" + subItem] = value;
             return SimTextResult{};
         };
         table[query] = [query](SimDisplayState& s, const SimTextRequest& r) {
