@@ -121,6 +121,49 @@ TEST_F(PellarSettings, TilingReadDecodesEveryFieldAndRefusesShortReplies)
     }
 }
 
+TEST_F(PellarSettings, OfflineTilingAndMultiInputComeFromTheCache)
+{
+    ScopedConnectionMode offline(kConnectionModeOffline);
+    tagTilingInfo tiling;
+    int orientation = 0;
+    MultiInputInfo info;
+    EXPECT_EQ(m_control.GetMultiDisplaySetup(&m_device, &tiling), E_UNEXPECTED);
+    EXPECT_EQ(m_control.GetDisplayOrientation(&m_device, &orientation), E_UNEXPECTED);
+    EXPECT_EQ(m_control.GetMultiInput(&m_device, &info), E_UNEXPECTED);
+    EXPECT_EQ(m_control.GetMultiInput(&m_device, nullptr), E_POINTER);
+
+    tagTilingInfo portrait = WallTile(5);
+    portrait.orientation = 1;
+    EXPECT_EQ(m_control.SetMultiDisplaySetup(&m_device, portrait), 0);
+    EXPECT_EQ(m_control.GetMultiDisplaySetup(&m_device, &tiling), 0);
+    EXPECT_EQ(tiling, portrait);
+    EXPECT_EQ(m_control.GetDisplayOrientation(&m_device, &orientation), 0);
+    EXPECT_EQ(orientation, 1);
+    const MultiInputInfo four{1, {1, 2, 3, 4}, 2};
+    EXPECT_EQ(m_control.SetMultiInput(&m_device, four), 0);
+    EXPECT_EQ(m_control.GetMultiInput(&m_device, &info), 0);
+    EXPECT_EQ(info, four);
+    EXPECT_TRUE(m_device.sent.empty());
+}
+
+TEST_F(PellarSettings, OrientationReply)
+{
+    struct Case {
+        const char* reply;
+        int result;
+        int value;
+    } const cases[] = {{"QSU:DOR2", 0, 2}, {"QSU:DOR1", 0, 1}, {"QSU:DOR3", -700, 0}, {"QSU:DOR", -700, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        m_device.Reply(c.reply);
+        int value = -9;
+        EXPECT_EQ(m_control.GetDisplayOrientation(&m_device, &value), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(value, c.value);
+        }
+    }
+}
+
 class PellarSettingsModel20 : public PellarSettings {
 protected:
     PellarSettingsModel20() : PellarSettings(20) {}
@@ -320,6 +363,42 @@ TEST_F(PellarInputModel14, ReadBackOfTheUsbInputSkipsTheTiling)
     EXPECT_EQ(m_control.SetInput(&m_device, 201, true), 0);
     EXPECT_EQ(SentTexts(), (std::vector<std::string>{"IMS:HM2", "QPC:MEN", "QAS", "QDC:EXP"}));
     EXPECT_EQ(m_log.Lines().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PellarInputModels, UsbInputReadsTheTilingOnlyOnModel29)
+{
+    struct Case {
+        int modelType;
+        std::vector<std::string> sent;
+        int result;
+    } const cases[] = {
+        {29, {"IMS:UD1", "QPC:MEN", "QAS", "QDC:EXP", "QSU:DOR", "QDC:FCT", "QDC:RVS"}, 0},
+        {4, {"IMS:UD1", "QPC:MEN", "QAS"}, -700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.modelType);
+        ScopedModelType model(c.modelType);
+        ScopedConnectionMode mode(kConnectionModeLan);
+        ScriptedPellarDevice device(c.modelType);
+        CapturedLog log({&device});
+        tagTilingInfo stored;
+        stored.frameCompensation = 1;
+        device.SetTilingInfo(&stored);
+        for (const char* reply : {"OK", "QPC:MENSTD", "QAS:BAD", "QDC:EXP10203010005004", "QSU:DOR1", "QDC:FCT2",
+                                  "QDC:RVS1"})
+            device.Reply(reply);
+        EXPECT_EQ(theDisplayCommandControlPellar.SetInput(&device, 108, true), c.result);
+        std::vector<std::string> sent;
+        for (size_t i = 0; i < device.sent.size(); ++i)
+            sent.push_back(device.SentText(i).substr(1, device.SentText(i).size() - 2));
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(device.GetTilingInfo()->hDisplays, c.modelType == 29 ? 2 : 0);
+        EXPECT_EQ(device.GetTilingInfo()->frameCompensation, 1);
+    }
 }
 
 }  // namespace
