@@ -1,5 +1,6 @@
 #include "sim/simdisplay.h"
 
+#include "sim/simorvelsettings.h"
 #include "sim/simothersettinghandlers.h"
 #include "sim/simsettinghandlers.h"
 
@@ -148,9 +149,6 @@ std::map<uint8_t, SimBinaryHandler> CSimDisplay::DefaultBinaryHandlers()
         s.inputSource = {r.data[0], r.data[1]};
         return Ack();
     };
-    table[0xAD] = [](SimDisplayState& s, const SimBinaryRequest&) {
-        return Data({s.inputSource[0], s.inputSource[1], 0x01, 0x00});
-    };
     table[0xA2] = [](SimDisplayState& s, const SimBinaryRequest& r) {
         if (r.data.size() != 1 || r.data[0] > 1) {
             return Ack(4);
@@ -168,6 +166,10 @@ CSimDisplay::CSimDisplay(SimDisplayConfig config)
     char id[16];
     std::snprintf(id, sizeof id, "%03d", m_config.displayId);
     m_state.values["QID"] = id;
+    // A first-generation display also keeps and answers its picture and other settings.
+    if (UsesBinaryFrames()) {
+        InstallOrvelSettingHandlers(*this);
+    }
 }
 
 bool CSimDisplay::UsesBinaryFrames() const

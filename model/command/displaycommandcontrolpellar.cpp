@@ -1,5 +1,7 @@
 #include "model/command/displaycommandcontrolpellar.h"
 
+#include "model/command/displaycommandmanager.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -85,10 +87,11 @@ int CDisplayCommandControlPellar::SendBuilt(CDisplayDevice* device, _CommandInfo
 {
     if (AddressCommand(device, record) < 0)
         return Fail(device, record, kCommandInvalidArgument);
-    int replyLength = kCommandFrameCapacity;
-    record.result = device->SendCommand(record.request.data(), record.requestLength,
-                                         record.reply.data(), &replyLength);
-    record.replyLength = ClampedLength(replyLength);
+    // Through the command manager, so that a synchronous send waits for a running batch and
+    // holds the transport while it talks to the display.
+    record.replyLength = kCommandFrameCapacity;
+    record.result = GetDisplayCommandManager().SendCommand(&record, device, true);
+    record.replyLength = ClampedLength(record.replyLength);
     if (record.result < 0)
         return Fail(device, record, record.result);
     return record.result;

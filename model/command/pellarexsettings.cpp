@@ -14,6 +14,7 @@
 #include "control/texttimercommands.h"
 #include "model/command/pellarsettingwords.h"
 #include "model/command/displaycommandcontrolpellarex.h"
+#include "model/command/displaycommandmanager.h"
 #include "model/pellardisplaydevice.h"
 #include "platform/hresult.h"
 
@@ -107,9 +108,10 @@ int CDisplayCommandControlPellarEx::SendUnlogged(CDisplayDevice* device, _Comman
     record.requestLength = length;
     if (AddressCommand(device, record) < 0)
         return kCommandInvalidArgument;
-    int replyLength = kCommandFrameCapacity;
-    record.result = device->SendCommand(record.request.data(), record.requestLength, record.reply.data(), &replyLength);
-    record.replyLength = std::clamp(replyLength, 0, kCommandFrameCapacity);
+    // The same path as every other send: it waits for a running batch and holds the transport.
+    record.replyLength = kCommandFrameCapacity;
+    record.result = GetDisplayCommandManager().SendCommand(&record, device, true);
+    record.replyLength = std::clamp(record.replyLength, 0, kCommandFrameCapacity);
     return record.result;
 }
 
