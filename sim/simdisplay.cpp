@@ -1,6 +1,7 @@
 #include "sim/simdisplay.h"
 
 #include "sim/simorvelsettings.h"
+#include "sim/simothersettinghandlers.h"
 #include "sim/simsettinghandlers.h"
 
 #include <cstdio>
@@ -119,6 +120,7 @@ std::map<std::string, SimTextHandler> CSimDisplay::DefaultTextHandlers()
     };
     table["VDO"] = [](SimDisplayState&, const SimTextRequest&) { return Done(); };
     AddSimSettingHandlers(table);
+    AddSimOtherSettingHandlers(table);
     return table;
 }
 

@@ -380,3 +380,5 @@ int CDisplayCommandControlOrvelEx::CheckCommandInfo(_CommandInfo* record)
     }
     return 0;
 }
+
+CDisplayCommandControlOrvelEx theDisplayCommandControlOrvel;

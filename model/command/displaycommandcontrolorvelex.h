@@ -104,3 +104,6 @@ private:
     // Stores the value a sent set command carried; -1 for a request it does not accept.
     int ApplyRequest(COrvelDisplayDevice& device, const _CommandInfo& record);
 };
+
+// The program's first-generation command control.
+extern CDisplayCommandControlOrvelEx theDisplayCommandControlOrvel;

@@ -3,6 +3,9 @@
 #include "app/messagemanager.h"
 #include "app/modelcatalog.h"
 #include "app/tracelog.h"
+#include "model/command/commandlogdescriber.h"
+#include "model/command/displaycommandcontrolorvelex.h"
+#include "model/command/displaycommandcontrolpellarex.h"
 #include "model/displaycommandcontrol.h"
 #include "model/displaydevice.h"
 #include "model/displaydevicemanager.h"
@@ -219,4 +222,21 @@ CDisplayCommandManager& GetDisplayCommandManager()
 {
     static CDisplayCommandManager manager;
     return manager;
+}
+
+void ConnectDisplayCommands(CDisplayDeviceManager& devices)
+{
+    CDisplayCommandManager& manager = GetDisplayCommandManager();
+    manager.SetCommandControls(&theDisplayCommandControlOrvel, &theDisplayCommandControlPellar);
+    SetGenerationCommandControls(&theDisplayCommandControlOrvel, &theDisplayCommandControlPellar);
+    manager.SetDeviceManager(&devices);
+    InstallCommandResultLog(theMessageManager, devices);
+}
+
+void DisconnectDisplayCommands()
+{
+    CDisplayCommandManager& manager = GetDisplayCommandManager();
+    manager.StopCompletionThread();
+    manager.GetSendMgr().Stop();
+    manager.GetSendMgr().ResetRegistrations();
 }

@@ -86,3 +86,10 @@ private:
 
 // The program's one command manager.
 CDisplayCommandManager& GetDisplayCommandManager();
+
+// Once at start-up: the command manager gets both command controls (which the devices reach
+// too) and the wall's devices, and failed commands go to the command-result log.
+void ConnectDisplayCommands(CDisplayDeviceManager& devices);
+// At exit, before the devices are freed: the completion and sender threads end and every
+// display is forgotten.
+void DisconnectDisplayCommands();

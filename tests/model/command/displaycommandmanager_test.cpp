@@ -9,6 +9,7 @@
 #include "platform/programfolder.h"
 #include "tests/platform/tempfolder.h"
 #include "control/commandresult.h"
+#include "model/command/displaycommandcontrolorvelex.h"
 #include "model/command/displaycommandcontrolpellarex.h"
 #include "model/command/displaycommandmanager.h"
 #include "model/displaydevicemanager.h"
@@ -403,4 +404,33 @@ TEST(DisplayCommandManager, TracesRequestAndReplyOfRegisteredDisplays)
                          head + "1|A6010000000301" "19BC|displaycommandmanager.cpp",
                          head + "2|A6010000000301" "19BC|displaycommandmanager.cpp",
                      }));
+}
+
+TEST(DisplayCommandSetup, ConnectGivesDevicesTheirGenerationsControlAndDisconnectStopsTheThreads)
+{
+    CDisplayDeviceManager devices;
+    ConnectDisplayCommands(devices);
+    // The factory follows the wall's model type.
+    std::unique_ptr<CDisplayDevice> orvel;
+    std::unique_ptr<CDisplayDevice> pellar;
+    {
+        ScopedModelType wall(1);
+        orvel = devices.CreateDevice(1);
+    }
+    {
+        ScopedModelType wall(20);
+        pellar = devices.CreateDevice(20);
+    }
+    ASSERT_TRUE(orvel && pellar);
+    EXPECT_EQ(orvel->GetCommandControl(), &theDisplayCommandControlOrvel);
+    EXPECT_EQ(pellar->GetCommandControl(), &theDisplayCommandControlPellar);
+
+    CDisplayCommandManager& manager = GetDisplayCommandManager();
+    ASSERT_EQ(manager.GetSendMgr().Start(), 0);
+    ASSERT_EQ(manager.StartCompletionThread(nullptr, nullptr), 0);
+    DisconnectDisplayCommands();
+    EXPECT_FALSE(manager.IsCompletionThreadRunning());
+    EXPECT_EQ(manager.GetIdleFlag(), 1);
+    SetGenerationCommandControls(nullptr, nullptr);
+    manager.SetDeviceManager(nullptr);
 }
