@@ -256,10 +256,6 @@ int CDisplayCommandControlPellarEx::SetInput(CDisplayDevice*, int, bool) { retur
 int CDisplayCommandControlPellarEx::GetPictureMode(CDisplayDevice*, int*) { return E_NOTIMPL; }
 int CDisplayCommandControlPellarEx::SetPictureMode(CDisplayDevice*, int) { return E_NOTIMPL; }
 int CDisplayCommandControlPellarEx::GetColorTemperature(CDisplayDevice*, int*) { return E_NOTIMPL; }
-int CDisplayCommandControlPellarEx::AppendLayoutCommands(CDisplayDevice*, CDisplayDevice*, CommandInfoList&)
-{
-    return E_NOTIMPL;
-}
 int CDisplayCommandControlPellarEx::AppendAllSettingCommands(CDisplayDevice* target, CDisplayDevice* source,
                                                              CommandInfoList& list, bool flag)
 {
@@ -273,20 +269,6 @@ int CDisplayCommandControlPellarEx::AppendAllSettingCommands(CDisplayDevice* tar
     return result;
 }
 
-int CDisplayCommandControlPellarEx::SetTestPattern(CDisplayDevice*, int, int, float) { return E_NOTIMPL; }
-int CDisplayCommandControlPellarEx::AppendPictureCommands(CDisplayDevice*, CDisplayDevice*, CommandInfoList&, bool)
-{
-    return E_NOTIMPL;
-}
-int CDisplayCommandControlPellarEx::AppendColorMatchingCommands(CDisplayDevice*, CDisplayDevice*, CommandInfoList&,
-                                                                int)
-{
-    return E_NOTIMPL;
-}
-int CDisplayCommandControlPellarEx::AppendOtherCommands(CDisplayDevice*, CDisplayDevice*, CommandInfoList&)
-{
-    return E_NOTIMPL;
-}
 
 int CDisplayCommandControlPellarEx::CheckCommandInfo(_CommandInfo* record)
 {

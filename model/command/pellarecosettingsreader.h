@@ -1,0 +1,16 @@
+#pragma once
+// What the suspend list needs of the second-generation read-through cache: the device's eco
+// and power-management values read from the display where the device does not hold them yet.
+// The cache registers its reader; without one the suspend list works from what the device holds.
+
+class CDisplayDevice;
+
+class IPellarEcoSettingsReader {
+public:
+    virtual ~IPellarEcoSettingsReader() = default;
+    // 0 or more on success, else the failure code of the read.
+    virtual int ReadEcoSettings(CDisplayDevice* device) = 0;
+};
+
+void SetPellarEcoSettingsReader(IPellarEcoSettingsReader* reader);
+IPellarEcoSettingsReader* GetPellarEcoSettingsReader();
