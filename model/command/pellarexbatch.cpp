@@ -183,14 +183,10 @@ int CDisplayCommandControlPellarEx::AppendPictureRows(CDisplayDevice* target, CP
     CPellarDisplayDevice* to = AsPellar(target);
     const int modelType = ModelType.load();
     const bool beamtag = ModelHasBeamtag();
-    int result = 0;
-    const auto append = [&](const PellarFrameBuilder& build) {
-        if (result >= 0)
-            result = AppendPellarFrame(target, list, build);
-    };
+    PellarListAppender frames(target, list);
+    const auto append = [&](const PellarFrameBuilder& build) { frames.Add(build); };
     const auto row = [&](std::optional<int> value, int (*builder)(int, uint8_t*, int*)) {
-        if (value)
-            append(BindValue(builder, *value));
+        frames.AddKnown(value, builder);
     };
 
     if (const std::optional<int> backLight = source.GetBackLight()) {
@@ -234,7 +230,7 @@ int CDisplayCommandControlPellarEx::AppendPictureRows(CDisplayDevice* target, CP
     }
     if (InRange(modelType, 23, 27))
         row(source.GetAmbientLightSensor(), BuildSetAmbientLightSensorCommand);
-    return result;
+    return frames.Result();
 }
 
 int CDisplayCommandControlPellarEx::AppendPictureCommands(CDisplayDevice* target, CDisplayDevice* source,

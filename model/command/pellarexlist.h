@@ -56,3 +56,27 @@ inline PellarFrameBuilder BindValue(int (*builder)(int, uint8_t*, int*), int val
 {
     return [=](uint8_t* frame, int* length) { return builder(value, frame, length); };
 }
+
+// Appends frames for one target while nothing has failed; keeps the first failure.
+class PellarListAppender {
+public:
+    PellarListAppender(CDisplayDevice* target, CommandInfoList& list) : m_target(target), m_list(list) {}
+
+    void Add(const PellarFrameBuilder& build)
+    {
+        if (m_result >= 0)
+            m_result = AppendPellarFrame(m_target, m_list, build);
+    }
+    // Only when the value is known.
+    void AddKnown(std::optional<int> value, int (*builder)(int, uint8_t*, int*))
+    {
+        if (value)
+            Add(BindValue(builder, *value));
+    }
+    int Result() const { return m_result; }
+
+private:
+    CDisplayDevice* m_target;
+    CommandInfoList& m_list;
+    int m_result = 0;
+};

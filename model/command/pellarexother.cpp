@@ -151,18 +151,14 @@ int CDisplayCommandControlPellarEx::AppendPowerManagementCommands(CDisplayDevice
     const std::optional<int> eco = from->GetEcoMode();
     const std::optional<int> targetEco = to->GetEcoMode();
 
-    int result = 0;
-    const auto append = [&](const PellarFrameBuilder& build) {
-        if (result >= 0)
-            result = AppendPellarFrame(target, list, build);
-    };
+    PellarListAppender frames(target, list);
     const auto item = [&](bool modelHas, std::optional<int> value, std::string_view word) {
         if (modelHas && value)
-            append(SetupSwitch(word, *value));
+            frames.Add(SetupSwitch(word, *value));
     };
     // The display goes to eco mode 0 first so that the items below can be set.
     if (eco && (*eco == 0 || (targetEco && *targetEco != 0)))
-        append(BindValue(BuildSetEcoModeCommand, 0));
+        frames.Add(BindValue(BuildSetEcoModeCommand, 0));
     item(true, from->GetNoSignalPowerOff(), "AOF");
     item(true, from->GetHDMIPowerManagement(), "D1H");
     item(IsModelIn(modelType, {{5, 28}, {32, 32}}), from->GetHDMI2PowerManagement(), "D2H");
@@ -174,13 +170,13 @@ int CDisplayCommandControlPellarEx::AppendPowerManagementCommands(CDisplayDevice
     item(ModelHasPcInput(), from->GetPCPowerManagement(), "DPM");
     item(ModelHasDisplayPortInput(), from->GetDisplayPortPowerManagement(), "D1P");
     item(slotModel, from->GetSLOTPowerManagement(), "D1S");
-    if (const std::optional<int> powerSave = from->GetPowerSave(); powerSave && ModelHasPowerSave())
-        append(BindValue(BuildSetPowerSaveCommand, *powerSave));
-    if (const std::optional<int> standby = from->GetStandbyPowerExtended(); standby && ModelHasExtendedStandbyPower())
-        append(BindValue(BuildSetStandbyPowerExtendedCommand, *standby));
+    if (ModelHasPowerSave())
+        frames.AddKnown(from->GetPowerSave(), BuildSetPowerSaveCommand);
+    if (ModelHasExtendedStandbyPower())
+        frames.AddKnown(from->GetStandbyPowerExtended(), BuildSetStandbyPowerExtendedCommand);
     if (eco && *eco != 0)
-        append(BindValue(BuildSetEcoModeCommand, *eco));
-    return result;
+        frames.Add(BindValue(BuildSetEcoModeCommand, *eco));
+    return frames.Result();
 }
 
 int CDisplayCommandControlPellarEx::AppendSignalSetupCommands(CDisplayDevice* target, CDisplayDevice* source,
@@ -190,19 +186,15 @@ int CDisplayCommandControlPellarEx::AppendSignalSetupCommands(CDisplayDevice* ta
     if (!pair.Valid())
         return E_POINTER;
     CPellarDisplayDevice* from = pair.source;
-    int result = 0;
-    const auto append = [&](std::optional<int> value, int (*builder)(int, uint8_t*, int*)) {
-        if (result >= 0 && value)
-            result = AppendPellarFrame(target, list, BindValue(builder, *value));
-    };
-    append(from->GetYUVRGBinSelect(), BuildSetYUVRGBinSelectCommand);
-    append(OptionalInt(from->GetVeltrunkOutSelect()), BuildSetVeltrunkOutSelectCommand);
-    append(from->GetPowerOnScreenDelay(), BuildSetPowerOnScreenDelayCommand);
-    append(OptionalInt(from->GetOsdLanguage()), BuildSetOsdLanguageCommand);
+    PellarListAppender frames(target, list);
+    frames.AddKnown(from->GetYUVRGBinSelect(), BuildSetYUVRGBinSelectCommand);
+    frames.AddKnown(OptionalInt(from->GetVeltrunkOutSelect()), BuildSetVeltrunkOutSelectCommand);
+    frames.AddKnown(from->GetPowerOnScreenDelay(), BuildSetPowerOnScreenDelayCommand);
+    frames.AddKnown(OptionalInt(from->GetOsdLanguage()), BuildSetOsdLanguageCommand);
     const int modelType = ModelType.load();
     if (modelType == 19 || modelType == 20 || modelType == 25)
-        append(from->GetPcInputMode(), BuildSetPcInputModeCommand);
-    return result;
+        frames.AddKnown(from->GetPcInputMode(), BuildSetPcInputModeCommand);
+    return frames.Result();
 }
 
 int CDisplayCommandControlPellarEx::AppendPresentTimeCommands(CDisplayDevice* target, CDisplayDevice* source,
@@ -259,10 +251,10 @@ int CDisplayCommandControlPellarEx::AppendPositionSizeCommands(CDisplayDevice* t
         if (current != valuesInput)
             return 0;
     }
-    int result = 0;
+    PellarListAppender frames(target, list);
     const auto append = [&](std::optional<int> value, const std::function<PellarFrameBuilder(int)>& build) {
-        if (result >= 0 && value)
-            result = AppendPellarFrame(target, list, build(*value));
+        if (value)
+            frames.Add(build(*value));
     };
     const auto geometry = [](int item) {
         return [=](int value) {
@@ -295,5 +287,5 @@ int CDisplayCommandControlPellarEx::AppendPositionSizeCommands(CDisplayDevice* t
     append(from->GetDotClock(), clock(kDotClock));
     append(from->Get11PixelMode(), scan(kScanOneToOnePixel));
     append(from->GetOverScan(), scan(kScanOverScan));
-    return result;
+    return frames.Result();
 }
