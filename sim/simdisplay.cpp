@@ -1,5 +1,6 @@
 #include "sim/simdisplay.h"
 
+#include "sim/simothersettinghandlers.h"
 #include "sim/simsettinghandlers.h"
 
 #include <cstdio>
@@ -118,6 +119,7 @@ std::map<std::string, SimTextHandler> CSimDisplay::DefaultTextHandlers()
     };
     table["VDO"] = [](SimDisplayState&, const SimTextRequest&) { return Done(); };
     AddSimSettingHandlers(table);
+    AddSimOtherSettingHandlers(table);
     return table;
 }
 

@@ -216,6 +216,7 @@ int CDisplayCommandControlPellar::ApplyCommandInfo(CDisplayDevice* device, const
     std::string subItem;
     SplitCommandFrame(record, command, subItem);
     ApplyPictureRow(*pellar, command, subItem, record);
+    ApplyOtherRow(*pellar, command, subItem, record);
     return 0;
 }
 

@@ -38,6 +38,11 @@ public:
     static int DecodeWord(const std::string& parameter, std::span<const std::string_view> words, size_t width,
                           int* value);
 
+    // Sub-window positions of the multi-input sound source: the word of a code ("OFF" for an
+    // unknown one) and the code of a word (0 for an unknown one).
+    static std::string MultiInputCodeToName(int code);
+    static int MultiInputNameToCode(std::string_view word);
+
 protected:
     using FrameBuilder = std::function<int(uint8_t* frame, int* length)>;
     using ParameterDecoder = std::function<int(const std::string& parameter, int* value)>;
@@ -63,6 +68,9 @@ protected:
 
 
 private:
+    // Backup input, energy, set-up, clock, geometry and audio-mute rows.
+    static void ApplyOtherRow(CPellarDisplayDevice& device, const std::string& command, const std::string& subItem,
+                              const _CommandInfo& record);
     static void ApplyPictureRow(CPellarDisplayDevice& device, const std::string& command, const std::string& subItem,
                                 const _CommandInfo& record);
 };

@@ -248,14 +248,6 @@ int CDisplayCommandControlPellarEx::GetMonitorUsedTime(CDisplayDevice* device, i
         Number(5, false));
 }
 
-// Built with the multi-display, input, picture-mode, colour-temperature and batch operations.
-int CDisplayCommandControlPellarEx::GetMultiDisplaySetup(CDisplayDevice*, tagTilingInfo*) { return E_NOTIMPL; }
-int CDisplayCommandControlPellarEx::SetMultiDisplaySetup(CDisplayDevice*, const tagTilingInfo&) { return E_NOTIMPL; }
-int CDisplayCommandControlPellarEx::GetInput(CDisplayDevice*, int*) { return E_NOTIMPL; }
-int CDisplayCommandControlPellarEx::SetInput(CDisplayDevice*, int, bool) { return E_NOTIMPL; }
-int CDisplayCommandControlPellarEx::GetPictureMode(CDisplayDevice*, int*) { return E_NOTIMPL; }
-int CDisplayCommandControlPellarEx::SetPictureMode(CDisplayDevice*, int) { return E_NOTIMPL; }
-int CDisplayCommandControlPellarEx::GetColorTemperature(CDisplayDevice*, int*) { return E_NOTIMPL; }
 int CDisplayCommandControlPellarEx::AppendAllSettingCommands(CDisplayDevice* target, CDisplayDevice* source,
                                                              CommandInfoList& list, bool flag)
 {

@@ -12,7 +12,9 @@
 #include <string_view>
 
 #include "model/command/displaycommandcontrolpellar.h"
+#include "model/multiinputinfo.h"
 #include "model/pictureadjustment.h"
+#include "model/tilinginfo.h"
 
 class CDisplayCommandControlPellarEx : public CDisplayCommandControlPellar {
 public:
@@ -202,6 +204,107 @@ private:
 public:
     // ---- end of white balance, colour matching, measurement, remote and list builders ----
 
+    // --- Tiling, multi input, input, picture mode, colour temperature and aspect; backup
+    // input; energy; signal, on-screen display, clock and sound; picture geometry. ---
+    int GetDisplayOrientation(CDisplayDevice* device, int* value);
+    // Tiling and orientation without the frame control; waits one second before storing.
+    int SetMultiDisplayExpansion(CDisplayDevice* device, const tagTilingInfo& tiling);
+    // A failed read leaves type -1, no inputs and sound source 0.
+    int GetMultiInput(CDisplayDevice* device, MultiInputInfo* info);
+    int SetMultiInput(CDisplayDevice* device, const MultiInputInfo& info);
+    int SetColorTemperature(CDisplayDevice* device, int code) override;
+    int GetAspect(CDisplayDevice* device, int* value) override;
+    int SetAspect(CDisplayDevice* device, int aspect);
+
+    int GetInputChangeMode(CDisplayDevice* device, int* value) override;
+    int SetInputChangeMode(CDisplayDevice* device, int mode) override;
+    int GetInputChangeModeOff(CDisplayDevice* device, int* autoSwitchBack) override;
+    int SetInputChangeModeOff(CDisplayDevice* device, int autoSwitchBack);
+    int GetInputChangeModeQuick(CDisplayDevice* device, int* primary, int* secondary, int* autoSwitchBack) override;
+    int SetInputChangeModeQuick(CDisplayDevice* device, int primary, int secondary, int autoSwitchBack);
+    int GetInputChangeModeNormal(CDisplayDevice* device, int* primary, int* secondary, int* autoSwitchBack) override;
+    int SetInputChangeModeNormal(CDisplayDevice* device, int primary, int secondary, int autoSwitchBack);
+    int GetInputChangeModeOn(CDisplayDevice* device, int* primary, int* secondary, int* autoSwitchBack) override;
+    int SetInputChangeModeOn(CDisplayDevice* device, int primary, int secondary, int autoSwitchBack);
+    int GetChangingMode(CDisplayDevice* device, int* value) override;
+    int SetChangingMode(CDisplayDevice* device, int value);
+
+    // Energy setters send only when the value differs from the cached one.
+    int GetEcoMode(CDisplayDevice* device, int* value) override;
+    int SetEcoMode(CDisplayDevice* device, int value) override;
+    int GetNoSignalPowerOff(CDisplayDevice* device, int* value) override;
+    int SetNoSignalPowerOff(CDisplayDevice* device, int value);
+    int GetHDMIPowerManagement(CDisplayDevice* device, int* value) override;
+    int SetHDMIPowerManagement(CDisplayDevice* device, int value);
+    int GetHDMI2PowerManagement(CDisplayDevice* device, int* value) override;
+    int SetHDMI2PowerManagement(CDisplayDevice* device, int value);
+    int GetHDMI3PowerManagement(CDisplayDevice* device, int* value) override;
+    int SetHDMI3PowerManagement(CDisplayDevice* device, int value);
+    int GetUSBCPowerManagement(CDisplayDevice* device, int* value) override;
+    int SetUSBCPowerManagement(CDisplayDevice* device, int value);
+    int GetVeltrunkPowerManagement(CDisplayDevice* device, int* value) override;
+    int SetVeltrunkPowerManagement(CDisplayDevice* device, int value);
+    int GetDVI1PowerManagement(CDisplayDevice* device, int* value) override;
+    int SetDVI1PowerManagement(CDisplayDevice* device, int value);
+    int GetDVI2PowerManagement(CDisplayDevice* device, int* value) override;
+    int SetDVI2PowerManagement(CDisplayDevice* device, int value);
+    int GetPCPowerManagement(CDisplayDevice* device, int* value) override;
+    int SetPCPowerManagement(CDisplayDevice* device, int value);
+    int GetDisplayPortPowerManagement(CDisplayDevice* device, int* value) override;
+    int SetDisplayPortPowerManagement(CDisplayDevice* device, int value);
+    int GetSLOTPowerManagement(CDisplayDevice* device, int* value) override;
+    int SetSLOTPowerManagement(CDisplayDevice* device, int value);
+    int GetPowerSave(CDisplayDevice* device, int* value) override;
+    int SetPowerSave(CDisplayDevice* device, int value);
+    int GetStandbyPowerExtended(CDisplayDevice* device, int* value) override;
+    int SetStandbyPowerExtended(CDisplayDevice* device, int value);
+
+    int SetLocalDimming(CDisplayDevice* device, int value);
+    int GetYUVRGBinSelect(CDisplayDevice* device, int* value) override;
+    int SetYUVRGBinSelect(CDisplayDevice* device, int value);
+    int GetVeltrunkOutSelect(CDisplayDevice* device, int* value) override;
+    int SetVeltrunkOutSelect(CDisplayDevice* device, int value);
+    // -1 is automatic ("AT").
+    int GetPowerOnScreenDelay(CDisplayDevice* device, int* value) override;
+    int SetPowerOnScreenDelay(CDisplayDevice* device, int value);
+    int GetOsdLanguage(CDisplayDevice* device, int* value) override;
+    int SetOsdLanguage(CDisplayDevice* device, int value);
+    int GetPcInputMode(CDisplayDevice* device, int* value) override;
+    int SetPcInputMode(CDisplayDevice* device, int value);
+    int GetPresentDay(CDisplayDevice* device, int* value) override;
+    int GetDateAndTime(CDisplayDevice* device, int* year, int* month, int* day, int* hour, int* minute) override;
+    int SetPresentDay(CDisplayDevice* device, int value);
+    int GetPresentTime(CDisplayDevice* device, int* hour, int* minute) override;
+    int SetPresentTime(CDisplayDevice* device, int hour, int minute);
+    int SetDateAndTime(CDisplayDevice* device, int year, int month, int day, int hour, int minute);
+    int GetAudioMute(CDisplayDevice* device, int* value) override;
+    int SetAudioMute(CDisplayDevice* device, int value);
+    int GetOnScreenDisplay(CDisplayDevice* device, int* value) override;
+    int SetOnScreenDisplay(CDisplayDevice* device, int value) override;
+    int GetNoSignalImageFunction(CDisplayDevice* device, int* value) override;
+    int SetNoSignalImageFunction(CDisplayDevice* device, int value);
+
+    int AutoSetup(CDisplayDevice* device);
+    // The progress as the result: 0 done, 1 failed, 2 and 3 still running.
+    int GetAutoSetup(CDisplayDevice* device, int* value);
+    int GetHorizontalPosition(CDisplayDevice* device, int* value) override;
+    int SetHorizontalPosition(CDisplayDevice* device, int value);
+    int GetVerticalPosition(CDisplayDevice* device, int* value) override;
+    int SetVerticalPosition(CDisplayDevice* device, int value);
+    int GetHorizontalSize(CDisplayDevice* device, int* value) override;
+    int SetHorizontalSize(CDisplayDevice* device, int value);
+    int GetVerticalSize(CDisplayDevice* device, int* value) override;
+    int SetVerticalSize(CDisplayDevice* device, int value);
+    int GetClockPhase(CDisplayDevice* device, int* value) override;
+    int SetClockPhase(CDisplayDevice* device, int value);
+    int GetDotClock(CDisplayDevice* device, int* value) override;
+    int SetDotClock(CDisplayDevice* device, int value);
+    int Get11PixelMode(CDisplayDevice* device, int* value) override;
+    int Set11PixelMode(CDisplayDevice* device, int value);
+    int GetOverScan(CDisplayDevice* device, int* value) override;
+    int SetOverScan(CDisplayDevice* device, int value);
+    // --- end of the tiling ... geometry block ---
+
     ~CDisplayCommandControlPellarEx() override;
 
 private:
@@ -217,6 +320,23 @@ private:
     using CachedText = std::optional<std::string> (CDisplayDevice::*)() const;
     static int GetText(CDisplayDevice* device, std::string* text, CachedText cached, std::string_view command, std::string_view subItem,
                        const std::function<std::string(const std::string&)>& shape);
+
+    // --- helpers of the tiling ... geometry block ---
+    using CachedInt = std::optional<int> (CPellarDisplayDevice::*)() const;
+    // Online, returns 0 without sending while the cached value equals the one given.
+    static int SetValueOnChange(CDisplayDevice* device, int value, CachedInt cached, const FrameBuilder& build,
+                                const StoreValue& store);
+    static int GetBackupDetail(CDisplayDevice* device, int mode, int* primary, int* secondary, int* autoSwitchBack);
+    static int SetBackupDetail(CDisplayDevice* device, int mode, int primary, int secondary, int autoSwitchBack);
+    // Sends the multi-input query of one mode word and reads its reply into the record.
+    static int ReadMultiInputMode(CDisplayDevice* device, const std::string& modeWord, MultiInputInfo* info);
+    // Stores a written tiling record and applies it to the current input.
+    static void StoreTiling(CDisplayDevice* device, const tagTilingInfo& tiling);
+    // A getter whose reply has a dedicated parser: offline the cached value, else the exchange.
+    static int GetParsed(CDisplayDevice* device, int* value, const CachedValue& cached, const FrameBuilder& build,
+                         const std::function<int(const uint8_t* reply, int length, int* value)>& parse);
+    // Prepares, builds, addresses and sends without handing a failure to the command log.
+    static int SendUnlogged(CDisplayDevice* device, _CommandInfo& record, const FrameBuilder& build);
 };
 
 // The one second-generation controller; the display command manager hands it out.
