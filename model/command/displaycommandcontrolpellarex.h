@@ -200,6 +200,8 @@ private:
     int AppendWhiteBalanceBlock(CDisplayDevice* target, const WhiteBalanceSetting& values, bool bracket,
                                 CommandInfoList& list);
     int AppendPictureRows(CDisplayDevice* target, CPellarDisplayDevice& source, CommandInfoList& list);
+    // The frame that sets the multi-input record (also what the layout batch appends for it).
+    static int BuildMultiInputFrame(const MultiInputInfo& info, uint8_t* frame, int* length);
 
 public:
     // ---- end of white balance, colour matching, measurement, remote and list builders ----

@@ -448,7 +448,14 @@ int CDisplayCommandControlPellarEx::AppendLayoutCommands(CDisplayDevice* target,
     }
 
     result = 0;
-    if (targetInput) {
+    const std::optional<MultiInputInfo> multiInput = from->GetMultiInputInfo();
+    if (multiInput && IsModelIn(modelType, {{21, 24}, {26, 27}})) {
+        const MultiInputInfo info = *multiInput;
+        result = AppendPellarFrame(target, list, [info](uint8_t* frame, int* length) {
+            return BuildMultiInputFrame(info, frame, length);
+        });
+    }
+    if (result >= 0 && targetInput) {
         from->SelectInput(*targetInput);
         result = AppendPellarFrame(target, list, BindValue(BuildSetInputChangeCommand, InputIndex(*targetInput)));
     }

@@ -223,4 +223,23 @@ TEST_F(PellarBatch, LayoutPutsTheOrientationFirstExceptOnModel13)
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "SSU:DOR1"), 1);
 }
 
+TEST_F(PellarBatch21, LayoutAppendsTheMultiInputFrameExceptOnModel25)
+{
+    MultiInputInfo info;
+    info.type = 0;
+    m_source.SetMultiInputInfo(info);
+    EXPECT_EQ(m_control.AppendLayoutCommands(&m_target, &m_source, m_list), 0);
+    std::vector<std::string> texts = Texts(m_list);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "MDC:MSC0KEP"), texts.end());
+
+    ScopedModelType model25{25};
+    CPellarDisplayDevice source25(25, 96);
+    ScriptedPellarDevice target25(25);
+    source25.SetMultiInputInfo(info);
+    m_list.clear();
+    EXPECT_EQ(m_control.AppendLayoutCommands(&target25, &source25, m_list), 0);
+    texts = Texts(m_list);
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "MDC:MSC0KEP"), texts.end());
+}
+
 }  // namespace
