@@ -1,5 +1,6 @@
 #include "sim/simdisplay.h"
 
+#include "sim/simcolormatchinghandlers.h"
 #include "sim/simothersettinghandlers.h"
 #include "sim/simsettinghandlers.h"
 
@@ -120,6 +121,7 @@ std::map<std::string, SimTextHandler> CSimDisplay::DefaultTextHandlers()
     table["VDO"] = [](SimDisplayState&, const SimTextRequest&) { return Done(); };
     AddSimSettingHandlers(table);
     AddSimOtherSettingHandlers(table);
+    AddSimColorMatchingHandlers(table);
     return table;
 }
 

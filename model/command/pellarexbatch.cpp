@@ -437,8 +437,8 @@ int CDisplayCommandControlPellarEx::AppendLayoutCommands(CDisplayDevice* target,
                 step = AppendColorMatchingCommands(target, source, list, 0);
         }
         if (step >= 0 && !input.pictureModes.empty())
-            step = AppendPellarFrame(target, list,
-                                     BindValue(BuildSetPictureModeCommand, PictureModeIndex(input.pictureModes.front())));
+            step = AppendPellarFrame(
+                target, list, BindValue(BuildSetPictureModeCommand, PictureModeIndex(input.pictureModes.front())));
         if (step < 0)
             return step;
         // A failed other-settings list ends the walk; the target's state is still restored.
