@@ -242,4 +242,67 @@ TEST_F(PellarBatch21, LayoutAppendsTheMultiInputFrameExceptOnModel25)
     EXPECT_EQ(std::find(texts.begin(), texts.end(), "MDC:MSC0KEP"), texts.end());
 }
 
+// The first second-generation model type for which the predicate holds.
+int FirstModelWhere(bool (*predicate)())
+{
+    for (int modelType = 4; modelType <= 32; ++modelType) {
+        ScopedModelType model(modelType);
+        if (predicate())
+            return modelType;
+    }
+    return 0;
+}
+
+TEST(PellarBatchModels, FailedOtherSettingsStillRestoreTheTargetAndAreReturned)
+{
+    const int modelType = FirstModelWhere(ModelHasExtendedStandbyPower);
+    ASSERT_NE(modelType, 0);
+    ScopedModelType model(modelType);
+    ScopedConnectionMode mode(kConnectionModeLan);
+    ScriptedPellarDevice target(modelType);
+    target.SelectFirstInputAndMode();
+    CPellarDisplayDevice source(modelType, 95);
+    source.SelectInput(target.GetCurrentInput()->code);
+    source.SelectPictureMode(target.GetCurrentPictureSetting()->code);
+    source.SetContrast(10);
+    source.SetStandbyPowerExtended(7);  // kept by the device, refused by the frame builder
+    CommandInfoList list;
+    EXPECT_EQ(theDisplayCommandControlPellar.AppendLayoutCommands(&target, &source, list), -1);
+    const std::vector<std::string> texts = Texts(list);
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[texts.size() - 2].substr(0, 4), "IMS:");
+    EXPECT_EQ(texts.back().substr(0, 7), "VPC:MEN");
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "VPC:PIC010"), texts.end());
+}
+
+TEST(PellarBatchModels, EveryColourTemperatureOfTheDicomModeOnlyTakes259And261)
+{
+    const int modelType = FirstModelWhere([] { return GetPictureModeFamily() == 4; });
+    ASSERT_NE(modelType, 0);
+    ScopedModelType model(modelType);
+    ScriptedPellarDevice target(modelType);
+    CPellarDisplayDevice source(modelType, 94);
+    source.SelectInput(GetInputFamilyBase(GetInputFamily()));
+    source.SelectPictureMode(305);
+    for (const int code : {259, 260, 261}) {
+        source.SetColorTemperature(code);
+        source.SetGainG(100 + code - 259);
+    }
+    source.SetColorTemperature(260);
+    target.SetOnScreenDisplay(1);
+    CommandInfoList list;
+    EXPECT_EQ(theDisplayCommandControlPellar.AppendPictureCommands(&target, &source, list, true), 0);
+    std::vector<std::string> gains;
+    std::vector<std::string> temperatures;
+    for (const std::string& text : Texts(list)) {
+        if (text.rfind("VWB:GGN", 0) == 0)
+            gains.push_back(text);
+        if (text.rfind("VPC:TMP", 0) == 0)
+            temperatures.push_back(text);
+    }
+    EXPECT_EQ(gains, (std::vector<std::string>{"VWB:GGN100", "VWB:GGN102"}));
+    // The source's own colour temperature first as a picture value, then per block, then last.
+    EXPECT_EQ(temperatures, (std::vector<std::string>{"VPC:TMP075", "VPC:TMP065", "VPC:TMP093", "VPC:TMP075"}));
+}
+
 }  // namespace
