@@ -1,7 +1,8 @@
 #pragma once
 // What the suspend list needs of the second-generation read-through cache: the device's eco
 // and power-management values read from the display where the device does not hold them yet.
-// The cache registers its reader; without one the suspend list works from what the device holds.
+// The registered reader is used, else the device's own cache control when it is also such a
+// reader; without either the suspend list works from what the device holds.
 
 class CDisplayDevice;
 

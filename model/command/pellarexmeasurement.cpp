@@ -17,6 +17,7 @@
 #include "control/textcommands.h"
 #include "control/textframe.h"
 #include "control/textsetupcommands.h"
+#include "model/cachecontrol.h"
 #include "model/command/pellarecosettingsreader.h"
 #include "model/command/pellarexlist.h"
 #include "model/optionalvalue.h"
@@ -171,7 +172,10 @@ int CDisplayCommandControlPellarEx::AppendSuspendCommands(CDisplayDevice* device
     if (pellar == nullptr || switched == nullptr)
         return E_POINTER;
     *switched = 0;
-    if (IPellarEcoSettingsReader* reader = GetPellarEcoSettingsReader()) {
+    IPellarEcoSettingsReader* reader = GetPellarEcoSettingsReader();
+    if (reader == nullptr)
+        reader = dynamic_cast<IPellarEcoSettingsReader*>(device->GetCacheControl());
+    if (reader != nullptr) {
         const int read = reader->ReadEcoSettings(device);
         if (read < 0)
             return read;
