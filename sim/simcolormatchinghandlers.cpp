@@ -58,12 +58,8 @@ void AddSimColorMatchingHandlers(std::map<std::string, SimTextHandler>& table)
 {
     WrapSelectedValues(table, "VWB", "QWB");
     WrapSelectedValues(table, "CTP", "QTP");
-    for (const char* command : {"$SP", "$SM", "ZRM", "SUS", "SMS", "AAC"})
+    for (const char* command : {"$SP", "$SM", "ZRM", "SUS", "SMS", "AAC", "DDS"})
         KeepParameter(table, command);
-    table["DDS"] = [](SimDisplayState& s, const SimTextRequest&) {
-        s.values["DDS"] = "1";
-        return SimTextResult{};
-    };
     table["QAC"] = [](SimDisplayState& s, const SimTextRequest& r) {
         const auto found = s.values.find("AAC");
         const std::string word = found != s.values.end() ? found->second.substr(kSubItemLength) : "SPO";
