@@ -33,11 +33,11 @@ std::string CMessageManager::FormatLinePrefix(const CommandLogSource& source)
                   now.minute, now.second);
     std::string line = stamp;
     if (source.displayName)
-        line += " " + StripControlCharacters(*source.displayName);
+        line.append(" ").append(StripControlCharacters(*source.displayName));
     if (source.displayId)
-        line += " ID" + std::to_string(*source.displayId);
+        line.append(" ID").append(std::to_string(*source.displayId));
     if (source.lanAddress)
-        line += " (" + StripControlCharacters(*source.lanAddress) + ")";
+        line.append(" (").append(StripControlCharacters(*source.lanAddress)).append(")");
     return line;
 }
 

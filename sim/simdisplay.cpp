@@ -1,5 +1,6 @@
 #include "sim/simdisplay.h"
 
+#include "sim/simcolormatchinghandlers.h"
 #include "sim/simorvelsettings.h"
 #include "sim/simothersettinghandlers.h"
 #include "sim/simsettinghandlers.h"
@@ -121,6 +122,7 @@ std::map<std::string, SimTextHandler> CSimDisplay::DefaultTextHandlers()
     table["VDO"] = [](SimDisplayState&, const SimTextRequest&) { return Done(); };
     AddSimSettingHandlers(table);
     AddSimOtherSettingHandlers(table);
+    AddSimColorMatchingHandlers(table);
     return table;
 }
 

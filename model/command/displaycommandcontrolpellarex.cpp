@@ -248,11 +248,6 @@ int CDisplayCommandControlPellarEx::GetMonitorUsedTime(CDisplayDevice* device, i
         Number(5, false));
 }
 
-// Built with the batch operations.
-int CDisplayCommandControlPellarEx::AppendLayoutCommands(CDisplayDevice*, CDisplayDevice*, CommandInfoList&)
-{
-    return E_NOTIMPL;
-}
 int CDisplayCommandControlPellarEx::AppendAllSettingCommands(CDisplayDevice* target, CDisplayDevice* source,
                                                              CommandInfoList& list, bool flag)
 {
@@ -266,20 +261,6 @@ int CDisplayCommandControlPellarEx::AppendAllSettingCommands(CDisplayDevice* tar
     return result;
 }
 
-int CDisplayCommandControlPellarEx::SetTestPattern(CDisplayDevice*, int, int, float) { return E_NOTIMPL; }
-int CDisplayCommandControlPellarEx::AppendPictureCommands(CDisplayDevice*, CDisplayDevice*, CommandInfoList&, bool)
-{
-    return E_NOTIMPL;
-}
-int CDisplayCommandControlPellarEx::AppendColorMatchingCommands(CDisplayDevice*, CDisplayDevice*, CommandInfoList&,
-                                                                int)
-{
-    return E_NOTIMPL;
-}
-int CDisplayCommandControlPellarEx::AppendOtherCommands(CDisplayDevice*, CDisplayDevice*, CommandInfoList&)
-{
-    return E_NOTIMPL;
-}
 
 int CDisplayCommandControlPellarEx::CheckCommandInfo(_CommandInfo* record)
 {

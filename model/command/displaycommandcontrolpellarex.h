@@ -4,13 +4,16 @@
 // and stores nothing; a setter stores the sent value once the send succeeded. Offline getters
 // answer from the device model and setters only store into it.
 
+#include <array>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "model/command/displaycommandcontrolpellar.h"
 #include "model/multiinputinfo.h"
+#include "model/pictureadjustment.h"
 #include "model/tilinginfo.h"
 
 class CDisplayCommandControlPellarEx : public CDisplayCommandControlPellar {
@@ -93,6 +96,115 @@ public:
     int SetAmbientLightSensor(CDisplayDevice* device, int value);
     int GetColorMatchingTestPattern(CDisplayDevice* device, int* value) override;
     int SetColorMatchingTestPattern(CDisplayDevice* device, int value);
+
+    // ---- White balance, colour matching, measurement support, remote page and the list
+    // builders of the batches ----
+
+    // White balance of the current colour temperature: drives (gains) 0-511, cutoffs (offsets)
+    // 0-255. The fine setters send drive / 2 or cutoff - 127 as four characters and store the
+    // value given.
+    int GetRedDrive(CDisplayDevice* device, int* value) override;
+    int GetGreenDrive(CDisplayDevice* device, int* value) override;
+    int GetBlueDrive(CDisplayDevice* device, int* value) override;
+    int GetRedCutoff(CDisplayDevice* device, int* value) override;
+    int GetGreenCutoff(CDisplayDevice* device, int* value) override;
+    int GetBlueCutoff(CDisplayDevice* device, int* value) override;
+    int SetRedDrive(CDisplayDevice* device, int value) override;
+    int SetGreenDrive(CDisplayDevice* device, int value) override;
+    int SetBlueDrive(CDisplayDevice* device, int value) override;
+    int SetRedCutoff(CDisplayDevice* device, int value);
+    int SetGreenCutoff(CDisplayDevice* device, int value);
+    int SetBlueCutoff(CDisplayDevice* device, int value);
+    int SetRedDriveFine(CDisplayDevice* device, int value);
+    int SetGreenDriveFine(CDisplayDevice* device, int value);
+    int SetBlueDriveFine(CDisplayDevice* device, int value);
+    int SetRedCutoffFine(CDisplayDevice* device, int value);
+    int SetGreenCutoffFine(CDisplayDevice* device, int value);
+    int SetBlueCutoffFine(CDisplayDevice* device, int value);
+
+    // Colour matching: 6 colours (hue -511..511, saturation and value -127..127), 12 axes
+    // (-127..127 each) and the device colour-matching values (R, G, B 0-2048 per colour).
+    int Set6SegmentColorValue(CDisplayDevice* device, int color, int hue, int saturation, int value);
+    int Get6SegmentColorValue(CDisplayDevice* device, int color, int* hue, int* saturation, int* value) override;
+    int Set12SegmentColorValue(CDisplayDevice* device, int axis, int hue, int saturation, int value);
+    int Get12SegmentColorValue(CDisplayDevice* device, int axis, int* hue, int* saturation, int* value) override;
+    int SetColorMatchingValue(CDisplayDevice* device, int color, int red, int green, int blue);
+    int GetColorMatchingValue(CDisplayDevice* device, int color, int* red, int* green, int* blue) override;
+    // Whether a "CTP:CMG" frame of the colour may be built from the source's components,
+    // completed from the target's; with check set the merged values must lie in the colour's ranges.
+    static bool CheckColorMatchingValues(std::optional<int> sourceRed, std::optional<int> sourceGreen,
+                                         std::optional<int> sourceBlue, std::optional<int> targetRed,
+                                         std::optional<int> targetGreen, std::optional<int> targetBlue, int check,
+                                         int color);
+
+    // Measurement support. These send whatever the connection mode.
+    int ClearOnScreenDisplay(CDisplayDevice* device) override;
+    int StartCalibration(CDisplayDevice* device) override;
+    int EndCalibration(CDisplayDevice* device) override;
+    // A full-screen colour of 10-bit components; "on" false removes it.
+    int SetPattern(CDisplayDevice* device, bool on, int red, int green, int blue);
+    // The display's own test image pattern.
+    int SetScreenPattern(CDisplayDevice* device, bool flag);
+    // switched: 1 when the list switches an eco or power-management item off (or, after a
+    // failed send, once any record reached the display), so the caller knows to restore.
+    int SuspendDisturbingFeatures(CDisplayDevice* device, int* switched) override;
+    int RestoreDisturbingFeatures(CDisplayDevice* device) override;
+    int AppendSuspendCommands(CDisplayDevice* device, int* switched, CommandInfoList& list);
+    int AppendSuspendCommands(CDisplayDevice* device, CommandInfoList& list) override;
+    int AppendRestoreCommands(CDisplayDevice* device, CommandInfoList& list) override;
+
+    // Remote page and special commands. Nothing here stores into the device model; offline
+    // the getters answer 0 and the setters send nothing.
+    int GetAacOut(CDisplayDevice* device, int* value);
+    int SetAacOut(CDisplayDevice* device, int index);
+    int GetSsgNrs(CDisplayDevice* device, int* value);
+    int SetSsgNrs(CDisplayDevice* device, int index);
+    int GetSsgDcr(CDisplayDevice* device, int* value);
+    int SetSsgDcr(CDisplayDevice* device, int value);
+    int SetUSBMediaPlayer(CDisplayDevice* device, int flag);
+    int SetUSBMemoryViewer(CDisplayDevice* device, int flag);
+    int Recall(CDisplayDevice* device);
+    // The typed text as one whole command; the reply without its framing. Never logged.
+    int SendRawCommand(CDisplayDevice* device, const std::string& text, std::string* reply);
+    int GetLongLifeMode(CDisplayDevice* device, int* value) override;
+    int SetQXRBeginEnd(CDisplayDevice* device, int value);
+    int PressRemoteReturnKey(CDisplayDevice* device);
+    int PressRemoteVolumeKey(CDisplayDevice* device, int up);
+
+    // List builders of the other-settings batch (also the power part of the suspend and
+    // restore lists). Each appends only what the source knows; 0 or the first refusal.
+    int AppendInputChangeModeCommands(CDisplayDevice* target, CDisplayDevice* source, CommandInfoList& list);
+    int AppendChangingModeCommand(CDisplayDevice* target, CDisplayDevice* source, CommandInfoList& list);
+    int AppendPowerManagementCommands(CDisplayDevice* target, CDisplayDevice* source, CommandInfoList& list);
+    int AppendSignalSetupCommands(CDisplayDevice* target, CDisplayDevice* source, CommandInfoList& list);
+    int AppendPresentTimeCommands(CDisplayDevice* target, CDisplayDevice* source, CommandInfoList& list);
+    int AppendPositionSizeCommands(CDisplayDevice* target, CDisplayDevice* source, CommandInfoList& list);
+
+private:
+    using TripleReader = std::optional<int> (CPellarDisplayDevice::*)(int index, int component) const;
+    using TripleParser = int (*)(const uint8_t* reply, int length, int* a, int* b, int* c);
+
+    int GetWhiteBalance(CDisplayDevice* device, int* value, bool drive, int channel);
+    int SetWhiteBalance(CDisplayDevice* device, int value, bool drive, int channel, bool fine);
+    // Getter of three values of a colour or axis, queried with the index's word.
+    static int GetColorTriple(CDisplayDevice* device, int index, std::span<const std::string_view> words,
+                              TripleReader read, std::string_view command, std::string_view subItem,
+                              TripleParser parse, int* a, int* b, int* c);
+    // Frames of one operation that needs no answer: prepare, build, address, send, log a failure.
+    static int SendFrame(CDisplayDevice* device, const FrameBuilder& build);
+    // The remote page's setters: offline 0 and nothing sent.
+    static int SendOnline(CDisplayDevice* device, const FrameBuilder& build);
+    // The remote page's getters: offline out 0.
+    static int QueryOnline(CDisplayDevice* device, int* value, std::string_view command, std::string_view subItem,
+                           const ParameterDecoder& decode);
+    int AppendWhiteBalanceBlock(CDisplayDevice* target, const WhiteBalanceSetting& values, bool bracket,
+                                CommandInfoList& list);
+    int AppendPictureRows(CDisplayDevice* target, CPellarDisplayDevice& source, CommandInfoList& list);
+    // The frame that sets the multi-input record (also what the layout batch appends for it).
+    static int BuildMultiInputFrame(const MultiInputInfo& info, uint8_t* frame, int* length);
+
+public:
+    // ---- end of white balance, colour matching, measurement, remote and list builders ----
 
     // --- Tiling, multi input, input, picture mode, colour temperature and aspect; backup
     // input; energy; signal, on-screen display, clock and sound; picture geometry. ---

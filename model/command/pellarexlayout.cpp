@@ -325,23 +325,23 @@ int CDisplayCommandControlPellarEx::SetMultiInput(CDisplayDevice* device, const 
         pellar->SetMultiInputInfo(info);
         return 0;
     }
-    const std::string sound = MultiInputCodeToName(info.sound);
     return SetValue(
-        device,
-        [&](uint8_t* frame, int* length) {
-            if (info.type == kMultiInputFour)
-                return BuildSet4InputCommand(info.type, sound, info.sources, frame, length);
-            if (InRange(info.type, kPictureInPictureFirst, kPictureInPictureLast))
-                return BuildSetPictureInPictureCommand(
-                    info.type, static_cast<char>('0' + info.type - kPictureInPictureFirst), sound, info.sources, frame,
-                    length);
-            if (InRange(info.type, kPictureByPictureFirst, kPictureByPictureLast))
-                return BuildSetPictureByPictureCommand(
-                    info.type, static_cast<char>('0' + info.type - kPictureByPictureFirst), sound, info.sources, frame,
-                    length);
-            return BuildSetMultiSettingCurrentCommand(info.type, "KEP", frame, length);
-        },
+        device, [&](uint8_t* frame, int* length) { return BuildMultiInputFrame(info, frame, length); },
         [&](CPellarDisplayDevice& target) { target.SetMultiInputInfo(info); });
+}
+
+int CDisplayCommandControlPellarEx::BuildMultiInputFrame(const MultiInputInfo& info, uint8_t* frame, int* length)
+{
+    const std::string sound = MultiInputCodeToName(info.sound);
+    if (info.type == kMultiInputFour)
+        return BuildSet4InputCommand(info.type, sound, info.sources, frame, length);
+    if (InRange(info.type, kPictureInPictureFirst, kPictureInPictureLast))
+        return BuildSetPictureInPictureCommand(info.type, static_cast<char>('0' + info.type - kPictureInPictureFirst),
+                                               sound, info.sources, frame, length);
+    if (InRange(info.type, kPictureByPictureFirst, kPictureByPictureLast))
+        return BuildSetPictureByPictureCommand(info.type, static_cast<char>('0' + info.type - kPictureByPictureFirst),
+                                               sound, info.sources, frame, length);
+    return BuildSetMultiSettingCurrentCommand(info.type, "KEP", frame, length);
 }
 
 int CDisplayCommandControlPellarEx::GetInput(CDisplayDevice* device, int* value)

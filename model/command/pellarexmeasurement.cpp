@@ -1,0 +1,279 @@
+// Measurement support of the second-generation controller: the calibration bracket, full-screen
+// colours and test patterns, and the lists that switch off and restore the features that would
+// disturb a measurement.
+
+#include "model/command/displaycommandcontrolpellarex.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "app/appglobals.h"
+#include "app/modelcatalog.h"
+#include "control/textcalibration.h"
+#include "control/textcommands.h"
+#include "control/textframe.h"
+#include "control/textsetupcommands.h"
+#include "model/cachecontrol.h"
+#include "model/command/pellarecosettingsreader.h"
+#include "model/command/pellarexlist.h"
+#include "model/optionalvalue.h"
+#include "model/pellardisplaydevice.h"
+#include "platform/hresult.h"
+
+namespace {
+
+std::atomic<IPellarEcoSettingsReader*> g_ecoSettingsReader{nullptr};
+
+constexpr int kPatternMax = 1023;
+
+struct PatternColor {
+    int code;
+    int red;
+    int green;
+    int blue;
+};
+
+constexpr std::array<PatternColor, 9> kTestPatterns{{
+    {1, 0, 0, 0},
+    {2, 1023, 1023, 1023},
+    {3, 1023, 0, 0},
+    {4, 0, 1023, 0},
+    {5, 0, 0, 1023},
+    {6, 0, 1023, 1023},
+    {7, 1023, 0, 1023},
+    {8, 1023, 1023, 0},
+    {16, 0, 0, 0},
+}};
+
+// Models whose no-signal image would cover a full-screen colour.
+bool HidesPatternBehindNoSignalImage(int modelType)
+{
+    return IsModelIn(modelType, {{8, 9}, {15, 17}, {19, 27}});
+}
+
+// Sends the records in order, already addressed; stops at the first failure, logs nothing.
+int SendCommandList(CDisplayDevice* device, CommandInfoList& list, size_t* sentCount)
+{
+    *sentCount = 0;
+    for (_CommandInfo& record : list) {
+        int replyLength = kCommandFrameCapacity;
+        record.result = device->SendCommand(record.request.data(), record.requestLength, record.reply.data(),
+                                            &replyLength);
+        record.replyLength = std::clamp(replyLength, 0, kCommandFrameCapacity);
+        if (record.result < 0)
+            return record.result;
+        ++*sentCount;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void SetPellarEcoSettingsReader(IPellarEcoSettingsReader* reader) { g_ecoSettingsReader.store(reader); }
+IPellarEcoSettingsReader* GetPellarEcoSettingsReader() { return g_ecoSettingsReader.load(); }
+
+int CDisplayCommandControlPellarEx::SendFrame(CDisplayDevice* device, const FrameBuilder& build)
+{
+    if (device == nullptr)
+        return E_POINTER;
+    _CommandInfo record;
+    const int result = SendCommand(device, record, build);
+    return result < 0 ? result : 0;
+}
+
+int CDisplayCommandControlPellarEx::ClearOnScreenDisplay(CDisplayDevice* device)
+{
+    return SendFrame(device, BuildClearOnScreenDisplayCommand);
+}
+
+int CDisplayCommandControlPellarEx::StartCalibration(CDisplayDevice* device)
+{
+    return SendFrame(device, BuildStartCalibrationCommand);
+}
+
+int CDisplayCommandControlPellarEx::EndCalibration(CDisplayDevice* device)
+{
+    return SendFrame(device, BuildEndCalibrationCommand);
+}
+
+int CDisplayCommandControlPellarEx::SetScreenPattern(CDisplayDevice* device, bool flag)
+{
+    return SendFrame(device, [=](uint8_t* frame, int* length) {
+        return FrameTextCommand("OSP", "PTN", flag ? "08" : "00", frame, length);
+    });
+}
+
+int CDisplayCommandControlPellarEx::SetPattern(CDisplayDevice* device, bool on, int red, int green, int blue)
+{
+    CPellarDisplayDevice* pellar = AsPellar(device);
+    if (pellar == nullptr)
+        return E_POINTER;
+    // Checked before anything is sent, so a refused colour never leaves the no-signal image off.
+    if (static_cast<unsigned>(red) > kPatternMax || static_cast<unsigned>(green) > kPatternMax ||
+        static_cast<unsigned>(blue) > kPatternMax) {
+        _CommandInfo record;
+        PrepareCommandInfo(record);
+        return Fail(device, record, kCommandInvalidArgument);
+    }
+    const bool noSignalImageOn = pellar->GetNoSignalImageFunction() == 1;
+    const bool coveringModel = HidesPatternBehindNoSignalImage(ModelType.load());
+    if (on && coveringModel && noSignalImageOn) {
+        const int result = SendFrame(device, BindValue(BuildSetNoSignalImageFunctionCommand, 0));
+        if (result < 0)
+            return result;
+    }
+    int result = SendFrame(device, [=](uint8_t* frame, int* length) {
+        std::array<char, 32> parameter{};
+        if (on)
+            std::snprintf(parameter.data(), parameter.size(), "1%04d%04d%04d", red, green, blue);
+        else
+            std::snprintf(parameter.data(), parameter.size(), "0");
+        return FrameTextCommand("$SP", "PTN", parameter.data(), frame, length);
+    });
+    if (result < 0)
+        return result;
+    if (!on && ModelHasNoSignalImageFunction() && noSignalImageOn)
+        result = SendFrame(device, BindValue(BuildSetNoSignalImageFunctionCommand, 1));
+    return result;
+}
+
+int CDisplayCommandControlPellarEx::SetTestPattern(CDisplayDevice* device, int on, int pattern, float level)
+{
+    if (AsPellar(device) == nullptr)
+        return E_POINTER;
+    if (IsOffline()) {
+        device->SetPatternType(pattern);
+        return 0;
+    }
+    const auto found = std::find_if(kTestPatterns.begin(), kTestPatterns.end(),
+                                    [=](const PatternColor& color) { return color.code == pattern; });
+    if (found == kTestPatterns.end())
+        return E_INVALIDARG;
+    const auto scaled = [=](int component) {
+        return static_cast<int>(std::trunc(static_cast<float>(component) * level));
+    };
+    return SetPattern(device, on != 0, scaled(found->red), scaled(found->green), scaled(found->blue));
+}
+
+int CDisplayCommandControlPellarEx::AppendSuspendCommands(CDisplayDevice* device, CommandInfoList& list)
+{
+    int switched = 0;
+    return AppendSuspendCommands(device, &switched, list);
+}
+
+int CDisplayCommandControlPellarEx::AppendSuspendCommands(CDisplayDevice* device, int* switched,
+                                                         CommandInfoList& list)
+{
+    CPellarDisplayDevice* pellar = AsPellar(device);
+    if (pellar == nullptr || switched == nullptr)
+        return E_POINTER;
+    *switched = 0;
+    IPellarEcoSettingsReader* reader = GetPellarEcoSettingsReader();
+    if (reader == nullptr)
+        reader = dynamic_cast<IPellarEcoSettingsReader*>(device->GetCacheControl());
+    if (reader != nullptr) {
+        const int read = reader->ReadEcoSettings(device);
+        if (read < 0)
+            return read;
+    }
+    CommandInfoList own;
+    int result = AppendPellarFrame(device, own, BindValue(BuildSetOnScreenDisplayCommand, 0));
+    if (result < 0)
+        return result;
+
+    // A settings container that holds only the "off" values of what is on now.
+    const int modelType = pellar->GetModelType();
+    CPellarDisplayDevice off(modelType, -1);
+    bool anything = false;
+    const auto switchOff = [&](bool on, void (CPellarDisplayDevice::*setter)(int)) {
+        if (!on)
+            return;
+        (off.*setter)(0);
+        anything = true;
+    };
+    const auto isOne = [](std::optional<int> value) { return value == 1; };
+    const std::optional<int> eco = pellar->GetEcoMode();
+    switchOff(eco && *eco != 0, &CPellarDisplayDevice::SetEcoMode);
+    switchOff(isOne(pellar->GetNoSignalPowerOff()), &CPellarDisplayDevice::SetNoSignalPowerOff);
+    switchOff(isOne(pellar->GetHDMIPowerManagement()), &CPellarDisplayDevice::SetHDMIPowerManagement);
+    switchOff(isOne(pellar->GetHDMI2PowerManagement()) && IsModelIn(modelType, {{5, 28}, {32, 32}}),
+              &CPellarDisplayDevice::SetHDMI2PowerManagement);
+    const bool slotModel = modelType == 20 || modelType == 25;
+    switchOff(isOne(pellar->GetHDMI3PowerManagement()) && slotModel, &CPellarDisplayDevice::SetHDMI3PowerManagement);
+    switchOff(isOne(pellar->GetUSBCPowerManagement()) && slotModel, &CPellarDisplayDevice::SetUSBCPowerManagement);
+    switchOff(isOne(pellar->GetVELTRUNKPowerManagement()) && ModelHasVeltrunkInput(),
+              &CPellarDisplayDevice::SetVELTRUNKPowerManagement);
+    switchOff(isOne(pellar->GetDVI1PowerManagement()) && !slotModel, &CPellarDisplayDevice::SetDVI1PowerManagement);
+    switchOff(isOne(pellar->GetDVI2PowerManagement()) && IsModelIn(modelType, {{4, 4}, {29, 31}}),
+              &CPellarDisplayDevice::SetDVI2PowerManagement);
+    switchOff(isOne(pellar->GetPCPowerManagement()) && ModelHasPcInput(), &CPellarDisplayDevice::SetPCPowerManagement);
+    switchOff(isOne(pellar->GetDisplayPortPowerManagement()) && ModelHasDisplayPortInput(),
+              &CPellarDisplayDevice::SetDisplayPortPowerManagement);
+    switchOff(isOne(pellar->GetSLOTPowerManagement()) && slotModel, &CPellarDisplayDevice::SetSLOTPowerManagement);
+    switchOff(isOne(pellar->GetPowerSave()), &CPellarDisplayDevice::SetPowerSave);
+    const std::optional<int> standby = pellar->GetStandbyPowerExtended();
+    switchOff(standby && *standby != 0, &CPellarDisplayDevice::SetStandbyPowerExtended);
+
+    result = AppendPowerManagementCommands(device, &off, own);
+    if (result < 0)
+        return result;
+    result = AppendPellarFrame(device, own, BuildClearOnScreenDisplayCommand);
+    if (result < 0)
+        return result;
+    AppendOwnUndoRecords(own, list);
+    *switched = anything ? 1 : 0;
+    return 0;
+}
+
+int CDisplayCommandControlPellarEx::AppendRestoreCommands(CDisplayDevice* device, CommandInfoList& list)
+{
+    CPellarDisplayDevice* pellar = AsPellar(device);
+    if (pellar == nullptr)
+        return E_POINTER;
+    CommandInfoList own;
+    int result = AppendPellarFrame(device, own, BindValue(BuildSetOnScreenDisplayCommand, 0));
+    if (result >= 0)
+        result = AppendPowerManagementCommands(device, device, own);
+    const std::optional<int> osd = pellar->GetOnScreenDisplay();
+    if (result >= 0 && osd != 0)
+        result = AppendPellarFrame(device, own, BindValue(BuildSetOnScreenDisplayCommand, 1));
+    if (result >= 0)
+        result = AppendPellarFrame(device, own, BuildClearOnScreenDisplayCommand);
+    if (result < 0)
+        return result;
+    AppendOwnUndoRecords(own, list);
+    return 0;
+}
+
+int CDisplayCommandControlPellarEx::SuspendDisturbingFeatures(CDisplayDevice* device, int* switched)
+{
+    if (device == nullptr || switched == nullptr)
+        return E_POINTER;
+    CommandInfoList list;
+    int result = AppendSuspendCommands(device, switched, list);
+    if (result < 0 || *switched != 1)
+        return result;
+    *switched = 0;
+    size_t sent = 0;
+    result = SendCommandList(device, list, &sent);
+    // Once any record reached the display it may be partly switched: the caller must restore.
+    if (result >= 0 || sent > 0)
+        *switched = 1;
+    return result;
+}
+
+int CDisplayCommandControlPellarEx::RestoreDisturbingFeatures(CDisplayDevice* device)
+{
+    if (device == nullptr)
+        return E_POINTER;
+    CommandInfoList list;
+    const int result = AppendRestoreCommands(device, list);
+    if (result < 0)
+        return result;
+    size_t sent = 0;
+    return SendCommandList(device, list, &sent);
+}
