@@ -101,6 +101,8 @@ int CCacheManager::ReadAllSettings(CDisplayDevice* target, int allInputs)
         for (const int mode : modes) {
             control->SetPictureMode(target, mode);
             target->RefreshPictureSettings();
+            // Colour matching belongs to the picture mode too; without it a saved wall would lose it.
+            target->RefreshColorMatching();
             Step(steps, total);
             if (mode != kDicomPictureMode && !whiteBalanceRead)
                 whiteBalanceRead = target->RefreshWhiteBalances() > 0;
