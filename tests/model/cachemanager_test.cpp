@@ -37,12 +37,12 @@ private:
 // A model-4 display (picture modes 100, 101, 102) on input 101 in mode 101; the readers are
 // recording fakes, the command control switches the device like a display.
 struct BulkFixture {
-    BulkFixture() : model(4), device(4, 0)
+    explicit BulkFixture(int modelType = 4, int input = 101, int mode = 101) : model(modelType), device(modelType, 0)
     {
         SetGenerationCacheControls(nullptr, &readers);
-        device.SelectInput(101);
-        device.SelectPictureMode(101);
-        control.inputModes = {{100, 100}, {101, 101}};
+        device.SelectInput(input);
+        device.SelectPictureMode(mode);
+        control.inputModes = {{100, 100}, {101, 101}, {input, mode}};
         manager.SetProgressSink(&sink);
     }
     ~BulkFixture() { SetGenerationCacheControls(nullptr, nullptr); }
@@ -86,6 +86,29 @@ TEST(CacheManager, WhiteBalancesOfAnInputAreReadOnceTheyYieldSomething)
     f.readers.Answer("ReadAllWhiteBalances", 1);
     EXPECT_EQ(f.manager.ReadAllSettings(&f.device, 0), 1);
     EXPECT_EQ(f.readers.Count("ReadAllWhiteBalances"), 1);
+}
+
+TEST(CacheManager, DicomModeNeverStartsTheWhiteBalanceRead)
+{
+    BulkFixture f(5, 400, 305);
+    f.readers.Answer("ReadAllWhiteBalances", 0);
+    EXPECT_EQ(f.manager.ReadAllSettings(&f.device, 0), 1);
+    // Modes 300-305: every mode but 305 tries, since none reads anything.
+    EXPECT_EQ(f.readers.Count("ReadAllWhiteBalances"), 5);
+    EXPECT_EQ(f.readers.Count("ReadPictureValues"), 6);
+    EXPECT_EQ(f.Switches().back(), "SetInput 400");
+}
+
+TEST(CacheManager, InputsTheDisplayDoesNotSwitchToAreSkipped)
+{
+    BulkFixture f;
+    f.control.Answer("SetInput", -3);
+    EXPECT_EQ(f.manager.ReadAllSettings(&f.device, 1), 1);
+    // Only the input the display stays on is read; the others would file its values as theirs.
+    EXPECT_EQ(f.readers.Count("ReadPictureValues"), 3);
+    EXPECT_EQ(f.sink.Positions().back(), 100);
+    const auto lock = f.device.Lock();
+    EXPECT_EQ(f.device.GetInputCount(), 1);
 }
 
 TEST(CacheManager, FailingReadsAndSwitchesHalfWayStillRestoreModeAndInput)
