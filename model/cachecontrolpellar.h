@@ -5,11 +5,14 @@
 // input-change mode, eco mode, on-screen display) put it back as they found it.
 
 #include "model/cachecontrol.h"
+#include "model/command/pellarecosettingsreader.h"
 #include "platform/hresult.h"
 
 class CPellarDisplayDevice;
 
-class CCacheControlPellar : public CCacheControl {
+// Also the eco reader the second-generation controller looks for before it switches the
+// disturbing features off.
+class CCacheControlPellar : public CCacheControl, public IPellarEcoSettingsReader {
 public:
     CDisplayCommandControl* GetCommandControl() const override;
 
