@@ -320,3 +320,9 @@ void CDisplayDeviceManager::InvalidateAllDevices(IMessageSink* sink)
     if (sink != nullptr)
         sink->PostMessage(WM_DISPLAYINFO_REFRESH, 0, 0);
 }
+
+CDisplayDeviceManager& GetDisplayDeviceManager()
+{
+    static CDisplayDeviceManager manager;
+    return manager;
+}

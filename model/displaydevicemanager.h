@@ -80,3 +80,6 @@ private:
     int m_serialCounter = 0;
     DefaultPictureTable m_defaultPictureValues;
 };
+
+// The program's one device manager: the owner of every display of the wall.
+CDisplayDeviceManager& GetDisplayDeviceManager();

@@ -254,6 +254,21 @@ const CPellarDisplayDevice::BackupInputPair* CPellarDisplayDevice::CurrentBackup
     return const_cast<CPellarDisplayDevice*>(this)->CurrentBackupEntry();
 }
 
+std::pair<std::optional<int>, std::optional<int>> CPellarDisplayDevice::GetBackupInputSetting(int mode) const
+{
+    const auto lock = Lock();
+    const auto entry = m_backupInputs.find(mode);
+    return entry != m_backupInputs.end() ? entry->second : BackupInputPair{};
+}
+
+void CPellarDisplayDevice::SetBackupInputSetting(int mode, int primary, int secondary)
+{
+    const auto lock = Lock();
+    const auto entry = m_backupInputs.find(mode);
+    if (entry != m_backupInputs.end())
+        entry->second = BackupInputPair{primary, secondary};
+}
+
 std::optional<InputChangeMode> CPellarDisplayDevice::GetInputChangeMode() const { return AsEnum<InputChangeMode>(LockedGet(m_inputChangeMode)); }
 void CPellarDisplayDevice::SetInputChangeMode(int value) { LockedSet(m_inputChangeMode, value, 0, 3); }
 

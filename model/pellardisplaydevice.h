@@ -133,6 +133,10 @@ public:
     std::optional<ChangingMode> GetChangingMode() const;
     void SetChangingMode(int value);
     int ListInputChangeModes(std::vector<int>& modes) const;
+    // The primary and secondary backup input of one input-change mode (0-3), whatever the
+    // current mode; the setter stores both as given.
+    std::pair<std::optional<int>, std::optional<int>> GetBackupInputSetting(int mode) const;
+    void SetBackupInputSetting(int mode, int primary, int secondary);
 
     // Clock. Hour and minute accept 99 (not set) besides their ranges; a set with any value out
     // of range stores nothing.

@@ -1,5 +1,11 @@
 #include "sim/simdisplay.h"
 
+#include "sim/simorvelsettings.h"
+#include "sim/simothersettinghandlers.h"
+#include "sim/simsettinghandlers.h"
+
+#include <cstdio>
+
 #include <random>
 #include <utility>
 
@@ -113,6 +119,8 @@ std::map<std::string, SimTextHandler> CSimDisplay::DefaultTextHandlers()
         return Done();
     };
     table["VDO"] = [](SimDisplayState&, const SimTextRequest&) { return Done(); };
+    AddSimSettingHandlers(table);
+    AddSimOtherSettingHandlers(table);
     return table;
 }
 
@@ -141,9 +149,6 @@ std::map<uint8_t, SimBinaryHandler> CSimDisplay::DefaultBinaryHandlers()
         s.inputSource = {r.data[0], r.data[1]};
         return Ack();
     };
-    table[0xAD] = [](SimDisplayState& s, const SimBinaryRequest&) {
-        return Data({s.inputSource[0], s.inputSource[1], 0x01, 0x00});
-    };
     table[0xA2] = [](SimDisplayState& s, const SimBinaryRequest& r) {
         if (r.data.size() != 1 || r.data[0] > 1) {
             return Ack(4);
@@ -157,6 +162,14 @@ std::map<uint8_t, SimBinaryHandler> CSimDisplay::DefaultBinaryHandlers()
 CSimDisplay::CSimDisplay(SimDisplayConfig config)
     : m_config(std::move(config)), m_textHandlers(DefaultTextHandlers()), m_binaryHandlers(DefaultBinaryHandlers())
 {
+    m_state.values = SimSettingDefaults();
+    char id[16];
+    std::snprintf(id, sizeof id, "%03d", m_config.displayId);
+    m_state.values["QID"] = id;
+    // A first-generation display also keeps and answers its picture and other settings.
+    if (UsesBinaryFrames()) {
+        InstallOrvelSettingHandlers(*this);
+    }
 }
 
 bool CSimDisplay::UsesBinaryFrames() const

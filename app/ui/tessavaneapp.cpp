@@ -9,6 +9,8 @@
 #include "app/ui/connectstandindialog.h"
 #include "app/ui/mainframestandin.h"
 #include "app/ui/screensaverkeepawake.h"
+#include "model/command/displaycommandmanager.h"
+#include "model/displaydevicemanager.h"
 #include "platform/programfolder.h"
 #include "view/common/dialogids.h"
 #include "view/common/messageboxbykey.h"
@@ -100,6 +102,7 @@ bool CTessavaneApp::PrepareStartup()
     m_keepAwake.Start(keepAwakePulse);
 
     ForgetOffscreenWindows();
+    ConnectDisplayCommands(GetDisplayDeviceManager());
     return true;
 }
 
@@ -149,6 +152,5 @@ int CTessavaneApp::ExitInstance()
 
 void CTessavaneApp::StopCommandManagers()
 {
-    // No command manager runs threads yet; the display command manager stops its sender and
-    // completion threads here once it exists.
+    DisconnectDisplayCommands();
 }

@@ -7,6 +7,7 @@
 #include "model/pellardisplaydevice.h"
 
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -40,7 +41,8 @@ inline std::string MakeTestFolder()
 {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     std::filesystem::path folder = std::filesystem::path(testing::TempDir()) /
-                                   (std::string("dsi_") + info->test_suite_name() + "_" + info->name());
+                                   (std::string("dsi_") + info->test_suite_name() + "_" + info->name() + "_" +
+                                    std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder.string();

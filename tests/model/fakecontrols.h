@@ -100,7 +100,14 @@ public:
     int StartCalibration(CDisplayDevice* device) override { return Record("StartCalibration", device); }
     int EndCalibration(CDisplayDevice* device) override { return Record("EndCalibration", device); }
     int ClearOnScreenDisplay(CDisplayDevice* device) override { return Record("ClearOnScreenDisplay", device); }
-    int SetTestPattern(CDisplayDevice* device, int) override { return Record("SetTestPattern", device); }
+    int SetTestPattern(CDisplayDevice* device, int, int, float) override { return Record("SetTestPattern", device); }
+    int PowerOn(CDisplayDevice* device) override { return Record("PowerOn", device); }
+    int PowerOff(CDisplayDevice* device) override { return Record("PowerOff", device); }
+    int GetDisplayId(CDisplayDevice* device, std::string*) override { return Record("GetDisplayId", device); }
+    int SetMultiDisplaySetup(CDisplayDevice* device, const tagTilingInfo&) override
+    {
+        return Record("SetMultiDisplaySetup", device);
+    }
 
     QV_FAKE_INT_GETTER(GetPowerState)
     QV_FAKE_INT_GETTER(GetMonitorUsedTime)

@@ -35,7 +35,7 @@ TEST(FdWait, TimeOutRunsOnTheInjectedClock)
 
 TEST(ProcArpTable, FindsCompleteEntriesOnly)
 {
-    const std::string path = ::testing::TempDir() + "arp_table_test.txt";
+    const std::string path = ::testing::TempDir() + "arp_table_test_" + std::to_string(getpid()) + ".txt";
     {
         std::ofstream file(path);
         file << "IP address       HW type     Flags       HW address            Mask     Device\n"

@@ -1,0 +1,244 @@
+// Application of sent second-generation set commands outside the picture: backup input,
+// energy and set-up items, power-on delay and on-screen display, the clock, the picture
+// geometry and audio mute. A record that does not convert leaves the device as it was.
+
+#include <algorithm>
+#include <array>
+
+#include "app/modelcatalog.h"
+#include "control/textcommandsupport.h"
+#include "control/textframe.h"
+#include "control/textsetupcommands.h"
+#include "control/texttimercommands.h"
+#include "model/command/pellarsettingwords.h"
+#include "model/command/displaycommandcontrolpellar.h"
+#include "model/optionalvalue.h"
+#include "model/pellardisplaydevice.h"
+
+namespace {
+
+using Setter = void (CPellarDisplayDevice::*)(int);
+
+constexpr std::array<std::string_view, 2> kOnOffWords{"0", "1"};
+constexpr std::array<std::string_view, 2> kChangingModeWords{"1", "2"};
+constexpr int kLastBackupInputSource = 17;
+
+struct DigitRow {
+    std::string_view subItem;
+    int low;
+    int high;
+    Setter setter;
+};
+
+// "SSU" and "OSP" items of one digit.
+constexpr std::array<DigitRow, 6> kDigitRows{{
+    {"ECS", 0, 2, &CPellarDisplayDevice::SetEcoMode},
+    {"ECO", 0, 1, &CPellarDisplayDevice::SetPowerSave},
+    {"ESM", 0, 2, &CPellarDisplayDevice::SetStandbyPowerExtended},
+    {"PCM", 0, 1, &CPellarDisplayDevice::SetPcInputMode},
+    {"ALS", 0, 3, &CPellarDisplayDevice::SetAmbientLightSensor},
+    {"OSD", 0, 2, &CPellarDisplayDevice::SetOnScreenDisplay},
+}};
+
+struct WordRow {
+    std::string_view subItem;
+    std::span<const std::string_view> words;
+    Setter setter;
+};
+
+constexpr std::array<WordRow, 12> kWordRows{{
+    {"D1H", kOnOffWords, &CPellarDisplayDevice::SetHDMIPowerManagement},
+    {"D2H", kOnOffWords, &CPellarDisplayDevice::SetHDMI2PowerManagement},
+    {"D3H", kOnOffWords, &CPellarDisplayDevice::SetHDMI3PowerManagement},
+    {"D1C", kOnOffWords, &CPellarDisplayDevice::SetUSBCPowerManagement},
+    {"D1L", kOnOffWords, &CPellarDisplayDevice::SetVELTRUNKPowerManagement},
+    {"D1V", kOnOffWords, &CPellarDisplayDevice::SetDVI1PowerManagement},
+    {"D2V", kOnOffWords, &CPellarDisplayDevice::SetDVI2PowerManagement},
+    {"D1P", kOnOffWords, &CPellarDisplayDevice::SetDisplayPortPowerManagement},
+    {"D1S", kOnOffWords, &CPellarDisplayDevice::SetSLOTPowerManagement},
+    {"LNG", kOsdLanguageWords, &CPellarDisplayDevice::SetOsdLanguage},
+    {"VKO", kVeltrunkOutWords, &CPellarDisplayDevice::SetVeltrunkOutSelect},
+    {"DYR", kYuvRgbWords, &CPellarDisplayDevice::SetYUVRGBinSelect},
+}};
+
+// A sub-item read by a parser of its own, which takes the item number.
+struct ItemRow {
+    std::string_view subItem;
+    int item;
+    Setter setter;
+};
+
+constexpr std::array<ItemRow, 2> kItemRows{{
+    {"AOF", kSetupNoSignalPowerOff, &CPellarDisplayDevice::SetNoSignalPowerOff},
+    {"DPM", kSetupPcPowerManagement, &CPellarDisplayDevice::SetPCPowerManagement},
+}};
+
+constexpr std::array<ItemRow, 4> kPositionSizeRows{{
+    {"HPO", kGeometryHorizontalPosition, &CPellarDisplayDevice::SetHorizontalPosition},
+    {"VPO", kGeometryVerticalPosition, &CPellarDisplayDevice::SetVerticalPosition},
+    {"HSZ", kGeometryHorizontalSize, &CPellarDisplayDevice::SetHorizontalSize},
+    {"VSZ", kGeometryVerticalSize, &CPellarDisplayDevice::SetVerticalSize},
+}};
+constexpr std::array<ItemRow, 2> kClockRows{{
+    {"CLK", kClockPhase, &CPellarDisplayDevice::SetClockPhase},
+    {"DCL", kDotClock, &CPellarDisplayDevice::SetDotClock},
+}};
+constexpr std::array<ItemRow, 2> kScanRows{{
+    {"DBD", kScanOneToOnePixel, &CPellarDisplayDevice::Set11PixelMode},
+    {"OVS", kScanOverScan, &CPellarDisplayDevice::SetOverScan},
+}};
+
+template <typename Row, size_t N>
+const Row* FindRow(const std::array<Row, N>& rows, const std::string& subItem)
+{
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const Row& row) { return row.subItem == subItem; });
+    return found == rows.end() ? nullptr : &*found;
+}
+
+struct SentFrame {
+    const uint8_t* bytes;
+    int length;
+
+    bool Parameter(std::string_view command, std::string_view subItem, std::string* parameter) const
+    {
+        return ReadTextParameter(command, subItem, bytes, length, parameter) >= 0;
+    }
+};
+
+void ApplyBackupInput(CPellarDisplayDevice& device, const std::string& subItem, const SentFrame& frame)
+{
+    using DetailParser = int (*)(const uint8_t*, int, bool*, int*, int*);
+    struct Mode {
+        std::string_view subItem;
+        int mode;
+        DetailParser parse;
+    };
+    static constexpr std::array<Mode, 4> modes{{
+        {"OFF", kInputChangeModeOff, nullptr},
+        {"QIC", kInputChangeModeQuick, &ParseSetInputChangeModeQuickFrame},
+        {"NOR", kInputChangeModeNormal, &ParseSetInputChangeModeNormalFrame},
+        {"ON", kInputChangeModeOn, &ParseSetInputChangeModeOnFrame},
+    }};
+    const Mode* mode = FindRow(modes, subItem);
+    if (mode == nullptr)
+        return;
+    bool autoSwitchBack = false;
+    int primary = -1;
+    int secondary = -1;
+    const int parsed = mode->parse == nullptr
+                           ? ParseSetInputChangeModeOffFrame(frame.bytes, frame.length, &autoSwitchBack)
+                           : mode->parse(frame.bytes, frame.length, &autoSwitchBack, &primary, &secondary);
+    if (parsed < 0)
+        return;
+    device.SetInputChangeMode(mode->mode);
+    // A request that only switched the mode keeps that mode's older backup inputs.
+    if (parsed != 0)
+        return;
+    if (InRange(primary, 0, kLastBackupInputSource))
+        device.SetPrimaryBackupInput(primary);
+    if (InRange(secondary, 0, kLastBackupInputSource))
+        device.SetSecondaryBackupInput(secondary);
+    device.SetAutoSwitchBackMode(autoSwitchBack ? 1 : 0);
+}
+
+void ApplySetupItem(CPellarDisplayDevice& device, const std::string& command, const std::string& subItem,
+                    const SentFrame& frame)
+{
+    std::string parameter;
+    int value = 0;
+    if (const ItemRow* row = FindRow(kItemRows, subItem)) {
+        bool on = false;
+        if (ParseSetSetupItemFrame(row->item, frame.bytes, frame.length, &on) >= 0)
+            (device.*row->setter)(on ? 1 : 0);
+        return;
+    }
+    if (!frame.Parameter(command, subItem, &parameter))
+        return;
+    if (const DigitRow* row = FindRow(kDigitRows, subItem)) {
+        if (CheckNumericField(1, 0, CutField(parameter, 0, 1), &value) && InRange(value, row->low, row->high))
+            (device.*row->setter)(value);
+        return;
+    }
+    if (const WordRow* row = FindRow(kWordRows, subItem)) {
+        const size_t width = row->words.front().size();
+        value = FindWord(row->words, CutField(parameter, 0, width));
+        if (value >= 0)
+            (device.*row->setter)(value);
+    }
+}
+
+void ApplyClock(CPellarDisplayDevice& device, const std::string& subItem, const SentFrame& frame)
+{
+    const int variant = GetPresentTimeVariant();
+    std::string parameter;
+    if (variant == 1 && subItem == "DAY") {
+        const int day = frame.Parameter("TIM", "DAY", &parameter) ? FindWord(kPresentDayWords, CutField(parameter, 0, 3)) : -1;
+        if (InRange(day, 0, 6))
+            device.SetPresentDay(day);
+    } else if (variant == 1 && subItem == "NOW") {
+        int time = 0;
+        if (frame.Parameter("TIM", "NOW0", &parameter) && CheckNumericField(4, 0, CutField(parameter, 0, 4), &time))
+            device.SetPresentTime(time / 100, time % 100);
+    } else if ((variant == 4 || variant == 8) && subItem == "DAT") {
+        int year = 0, monthDay = 0, hourMinute = 0;
+        if (ParseSetDateAndTimeFrame(frame.bytes, frame.length, &year, &monthDay, &hourMinute) >= 0)
+            device.SetDateAndTime(year, monthDay / 100, monthDay % 100, hourMinute / 100, hourMinute % 100);
+    }
+}
+
+void ApplyGeometry(CPellarDisplayDevice& device, const std::string& subItem, const SentFrame& frame)
+{
+    int value = 0;
+    if (const ItemRow* row = FindRow(kPositionSizeRows, subItem)) {
+        if (ParseSetPositionSizeFrame(row->item, frame.bytes, frame.length, &value) >= 0 && InRange(value, -100, 100))
+            (device.*row->setter)(value);
+    } else if (const ItemRow* clock = FindRow(kClockRows, subItem)) {
+        if (ParseSetClockFrame(clock->item, frame.bytes, frame.length, &value) >= 0)
+            (device.*clock->setter)(value);
+    } else if (const ItemRow* scan = FindRow(kScanRows, subItem)) {
+        bool on = false;
+        if (ParseSetScanModeFrame(scan->item, frame.bytes, frame.length, &on) >= 0)
+            (device.*scan->setter)(on ? 1 : 0);
+    }
+}
+
+}  // namespace
+
+void CDisplayCommandControlPellar::ApplyOtherRow(CPellarDisplayDevice& device, const std::string& command,
+                                                 const std::string& subItem, const _CommandInfo& record)
+{
+    const SentFrame frame{record.request.data(), std::clamp(record.requestLength, 0, kCommandFrameCapacity)};
+    std::string parameter;
+    int value = 0;
+    if (EqualsCommandName(command, "SBI")) {
+        if (subItem == "CHM") {
+            value = frame.Parameter("SBI", "CHM", &parameter) ? FindWord(kChangingModeWords, CutField(parameter, 0, 1))
+                                                               : -1;
+            if (value >= 0)
+                device.SetChangingMode(value);
+        } else {
+            ApplyBackupInput(device, subItem, frame);
+        }
+    } else if (EqualsCommandName(command, "SSU")) {
+        ApplySetupItem(device, command, subItem, frame);
+    } else if (EqualsCommandName(command, "OSP")) {
+        if (subItem == "POD" && frame.Parameter("OSP", "POD", &parameter)) {
+            // The digits first; only a parameter that is not two digits can be "AT".
+            if (CheckNumericField(2, 0, CutField(parameter, 0, 2), &value)) {
+                if (InRange(value, 0, 30))
+                    device.SetPowerOnScreenDelay(value);
+            } else if (CutField(parameter, 0, 2) == "AT") {
+                device.SetPowerOnScreenDelay(-1);
+            }
+        } else if (subItem == "OSD") {
+            ApplySetupItem(device, command, subItem, frame);
+        }
+    } else if (EqualsCommandName(command, "TIM")) {
+        ApplyClock(device, subItem, frame);
+    } else if (EqualsCommandName(command, "DGE")) {
+        ApplyGeometry(device, subItem, frame);
+    } else if (EqualsCommandName(command, "AMT")) {
+        if (frame.Parameter("AMT", {}, &parameter) && (parameter == "0" || parameter == "1"))
+            device.SetAudioMute(parameter == "1" ? 1 : 0);
+    }
+}

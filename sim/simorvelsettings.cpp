@@ -1,0 +1,110 @@
+#include "sim/simorvelsettings.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sim/simdisplay.h"
+
+namespace {
+
+SimBinaryResult Ack()
+{
+    return SimBinaryResult{};
+}
+
+SimBinaryResult Data(std::vector<uint8_t> bytes)
+{
+    SimBinaryResult result;
+    result.data = true;
+    result.bytes = std::move(bytes);
+    return result;
+}
+
+std::string Key(uint8_t setCode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "bin:%02X", setCode);
+    return text;
+}
+
+std::vector<uint8_t> Stored(const SimDisplayState& s, uint8_t setCode, size_t defaultCount)
+{
+    const auto found = s.values.find(Key(setCode));
+    if (found == s.values.end())
+        return std::vector<uint8_t>(defaultCount, 0);
+    return std::vector<uint8_t>(found->second.begin(), found->second.end());
+}
+
+// Set code, the number of data bytes it takes, and what its query answers before any set.
+struct Setting {
+    uint8_t setCode;
+    size_t count;
+};
+
+constexpr std::array<Setting, 17> kSettings{{
+    {0x1C, 1}, {0x22, 4}, {0x30, 1}, {0x32, 5}, {0x34, 1}, {0x36, 6}, {0x3A, 1}, {0x42, 2}, {0x44, 1},
+    {0x50, 1}, {0x52, 3}, {0x56, 7}, {0x58, 1}, {0x5A, 1}, {0x5C, 1}, {0x64, 1}, {0x66, 1},
+}};
+
+// The current-source byte of the source and variant bytes of a set-input frame.
+uint8_t CurrentSourceByte(uint8_t source, uint8_t variant)
+{
+    static constexpr struct {
+        uint8_t source;
+        uint8_t variant;
+        uint8_t current;
+    } kTable[] = {{1, 0, 1},  {1, 1, 2},  {3, 0, 6},  {5, 0, 8},  {5, 1, 9},  {9, 0, 10},
+                  {9, 1, 11}, {7, 1, 13}, {8, 0, 14}, {8, 1, 15}, {10, 0, 16}};
+    for (const auto& entry : kTable) {
+        if (entry.source == source && entry.variant == variant)
+            return entry.current;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void InstallOrvelSettingHandlers(CSimDisplay& display)
+{
+    for (const Setting& setting : kSettings) {
+        const Setting copy = setting;
+        display.SetBinaryHandler(copy.setCode, [copy](SimDisplayState& s, const SimBinaryRequest& r) {
+            SimBinaryResult result;
+            if (r.data.size() > copy.count) {
+                result.status = 4;
+                return result;
+            }
+            s.values[Key(copy.setCode)] = std::string(r.data.begin(), r.data.end());
+            return Ack();
+        });
+        display.SetBinaryHandler(static_cast<uint8_t>(copy.setCode + 1),
+                                 [copy](SimDisplayState& s, const SimBinaryRequest&) {
+                                     return Data(Stored(s, copy.setCode, copy.count));
+                                 });
+    }
+    display.SetBinaryHandler(0xAD, [](SimDisplayState& s, const SimBinaryRequest&) {
+        return Data({0xFD, CurrentSourceByte(s.inputSource[0], s.inputSource[1])});
+    });
+    display.SetBinaryHandler(0x15, [](SimDisplayState& s, const SimBinaryRequest&) {
+        const std::string serial = s.values.count("bin:serial") ? s.values["bin:serial"] : "SIM000000000001";
+        return Data(std::vector<uint8_t>(serial.begin(), serial.end()));
+    });
+    display.SetBinaryHandler(0x0F, [](SimDisplayState&, const SimBinaryRequest& r) {
+        if (r.data.size() != 1 || r.data[0] != 2) {
+            SimBinaryResult result;
+            result.status = 4;
+            return result;
+        }
+        return Data({0x01, 0x2C});
+    });
+    display.SetBinaryHandler(0x5E, [](SimDisplayState&, const SimBinaryRequest&) { return Data({67, 60}); });
+    for (const uint8_t code : {uint8_t{0x0A}, uint8_t{0x70}, uint8_t{0xE0}}) {
+        display.SetBinaryHandler(code, [code](SimDisplayState& s, const SimBinaryRequest& r) {
+            s.values[Key(code)] = std::string(r.data.begin(), r.data.end());
+            return Ack();
+        });
+    }
+}

@@ -1,0 +1,9 @@
+#pragma once
+// Binary set and query commands of the first-generation settings, installed on one simulated
+// display: a set command keeps its data bytes and the matching query answers them. Also the
+// current-source query in its 0xFD form, the calibration and test-pattern commands and the
+// identity queries that carry no setting.
+
+class CSimDisplay;
+
+void InstallOrvelSettingHandlers(CSimDisplay& display);

@@ -1,0 +1,161 @@
+// Sent second-generation set commands outside the picture applied back to the device model.
+
+#include "tests/model/command/pellartestsupport.h"
+
+#include <cstring>
+
+namespace {
+
+class PellarApplyOther : public ::testing::Test {
+protected:
+    explicit PellarApplyOther(int modelType = 5) : m_modelType(modelType), m_device(modelType, 3) {}
+
+    int Apply(const std::string& text)
+    {
+        _CommandInfo record;
+        const std::string framed = Framed(text);
+        std::memcpy(record.request.data(), framed.data(), framed.size());
+        record.requestLength = static_cast<int>(framed.size());
+        theDisplayCommandControlPellar.CheckCommandInfo(&record);
+        return theDisplayCommandControlPellar.ApplyCommandInfo(&m_device, record);
+    }
+
+    using Backup = std::pair<std::optional<int>, std::optional<int>>;
+
+    ScopedModelType m_modelType;
+    ScriptedPellarDevice m_device;
+};
+
+TEST_F(PellarApplyOther, BackupInputRowsSetTheModeThenItsEntry)
+{
+    EXPECT_EQ(Apply("SBI:QICHM1DV11"), 0);
+    EXPECT_EQ(m_device.GetInputChangeMode(), InputChangeMode(1));
+    EXPECT_EQ(m_device.GetBackupInputSetting(1), Backup(1, 7));
+    EXPECT_EQ(m_device.GetAutoSwitchBackMode(), 1);
+
+    m_device.SetInputChangeMode(2);
+    m_device.SetSecondaryBackupInput(9);
+    EXPECT_EQ(Apply("SBI:NORSL1XYZ0"), 0);
+    EXPECT_EQ(m_device.GetBackupInputSetting(2), Backup(17, 9));
+    EXPECT_EQ(m_device.GetAutoSwitchBackMode(), 0);
+
+    // Switching the mode alone keeps the older backup inputs of that mode.
+    EXPECT_EQ(Apply("SBI:QIC"), 0);
+    EXPECT_EQ(m_device.GetInputChangeMode(), InputChangeMode(1));
+    EXPECT_EQ(m_device.GetBackupInputSetting(1), Backup(1, 7));
+    EXPECT_EQ(m_device.GetAutoSwitchBackMode(), 0);
+
+    EXPECT_EQ(Apply("SBI:OFF"), 0);
+    EXPECT_EQ(m_device.GetInputChangeMode(), InputChangeMode(0));
+    EXPECT_EQ(m_device.GetAutoSwitchBackMode(), 0);
+    EXPECT_EQ(Apply("SBI:OFFNONNON1"), 0);
+    EXPECT_EQ(m_device.GetAutoSwitchBackMode(), 1);
+    EXPECT_EQ(Apply("SBI:OFFNONNON2"), 0);
+    EXPECT_EQ(m_device.GetAutoSwitchBackMode(), 1);
+
+    EXPECT_EQ(Apply("SBI:CHM2"), 0);
+    EXPECT_EQ(m_device.GetChangingMode(), ChangingMode(1));
+    EXPECT_EQ(Apply("SBI:CHM3"), 0);
+    EXPECT_EQ(m_device.GetChangingMode(), ChangingMode(1));
+
+    // "ON" is a sub-item of its own only on model types 20 and 25.
+    EXPECT_EQ(Apply("SBI:ONHM1HM21"), 0);
+    EXPECT_EQ(m_device.GetInputChangeMode(), InputChangeMode(0));
+}
+
+class PellarApplyOtherModel20 : public PellarApplyOther {
+protected:
+    PellarApplyOtherModel20() : PellarApplyOther(20) {}
+};
+
+TEST_F(PellarApplyOtherModel20, OnModeRowAppliesOnItsModel)
+{
+    EXPECT_EQ(Apply("SBI:ONHM1HM21"), 0);
+    EXPECT_EQ(m_device.GetInputChangeMode(), InputChangeMode(3));
+    EXPECT_EQ(m_device.GetBackupInputSetting(3), Backup(1, 2));
+}
+
+TEST_F(PellarApplyOther, SetupRowsStoreOnlyWhatConverts)
+{
+    m_device.SelectFirstInputAndMode();
+    struct Case {
+        const char* request;
+        std::optional<int> (CPellarDisplayDevice::*get)() const;
+        std::optional<int> expected;
+    } const cases[] = {
+        {"SSU:D2H1", &CPellarDisplayDevice::GetHDMI2PowerManagement, 1},
+        {"SSU:D2Hx", &CPellarDisplayDevice::GetHDMI2PowerManagement, 1},
+        {"SSU:D1L0", &CPellarDisplayDevice::GetVELTRUNKPowerManagement, 0},
+        {"SSU:D1S1", &CPellarDisplayDevice::GetSLOTPowerManagement, 1},
+        {"SSU:AOF1", &CPellarDisplayDevice::GetNoSignalPowerOff, 1},
+        {"SSU:DPM1", &CPellarDisplayDevice::GetPCPowerManagement, 1},
+        {"SSU:ECS3", &CPellarDisplayDevice::GetEcoMode, std::nullopt},
+        {"SSU:ECS2", &CPellarDisplayDevice::GetEcoMode, 2},
+        {"SSU:ESM3", &CPellarDisplayDevice::GetStandbyPowerExtended, std::nullopt},
+        {"SSU:ESM2", &CPellarDisplayDevice::GetStandbyPowerExtended, 2},
+        {"SSU:ECO1", &CPellarDisplayDevice::GetPowerSave, 1},
+        {"SSU:PCM1", &CPellarDisplayDevice::GetPcInputMode, 1},
+        {"SSU:ALS3", &CPellarDisplayDevice::GetAmbientLightSensor, 3},
+        {"SSU:DYRRGB", &CPellarDisplayDevice::GetYUVRGBinSelect, 1},
+        {"OSP:PODAT", &CPellarDisplayDevice::GetPowerOnScreenDelay, -1},
+        {"OSP:POD15", &CPellarDisplayDevice::GetPowerOnScreenDelay, 15},
+        {"OSP:POD31", &CPellarDisplayDevice::GetPowerOnScreenDelay, 15},
+        {"OSP:OSD2", &CPellarDisplayDevice::GetOnScreenDisplay, 2},
+        {"DGE:DCL06", &CPellarDisplayDevice::GetDotClock, std::nullopt},
+        {"DGE:DCL-5", &CPellarDisplayDevice::GetDotClock, -5},
+        {"DGE:CLK30", &CPellarDisplayDevice::GetClockPhase, 30},
+        {"DGE:HPO-100", &CPellarDisplayDevice::GetHorizontalPosition, -100},
+        {"DGE:VSZ0110", &CPellarDisplayDevice::GetVerticalSize, std::nullopt},
+        {"DGE:OVS1", &CPellarDisplayDevice::GetOverScan, 1},
+        {"DGE:DBD1", &CPellarDisplayDevice::Get11PixelMode, 1},
+        {"AMT:1", &CPellarDisplayDevice::GetAudioMute, 1},
+        {"AMT:10", &CPellarDisplayDevice::GetAudioMute, 1},
+        {"AMT:0", &CPellarDisplayDevice::GetAudioMute, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        EXPECT_EQ(Apply(c.request), 0);
+        EXPECT_EQ((m_device.*c.get)(), c.expected);
+    }
+    EXPECT_EQ(Apply("SSU:VKODP1"), 0);
+    EXPECT_EQ(m_device.GetVeltrunkOutSelect(), VeltrunkOutSelect(3));
+    EXPECT_EQ(Apply("SSU:LNGJPN"), 0);
+    EXPECT_EQ(m_device.GetOsdLanguage(), OSDLanguage(7));
+}
+
+TEST(PellarApplyClock, RowsFollowTheModelsClockVariant)
+{
+    struct Case {
+        int modelType;
+        const char* request;
+        std::optional<int> day, hour, minute, year, date;
+    } const cases[] = {
+        {4, "TIM:DAYSUN", 6, {}, {}, {}, {}},
+        {4, "TIM:DAYEVD", {}, {}, {}, {}, {}},
+        {5, "TIM:DAYSUN", {}, {}, {}, {}, {}},
+        {4, "TIM:NOW02359", {}, 23, 59, {}, {}},
+        {4, "TIM:NOW02460", {}, {}, {}, {}, {}},
+        {8, "TIM:DAT202402291305", {}, 13, 5, 2024, 29},
+        {8, "TIM:DAT202413011305", {}, {}, {}, {}, {}},
+        {13, "TIM:DAT202402291305", {}, {}, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.modelType) + " " + c.request);
+        ScopedModelType model(c.modelType);
+        ScriptedPellarDevice device(c.modelType);
+        _CommandInfo record;
+        const std::string framed = Framed(c.request);
+        std::memcpy(record.request.data(), framed.data(), framed.size());
+        record.requestLength = static_cast<int>(framed.size());
+        theDisplayCommandControlPellar.CheckCommandInfo(&record);
+        EXPECT_EQ(theDisplayCommandControlPellar.ApplyCommandInfo(&device, record), 0);
+        const std::optional<WeekDays> day = device.GetPresentDay();
+        EXPECT_EQ(day ? std::optional<int>(static_cast<int>(*day)) : std::nullopt, c.day);
+        EXPECT_EQ(device.GetPresentHour(), c.hour);
+        EXPECT_EQ(device.GetPresentMinute(), c.minute);
+        EXPECT_EQ(device.GetPresentYear(), c.year);
+        EXPECT_EQ(device.GetPresentDate(), c.date);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// Second-generation settings written to the simulated display and read back: over an
+// RS-232C chain on a pseudo-terminal (display ID 5) and over LAN on loopback (block 127.0.47.x).
+
+#include "tests/model/command/pellartestsupport.h"
+
+#include "sim/simdisplaywall.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int kModelType = 10;
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+tagTilingInfo WallTile()
+{
+    tagTilingInfo tiling;
+    tiling.enable = 1;
+    tiling.hDisplays = 4;
+    tiling.vDisplays = 2;
+    tiling.bezelH = 12;
+    tiling.bezelV = 7;
+    tiling.position = 6;
+    tiling.orientation = 1;
+    tiling.frameControl = 3;
+    tiling.reverseScan = 1;
+    return tiling;
+}
+
+class PellarSettingsOverSerial : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SimWallConfig config;
+        config.lan = false;
+        config.serial = true;
+        config.modelType = kModelType;
+        config.firstId = 5;
+        m_wall = std::make_unique<CSimDisplayWall>(config);
+        std::string error;
+        ASSERT_TRUE(m_wall->Start(error)) << error;
+        setenv("QUILVANE_COM47", m_wall->Chain()->SlavePath().c_str(), 1);
+        ASSERT_EQ(m_device.OpenSerial(SerialPortSettings{47, 500}), 0);
+        m_device.SetDisplayId(5);
+        m_device.SelectInput(GetInputFamilyBase(GetInputFamily()));
+        m_device.SelectPictureMode(GetPictureModeFamilyBase(GetPictureModeFamily()));
+    }
+    void TearDown() override
+    {
+        m_device.Close();
+        unsetenv("QUILVANE_COM47");
+    }
+    CSimDisplay& Display() { return m_wall->Display(0); }
+
+    ScopedModelType m_modelType{kModelType};
+    ScopedConnectionMode m_mode{kConnectionModeRs232c};
+    FakeClock m_clock{100000};
+    ScopedClock m_scopedClock{m_clock};
+    std::unique_ptr<CSimDisplayWall> m_wall;
+    CPellarDisplayDevice m_device{kModelType, 31};
+    CapturedLog m_log{{&m_device}};
+    CDisplayCommandControlPellarEx& m_control = theDisplayCommandControlPellar;
+};
+
+TEST_F(PellarSettingsOverSerial, TilingAndMultiInputReadBackAsWritten)
+{
+    ASSERT_EQ(m_control.SetMultiDisplaySetup(&m_device, WallTile()), 0);
+    const auto received = Display().Received();
+    ASSERT_EQ(received.size(), 4u);
+    EXPECT_EQ(received[0], Bytes("\x02" "AD94;RAD:005;SSU:DOR1\x03"));
+    EXPECT_EQ(received[1], Bytes("\x02" "AD94;RAD:005;MDC:EXP10402012007006\x03"));
+    EXPECT_EQ(received[3], Bytes("\x02" "AD94;RAD:005;MDC:RVS1\x03"));
+    tagTilingInfo read;
+    ASSERT_EQ(m_control.GetMultiDisplaySetup(&m_device, &read), 0);
+    EXPECT_EQ(read, WallTile());
+
+    const int hm1 = GetInputFamilyBase(GetInputFamily());
+    const MultiInputInfo pictureInPicture{5, {hm1 + 1, hm1}, 6};
+    ASSERT_EQ(m_control.SetMultiInput(&m_device, pictureInPicture), 0);
+    MultiInputInfo info;
+    ASSERT_EQ(m_control.GetMultiInput(&m_device, &info), 0);
+    EXPECT_EQ(info, pictureInPicture);
+    ASSERT_EQ(m_control.SetMultiInput(&m_device, MultiInputInfo{0, {}, 0}), 0);
+    info = MultiInputInfo{};
+    ASSERT_EQ(m_control.GetMultiInput(&m_device, &info), 0);
+    EXPECT_EQ(info.type, 0);
+    EXPECT_EQ(m_log.Lines().size(), 0u);
+}
+
+TEST_F(PellarSettingsOverSerial, InputBackupInputClockAndGeometryReadBackAsWritten)
+{
+    const int hm2 = GetInputFamilyBase(GetInputFamily()) + 1;
+    EXPECT_EQ(m_control.SetPictureMode(&m_device, 303), 0);
+    EXPECT_EQ(m_control.SetAspect(&m_device, 5), 0);
+    ASSERT_EQ(m_control.SetInput(&m_device, hm2, true), 0);
+    EXPECT_EQ(m_device.GetCurrentInput()->code, hm2);
+    EXPECT_EQ(m_device.GetCurrentPictureSetting()->code, 303);
+    EXPECT_EQ(m_device.GetAspect(), 5);
+    int value = 0;
+    EXPECT_EQ(m_control.GetInput(&m_device, &value), 0);
+    EXPECT_EQ(value, hm2);
+
+    ASSERT_EQ(m_control.SetInputChangeModeQuick(&m_device, 5, 7, 1), 0);
+    int primary = 0, secondary = 0, flag = 0;
+    EXPECT_EQ(m_control.GetInputChangeMode(&m_device, &value), 0);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(m_control.GetInputChangeModeQuick(&m_device, &primary, &secondary, &flag), 0);
+    EXPECT_EQ(std::make_tuple(primary, secondary, flag), std::make_tuple(5, 7, 1));
+    EXPECT_EQ(m_control.GetInputChangeModeNormal(&m_device, &primary, &secondary, &flag), -700);
+    EXPECT_EQ(m_log.Lines().size(), 1u);
+
+    ASSERT_EQ(m_control.SetDateAndTime(&m_device, 2024, 3, 15, 9, 30), 0);
+    std::array<int, 5> date{};
+    ASSERT_EQ(m_control.GetDateAndTime(&m_device, &date[0], &date[1], &date[2], &date[3], &date[4]), 0);
+    EXPECT_EQ(date, (std::array<int, 5>{2024, 3, 15, 9, 30}));
+
+    ASSERT_EQ(m_control.SetVerticalSize(&m_device, -12), 0);
+    EXPECT_EQ(m_control.GetVerticalSize(&m_device, &value), 0);
+    EXPECT_EQ(value, -12);
+    ASSERT_EQ(m_control.SetDotClock(&m_device, -5), 0);
+    EXPECT_EQ(m_control.GetDotClock(&m_device, &value), 0);
+    EXPECT_EQ(value, -5);
+    ASSERT_EQ(m_control.SetAudioMute(&m_device, 1), 0);
+    EXPECT_EQ(m_control.GetAudioMute(&m_device, &value), 0);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(m_control.AutoSetup(&m_device), 0);
+    EXPECT_EQ(m_control.GetAutoSetup(&m_device, &value), 0);
+    EXPECT_EQ(m_log.Lines().size(), 0u);
+}
+
+TEST(PellarSettingsOverLan, EnergyClockAndBackupInputReadBackWithoutEcho)
+{
+    ScopedModelType modelType(kModelType);
+    ScopedConnectionMode mode(kConnectionModeLan);
+    CPellarDisplayDevice device(kModelType, 32);
+    CapturedLog log({&device});
+    SimWallConfig config;
+    config.firstAddress = "127.0.47.1";
+    config.port = 0;
+    config.udpPort = -1;
+    config.modelType = kModelType;
+    CSimDisplayWall wall(config);
+    std::string error;
+    ASSERT_TRUE(wall.Start(error)) << error;
+    ConnectionSettings settings;
+    settings.SetLan("127.0.47.1", wall.Endpoint(0).Port(), "", "", 300);
+    ASSERT_EQ(device.OpenLan(settings), 0);
+
+    CDisplayCommandControlPellarEx& control = theDisplayCommandControlPellar;
+    EXPECT_EQ(control.SetHDMIPowerManagement(&device, 1), 0);
+    EXPECT_EQ(control.SetHDMIPowerManagement(&device, 1), 0);
+    EXPECT_EQ(wall.Display(0).Received().size(), 1u);
+    int value = 0;
+    EXPECT_EQ(control.GetHDMIPowerManagement(&device, &value), 0);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(control.SetEcoMode(&device, 2), 0);
+    EXPECT_EQ(control.GetEcoMode(&device, &value), 0);
+    EXPECT_EQ(value, 2);
+
+    EXPECT_EQ(control.SetPresentTime(&device, 9, 5), 0);
+    int hour = 0, minute = 0;
+    EXPECT_EQ(control.GetPresentTime(&device, &hour, &minute), 0);
+    EXPECT_EQ(std::make_pair(hour, minute), std::make_pair(9, 5));
+
+    EXPECT_EQ(control.SetInputChangeModeOff(&device, 1), 0);
+    EXPECT_EQ(control.GetInputChangeMode(&device, &value), 0);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(control.GetInputChangeModeOff(&device, &value), 0);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(control.SetChangingMode(&device, 1), 0);
+    EXPECT_EQ(control.GetChangingMode(&device, &value), 0);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(control.SetHorizontalPosition(&device, 124), 0);
+    EXPECT_EQ(control.GetHorizontalPosition(&device, &value), 0);
+    EXPECT_EQ(value, 124);
+    EXPECT_EQ(log.Lines().size(), 0u);
+    device.Close();
+}
+
+}  // namespace
