@@ -141,17 +141,23 @@ void CSerializer::WriteLine(std::string_view text)
 void CSerializer::WriteValueLine(const char* key, std::string_view value)
 {
     const std::string_view name = key != nullptr ? key : "";
-    WriteLine(std::string(name) + "=\"" + std::string(value) + "\"");
+    std::string line(name);
+    line.append("=\"").append(value).append("\"");
+    WriteLine(line);
 }
 
 void CSerializer::BeginSection(const char* name)
 {
-    WriteLine("[" + std::string(name != nullptr ? name : "") + "]");
+    std::string line(1, '[');
+    line.append(name != nullptr ? name : "").append("]");
+    WriteLine(line);
 }
 
 void CSerializer::EndSection(const char* name)
 {
-    WriteLine("[/" + std::string(name != nullptr ? name : "") + "]");
+    std::string line("[/");
+    line.append(name != nullptr ? name : "").append("]");
+    WriteLine(line);
 }
 
 void CSerializer::WriteString(const char* key, const std::string& value)

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <optional>
+#include <vector>
+
+#include "control/binaryframe.h"
+#include "control/commandresult.h"
+#include "model/displaydevice.h"
 #include "platform/hresult.h"
 
 namespace {
@@ -224,4 +230,87 @@ int CCalculateCalibrationOrvel::WriteUserWhiteBalance(int sourceCode, int destin
     if (sourceCode < 1 || sourceCode > kCalibrationTargets)
         return E_INVALIDARG;
     return AdjustTarget(sourceCode - 1, destinationCode);
+}
+
+int CCalculateCalibrationOrvel::PrepareDisplay()
+{
+    int result = m_port.SetVideoParameters2(m_device, kColorTemperatureNative, kGammaNative, kBlackLevel);
+    if (result < 0)
+        return result;
+    result = m_port.SetVideoParameters(m_device, 100, 50, 50, 50, 50, 0);
+    if (result < 0)
+        return result;
+    result = m_port.SendColorTempRgb(m_device, kColorTemperatureNative, kNeutral, kNeutral);
+    if (result < 0)
+        return result;
+    result = m_port.StartCalibration(m_device);
+    // The display may have taken the mode although the answer failed.
+    if (result < 0)
+        m_port.EndCalibration(m_device);
+    return result;
+}
+
+int CCalculateCalibrationOrvel::RestoreDisplay()
+{
+    int colourTemperature = 0;
+    int gamma = 0;
+    int blackLevel = 0;
+    int result = m_port.GetVideoParameters2(m_device, &colourTemperature, &gamma, &blackLevel);
+    if (result == 0)
+        result = m_port.SetVideoParameters2(m_device, colourTemperature, gamma, blackLevel);
+    const int ended = m_port.EndCalibration(m_device);
+    return result < 0 ? result : ended;
+}
+
+int CCalculateCalibrationOrvel::SendGammaTable(int gammaCode, char channel, const uint16_t* table, double*)
+{
+    if (!m_device)
+        return E_POINTER;
+    int selector = -1;
+    switch (gammaCode) {
+    case kGammaNative: selector = 0; break;
+    case kGamma22: selector = 1; break;
+    case kGamma24: selector = 2; break;
+    case kGammaS: selector = 3; break;
+    default: break;
+    }
+    const std::optional<int> id = m_device->GetDisplayId();
+    const uint8_t displayId = static_cast<uint8_t>(id.value_or(0));
+    auto frame = [&](uint8_t sub, uint8_t tableSelector) {
+        const uint8_t data[4] = {kCalibrationFunctionF, sub, tableSelector, static_cast<uint8_t>(channel)};
+        std::vector<uint8_t> bytes(kCommandFrameCapacity);
+        int length = kCommandFrameCapacity;
+        if (BuildBinaryFrame(displayId, kBinaryCalibration, data, 4, bytes.data(), &length) < 0)
+            return std::vector<uint8_t>{};
+        bytes.resize(static_cast<size_t>(length));
+        return bytes;
+    };
+    if (selector < 0) {
+        // Logged as the start frame it would have been, with the code in place of the selector.
+        m_port.LogCommandResult(m_device, frame(kCalibrationSubGammaTableStart, static_cast<uint8_t>(gammaCode)),
+                                kCommandInvalidArgument);
+        return kCommandInvalidArgument;
+    }
+    const std::vector<uint8_t> start = frame(kCalibrationSubGammaTableStart, static_cast<uint8_t>(selector));
+    if (start.empty())
+        return kCommandBinaryMalformed;
+    int result = m_port.SendCommand(m_device, start);
+    if (result < 0) {
+        m_port.LogCommandResult(m_device, start, result);
+        return result;
+    }
+    static constexpr uint16_t kPieces[3][2] = {{0, 44}, {44, 44}, {88, 40}};
+    for (int block = 0; block < kTableEntries / 128 && result >= 0; ++block) {
+        for (const auto& piece : kPieces) {
+            const uint16_t position = static_cast<uint16_t>(128 * block + piece[0]);
+            result = m_port.SendGammaTableData(m_device, position, piece[1], table ? table + position : nullptr);
+            if (result < 0)
+                break;
+        }
+    }
+    const std::vector<uint8_t> end = frame(kCalibrationSubGammaTableEnd, static_cast<uint8_t>(selector));
+    const int ended = end.empty() ? kCommandBinaryMalformed : m_port.SendCommand(m_device, end);
+    if (ended < 0)
+        m_port.LogCommandResult(m_device, end, ended);
+    return result;
 }

@@ -39,8 +39,17 @@ public:
     int WriteUserWhiteBalance(int sourceCode, int destinationCode) override;
     int ComputeGammaAxis(int kind, double* axis) override;
     int ScaleTo12Bit(const double* in, double* out) override;
+    // The table of a gamma (1 native, 4 2.2, 8 2.4, 7 S) and channel ('r', 'g', 'b') between its start
+    // and end frames in 24 pieces; the first failing piece ends the pieces, the end frame still goes.
+    int SendGammaTable(int gammaCode, char channel, const uint16_t* table, double* share) override;
 
 protected:
+    // Native colour temperature and gamma, neutral video parameters and white balance, then the
+    // calibration mode; a failed calibration mode is ended again.
+    int PrepareDisplay() override;
+    // The video parameters 2 sent again as they are, and the calibration mode ended; every step
+    // runs, the first failure is the result.
+    int RestoreDisplay() override;
     int BeginLuminanceControl() override;
     int SetLuminanceControl(int value) override;
     void ResetLuminanceAfterFailure() override;

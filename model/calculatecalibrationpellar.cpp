@@ -5,7 +5,13 @@
 
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
+#include "control/commandresult.h"
+#include "control/textcalibration.h"
+#include "control/textframe.h"
 #include "model/calibrationtargets.h"
+#include "model/pellardisplaydevice.h"
+#include "model/pictureplaces.h"
+#include "platform/hresult.h"
 
 namespace {
 
@@ -22,6 +28,8 @@ constexpr int kReferenceIndex = 6;
 constexpr int kMaxDrive = 511;
 constexpr int kNeutralCutoff = 127;
 constexpr int kUserPresetMaxSteps = 11;
+// A gamma-table write mode is already open.
+constexpr int kGammaTableWriteOpen = -700;
 
 bool HasLongTables()
 {
@@ -327,4 +335,216 @@ int CCalculateCalibrationPellar::WriteUserPreset(int code)
     return AdjustWhitePoint(
         [&](const SensorMeasurement& m) { return CompareWithTargetAtLimits(m, tx, ty, drives, cutoffs); },
         [&](int step) { return StepDrives(step, drives); }, [&] { SendDrives(drives); }, kUserPresetMaxSteps);
+}
+
+int CCalculateCalibrationPellar::PrepareDisplay()
+{
+    CDisplayDevice* device = m_device;
+    // Read before it is switched off below, which the device model would then remember.
+    m_localDimming = device ? device->GetLocalDimmingState() : std::nullopt;
+    m_featuresSwitched = 0;
+    m_port.SetQXRBeginEnd(device, 1);
+    int result = m_port.SuspendDisturbingFeatures(device, &m_featuresSwitched);
+    if (result < 0)
+        return AbandonAttach(result, false, false);
+    result = m_port.StartCalibration(device);
+    if (result < 0)
+        return AbandonAttach(result, true, false);
+    result = m_port.SetTestPattern(device, 1, 2, 1.0f);
+    if (result < 0)
+        return AbandonAttach(result, true, true);
+    int pictureMode = -1;
+    switch (GetPictureModeFamily()) {
+    case 1: pictureMode = 100; break;
+    case 2: pictureMode = 200; break;
+    case 4: pictureMode = 302; break;
+    default: break;
+    }
+    if (pictureMode >= 0 && (result = m_port.SetPictureMode(device, pictureMode)) < 0)
+        return AbandonAttach(result, true, true);
+    for (const auto& step : {std::pair{&ICalibrationDisplayPort::SetColorTemperature, 262},
+                             std::pair{&ICalibrationDisplayPort::SetGamma, kGammaNative},
+                             std::pair{&ICalibrationDisplayPort::SetColorTemperature, 263}}) {
+        result = (m_port.*step.first)(device, step.second);
+        if (result < 0)
+            return AbandonAttach(result, true, true);
+    }
+    m_port.SetRedDrive(device, kMaxDrive);
+    m_port.SetGreenDrive(device, kMaxDrive);
+    m_port.SetBlueDrive(device, kMaxDrive);
+    m_port.SetRedCutoff(device, kNeutralCutoff);
+    m_port.SetGreenCutoff(device, kNeutralCutoff);
+    m_port.SetBlueCutoff(device, kNeutralCutoff);
+    if (ModelHasLocalDimming() && (result = m_port.SetLocalDimming(device, 0)) < 0)
+        return AbandonAttach(result, true, true);
+    return 0;
+}
+
+int CCalculateCalibrationPellar::AbandonAttach(int result, bool calibrationSent, bool patternSent)
+{
+    // A failed answer may still have changed the display, so what was sent is undone.
+    if (patternSent)
+        m_port.SetTestPattern(m_device, 0, 1, 1.0f);
+    if (calibrationSent)
+        m_port.EndCalibration(m_device);
+    if (m_featuresSwitched) {
+        m_port.RestoreDisturbingFeatures(m_device);
+        m_featuresSwitched = 0;
+    }
+    m_port.SetQXRBeginEnd(m_device, 0);
+    return result;
+}
+
+int CCalculateCalibrationPellar::RestoreDisplay()
+{
+    CDisplayDevice* device = m_device;
+    auto* pellar = dynamic_cast<CPellarDisplayDevice*>(device);
+    int first = 0;
+    auto keep = [&first](int result) {
+        if (result < 0 && first == 0)
+            first = result;
+    };
+    const int backlight = pellar ? pellar->GetBackLight().value_or(70) : 70;
+
+    keep(RestoreAdjustmentPictureDefaults(false));
+    const int pictureMode = device ? device->GetAdjustmentPictureMode() : -1;
+    if (pictureMode != -1)
+        keep(m_port.SetPictureMode(device, pictureMode));
+    keep(m_port.SetTestPattern(device, 0, 1, 1.0f));
+    std::optional<int> input;
+    if (device) {
+        const auto lock = device->Lock();
+        if (const PictureAdjustment* current = device->GetCurrentInput())
+            input = current->code;
+    }
+    if (input)
+        keep(m_port.SetInput(device, *input, 1));
+    keep(m_port.SetBackLight(device, backlight));
+    int gamma = 0;
+    if (m_port.GetGamma(device, &gamma) == 0 && pellar)
+        pellar->SetGamma(gamma);
+    int colourTemperature = 0;
+    if (m_port.GetColorTemperature(device, &colourTemperature) == 0 && pellar)
+        pellar->SetColorTemperature(colourTemperature);
+    if (ModelHasLocalDimming())
+        keep(m_port.SetLocalDimming(device, m_localDimming.value_or(1)));
+    keep(m_port.EndCalibration(device));
+    if (pellar && pellar->GetOnScreenDisplay() == 0)
+        m_port.SetOnScreenDisplay(device, 0);
+    if (m_featuresSwitched) {
+        keep(m_port.RestoreDisturbingFeatures(device));
+        m_featuresSwitched = 0;
+    }
+    m_port.SetQXRBeginEnd(device, 0);
+    return first;
+}
+
+int CCalculateCalibrationPellar::RestoreAdjustmentPictureDefaults(bool withGamma)
+{
+    int pictureMode = 0;
+    const int result = m_port.GetPictureMode(m_device, &pictureMode);
+    if (result < 0)
+        return result;
+    const int group = GetModelGroup();
+    if (group != 1 && group != 4)
+        return result;
+    CDisplayDeviceManager::DefaultPictureEntry entry{};
+    if (m_defaults) {
+        const auto found = m_defaults->find(pictureMode);
+        if (found != m_defaults->end())
+            entry = found->second;
+    }
+    auto value = [&entry](int place) { return entry[static_cast<size_t>(place - 1)]; };
+    if (const auto backlight = value(PellarPicturePlace::kBackLight)) {
+        const int set = m_port.SetBackLight(m_device, *backlight);
+        if (set < 0)
+            return set;
+    }
+    int last = 0;
+    if (const auto colourTemperature = value(PellarPicturePlace::kColorTemperature)) {
+        last = m_port.SetColorTemperature(m_device, *colourTemperature);
+        if (last < 0)
+            return last;
+    }
+    if (withGamma) {
+        const auto gamma = value(PellarPicturePlace::kGamma);
+        return gamma ? m_port.SetGamma(m_device, *gamma) : 0;
+    }
+    return last;
+}
+
+int CCalculateCalibrationPellar::SendTextFrame(std::vector<uint8_t> frame)
+{
+    int result = m_port.AddressCommand(m_device, frame);
+    if (result >= 0)
+        result = m_port.SendCommand(m_device, frame);
+    if (result < 0)
+        m_port.LogCommandResult(m_device, frame, result);
+    return result < 0 ? result : 0;
+}
+
+int CCalculateCalibrationPellar::SendGammaTableState(const char* state)
+{
+    if (!m_device)
+        return E_POINTER;
+    std::vector<uint8_t> frame(kCommandFrameCapacity);
+    int length = kCommandFrameCapacity;
+    const int built = FrameTextCommand("VWB", "GMS", state, frame.data(), &length);
+    if (built < 0)
+        return built;
+    frame.resize(static_cast<size_t>(length));
+    return SendTextFrame(std::move(frame));
+}
+
+int CCalculateCalibrationPellar::OpenGammaTableWrite(int gammaCode)
+{
+    if (m_openGammaCode != -1)
+        return kGammaTableWriteOpen;
+    if (!m_device)
+        return E_POINTER;
+    int result = m_port.SetGamma(m_device, gammaCode);
+    if (result < 0)
+        return result;
+    result = SendGammaTableState("1");
+    if (result < 0)
+        return result;
+    m_openGammaCode = gammaCode;
+    return 0;
+}
+
+int CCalculateCalibrationPellar::CloseGammaTableWrite(int gammaCode)
+{
+    if (m_openGammaCode == -1 || m_openGammaCode != gammaCode)
+        return 0;
+    const int result = SendGammaTableState("0");
+    if (result == 0)
+        m_openGammaCode = -1;
+    return result;
+}
+
+int CCalculateCalibrationPellar::SendGammaTable(int gammaCode, char channel, const uint16_t* table, double*)
+{
+    if (m_openGammaCode == -1)
+        return 0;
+    if (gammaCode != m_openGammaCode)
+        return -1;
+    // 1025-entry tables end in a piece that holds the single entry 1024.
+    const int entries = TableEntries();
+    const int pieces = entries == 1025 ? 65 : 16;
+    for (int piece = 0; piece < pieces; ++piece) {
+        if (!m_device || !table)
+            return E_POINTER;
+        const uint16_t start = static_cast<uint16_t>(16 * piece);
+        const uint16_t count = static_cast<uint16_t>(std::min(16, entries - start));
+        std::vector<uint8_t> frame(kCommandFrameCapacity);
+        int length = kCommandFrameCapacity;
+        const int built = BuildSendGammaTableDataCommand(start, channel, count, table + start, frame.data(), &length);
+        if (built < 0)
+            return built;
+        frame.resize(static_cast<size_t>(length));
+        const int result = SendTextFrame(std::move(frame));
+        if (result < 0)
+            return result;
+    }
+    return 0;
 }

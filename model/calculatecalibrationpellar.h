@@ -3,7 +3,11 @@
 // pattern generator, the luminance control is the backlight, the gamma tables hold 1025 or 256
 // plain entries and the white balance is a drive and a cutoff per channel, with two user presets.
 
+#include <optional>
+#include <vector>
+
 #include "model/calculatecalibration.h"
+#include "model/displaydevicemanager.h"
 
 class CCalculateCalibrationPellar : public CCalculateCalibration {
 public:
@@ -43,6 +47,22 @@ public:
     static int TableEntries();
     static double InputScale();
 
+    // Sends the table through the open gamma-table write mode in pieces of 16 values: 0 and nothing
+    // sent while no mode is open, -1 for another gamma than the open one.
+    int SendGammaTable(int gammaCode, char channel, const uint16_t* table, double* share) override;
+    // Opens the display's gamma-table write mode for the gamma: -700 while one is open.
+    int OpenGammaTableWrite(int gammaCode);
+    // Closes the mode when it is open for this gamma; 0 when it is not.
+    int CloseGammaTableWrite(int gammaCode);
+    // The backlight and colour temperature defaults of the display's picture mode, and with gamma
+    // its gamma default (model groups 1 and 4; a default the table lacks is not sent).
+    int RestoreAdjustmentPictureDefaults(bool withGamma);
+    // The factory default picture values by picture mode (the device manager's table).
+    void SetDefaultPictureValues(const CDisplayDeviceManager::DefaultPictureTable* table)
+    {
+        m_defaults = table;
+    }
+
     // 10-bit levels the pattern generator shows, one per ramp level.
     const int* GetLevels10() const { return m_levels10; }
     // Gamma code whose table-write mode is open on the display, -1 when none.
@@ -54,12 +74,26 @@ protected:
     int ShowRampPatch(int ramp, int level) override;
     double RampShare(int ramp) const override;
     int ReferenceTargetIndex() const override { return 6; }
+    // The calibration state: measurement session, disturbing features off, calibration mode,
+    // white test pattern, native colour temperature and gamma, neutral drives and cutoffs, local
+    // dimming off. A failure undoes what was sent and returns the command's result.
+    int PrepareDisplay() override;
+    // Restores what the user had; every step runs and the first failure is the result.
+    int RestoreDisplay() override;
 
     int m_levels10[kRampLevels] = {};
     int m_openGammaCode = -1;
     int m_featuresSwitched = 0;  // Attach switched off features that Finish must restore
+    std::optional<int> m_localDimming;  // the display's local dimming before Attach, when known
+    const CDisplayDeviceManager::DefaultPictureTable* m_defaults = nullptr;
 
 private:
+    // Undoes a failed Attach as far as it got.
+    int AbandonAttach(int result, bool calibrationSent, bool patternSent);
+    // VWB:GMS with the state, addressed; a failure is logged.
+    int SendGammaTableState(const char* state);
+    // Addresses, sends and on failure logs one text frame.
+    int SendTextFrame(std::vector<uint8_t> frame);
     void SendValues(const WhiteBalanceValues& drives, const WhiteBalanceValues& cutoffs);
     void SendDrives(const WhiteBalanceValues& drives);
     // Records of one set of computed values, truncated and clamped to their ranges.

@@ -4,6 +4,9 @@
 // this port; an adapter forwards each operation to the command control of the display's
 // generation. Every operation sends synchronously and returns 0 or a negative result.
 
+#include <cstdint>
+#include <vector>
+
 #include "model/whitebalancevalues.h"
 
 class CDisplayDevice;
@@ -22,6 +25,21 @@ public:
     virtual int SendColorTempRgb(CDisplayDevice* device, int colourTemperature, const WhiteBalanceValues& gains,
                                  const WhiteBalanceValues& offsets) = 0;
     virtual int SetGammaTable(CDisplayDevice* device, int gammaCode) = 0;
+    // Colour temperature, gamma code and black level (video parameters 2).
+    virtual int GetVideoParameters2(CDisplayDevice* device, int* colourTemperature, int* gammaCode,
+                                    int* blackLevel) = 0;
+    // One piece of a gamma table: count 16-bit values from the table position, sent as they are.
+    virtual int SendGammaTableData(CDisplayDevice* device, uint16_t position, uint16_t count,
+                                   const uint16_t* values) = 0;
+
+    // Both generations: the display's calibration mode on and off.
+    virtual int StartCalibration(CDisplayDevice* device) = 0;
+    virtual int EndCalibration(CDisplayDevice* device) = 0;
+    // A ready frame sent synchronously through the display command manager; 0 or its negative
+    // result. The caller logs a failure itself.
+    virtual int SendCommand(CDisplayDevice* device, const std::vector<uint8_t>& request) = 0;
+    // One failed command's line in the command-result log.
+    virtual void LogCommandResult(CDisplayDevice* device, const std::vector<uint8_t>& request, int result) = 0;
 
     // Second generation.
     virtual int SetBackLight(CDisplayDevice* device, int value) = 0;
@@ -34,4 +52,21 @@ public:
     virtual int SetRedCutoff(CDisplayDevice* device, int value) = 0;
     virtual int SetGreenCutoff(CDisplayDevice* device, int value) = 0;
     virtual int SetBlueCutoff(CDisplayDevice* device, int value) = 0;
+    // The begin (1) and end (0) marker around a measurement session.
+    virtual int SetQXRBeginEnd(CDisplayDevice* device, int begin) = 0;
+    // Switches off the features that disturb measurement; *switched tells whether any was on.
+    virtual int SuspendDisturbingFeatures(CDisplayDevice* device, int* switched) = 0;
+    virtual int RestoreDisturbingFeatures(CDisplayDevice* device) = 0;
+    // A full-field pattern (code 1 and 16 black, 2 white, 3-8 colours) at a level 0..1, or none.
+    virtual int SetTestPattern(CDisplayDevice* device, int on, int pattern, float level) = 0;
+    virtual int GetPictureMode(CDisplayDevice* device, int* pictureMode) = 0;
+    virtual int SetPictureMode(CDisplayDevice* device, int pictureMode) = 0;
+    // readBack 1: the picture mode is read back into the device model after the input change.
+    virtual int SetInput(CDisplayDevice* device, int inputCode, int readBack) = 0;
+    virtual int GetGamma(CDisplayDevice* device, int* gammaCode) = 0;
+    virtual int GetColorTemperature(CDisplayDevice* device, int* colourTemperature) = 0;
+    virtual int SetLocalDimming(CDisplayDevice* device, int on) = 0;
+    virtual int SetOnScreenDisplay(CDisplayDevice* device, int value) = 0;
+    // Inserts the display-ID prefix into a text frame when the display's ID is 1 or more.
+    virtual int AddressCommand(CDisplayDevice* device, std::vector<uint8_t>& request) = 0;
 };

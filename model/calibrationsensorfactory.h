@@ -1,7 +1,7 @@
 #pragma once
-// Makes the meter object of a sensor type. The program installs the factory of its real meter
-// classes; tests install one of simulated meters. Until one is installed every type gives a
-// meter that cannot be opened (no meter library is attached).
+// Makes the meter object of a sensor type. By default the meter classes over the vendor interfaces
+// (platform/meters/); a meter whose vendor component is not there does not open. Tests may install
+// a factory of simulated meters.
 
 #include <memory>
 

@@ -305,3 +305,12 @@ void SimPhotometricDisplay::ToChromaticity(const SimXyz& xyz, double& x, double&
     x = xyz.X / sum;
     y = xyz.Y / sum;
 }
+
+std::vector<uint16_t> SimPhotometricDisplay::GammaTableEntries(int gammaCode, int channel) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_tables.find(gammaCode);
+    if (found == m_tables.end() || channel < 0 || channel > 2)
+        return {};
+    return found->second[static_cast<size_t>(channel)].entries;
+}

@@ -72,6 +72,8 @@ public:
     // input position of full signal (1023 for 1024 entries, 255 for 256, 1025 for 1025).
     void LoadGammaTable(int gammaCode, int channel, const std::vector<uint16_t>& entries, double inputScale);
     bool HasGammaTable(int gammaCode) const;
+    // The entries loaded for a gamma code and channel; empty when none are.
+    std::vector<uint16_t> GammaTableEntries(int gammaCode, int channel) const;
 
     void SetLocalDimming(bool on);
 

@@ -44,8 +44,9 @@ std::array<StripRange, 4> SelectStrips(int columns, int rows, int index, int hei
     const bool useUpper = (flags & kNeighbourAbove) || (all0 && row != 0);
     const bool useLower = (flags & kNeighbourBelow) || (all0 && row != rows - 1);
 
-    std::string line = "(" + std::to_string(columns) + "," + std::to_string(rows) + "):(" + std::to_string(column) +
-                       "," + std::to_string(row) + ")\t";
+    char position[64];
+    std::snprintf(position, sizeof position, "(%d,%d):(%d,%d)\t", columns, rows, column, row);
+    std::string line = position;
     line += useLeft ? "left " : "";
     line += useRight ? "right " : "";
     line += useUpper ? "upper " : "";

@@ -38,7 +38,7 @@ TEST(BacklightRun, ConvergesOnWallWithDifferingDisplays)
             m.sample = {sample, sample, sample};
         }
         folder.WriteImage(wall, pass);
-        char text[8];
+        char text[12];
         std::snprintf(text, sizeof text, "%02d", pass);
         testing::internal::CaptureStdout();
         code = FB_PV(text, folder.InitPath().c_str(), folder.Path().c_str());

@@ -9,8 +9,11 @@ namespace {
 // A reply frame from the display: header, ID, 00 00, L, 01, code, payload, checksum.
 Bytes Reply(uint8_t id, uint8_t code, const Bytes& payload)
 {
-    Bytes reply{kBinaryReplyHeader, id, 0x00, 0x00, static_cast<uint8_t>(payload.size() + 3), 0x01,
-                code};
+    Bytes reply;
+    reply.reserve(payload.size() + 8);
+    for (const uint8_t byte : {kBinaryReplyHeader, id, uint8_t{0x00}, uint8_t{0x00},
+                               static_cast<uint8_t>(payload.size() + 3), uint8_t{0x01}, code})
+        reply.push_back(byte);
     reply.insert(reply.end(), payload.begin(), payload.end());
     reply.push_back(ComputeXorChecksum(reply.data(), static_cast<int>(reply.size())));
     return reply;
@@ -173,10 +176,10 @@ TEST(BinaryFrame, RejectsMalformedReplies)
         int result;
     };
     Bytes badChecksum = good;
-    badChecksum.back() ^= 0xFF;
+    badChecksum.at(good.size() - 1) ^= 0xFF;
     Bytes longerThanReceived = good;
     longerThanReceived[4] = 20;
-    longerThanReceived.back() ^= good[4] ^ 20;
+    longerThanReceived.at(good.size() - 1) ^= good[4] ^ 20;
     const Case cases[] = {
         {"short", Bytes(good.begin(), good.begin() + 7), true, kCommandInvalidArgument},
         {"header", changed(0, 0xA6), true, kCommandBinaryMalformed},

@@ -26,7 +26,9 @@ inline Bytes ToBytes(std::string_view text)
 // STX, text, ETX.
 inline Bytes TextFrame(std::string_view text)
 {
-    Bytes frame{kStx};
+    Bytes frame;
+    frame.reserve(text.size() + 2);
+    frame.push_back(kStx);
     frame.insert(frame.end(), text.begin(), text.end());
     frame.push_back(kEtx);
     return frame;

@@ -22,6 +22,7 @@ TEST(CalibrationRampsTest, AdjustLuminanceSettlesJustAboveTheTarget)
     CalibrationRig rig(21, Generation::Second, PanelOfWhite(500));
     CCalculateCalibrationPellar calc(rig.port, nullptr);
     ASSERT_EQ(calc.Attach(nullptr, &rig.meter), 0);
+    rig.port.ClearCommands();
     double share = 0.0;
     ASSERT_EQ(calc.AdjustLuminance(300.0, &share, 0), 0);
     EXPECT_DOUBLE_EQ(share, 8.5);
@@ -102,6 +103,7 @@ struct CalibrationScriptedRampTest : testing::Test {
     CalibrationScriptedRampTest() : rig(21, Generation::Second, SecondGenerationPanel()), calc(rig.port, nullptr)
     {
         calc.Attach(nullptr, &meter);
+        rig.port.ClearCommands();
     }
     CalibrationRig rig;
     CCalculateCalibrationPellar calc;

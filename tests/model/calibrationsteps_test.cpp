@@ -169,6 +169,7 @@ struct CalibrationUserPresetTest : CalibrationWhitePointTest {
     CalibrationUserPresetTest()
     {
         pellar.Attach(nullptr, &meter);
+        rig.port.ClearCommands();
         const double users[2][2] = {{0.30, 0.31}, {0.32, 0.33}};
         pellar.SetUserTargets(users);
         for (int c = 0; c < 3; ++c) {

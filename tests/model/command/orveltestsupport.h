@@ -31,7 +31,11 @@ inline uint8_t Xor(const Bytes& bytes)
 // A6 ID 00 00 00 (n+3) 01 code data... checksum
 inline Bytes Request(uint8_t id, uint8_t code, const Bytes& data = {})
 {
-    Bytes frame = {0xA6, id, 0x00, 0x00, 0x00, static_cast<uint8_t>(data.size() + 3), 0x01, code};
+    Bytes frame;
+    frame.reserve(data.size() + 9);
+    for (const uint8_t byte : {uint8_t{0xA6}, id, uint8_t{0x00}, uint8_t{0x00}, uint8_t{0x00},
+                               static_cast<uint8_t>(data.size() + 3), uint8_t{0x01}, code})
+        frame.push_back(byte);
     frame.insert(frame.end(), data.begin(), data.end());
     frame.push_back(Xor(frame));
     return frame;

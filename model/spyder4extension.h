@@ -1,0 +1,5 @@
+#pragma once
+
+#include "model/sensorextension.h"
+
+class CSpyder4Extension : public CSensorExtension {};

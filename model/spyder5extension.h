@@ -1,0 +1,5 @@
+#pragma once
+
+#include "model/sensorextension.h"
+
+class CSpyder5Extension : public CSensorExtension {};

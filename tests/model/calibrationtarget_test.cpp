@@ -1,0 +1,258 @@
+#include "app/appglobals.h"
+#include "model/calibrationtargetdeserializer.h"
+#include "model/calibrationtargetserializer.h"
+#include "platform/atomicfilewriter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string Folder()
+{
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::filesystem::path folder =
+        std::filesystem::path(testing::TempDir()) / (std::string("dsc_") + info->test_suite_name() + "_" + info->name());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder.string();
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The body of a file, each line ended by CR LF, after the byte-order mark.
+std::string FileOf(std::initializer_list<const char*> lines)
+{
+    std::string bytes = "\xEF\xBB\xBF";
+    for (const char* line : lines)
+        bytes += std::string(line) + "\r\n";
+    return bytes;
+}
+
+CalibrationTarget ExampleRecord()
+{
+    CalibrationTarget record;
+    record.ModelType = 20;
+    record.Luminance = 300;
+    record.Gammas = {257, 260, 258, 261};  // 260 (native) has no name
+    record.ColorTemperatures.push_back({1, 261, 0.0, 0.0, 0.2831, 0.2971});
+    record.ColorTemperatures.push_back({0, 259, 0.0, 0.0, 0.3127, 0.329});
+    record.UserColorTemperatures.push_back({1, 0, 0.3, 0.31});
+    return record;
+}
+
+int ReadFile(const std::string& path, CalibrationTarget& record)
+{
+    CCalibrationTargetDeserializer reader;
+    if (reader.Open(path, true) != S_OK)
+        return -12345;
+    const int result = reader.Read(&record);
+    reader.Close();
+    return result;
+}
+
+int ReadText(const std::string& bytes, CalibrationTarget& record)
+{
+    const std::string path = Folder() + "/in.dsc";
+    WriteBytes(path, bytes);
+    return ReadFile(path, record);
+}
+
+}  // namespace
+
+TEST(CalibrationTargetFile, WritesTheExampleRecordByteForByte)
+{
+    ScopedModelType model(20);
+    const std::string path = Folder() + "/example.dsc";
+    ASSERT_EQ(CCalibrationTargetSerializer::Save(path, ExampleRecord()), S_OK);
+    EXPECT_EQ(ReadBytes(path), ReadBytes(std::string(QUILVANE_TEST_DATA) + "/dsc/example.dsc"));
+}
+
+TEST(CalibrationTargetFile, ReadsTheExampleBackOnItsModel)
+{
+    ScopedModelType model(20);
+    CCalibrationTargetDeserializer reader;
+    ASSERT_EQ(reader.Open(std::string(QUILVANE_TEST_DATA) + "/dsc/example.dsc", true), S_OK);
+    CalibrationTarget record;
+    EXPECT_EQ(reader.Read(&record), S_OK);
+    EXPECT_EQ(reader.GetFileKind(), 3);
+    EXPECT_EQ(record.ModelType, 20);
+    EXPECT_EQ(record.Luminance, 300);
+    EXPECT_EQ(record.Gammas, (std::vector<int>{257, 258, 261}));
+    ASSERT_EQ(record.ColorTemperatures.size(), 2u);
+    EXPECT_EQ(record.ColorTemperatures[0].Checked, 1);
+    EXPECT_EQ(record.ColorTemperatures[0].Code, 261);
+    EXPECT_DOUBLE_EQ(record.ColorTemperatures[0].Sx, 0.2831);
+    EXPECT_DOUBLE_EQ(record.ColorTemperatures[1].Sy, 0.329);
+    EXPECT_EQ(record.ColorTemperatures[1].Checked, 0);
+    ASSERT_EQ(record.UserColorTemperatures.size(), 1u);
+    EXPECT_EQ(record.UserColorTemperatures[0].Code, 0);
+    EXPECT_DOUBLE_EQ(record.UserColorTemperatures[0].Sx, 0.3);
+}
+
+TEST(CalibrationTargetFile, BothSpellingsOfAGammaReadAsTheCurrentGenerationsCode)
+{
+    const std::string path = Folder() + "/g.dsc";
+    CalibrationTarget written;
+    written.ModelType = 1;
+    written.Gammas = {4, 257};
+    {
+        ScopedModelType model(1);
+        ASSERT_EQ(CCalibrationTargetSerializer::Save(path, written), S_OK);
+    }
+    ScopedModelType model(20);
+    CalibrationTarget record;
+    EXPECT_EQ(ReadFile(path, record), S_OK);
+    EXPECT_EQ(record.Gammas, (std::vector<int>{257, 257}));
+    EXPECT_EQ(record.ModelType, 1);
+}
+
+TEST(CalibrationTargetFile, UnnamedModelTypesWriteAnEmptyDisplayInfoAndReadAsNone)
+{
+    for (int type : {23, 24, 26, 27, 33, 34}) {
+        SCOPED_TRACE(type);
+        ScopedModelType model(23);
+        const std::string path = Folder() + "/t.dsc";
+        CalibrationTarget written;
+        written.ModelType = type;
+        ASSERT_EQ(CCalibrationTargetSerializer::Save(path, written), S_OK);
+        EXPECT_NE(ReadBytes(path).find("[DisplayInfo]\r\n[/DisplayInfo]\r\n[CalibrationParam]\r\nLuminance=\"0\"\r\n"
+                                       "[/CalibrationParam]\r\n"),
+                  std::string::npos);
+        CalibrationTarget record;
+        EXPECT_EQ(ReadFile(path, record), S_OK);
+        EXPECT_EQ(record.ModelType, 0);
+    }
+}
+
+TEST(CalibrationTargetFile, FirstGenerationUserPresetHasNoChromaticity)
+{
+    ScopedModelType model(2);
+    const std::string path = Folder() + "/u.dsc";
+    CalibrationTarget written;
+    written.UserColorTemperatures.push_back({1, 6, 0.25, 0.26});
+    ASSERT_EQ(CCalibrationTargetSerializer::Save(path, written), S_OK);
+    EXPECT_NE(ReadBytes(path).find("[UserColorTemperature]\r\nChecked=\"TRUE\"\r\nColorTemperature=\"9300\"\r\n"
+                                   "[/UserColorTemperature]\r\n"),
+              std::string::npos);
+    CalibrationTarget record;
+    EXPECT_EQ(ReadFile(path, record), S_OK);
+    ASSERT_EQ(record.UserColorTemperatures.size(), 1u);
+    EXPECT_EQ(record.UserColorTemperatures[0].Code, 6);
+    EXPECT_EQ(record.UserColorTemperatures[0].Sx, 0.0);
+}
+
+TEST(CalibrationTargetFile, NamesOfTheOtherGenerationReadAsNothing)
+{
+    ScopedModelType model(1);
+    CalibrationTarget record;
+    EXPECT_EQ(ReadText(FileOf({"[CalibrationParam]", "Gamma=\"DICOM\"", "Gamma=\"2.0\"", "Gamma=\"s gamma\"",
+                               "[ColorTemperature]", "Checked=\"True\"", "ColorTemperature=\"10700\"",
+                               "[/ColorTemperature]", "[ColorTemperature]", "Checked=\"yes\"",
+                               "ColorTemperature=\"3200\"", "[/ColorTemperature]", "[/CalibrationParam]"}),
+                       record),
+              S_OK);
+    EXPECT_EQ(record.Gammas, (std::vector<int>{7}));
+    ASSERT_EQ(record.ColorTemperatures.size(), 2u);
+    EXPECT_EQ(record.ColorTemperatures[0].Code, 0);
+    EXPECT_EQ(record.ColorTemperatures[0].Checked, 1);
+    EXPECT_EQ(record.ColorTemperatures[1].Code, 0);
+    EXPECT_EQ(record.ColorTemperatures[1].Checked, 0);
+}
+
+TEST(CalibrationTargetFile, SecondParameterSectionAppendsAndItsLuminanceWins)
+{
+    ScopedModelType model(20);
+    CalibrationTarget record;
+    EXPECT_EQ(ReadText(FileOf({"[CalibrationParam]", "Luminance=\"200\"", "Gamma=\"2.2\"", "[/CalibrationParam]",
+                               "[Other]", "Luminance=\"1\"", "[/Other]", "[CalibrationParam]", "Luminance=\" 250x\"",
+                               "Gamma=\"2.6\"", "[/CalibrationParam]"}),
+                       record),
+              S_OK);
+    EXPECT_EQ(record.Luminance, 250);
+    EXPECT_EQ(record.Gammas, (std::vector<int>{257, 259}));
+    EXPECT_EQ(record.ModelType, 0);
+}
+
+TEST(CalibrationTargetFile, FileEndingInsideASectionIsAnErrorAndKeepsWhatWasComplete)
+{
+    ScopedModelType model(20);
+    CalibrationTarget record;
+    EXPECT_EQ(ReadText(FileOf({"[CalibrationParam]", "Luminance=\"200\"", "[ColorTemperature]",
+                               "ColorTemperature=\"6500\"", "[/ColorTemperature]", "[ColorTemperature]",
+                               "ColorTemperature=\"9300\""}),
+                       record),
+              E_FAIL);
+    EXPECT_EQ(record.Luminance, 200);
+    ASSERT_EQ(record.ColorTemperatures.size(), 1u);
+    EXPECT_EQ(record.ColorTemperatures[0].Code, 259);
+
+    for (const char* section : {"[FileInfo]", "[DisplayInfo]", "[CalibrationParam]"}) {
+        CalibrationTarget other;
+        EXPECT_EQ(ReadText(FileOf({section, "Version=\"1.0\""}), other), E_FAIL) << section;
+    }
+}
+
+TEST(CalibrationTargetFile, OtherFileTypeIsReadButNotMarkedAsTargets)
+{
+    ScopedModelType model(20);
+    const std::string path = Folder() + "/o.dsc";
+    WriteBytes(path, FileOf({"[FileInfo]", "FileType=\"DisplayInformation\"", "[/FileInfo]", "[CalibrationParam]",
+                             "Luminance=\"90\"", "[/CalibrationParam]"}));
+    CCalibrationTargetDeserializer reader;
+    ASSERT_EQ(reader.Open(path, true), S_OK);
+    CalibrationTarget record;
+    EXPECT_EQ(reader.Read(&record), S_OK);
+    EXPECT_EQ(reader.GetFileKind(), 0);
+    EXPECT_EQ(record.Luminance, 90);
+}
+
+TEST(CalibrationTargetFile, WithoutFileOrRecordNothingHappens)
+{
+    CCalibrationTargetSerializer writer;
+    CalibrationTarget record;
+    EXPECT_EQ(writer.Write(&record), E_ACCESSDENIED);
+    CCalibrationTargetDeserializer reader;
+    EXPECT_EQ(reader.Read(&record), E_ACCESSDENIED);
+    ASSERT_EQ(reader.Open(std::string(QUILVANE_TEST_DATA) + "/dsc/example.dsc", true), S_OK);
+    EXPECT_EQ(reader.Read(nullptr), E_ACCESSDENIED);
+
+    const std::string path = Folder() + "/n.dsc";
+    ASSERT_EQ(writer.Open(path, false), S_OK);
+    EXPECT_EQ(writer.Write(nullptr), S_OK);
+    EXPECT_EQ(writer.Close(), S_OK);
+}
+
+TEST(CalibrationTargetFile, FailedWriteReturnsAnErrorAndLeavesTheOldFileWhole)
+{
+    ScopedModelType model(20);
+    const std::string folder = Folder();
+    const std::string path = folder + "/keep.dsc";
+    ASSERT_EQ(CCalibrationTargetSerializer::Save(path, ExampleRecord()), S_OK);
+    const std::string before = ReadBytes(path);
+    CalibrationTarget other = ExampleRecord();
+    other.Luminance = 123;
+    {
+        ScopedWriteFault fault(100);
+        EXPECT_TRUE(Failed(CCalibrationTargetSerializer::Save(path, other)));
+    }
+    EXPECT_EQ(ReadBytes(path), before);
+
+    // A folder that is really a file cannot take the temporary file.
+    WriteBytes(folder + "/plain", "x");
+    EXPECT_TRUE(Failed(CCalibrationTargetSerializer::Save(folder + "/plain/t.dsc", other)));
+}

@@ -1,0 +1,250 @@
+#include "model/calibrationca210control.h"
+#include "model/calibrationca410control.h"
+#include "platform/clock.h"
+#include "sim/simphotometricdisplay.h"
+#include "sim/vendors/simcasdk2backend.h"
+#include "sim/vendors/simcasdkserver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace {
+
+struct KonicaFixture : testing::Test {
+    SimPhotometricDisplay display{SimPhotometricDisplay::Generation::Second};
+    CSimCaSdkServer server{display};
+    CSimCasdk2Backend casdk2{display};
+};
+
+bool Contains(const std::vector<std::string>& steps, const std::string& step)
+{
+    return std::find(steps.begin(), steps.end(), step) != steps.end();
+}
+
+}  // namespace
+
+using CA210Meter = KonicaFixture;
+using CA410Meter = KonicaFixture;
+
+TEST_F(CA210Meter, OpensMeasuresAndClosesWithRemoteModeAroundIt)
+{
+    FakeClock clock;
+    ScopedClock scoped(clock);
+    CCalibrationCA210Control meter(SensorTypeCA210);
+    ASSERT_EQ(meter.Open(), 0);
+    EXPECT_EQ(meter.IsOpen(), 1);
+    EXPECT_EQ(meter.Open(), 0);
+    EXPECT_EQ(meter.ZeroCalibrate(), 0);
+    EXPECT_EQ(meter.IsZeroCalibrated(), 1);
+
+    SensorMeasurement reading;
+    ASSERT_EQ(meter.Measure(&reading), 0);
+    EXPECT_GT(reading.Lv, 100.0f);
+    EXPECT_GT(reading.T, 5000);
+    EXPECT_GT(reading.x, 0.2f);
+    EXPECT_EQ(server.Faults().CountOf("Measure 0"), 2u);
+    EXPECT_EQ(clock.TotalSlept(), 100u);
+
+    EXPECT_EQ(meter.Measure(nullptr), 0);
+    EXPECT_EQ(server.Faults().CountOf("Measure 0"), 4u);
+
+    EXPECT_EQ(meter.Close(), 0);
+    EXPECT_EQ(meter.IsOpen(), 0);
+    EXPECT_EQ(meter.IsZeroCalibrated(), 0);
+    EXPECT_EQ(server.LiveObjects(), 0);
+    const auto steps = server.Faults().Steps();
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "SetRemoteMode 2"), 1);
+    EXPECT_EQ(steps.back(), "SetRemoteMode 0");
+}
+
+TEST_F(CA210Meter, WrongModelFailsOpenReleasesEverythingAndLeavesRemoteModeOff)
+{
+    server.Faults().SetTypeName("CA-310");
+    CCalibrationCA210Control meter(SensorTypeCA210);
+    EXPECT_EQ(meter.Open(), -1);
+    EXPECT_EQ(meter.IsOpen(), 0);
+    EXPECT_EQ(server.LiveObjects(), 0);
+    const auto steps = server.Faults().Steps();
+    EXPECT_FALSE(Contains(steps, "SetRemoteMode 2"));
+    EXPECT_EQ(steps.back(), "SetRemoteMode 0");
+
+    CCalibrationCA210Control ca310(SensorTypeCA310);
+    EXPECT_EQ(ca310.Open(), 0);
+    EXPECT_EQ(ca310.Close(), 0);
+}
+
+TEST_F(CA210Meter, FailedStepsOfOpenAreFailuresWithNothingHeld)
+{
+    for (const char* step : {"AutoConnect", "GetItem", "GetOutputProbes", "Add", "GetProbe", "GetTypeName",
+                             "SetRemoteMode"}) {
+        SCOPED_TRACE(step);
+        server.Faults().FailStep(step);
+        CCalibrationCA210Control meter(SensorTypeCA210);
+        EXPECT_EQ(meter.Open(), -1);
+        EXPECT_EQ(server.LiveObjects(), 0);
+    }
+    server.Faults().FailStep("");
+    server.Faults().SetAbsent(true);
+    CCalibrationCA210Control meter(SensorTypeCA210);
+    EXPECT_EQ(meter.Open(), -1);
+    EXPECT_EQ(server.LiveObjects(), 0);
+}
+
+TEST_F(CA210Meter, ClosedMeterNeitherZeroCalibratesNorMeasures)
+{
+    CCalibrationCA210Control meter(SensorTypeCA210);
+    EXPECT_EQ(meter.ZeroCalibrate(), 0);
+    EXPECT_EQ(meter.IsZeroCalibrated(), 0);
+    EXPECT_EQ(meter.Measure(nullptr), -1);
+    EXPECT_EQ(meter.Close(), 0);
+    EXPECT_TRUE(server.Faults().Steps().empty());
+}
+
+TEST_F(CA210Meter, FailingReadLeavesEarlierFieldsWritten)
+{
+    CCalibrationCA210Control meter(SensorTypeCA210);
+    ASSERT_EQ(meter.Open(), 0);
+    server.Faults().FailStep("Read");
+    FakeClock clock;
+    ScopedClock scoped(clock);
+    SensorMeasurement reading{-5.0f, -5, -5.0f, -5.0f, -5.0f};
+    EXPECT_EQ(meter.Measure(&reading), -1);
+    EXPECT_EQ(reading.Lv, -5.0f);
+    server.Faults().FailStep("Measure");
+    EXPECT_EQ(meter.Measure(&reading), -1);
+    server.Faults().FailStep("SetRemoteMode");
+    EXPECT_EQ(meter.Close(), -1);
+    EXPECT_EQ(meter.IsOpen(), 0);
+    EXPECT_EQ(server.LiveObjects(), 0);
+}
+
+TEST(KonicaMeterEvents, EachObjectTakesTwoNumbersOfItsClassInTurn)
+{
+    auto number = [](const std::string& name) { return std::stoi(name.substr(name.size() - 5)); };
+    auto first = std::make_unique<CCalibrationCA210Control>(SensorTypeCA210);
+    const int base = number(first->Thread().ThreadBeginName());
+    EXPECT_EQ(first->Thread().ThreadBeginName(), MakeMeterEventName("CalibrationCA210Control.ThreadBegin_", base));
+    EXPECT_EQ(first->Thread().ThreadEndName(), MakeMeterEventName("CalibrationCA210Control.ThreadEnd_", base));
+    EXPECT_EQ(first->Thread().CommandName(), MakeMeterEventName("CalibrationCA210Control.Command_", base + 1));
+    EXPECT_EQ(first->Thread().ResponseName(), MakeMeterEventName("CalibrationCA210Control.Response_", base + 1));
+    first.reset();
+    CCalibrationCA210Control second(SensorTypeCA210);
+    EXPECT_EQ(number(second.Thread().ThreadBeginName()), base + 2);
+    EXPECT_EQ(number(second.Thread().CommandName()), base + 3);
+
+    CCalibrationCA410Control other(SensorTypeCA410);
+    EXPECT_EQ(other.Thread().ThreadBeginName().rfind("CalibrationCA410Control.ThreadBegin_", 0), 0u);
+    EXPECT_EQ(MakeMeterEventName("CalibrationCA210Control.ThreadBegin_", 0), "CalibrationCA210Control.ThreadBegin_00000");
+    EXPECT_EQ(MakeMeterEventName("CalibrationCA210Control.Command_", 3), "CalibrationCA210Control.Command_00003");
+}
+
+TEST_F(CA210Meter, SilentMeterAnswersMinusOneAtTheBoundAndStaysBusyUntilItReturns)
+{
+    FakeClock clock;
+    ScopedClock scoped(clock);
+    CCalibrationCA210Control meter(SensorTypeCA210);
+    ASSERT_EQ(meter.Open(), 0);
+    server.Faults().SilentAt("Measure");
+    auto answer = std::async(std::launch::async, [&] { return meter.Measure(nullptr); });
+    while (!server.Faults().IsBlocked())
+        std::this_thread::yield();
+    clock.Advance(CMeterThread::kJobTimeout - 1000);
+    EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(60)), std::future_status::timeout);
+    clock.Advance(1000);
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(answer.get(), -1);
+
+    // The job still hangs in the meter: the next one is refused at once.
+    EXPECT_EQ(meter.Measure(nullptr), -1);
+    server.Faults().Wake();
+    while (server.Faults().IsBlocked())
+        std::this_thread::yield();
+    // Once the hung job has returned, the meter takes jobs again.
+    int closed = -1;
+    for (int attempt = 0; attempt < 1000 && closed != 0; ++attempt) {
+        closed = meter.Close();
+        if (closed != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(closed, 0);
+}
+
+TEST_F(CA410Meter, AcceptsProbesThatBeginWithAListedName)
+{
+    struct Case {
+        const char* typeName;
+        int sensorType;
+        int result;
+    };
+    for (const Case& c : {Case{"CA-P427H", 3, 0}, Case{"CA-VP410T", 3, 0}, Case{"CA-DP40x", 3, 0},
+                          Case{"CA-P42", 3, -1}, Case{"CA-410", 3, -1}, Case{"CA-P427", 2, -1}}) {
+        SCOPED_TRACE(c.typeName);
+        casdk2.Faults().SetTypeName(c.typeName);
+        CCalibrationCA410Control meter(c.sensorType);
+        const size_t before = casdk2.Faults().CountOf("put_RemoteMode 0");
+        EXPECT_EQ(meter.Open(), c.result);
+        EXPECT_EQ(meter.IsOpen(), c.result == 0 ? 1 : 0);
+        if (c.result != 0) {
+            EXPECT_EQ(casdk2.Faults().CountOf("put_RemoteMode 0"), before + 1);
+            EXPECT_EQ(casdk2.LiveConnections(), 0);
+        }
+        EXPECT_EQ(meter.Close(), 0);
+        EXPECT_EQ(casdk2.LiveConnections(), 0);
+    }
+}
+
+TEST_F(CA410Meter, MeasuresTwiceAndStoresTheProbeValues)
+{
+    FakeClock clock;
+    ScopedClock scoped(clock);
+    CCalibrationCA410Control meter(SensorTypeCA410);
+    ASSERT_EQ(meter.Open(), 0);
+    EXPECT_EQ(meter.ZeroCalibrate(), 0);
+    EXPECT_EQ(meter.IsZeroCalibrated(), 1);
+    SensorMeasurement reading;
+    ASSERT_EQ(meter.Measure(&reading), 0);
+    EXPECT_EQ(casdk2.Faults().CountOf("Measure"), 2u);
+    EXPECT_GT(reading.Lv, 100.0f);
+    EXPECT_GT(reading.T, 5000);
+
+    casdk2.Faults().FailStep("Measure");
+    EXPECT_EQ(meter.Measure(nullptr), -1);
+    EXPECT_EQ(casdk2.Faults().CountOf("Measure"), 4u);
+    casdk2.Faults().FailStep("get_duv");
+    reading.duv = 7.0f;
+    reading.Lv = -1.0f;
+    EXPECT_EQ(meter.Measure(&reading), -1);
+    EXPECT_EQ(reading.duv, 7.0f);
+    EXPECT_GT(reading.Lv, 100.0f);
+
+    casdk2.Faults().FailStep("CalZero");
+    EXPECT_EQ(meter.ZeroCalibrate(), -1);
+    EXPECT_EQ(meter.IsZeroCalibrated(), 0);
+    casdk2.Faults().FailStep("put_RemoteMode");
+    EXPECT_EQ(meter.Close(), -1);
+    EXPECT_EQ(meter.IsOpen(), 0);
+    EXPECT_EQ(casdk2.LiveConnections(), 0);
+}
+
+TEST_F(CA410Meter, AbsentMeterFailsOpenAndClosedMeterDoesNothing)
+{
+    casdk2.Faults().SetAbsent(true);
+    CCalibrationCA410Control meter(SensorTypeCA410);
+    EXPECT_EQ(meter.Open(), -1);
+    EXPECT_EQ(meter.ZeroCalibrate(), 0);
+    EXPECT_EQ(meter.IsZeroCalibrated(), 0);
+    EXPECT_EQ(meter.Measure(nullptr), -1);
+    EXPECT_EQ(casdk2.LiveConnections(), 0);
+}
+
+TEST(KonicaMeterWithoutSdk, NeitherModelOpens)
+{
+    CCalibrationCA210Control ca210(SensorTypeCA210);
+    EXPECT_EQ(ca210.Open(), -1);
+    CCalibrationCA410Control ca410(SensorTypeCA410);
+    EXPECT_EQ(ca410.Open(), -1);
+}
