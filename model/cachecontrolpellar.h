@@ -5,14 +5,13 @@
 // input-change mode, eco mode, on-screen display) put it back as they found it.
 
 #include "model/cachecontrol.h"
-#include "model/command/pellarecosettingsreader.h"
 #include "platform/hresult.h"
 
 class CPellarDisplayDevice;
 
 // Also the eco reader the second-generation controller looks for before it switches the
 // disturbing features off.
-class CCacheControlPellar : public CCacheControl, public IPellarEcoSettingsReader {
+class CCacheControlPellar : public CCacheControl {
 public:
     CDisplayCommandControl* GetCommandControl() const override;
 

@@ -9,6 +9,7 @@
 #include "app/ui/connectstandindialog.h"
 #include "app/ui/mainframestandin.h"
 #include "app/ui/screensaverkeepawake.h"
+#include "model/cachemanager.h"
 #include "model/command/displaycommandmanager.h"
 #include "model/displaydevicemanager.h"
 #include "platform/programfolder.h"
@@ -102,6 +103,8 @@ bool CTessavaneApp::PrepareStartup()
     m_keepAwake.Start(keepAwakePulse);
 
     ForgetOffscreenWindows();
+    // The cache manager registers both generations' cache controls as it is made.
+    GetCacheManager();
     ConnectDisplayCommands(GetDisplayDeviceManager());
     return true;
 }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -18,7 +17,7 @@
 #include "control/textframe.h"
 #include "control/textsetupcommands.h"
 #include "model/cachecontrol.h"
-#include "model/command/pellarecosettingsreader.h"
+#include "model/cachecontrol.h"
 #include "model/command/pellarexlist.h"
 #include "model/optionalvalue.h"
 #include "model/pellardisplaydevice.h"
@@ -26,7 +25,6 @@
 
 namespace {
 
-std::atomic<IPellarEcoSettingsReader*> g_ecoSettingsReader{nullptr};
 
 constexpr int kPatternMax = 1023;
 
@@ -73,8 +71,6 @@ int SendCommandList(CDisplayDevice* device, CommandInfoList& list, size_t* sentC
 
 }  // namespace
 
-void SetPellarEcoSettingsReader(IPellarEcoSettingsReader* reader) { g_ecoSettingsReader.store(reader); }
-IPellarEcoSettingsReader* GetPellarEcoSettingsReader() { return g_ecoSettingsReader.load(); }
 
 int CDisplayCommandControlPellarEx::SendFrame(CDisplayDevice* device, const FrameBuilder& build)
 {
@@ -172,11 +168,10 @@ int CDisplayCommandControlPellarEx::AppendSuspendCommands(CDisplayDevice* device
     if (pellar == nullptr || switched == nullptr)
         return E_POINTER;
     *switched = 0;
-    IPellarEcoSettingsReader* reader = GetPellarEcoSettingsReader();
-    if (reader == nullptr)
-        reader = dynamic_cast<IPellarEcoSettingsReader*>(device->GetCacheControl());
-    if (reader != nullptr) {
-        const int read = reader->ReadEcoSettings(device);
+    // The eco values the device does not hold yet come from the display first; without a
+    // cache the list works from what the device holds.
+    if (CCacheControl* cache = device->GetCacheControl()) {
+        const int read = cache->ReadEcoSettings(device);
         if (read < 0)
             return read;
     }

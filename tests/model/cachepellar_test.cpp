@@ -54,13 +54,6 @@ TEST(CacheControlPellar, EcoSettingsAreReadWithEcoModeOffAndItIsSwitchedBack)
     EXPECT_EQ(f.device.GetHDMIPowerManagement(), 0);
 }
 
-TEST(CacheControlPellar, IsTheEcoReaderTheControllerFindsInTheDeviceCache)
-{
-    CCacheControlPellar cache;
-    CCacheControl* asCache = &cache;
-    EXPECT_EQ(dynamic_cast<IPellarEcoSettingsReader*>(asCache), &cache);
-}
-
 TEST(CacheControlPellar, EcoSettingsWithOnlyDisplayPortUnknownSendNothing)
 {
     PellarFixture f(22, 400, 300);

@@ -3,7 +3,7 @@
 
 #include "tests/model/command/pellarlisttesting.h"
 
-#include "model/command/pellarecosettingsreader.h"
+#include "tests/model/fakecontrols.h"
 #include "platform/hresult.h"
 
 namespace {
@@ -158,7 +158,7 @@ TEST_F(PellarMeasure, PartlySentSuspendStillAsksForTheRestore)
     EXPECT_EQ(switched, 0);
 }
 
-struct FakeEcoReader : IPellarEcoSettingsReader {
+struct FakeEcoReader : FakeCacheControl {
     int ReadEcoSettings(CDisplayDevice* device) override
     {
         ++calls;
@@ -173,7 +173,7 @@ struct FakeEcoReader : IPellarEcoSettingsReader {
 TEST_F(PellarMeasure, SuspendReadsTheMissingEcoValuesFirst)
 {
     FakeEcoReader reader;
-    SetPellarEcoSettingsReader(&reader);
+    SetGenerationCacheControls(nullptr, &reader);
     CommandInfoList list;
     int switched = 0;
     EXPECT_EQ(m_control.AppendSuspendCommands(&m_device, &switched, list), 0);
@@ -183,7 +183,7 @@ TEST_F(PellarMeasure, SuspendReadsTheMissingEcoValuesFirst)
     CommandInfoList failed;
     EXPECT_EQ(m_control.AppendSuspendCommands(&m_device, &switched, failed), kCommandTimeout);
     EXPECT_TRUE(failed.empty());
-    SetPellarEcoSettingsReader(nullptr);
+    SetGenerationCacheControls(nullptr, nullptr);
 }
 
 TEST_F(PellarMeasure, BracketAndScreenPatternFrames)
