@@ -271,26 +271,29 @@ bool CCacheControlOrvel::ReadColorGainAndCutoff(CDisplayDevice* device, int forc
     return QueryColorCutoff(orvel, control);
 }
 
-int CCacheControlOrvel::ReadSoundSettings(CDisplayDevice* device)
+int CCacheControlOrvel::ReadPairWhenUnknown(CDisplayDevice* device,
+                                            std::optional<int> (COrvelDisplayDevice::*first)() const,
+                                            std::optional<int> (COrvelDisplayDevice::*second)() const, Query query)
 {
     COrvelDisplayDevice* orvel = nullptr;
     CDisplayCommandControl* control = nullptr;
     if (!Resolve(device, orvel, control))
         return 0;
-    if (orvel->GetTreble() && orvel->GetBass())
+    if ((orvel->*first)() && (orvel->*second)())
         return 0;
-    return QueryAudioParameters(orvel, control) ? 1 : 0;
+    return (this->*query)(orvel, control) ? 1 : 0;
+}
+
+int CCacheControlOrvel::ReadSoundSettings(CDisplayDevice* device)
+{
+    return ReadPairWhenUnknown(device, &COrvelDisplayDevice::GetTreble, &COrvelDisplayDevice::GetBass,
+                               &CCacheControlOrvel::QueryAudioParameters);
 }
 
 int CCacheControlOrvel::ReadLockSettings(CDisplayDevice* device)
 {
-    COrvelDisplayDevice* orvel = nullptr;
-    CDisplayCommandControl* control = nullptr;
-    if (!Resolve(device, orvel, control))
-        return 0;
-    if (orvel->GetRemoteControlLock() && orvel->GetConsoleButtonLock())
-        return 0;
-    return QueryUserInputControl(orvel, control) ? 1 : 0;
+    return ReadPairWhenUnknown(device, &COrvelDisplayDevice::GetRemoteControlLock,
+                               &COrvelDisplayDevice::GetConsoleButtonLock, &CCacheControlOrvel::QueryUserInputControl);
 }
 
 int CCacheControlOrvel::ReadOtherSettings(CDisplayDevice* device)

@@ -5,6 +5,8 @@
 
 #include "model/cachecontrol.h"
 
+#include <optional>
+
 class COrvelDisplayDevice;
 
 class CCacheControlOrvel : public CCacheControl {
@@ -44,4 +46,8 @@ private:
     bool QueryAudioParameters(COrvelDisplayDevice* device, CDisplayCommandControl* control);
     bool QueryUserInputControl(COrvelDisplayDevice* device, CDisplayCommandControl* control);
     bool QueryTiling(COrvelDisplayDevice* device, CDisplayCommandControl* control);
+    using Query = bool (CCacheControlOrvel::*)(COrvelDisplayDevice*, CDisplayCommandControl*);
+    // 1 when either value was unknown and the query stored both, else 0.
+    int ReadPairWhenUnknown(CDisplayDevice* device, std::optional<int> (COrvelDisplayDevice::*first)() const,
+                            std::optional<int> (COrvelDisplayDevice::*second)() const, Query query);
 };
