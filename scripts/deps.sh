@@ -2,7 +2,7 @@
 # Installs the Debian packages Quilvane needs to build and test, only those missing.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config ccache
   qt6-base-dev libqt6dbus6
   libpugixml-dev libssl-dev libjpeg-dev libraw-dev
   libgtest-dev libgmock-dev libbenchmark-dev
