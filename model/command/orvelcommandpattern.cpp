@@ -105,18 +105,17 @@ int OrvelBuildColorTemperatureFrame(COrvelDisplayDevice& target, int code, COrve
         if (CCacheControl* cache = target.GetCacheControl())
             cache->ReadColorTemperatureAndGamma(&target);
     }
-    std::optional<int> gamma = source != nullptr ? source->GetGamma() : std::nullopt;
-    std::optional<int> blackLevel = source != nullptr ? source->GetBlackLevel() : std::nullopt;
-    if (!gamma)
-        gamma = target.GetGamma();
-    if (!blackLevel)
-        blackLevel = target.GetBlackLevel();
-    if (!gamma || !blackLevel)
+    // The source's values win; the target fills what the source lacks.
+    const std::optional<int> sourceGamma = source != nullptr ? source->GetGamma() : std::nullopt;
+    const std::optional<int> sourceBlackLevel = source != nullptr ? source->GetBlackLevel() : std::nullopt;
+    const int gamma = sourceGamma.value_or(target.GetGamma().value_or(-1));
+    const int blackLevel = sourceBlackLevel.value_or(target.GetBlackLevel().value_or(-1));
+    if (gamma < 0 || blackLevel < 0)
         return E_INVALIDARG;
-    if (code > 8 || *gamma < 0 || *gamma > 8 || *blackLevel < 0 || *blackLevel > 100)
+    if (code > 8 || gamma > 8 || blackLevel > 100)
         return kCommandInvalidArgument;
-    return BuildSetVideoParameters2Frame(id, static_cast<uint8_t>(code), static_cast<uint8_t>(*gamma),
-                                         static_cast<uint8_t>(*blackLevel), record.request.data(), &record.requestLength);
+    return BuildSetVideoParameters2Frame(id, static_cast<uint8_t>(code), static_cast<uint8_t>(gamma),
+                                         static_cast<uint8_t>(blackLevel), record.request.data(), &record.requestLength);
 }
 
 int OrvelBuildGammaFrame(uint8_t displayId, int gamma, _CommandInfo& record)
