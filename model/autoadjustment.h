@@ -17,6 +17,18 @@ class CDisplayDevice;
 
 using CameraModeList = std::vector<CameraModeEntry>;
 
+// The four lists the exposure works with, each with the camera's current value.
+struct CameraModeLists {
+    CameraModeList wb;
+    CameraModeList shutter;
+    CameraModeList iso;
+    CameraModeList fNumber;
+    int wbCurrent = 0;
+    int shutterCurrent = 0;
+    int isoCurrent = 0;
+    int fNumberCurrent = 0;
+};
+
 // Reads a shutter-speed item text ("1/4", "1/2.5", "2") into thousandths: the part before '/'
 // the numerator, the part after it the denominator (1 when it comes out 0).
 void ParseShutterSpeedText(const char* text, int& denominator, int& numerator);
@@ -68,6 +80,10 @@ private:
     // read.
     using ListFunction = int (*)(CameraModeEntry**, int*, int*);
     bool ReadModeList(ListFunction CCameraLibrary::*entry, CameraModeList& list, int* current);
+    void ReadModeLists(CameraModeLists& lists);
+    // Sends the value of the first item with the name, or the fallback without one.
+    using SetFunction = int (*)(int);
+    int SetNamedItem(SetFunction CCameraLibrary::*entry, const CameraModeList& list, const char* name, int fallback);
 
     std::vector<CDisplayDevice*> m_selectedDisplays;
     CCameraLibrary m_cameraLibrary;

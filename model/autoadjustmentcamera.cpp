@@ -136,6 +136,19 @@ bool CAutoAdjustment::ReadModeList(ListFunction CCameraLibrary::*entry, CameraMo
     return true;
 }
 
+void CAutoAdjustment::ReadModeLists(CameraModeLists& lists)
+{
+    GetCameraModeList(&lists.wb, &lists.wbCurrent, &lists.shutter, &lists.shutterCurrent, &lists.iso, &lists.isoCurrent,
+                      &lists.fNumber, &lists.fNumberCurrent);
+}
+
+int CAutoAdjustment::SetNamedItem(SetFunction CCameraLibrary::*entry, const CameraModeList& list, const char* name,
+                                  int fallback)
+{
+    const int found = FindByName(list, name);
+    return m_cameraLibrary.Call(entry, found >= 0 ? ValueAt(list, found) : fallback);
+}
+
 int CAutoAdjustment::ConfigureCamera()
 {
     if (!m_cameraLibrary.IsBound())
@@ -212,35 +225,23 @@ int CAutoAdjustment::SetupCamera()
         LogSelected(kTraceError, "Failed to get focus area mode.", __LINE__);
         return 0;
     }
-    int found = FindByName(list, "Auto");
-    if (camera.Call(&CCameraLibrary::DVT_SetFocusAreaMode, found >= 0 ? ValueAt(list, found) : 2) == 0)
+    if (SetNamedItem(&CCameraLibrary::DVT_SetFocusAreaMode, list, "Auto", 2) == 0)
         LogSelected(kTraceWarning, "Failed to set focus area mode.", __LINE__);
     if (!ReadModeList(&CCameraLibrary::DVT_GetImageSize, list, nullptr)) {
         LogSelected(kTraceError, "Failed to get image size.", __LINE__);
         return 0;
     }
-    found = FindByName(list, "L(6000*4000)");
-    if (camera.Call(&CCameraLibrary::DVT_SetImageSize, found >= 0 ? ValueAt(list, found) : 0) == 0) {
+    if (SetNamedItem(&CCameraLibrary::DVT_SetImageSize, list, "L(6000*4000)", 0) == 0) {
         LogSelected(kTraceError, "Failed to set image size.", __LINE__);
         return 0;
     }
-    CameraModeList wbList;
-    CameraModeList shutterList;
-    CameraModeList isoList;
-    CameraModeList fNumberList;
-    int wbCurrent = 0;
-    int shutterCurrent = 0;
-    int isoCurrent = 0;
-    int fNumberCurrent = 0;
-    GetCameraModeList(&wbList, &wbCurrent, &shutterList, &shutterCurrent, &isoList, &isoCurrent, &fNumberList,
-                      &fNumberCurrent);
-    found = FindByName(shutterList, "1/4");
-    if (camera.Call(&CCameraLibrary::DVT_SetShutterSpeed, found >= 0 ? ValueAt(shutterList, found) : 0) == 0) {
+    CameraModeLists lists;
+    ReadModeLists(lists);
+    if (SetNamedItem(&CCameraLibrary::DVT_SetShutterSpeed, lists.shutter, "1/4", 0) == 0) {
         LogSelected(kTraceError, "Failed to set shutter speed.", __LINE__);
         return 0;
     }
-    found = FindByName(wbList, "Manual");
-    if (camera.Call(&CCameraLibrary::DVT_SetWBMode, found >= 0 ? ValueAt(wbList, found) : 0) == 0) {
+    if (SetNamedItem(&CCameraLibrary::DVT_SetWBMode, lists.wb, "Manual", 0) == 0) {
         LogSelected(kTraceError, "Failed to set white blance.", __LINE__);
         return 0;
     }
@@ -257,21 +258,16 @@ int CAutoAdjustment::AdjustExposure()
     CCameraLibrary& camera = m_cameraLibrary;
     LogSelected(kTraceInformation, "Adjust Camera Exposure", __LINE__);
     Indices attempts[2];
-    CameraModeList wbList;
-    CameraModeList shutterList;
-    CameraModeList isoList;
-    CameraModeList fNumberList;
+    CameraModeLists lists;
+    const CameraModeList& shutterList = lists.shutter;
+    const CameraModeList& isoList = lists.iso;
+    const CameraModeList& fNumberList = lists.fNumber;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (camera.Call(&CCameraLibrary::DVT_SetMeteringMode, attempt == 0 ? 1 : 0) == 0) {
             LogSelected(kTraceError, "Failed to set metering mode.", __LINE__);
             return 0;
         }
-        int wbCurrent = 0;
-        int shutterCurrent = 0;
-        int isoCurrent = 0;
-        int fNumberCurrent = 0;
-        GetCameraModeList(&wbList, &wbCurrent, &shutterList, &shutterCurrent, &isoList, &isoCurrent, &fNumberList,
-                          &fNumberCurrent);
+        ReadModeLists(lists);
         Indices& found = attempts[attempt];
         found.shutter = FindByName(shutterList, "1/4");
         if (found.shutter < 0 ||
@@ -284,7 +280,7 @@ int CAutoAdjustment::AdjustExposure()
             LogSelected(kTraceError, "Failed to set iso.", __LINE__);
             return 0;
         }
-        found.fNumber = FindByValue(fNumberList, fNumberCurrent);
+        found.fNumber = FindByValue(fNumberList, lists.fNumberCurrent);
         if (found.fNumber < 0)
             return 0;
         if (SearchExposure(fNumberList, found.fNumber, isoList, found.iso, shutterList, found.shutter,
@@ -392,17 +388,14 @@ int CAutoAdjustment::CaptureWhiteWithExposure(const std::string& folder, std::sp
     const std::string bmpPath = ReplaceExtension(imagePath, ".bmp");
     const std::u16string folderText = ToUtf16(folder);
     const std::u16string imageText = ToUtf16(imagePath);
-    CameraModeList shutterList;
-    CameraModeList isoList;
-    CameraModeList fNumberList;
-    int shutterCurrent = 0;
-    int isoCurrent = 0;
-    int fNumberCurrent = 0;
-    GetCameraModeList(nullptr, nullptr, &shutterList, &shutterCurrent, &isoList, &isoCurrent, &fNumberList,
-                      &fNumberCurrent);
-    int shutterIndex = FindByValue(shutterList, shutterCurrent);
-    int isoIndex = FindByValue(isoList, isoCurrent);
-    int fNumberIndex = FindByValue(fNumberList, fNumberCurrent);
+    CameraModeLists lists;
+    ReadModeLists(lists);
+    const CameraModeList& shutterList = lists.shutter;
+    const CameraModeList& isoList = lists.iso;
+    const CameraModeList& fNumberList = lists.fNumber;
+    int shutterIndex = FindByValue(shutterList, lists.shutterCurrent);
+    int isoIndex = FindByValue(isoList, lists.isoCurrent);
+    int fNumberIndex = FindByValue(fNumberList, lists.fNumberCurrent);
     for (;;) {
         if (IsCanceled()) {
             LogSelected(kTraceUserOperation, "It has been canceled.", __LINE__);

@@ -211,33 +211,22 @@ ImageRect ShrinkInnerBox(int left, int low, int right, int high, const AreaPixel
     bool rightSettled = false;
     bool lowSettled = false;
     bool highSettled = false;
+    // A side that holds an unlit pixel moves one step inwards; one lit throughout is settled.
+    auto settle = [](bool& settled, int& side, int step, auto&& allLit) {
+        if (settled)
+            return;
+        if (allLit())
+            settled = true;
+        else
+            side += step;
+    };
     while (right - left > 0 && high - low > 0) {
+        settle(leftSettled, left, 1, [&] { return ColumnAllLit(pixels, judge, left, low, high); });
+        settle(rightSettled, right, -1, [&] { return ColumnAllLit(pixels, judge, right, low, high); });
         if (left == right)
             lowSettled = highSettled = true;
-        if (!leftSettled) {
-            if (ColumnAllLit(pixels, judge, left, low, high))
-                leftSettled = true;
-            else
-                ++left;
-        }
-        if (!rightSettled) {
-            if (ColumnAllLit(pixels, judge, right, low, high))
-                rightSettled = true;
-            else
-                --right;
-        }
-        if (!lowSettled) {
-            if (RowAllLit(pixels, judge, low, left, right))
-                lowSettled = true;
-            else
-                ++low;
-        }
-        if (!highSettled) {
-            if (RowAllLit(pixels, judge, high, left, right))
-                highSettled = true;
-            else
-                --high;
-        }
+        settle(lowSettled, low, 1, [&] { return RowAllLit(pixels, judge, low, left, right); });
+        settle(highSettled, high, -1, [&] { return RowAllLit(pixels, judge, high, left, right); });
         if (leftSettled && rightSettled && lowSettled && highSettled)
             break;
     }

@@ -170,3 +170,18 @@ TEST(DisplayArea, NeighboursAndSorting)
     SortAscending(values);
     EXPECT_EQ(values, (std::vector<int>{1, 1, 3, 4, 5}));
 }
+
+TEST(DisplayArea, BoxesShrinkPastUnlitSides)
+{
+    // Lit columns 10..30 and stored rows 10..30, one unlit pixel on the left side (stored row 20).
+    TestImage image(50, 50);
+    image.Fill(10, 19, 31, 40, 200, 200, 200);
+    image.Set(10, 29, 0, 0, 0);
+    const StoredPixels pixels(image);
+    const JudgeColor judge;
+    // Only the left side moves: the others are lit throughout.
+    EXPECT_EQ(ShrinkInnerBox(10, 10, 30, 30, pixels.View(), judge), (ImageRect{11, 20, 30, 40}));
+    // All sides move together until all four are lit.
+    EXPECT_EQ(ShrinkBoundingBox(10, 10, 30, 30, pixels.View(), judge), (ImageRect{11, 21, 29, 39}));
+    EXPECT_EQ(GrowOuterBox(12, 12, 28, 28, pixels.View(), judge), (ImageRect{9, 19, 31, 41}));
+}
