@@ -5,6 +5,7 @@
 #include "app/appglobals.h"
 #include "model/analysisfiles.h"
 #include "model/pellardisplaydevice.h"
+#include "platform/atomicfilewriter.h"
 #include "tests/platform/tempfolder.h"
 
 namespace {
@@ -254,4 +255,20 @@ TEST(AnalysisFiles, WhiteBalanceLogStartsEveryPassWithAnEmptyLine)
                      "FP00_01,100.000000,100.000000,100.000000,500,500,500,70,0.020000,0.030000,99.600000"}));
     TempFolder::WriteFile(folder / "test001/conv_result01.csv", Lines({"x", "y", "n/a", "0.03"}));
     EXPECT_FALSE(AppendWhiteBalanceLog(folder.Path(), 0, wall.indexMap, gain, gain, gain, backlight));
+}
+
+TEST(AnalysisFiles, FailedWriteKeepsTheEarlierFile)
+{
+    ScopedModelType model(20);
+    TempFolder folder;
+    Wall wall;
+    TempFolder::WriteFile(folder / "InitializeBR.dat", "earlier");
+    TempFolder::WriteFile(folder / "Before_TN.dat", "earlier");
+    {
+        const ScopedWriteFault fault(20);
+        EXPECT_FALSE(WriteBacklightInitFile(folder.Path(), wall.indexMap, 3, 2, 0, wall.backlights, wall.figures, 10, 10));
+        EXPECT_EQ(WriteBeforeFile(folder.Path(), "TN", 6, wall.backlights, wall.gains), 0);
+    }
+    EXPECT_EQ(TempFolder::ReadFile(folder / "InitializeBR.dat"), "earlier");
+    EXPECT_EQ(TempFolder::ReadFile(folder / "Before_TN.dat"), "earlier");
 }

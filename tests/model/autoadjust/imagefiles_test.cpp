@@ -8,6 +8,7 @@
 #include "model/displayareafinder.h"
 #include "model/imagebufferpool.h"
 #include "model/imagefiles.h"
+#include "platform/atomicfilewriter.h"
 #include "platform/clock.h"
 #include "tests/model/autoadjust/testimages.h"
 #include "tests/platform/tempfolder.h"
@@ -308,4 +309,18 @@ TEST(ImageBufferPool, GivesUpAfterAMinuteWithoutARelease)
     // Nothing held: no wait at all.
     EXPECT_EQ(pool.WaitableAllocate(10, held), nullptr);
     EXPECT_EQ(clock.TickCount64(), ImageBufferPool::kReleaseWaitMs);
+}
+
+TEST(ImageFiles, BmpIsWrittenWholeOrNotAtAll)
+{
+    ImageFixture f;
+    ASSERT_TRUE(WriteTestJpeg(f.folder / "white.jpg", TestImage(40, 30, 255, 255, 255)));
+    {
+        const ScopedWriteFault fault(100);
+        ConvertJpegToBmp(f.folder / "white.jpg");
+        EXPECT_FALSE(WriteBmpFile(f.folder / "other.bmp", 40, 30, TestImage(40, 30).rgb));
+    }
+    EXPECT_FALSE(std::filesystem::exists(f.folder / "white.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(f.folder / "other.bmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.folder.Path()), {}), 1);
 }
