@@ -221,6 +221,9 @@ TEST(ImageFiles, DifferenceIsSaturatingInsideTheRectangleAndBlackOutside)
     EXPECT_EQ(pixels[2], 180);
     EXPECT_EQ(pixels[size_t(5) * 24 + 6 * 3 + 2], 180);
     EXPECT_EQ(pixels[21], 0);  // padding stays 0
+    // A rectangle reaching beyond the picture is cut to it.
+    ASSERT_EQ(SubtractImages(pool, f.folder / "w.bmp", f.folder / "b.bmp", f.folder / "big.bmp", {-3, -3, 70, 60}), 1);
+    EXPECT_EQ(TempFolder::ReadFile(f.folder / "big.bmp"), TempFolder::ReadFile(f.folder / "all.bmp"));
     EXPECT_EQ(pool.GetPeak(), 1);
     EXPECT_EQ(pool.GetHeld(), 0);
     EXPECT_EQ(f.DebugText(), "");
