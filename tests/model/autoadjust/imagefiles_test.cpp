@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "model/debuglog.h"
+#include "model/displayareafinder.h"
+#include "model/imagebufferpool.h"
+#include "model/imagefiles.h"
+#include "platform/atomicfilewriter.h"
+#include "platform/clock.h"
+#include "tests/model/autoadjust/testimages.h"
+#include "tests/platform/tempfolder.h"
+
+namespace {
+
+// The settings folder (and with it debug.txt) inside the test's own folder.
+struct ImageFixture {
+    ImageFixture() { setenv("QUILVANE_CONFIG_DIR", folder.Path().c_str(), 1); }
+    ~ImageFixture() { unsetenv("QUILVANE_CONFIG_DIR"); }
+    std::string DebugText() const { return TempFolder::ReadFile(folder / "debug.txt"); }
+    std::string WriteBmp(const std::string& name, const TestImage& image) const
+    {
+        const std::string path = folder / name;
+        EXPECT_TRUE(WriteBmpFile(path, image.width, image.height, image.rgb));
+        return path;
+    }
+
+    TempFolder folder;
+    FakeClock clock;
+    ScopedClock scopedClock{clock};
+};
+
+std::vector<uint8_t> Header(int width, int height, int infoSize = 40, int bits = 24)
+{
+    std::vector<uint8_t> header(kBmpHeaderSize, 0);
+    header[0] = 'B';
+    header[1] = 'M';
+    auto put = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            header[at + size_t(i)] = uint8_t(value >> (8 * i));
+    };
+    put(14, uint32_t(infoSize));
+    put(18, uint32_t(width));
+    put(22, uint32_t(height));
+    header[26] = 1;
+    header[28] = uint8_t(bits);
+    return header;
+}
+
+}  // namespace
+
+TEST(ImageFiles, FlatJpegBecomesBmpOfItsSizeAndColour)
+{
+    ImageFixture f;
+    // Width 13: rows of 39 bytes are padded to 40 in the BMP.
+    ASSERT_TRUE(WriteTestJpeg(f.folder / "flat.jpg", TestImage(13, 5, 200, 100, 50)));
+    ConvertJpegToBmp(f.folder / "flat.jpg");
+    BmpInfo info;
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(ReadBmpFile(f.folder / "flat.bmp", info, pixels));
+    EXPECT_EQ(info.width, 13);
+    EXPECT_EQ(info.height, 5);
+    EXPECT_EQ(info.rowLength, 40);
+    EXPECT_EQ(std::filesystem::file_size(f.folder / "flat.bmp"), kBmpHeaderSize + 200);
+    for (int row = 0; row < 5; ++row) {
+        for (int x = 0; x < 13; ++x) {
+            const uint8_t* pixel = &pixels[size_t(row) * 40 + size_t(x) * 3];
+            EXPECT_NEAR(pixel[0], 50, 2);
+            EXPECT_NEAR(pixel[1], 100, 2);
+            EXPECT_NEAR(pixel[2], 200, 2);
+        }
+    }
+}
+
+TEST(ImageFiles, JpegKeepsItsOrientationInTheBottomUpBmp)
+{
+    ImageFixture f;
+    TestImage image(16, 16, 0, 0, 0);
+    image.Fill(0, 0, 16, 8, 255, 255, 255);  // white top half
+    ASSERT_TRUE(WriteTestJpeg(f.folder / "half.jpg", image));
+    ConvertJpegToBmp(f.folder / "half.jpg");
+    BmpInfo info;
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(ReadBmpFile(f.folder / "half.bmp", info, pixels));
+    EXPECT_LT(pixels[0], 10);                                   // stored row 0: the picture's bottom
+    EXPECT_GT(pixels[size_t(15) * size_t(info.rowLength)], 245);  // stored row 15: its top
+}
+
+TEST(ImageFiles, ExistingBmpIsKeptAndCutJpegLeavesNone)
+{
+    ImageFixture f;
+    ASSERT_TRUE(WriteTestJpeg(f.folder / "white.jpg", TestImage(8, 8, 255, 255, 255)));
+    TempFolder::WriteFile(f.folder / "white.bmp", "older");
+    ConvertJpegToBmp(f.folder / "white.jpg");
+    EXPECT_EQ(TempFolder::ReadFile(f.folder / "white.bmp"), "older");
+
+    TestImage noisy(64, 64);
+    for (int i = 0; i < 64 * 64 * 3; ++i)
+        noisy.rgb[size_t(i)] = uint8_t(i * 37 % 251);
+    ASSERT_TRUE(WriteTestJpeg(f.folder / "full.jpg", noisy));
+    const std::string whole = TempFolder::ReadFile(f.folder / "full.jpg");
+    TempFolder::WriteFile(f.folder / "cut.jpg", whole.substr(0, whole.size() * 2 / 3));
+    ConvertJpegToBmp(f.folder / "cut.jpg");
+    EXPECT_FALSE(std::filesystem::exists(f.folder / "cut.bmp"));
+    ConvertJpegToBmp(f.folder / "missing.jpg");
+    EXPECT_FALSE(std::filesystem::exists(f.folder / "missing.bmp"));
+}
+
+TEST(ImageFiles, HeaderIsAcceptedOnlyInTheWrittenForm)
+{
+    const BmpInfo good = ReadBmpHeader(Header(7, 3).data());
+    EXPECT_EQ(good.width, 7);
+    EXPECT_EQ(good.height, 3);
+    EXPECT_EQ(good.rowLength, 24);
+    EXPECT_EQ(good.bitsPerPixel, 24);
+    EXPECT_EQ(good.planes, 1);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> header;
+    };
+    std::vector<uint8_t> notBm = Header(7, 3);
+    notBm[1] = 'A';
+    const Case refused[] = {{"108-byte info header", Header(7, 3, 108)}, {"32 bits", Header(7, 3, 40, 32)},
+                            {"not BM", notBm},                         {"width 0", Header(0, 3)},
+                            {"negative height", Header(7, -3)},        {"width 30001", Header(30001, 3)}};
+    for (const Case& c : refused) {
+        const BmpInfo info = ReadBmpHeader(c.header.data());
+        EXPECT_EQ(info.width, 0) << c.what;
+        EXPECT_EQ(info.height, 0) << c.what;
+        EXPECT_EQ(info.rowLength, 0) << c.what;
+        EXPECT_EQ(info.planes, 0) << c.what;
+        EXPECT_EQ(info.bitsPerPixel, 0) << c.what;
+    }
+}
+
+TEST(ImageFiles, MangledBmpsAreRefusedByEveryReader)
+{
+    ImageFixture f;
+    const std::string good = f.WriteBmp("good.bmp", TestImage(100, 100, 255, 255, 255));
+    const std::string whole = TempFolder::ReadFile(good);
+    auto withHeader = [&](std::vector<uint8_t> header) {
+        return std::string(header.begin(), header.end()) + whole.substr(kBmpHeaderSize);
+    };
+    const std::pair<const char*, std::string> mangled[] = {
+        {"short.bmp", whole.substr(0, 30)},
+        {"cut.bmp", whole.substr(0, whole.size() - 1)},
+        {"tall.bmp", withHeader(Header(100, 30000))},
+        {"wide.bmp", withHeader(Header(30000, 100))},
+        {"negative.bmp", withHeader(Header(100, -100))},
+        {"huge.bmp", withHeader(Header(0x7FFFFFFF, 0x7FFFFFFF))},
+    };
+    ImageBufferPool pool;
+    for (const auto& [name, content] : mangled) {
+        TempFolder::WriteFile(f.folder / name, content);
+        EXPECT_EQ(IsBmpRegionUnsaturated(f.folder / name, {0, 0, 50, 50}, 0xFAFAFA), 0) << name;
+        EXPECT_EQ(SubtractImages(pool, f.folder / name, good, f.folder / "out.bmp", {}), 0) << name;
+        EXPECT_EQ(SubtractImages(pool, good, f.folder / name, f.folder / "out.bmp", {0, 0, 10, 10}), 0) << name;
+        EXPECT_EQ(FindDisplayArea(pool, f.folder / name), nullptr) << name;
+    }
+    EXPECT_EQ(pool.GetHeld(), 0);
+}
+
+TEST(ImageFiles, SaturationCountsATenthOfTheRectangle)
+{
+    ImageFixture f;
+    // The rectangle (0, 0, 100, 10) scans image rows 1 to 10: 1000 pixels.
+    auto answer = [&](int saturatedPixels) {
+        TestImage image(100, 20, 100, 100, 100);
+        for (int i = 0; i < saturatedPixels; ++i)
+            image.Set(i % 100, 1 + i / 100, 100, 250, 100);
+        return IsBmpRegionUnsaturated(f.WriteBmp("s.bmp", image), {0, 0, 100, 10}, 0xFAFAFA);
+    };
+    EXPECT_EQ(answer(99), 1);
+    EXPECT_EQ(answer(100), 0);
+    EXPECT_EQ(IsBmpRegionUnsaturated(f.WriteBmp("e.bmp", TestImage(10, 10, 255, 255, 255)), {5, 5, 5, 9}, 0xFAFAFA),
+              1);
+    EXPECT_EQ(IsBmpRegionUnsaturated(f.folder / "missing.bmp", {0, 0, 5, 5}, 0xFAFAFA), 0);
+    // A rectangle beyond the picture is cut to it.
+    EXPECT_EQ(IsBmpRegionUnsaturated(f.WriteBmp("w.bmp", TestImage(10, 10, 255, 255, 255)), {-5, -5, 50, 50}, 0xFAFAFA),
+              0);
+}
+
+TEST(ImageFiles, PaddedRowsGiveTheSameAnswerAsUnpaddedOnes)
+{
+    ImageFixture f;
+    // Image row 11, just below the rectangle, is saturated; rows 1 to 10 are not.
+    for (const int width : {7, 8}) {
+        TestImage image(width, 20, 100, 100, 100);
+        image.Fill(0, 11, width, 12, 255, 255, 255);
+        EXPECT_EQ(IsBmpRegionUnsaturated(f.WriteBmp("p.bmp", image), {0, 0, width, 10}, 0xFAFAFA), 1) << width;
+    }
+}
+
+TEST(ImageFiles, DifferenceIsSaturatingInsideTheRectangleAndBlackOutside)
+{
+    ImageFixture f;
+    TestImage white(7, 6, 200, 100, 50);
+    TestImage black(7, 6, 20, 150, 50);
+    ImageBufferPool pool;
+    std::vector<uint64_t> ticks;
+    ASSERT_EQ(SubtractImages(pool, f.WriteBmp("w.bmp", white), f.WriteBmp("b.bmp", black), f.folder / "d.bmp",
+                             {2, 1, 5, 4}, &ticks),
+              1);
+    EXPECT_EQ(ticks.size(), 6U);
+    BmpInfo info;
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(ReadBmpFile(f.folder / "d.bmp", info, pixels));
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 7; ++x) {
+            const uint8_t* pixel = &pixels[size_t(5 - y) * 24 + size_t(x) * 3];
+            const bool inside = x >= 2 && x < 5 && y >= 1 && y < 4;
+            EXPECT_EQ(pixel[2], inside ? 180 : 0) << x << "," << y;
+            EXPECT_EQ(pixel[1], 0);
+            EXPECT_EQ(pixel[0], 0);
+        }
+    }
+    ASSERT_EQ(SubtractImages(pool, f.folder / "w.bmp", f.folder / "b.bmp", f.folder / "all.bmp", {}), 1);
+    ASSERT_TRUE(ReadBmpFile(f.folder / "all.bmp", info, pixels));
+    EXPECT_EQ(pixels[2], 180);
+    EXPECT_EQ(pixels[size_t(5) * 24 + 6 * 3 + 2], 180);
+    EXPECT_EQ(pixels[21], 0);  // padding stays 0
+    // A rectangle reaching beyond the picture is cut to it.
+    ASSERT_EQ(SubtractImages(pool, f.folder / "w.bmp", f.folder / "b.bmp", f.folder / "big.bmp", {-3, -3, 70, 60}), 1);
+    EXPECT_EQ(TempFolder::ReadFile(f.folder / "big.bmp"), TempFolder::ReadFile(f.folder / "all.bmp"));
+    EXPECT_EQ(pool.GetPeak(), 1);
+    EXPECT_EQ(pool.GetHeld(), 0);
+    EXPECT_EQ(f.DebugText(), "");
+}
+
+TEST(ImageFiles, FailedDifferenceIsReportedInDebugLog)
+{
+    ImageFixture f;
+    ImageBufferPool pool;
+    const std::string first = f.WriteBmp("first.bmp", TestImage(8, 6));
+    const std::string second = f.WriteBmp("second.bmp", TestImage(8, 5));
+    const std::string output = f.folder / "out.bmp";
+    EXPECT_EQ(SubtractImages(pool, first, second, output, {}), 0);
+    char expected[1024];
+    std::snprintf(expected, sizeof expected, "%-64s%4d%4d ---%10d ---\n%-64s%4d%4d ---%10d ---\n%-64s%4d ---%4d ---------%4d\n",
+                  first.c_str(), 0, 54, 0, second.c_str(), 0, 54, 0, output.c_str(), 0, 0, 0);
+    EXPECT_EQ(f.DebugText(), std::string(expected) + std::string(118, '-') + "\n");
+
+    const uint64_t before = f.clock.TickCount64();
+    EXPECT_EQ(SubtractImagesWithRetry(pool, first, f.folder / "none.bmp", output, {}), 0);
+    EXPECT_EQ(f.clock.TickCount64() - before, 500U);
+    const std::string text = f.DebugText();
+    EXPECT_NE(text.find(f.folder / "none.bmp" + std::string(64 - (f.folder / "none.bmp").size(), ' ') + "   2"),
+              std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 14), "Retry Failed.\n");
+}
+
+TEST(ImageFiles, AreaFileNames)
+{
+    EXPECT_EQ(MakeAreaFileName("/tmp/white3.jpg"), "/tmp/white_diff3.bmp");
+    EXPECT_EQ(MakeAreaFileName("/tmp/white12.jpg"), "/tmp/white1_diff2.bmp");
+    EXPECT_EQ(MakeAreaFileName("a.b"), "_diffa.bmp");
+    EXPECT_EQ(ReplaceExtension("/tmp/a.b/white", ".bmp"), "/tmp/a.b/white.bmp");
+}
+
+TEST(ImageBufferPool, FailedAllocationWaitsForARelease)
+{
+    // The clock releases the held buffer on the first pause of the waiting allocation.
+    class ReleasingClock : public IClock {
+    public:
+        explicit ReleasingClock(ImageBufferPool*& pool) : m_pool(pool) {}
+        uint64_t TickCount64() override { return m_ticks; }
+        void Sleep(uint32_t ms) override
+        {
+            m_ticks += ms;
+            if (m_ticks == ms)
+                m_pool->Release();
+        }
+        LocalTime GetLocalTime() override { return {}; }
+
+    private:
+        ImageBufferPool*& m_pool;
+        uint64_t m_ticks = 0;
+    };
+    ImageBufferPool* target = nullptr;
+    ReleasingClock clock(target);
+    ScopedClock scoped(clock);
+    int calls = 0;
+    ImageBufferPool pool([&](size_t size) {
+        ++calls;
+        return calls == 2 ? nullptr : ImageBufferPool::Buffer(new uint8_t[size]);
+    });
+    target = &pool;
+    int held = -1;
+    auto first = pool.WaitableAllocate(10, held);
+    EXPECT_EQ(held, 0);
+    auto second = pool.WaitableAllocate(10, held);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(held, 0);
+    EXPECT_EQ(pool.GetPeak(), 1);
+}
+
+TEST(ImageBufferPool, GivesUpAfterAMinuteWithoutARelease)
+{
+    FakeClock clock;
+    ScopedClock scoped(clock);
+    bool fail = false;
+    ImageBufferPool pool([&](size_t size) { return fail ? nullptr : ImageBufferPool::Buffer(new uint8_t[size]); });
+    int held = 0;
+    auto first = pool.WaitableAllocate(10, held);
+    fail = true;
+    EXPECT_EQ(pool.WaitableAllocate(10, held), nullptr);
+    EXPECT_EQ(clock.TickCount64(), ImageBufferPool::kReleaseWaitMs);
+    pool.Release();
+    // Nothing held: no wait at all.
+    EXPECT_EQ(pool.WaitableAllocate(10, held), nullptr);
+    EXPECT_EQ(clock.TickCount64(), ImageBufferPool::kReleaseWaitMs);
+}
+
+TEST(ImageFiles, BmpIsWrittenWholeOrNotAtAll)
+{
+    ImageFixture f;
+    ASSERT_TRUE(WriteTestJpeg(f.folder / "white.jpg", TestImage(40, 30, 255, 255, 255)));
+    {
+        const ScopedWriteFault fault(100);
+        ConvertJpegToBmp(f.folder / "white.jpg");
+        EXPECT_FALSE(WriteBmpFile(f.folder / "other.bmp", 40, 30, TestImage(40, 30).rgb));
+    }
+    EXPECT_FALSE(std::filesystem::exists(f.folder / "white.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(f.folder / "other.bmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.folder.Path()), {}), 1);
+}
