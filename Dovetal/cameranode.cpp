@@ -184,6 +184,21 @@ bool WaitForCompletion(ObjectRecord& object, const CompletionRecord& record)
     return true;
 }
 
+bool CallModuleAndWait(ObjectRecord& object, uint32_t command, uint32_t param, uint32_t dataType, intptr_t data,
+                       bool idleAfter)
+{
+    CompletionRecord* record = nullptr;
+    bool completed = false;
+    if (CallModuleAsync(object, command, param, dataType, data, record) == kResultOk) {
+        completed = WaitForCompletion(object, *record);
+        if (idleAfter) {
+            CallModule(object, kCommandIdle);
+        }
+    }
+    ReleaseCompletion(object, record);
+    return completed;
+}
+
 bool CloseNode(CameraNode& node)
 {
     for (NodeHolder& child : node.children) {
@@ -251,13 +266,7 @@ bool SetUnsignedCapability(CameraNode& node, uint32_t id, uint32_t value)
     if (!HasCapabilityOf(node, id, kCapTypeUnsigned, kOpSet)) {
         return false;
     }
-    CompletionRecord completion;
-    if (CallModuleAsync(node.object, kCommandCapSet, id, kDataUnsigned, value, completion) != kResultOk) {
-        return false;
-    }
-    const bool completed = WaitForCompletion(node.object, completion);
-    CallModule(node.object, kCommandIdle);
-    return completed;
+    return CallModuleAndWait(node.object, kCommandCapSet, id, kDataUnsigned, value, true);
 }
 
 std::vector<std::string> SplitTexts(const uint8_t* data, size_t bytes)

@@ -36,6 +36,11 @@ bool ListChildren(CameraNode& node, std::vector<uint32_t>& ids);
 bool InstallCallbacks(CameraNode& node);
 // false when the command did not complete within kCompletionTimeoutMs.
 bool WaitForCompletion(maid::ObjectRecord& object, const CompletionRecord& record);
+// Starts an asynchronous command and waits for it as WaitForCompletion does, then, with idleAfter,
+// makes one more idle call; false when the module refused the command (no idle call then) or it
+// did not complete in time.
+bool CallModuleAndWait(maid::ObjectRecord& object, uint32_t command, uint32_t param, uint32_t dataType,
+                       intptr_t data, bool idleAfter);
 bool CloseNode(CameraNode& node);
 void ReleaseNode(NodeHolder& holder);
 

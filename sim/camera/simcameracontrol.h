@@ -12,6 +12,7 @@ struct SimCameraBehaviour {
     bool noCamera = false;            // the module offers no camera
     int capabilitySizeChanges = 0;    // times the capability table changes between count and infos
     bool neverComplete = false;       // asynchronous commands do not report completion
+    int failIdleCalls = 0;            // idle calls that answer a failure, holding back completions
     bool cutTransferShort = false;    // image data stops after its first block
     bool refuseCapture = false;
     bool captureWithoutImage = false; // the shutter releases but no image item appears

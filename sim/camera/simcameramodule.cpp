@@ -250,6 +250,10 @@ int32_t SimCameraModule::Entry(ObjectRecord* object, uint32_t command, uint32_t 
     int32_t result = kResultNotSupported;
     switch (command) {
     case kCommandIdle:
+        if (m_behaviour.failIdleCalls > 0) {
+            --m_behaviour.failIdleCalls;
+            return kResultFailed;  // what is pending is reported at a later idle call
+        }
         RunIdle();
         return kResultOk;
     case kCommandClose:
@@ -347,6 +351,9 @@ int32_t SimCameraModule::Open(ObjectRecord* parentRecord, uint32_t id, ObjectRec
 
 int32_t SimCameraModule::Close(Object& object)
 {
+    if (object.type == M) {
+        m_pending.clear();  // nothing is reported once the module object is closed
+    }
     if (object.type == I) {
         // An item whose image was transferred leaves the camera's list.
         std::erase_if(m_items, [&](const Item& item) { return item.id == object.id && item.transferred; });

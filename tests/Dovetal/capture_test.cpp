@@ -124,6 +124,23 @@ TEST_F(DovetalCaptureTest, CaptureThatNeverCompletesGivesZero)
     EXPECT_TRUE(FolderContents(m_folder.Path()).empty());
 }
 
+// The camera fails the idle calls after the autofocus start and reports the autofocus complete
+// only at a later call, after the export has returned: the report lands in a record that still
+// lives, and the calls after it work as usual.
+TEST_F(DovetalCaptureTest, LateCompletionOfAnAutofocusGivenUpOnLandsInLiveMemory)
+{
+    m_sim->Behaviour().failIdleCalls = 2;
+    DVT_AutoFocus();
+    EXPECT_EQ(DVT_PreCapture(), 1);
+    ASSERT_EQ(Capture(CaptureJpegFine), 1);
+    EXPECT_EQ(ReadFile(In("IMG_001.jpg")), Jpeg());
+    m_sim->Behaviour().failIdleCalls = 2;
+    DVT_AutoFocus();
+    m_jpegName[0] = 0;
+    ASSERT_EQ(Capture(CaptureJpegFine), 1);
+    EXPECT_EQ(Narrow(m_jpegName), In("IMG_002.jpg"));
+}
+
 // A transfer cut short leaves no partial file, and an older file of the given name stays whole.
 TEST_F(DovetalCaptureTest, TransferCutShortGivesZeroAndLeavesNoPartialFile)
 {
