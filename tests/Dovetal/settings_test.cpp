@@ -1,6 +1,7 @@
 #include "tests/Dovetal/simcamerafixture.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -244,6 +245,29 @@ TEST_F(DovetalTest, ExposureCompensationOutsideTheRangeIsRefused)
     }
     EXPECT_EQ(m_sim->SetRequests(kCapExposureComp), before);
     EXPECT_EQ(m_sim->CurrentIndex(kCapExposureComp), 15u);
+}
+
+// A module reporting a range that is not finite or not ordered made the step index NaN, which
+// became index 0 and success.
+TEST_F(DovetalTest, ExposureCompensationOnARangeThatIsNotFiniteAndOrderedIsRefused)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Range {
+        double lower;
+        double upper;
+        uint32_t steps;
+    };
+    for (const Range& range : {Range{-infinity, 5.0, 31}, Range{-5.0, infinity, 31}, Range{-1e308, 1e308, 31},
+                               Range{std::nan(""), 5.0, 31}, Range{-infinity, infinity, 0}, Range{5.0, -5.0, 31},
+                               Range{-1e308, 1e308, 0}}) {
+        SCOPED_TRACE(testing::Message() << range.lower << " " << range.upper << " " << range.steps);
+        m_sim->SetRange(kCapExposureComp, range.lower, range.upper, range.steps);
+        Open();
+        const int before = m_sim->SetRequests(kCapExposureComp);
+        EXPECT_EQ(DVT_SetExposureComp(0.0), 0);
+        EXPECT_EQ(m_sim->SetRequests(kCapExposureComp), before);
+        DVT_CloseDevice();
+    }
 }
 
 TEST_F(DovetalTest, ExposureCompensationWithoutStepsSetsTheValue)
