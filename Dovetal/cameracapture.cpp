@@ -223,8 +223,17 @@ int32_t DataProc(void* reference, const FileDataInfo* info, const void* data)
     if (context == nullptr || info == nullptr || (info->dataKind & kDataKindFile) == 0) {
         return 0;
     }
-    const bool last = static_cast<uint64_t>(info->start) + info->length >= info->totalLength;
     CaptureFile& file = context->file;
+    // A block that runs past the image's stated length, or an image longer than any the camera
+    // makes, cannot be stored; the rest of that image is skipped.
+    if (info->totalLength > kMaxImageBytes || info->start > info->totalLength ||
+        info->length > info->totalLength - info->start) {
+        file.Abort();
+        context->failed = true;
+        context->skipping = true;
+        return 0;
+    }
+    const bool last = static_cast<uint64_t>(info->start) + info->length >= info->totalLength;
     if (!file.IsOpen()) {
         if (!context->skipping) {
             if (info->start == 0) {

@@ -133,11 +133,13 @@ int SetCompressionByQuality(CameraNode& source, int quality)
 
 int SelectTextItemByName(CameraNode& source, uint32_t capability, EnumRecord& record, const char* text)
 {
-    if (FindCapability(source, capability) == nullptr || record.physicalBytes != 1 || record.elements == 0) {
+    size_t bytes = 0;
+    if (FindCapability(source, capability) == nullptr || record.physicalBytes != 1 || record.elements == 0 ||
+        !EnumListBytes(record, bytes)) {
         return 0;
     }
     const bool canSet = HasCapabilityOperation(source, capability, kOpSet);
-    std::vector<uint8_t> buffer(record.elements);
+    std::vector<uint8_t> buffer(bytes);
     record.data = buffer.data();
     const int32_t read = CallModule(source.object, kCommandCapGetArray, capability, kDataEnum, Pointer(&record));
     record.data = nullptr;

@@ -141,6 +141,19 @@ TEST_F(DovetalCaptureTest, LateCompletionOfAnAutofocusGivenUpOnLandsInLiveMemory
     EXPECT_EQ(Narrow(m_jpegName), In("IMG_002.jpg"));
 }
 
+// An image whose blocks run past its reported length, or whose length no image of the camera can
+// have, is not stored.
+TEST_F(DovetalCaptureTest, ImageThatDoesNotFitItsReportedLengthIsNotStored)
+{
+    m_sim->Behaviour().blockBytes = 100000;
+    for (const uint32_t reported : {100u, 0xFFFFFFF0u}) {
+        SCOPED_TRACE(reported);
+        m_sim->Behaviour().reportedImageBytes = reported;
+        EXPECT_EQ(Capture(CaptureJpegFine), 0);
+        EXPECT_TRUE(FolderContents(m_folder.Path()).empty());
+    }
+}
+
 // A transfer cut short leaves no partial file, and an older file of the given name stays whole.
 TEST_F(DovetalCaptureTest, TransferCutShortGivesZeroAndLeavesNoPartialFile)
 {

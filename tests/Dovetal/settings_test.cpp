@@ -270,6 +270,32 @@ TEST_F(DovetalTest, ExposureCompensationOnARangeThatIsNotFiniteAndOrderedIsRefus
     }
 }
 
+// A module reporting absurd list sizes is handed no buffer of that size: the call fails.
+TEST_F(DovetalTest, AbsurdListSizesFailTheCallWithoutABufferOfThatSize)
+{
+    Open();
+    struct Sizes {
+        uint32_t elements;
+        int16_t elementBytes;  // 0: the list's own
+    };
+    for (const Sizes& sizes : {Sizes{1000000, 0}, Sizes{70000, 1}, Sizes{200, 32767}}) {
+        SCOPED_TRACE(testing::Message() << sizes.elements << " x " << sizes.elementBytes);
+        m_sim->Behaviour().reportedListElements = sizes.elements;
+        m_sim->Behaviour().reportedElementBytes = sizes.elementBytes;
+        CameraModeEntry* items = nullptr;
+        int count = 0;
+        EXPECT_EQ(DVT_GetShutterSpeedList(&items, &count, nullptr), 0);
+        EXPECT_EQ(items, nullptr);
+        EXPECT_EQ(DVT_SetISO(1), 0);
+        EXPECT_EQ(DVT_SetExposureMode(1), 0);
+        EXPECT_EQ(DVT_SetCompressionLevel(CaptureJpegBasic), 0);
+    }
+    EXPECT_LE(m_sim->LargestBuffer(), 65536u);
+    m_sim->Behaviour().reportedListElements = 0;
+    m_sim->Behaviour().reportedElementBytes = 0;
+    EXPECT_EQ(DVT_SetISO(1), 1);
+}
+
 TEST_F(DovetalTest, ExposureCompensationWithoutStepsSetsTheValue)
 {
     m_sim->SetRange(kCapExposureComp, -3.0, 3.0, 0);
