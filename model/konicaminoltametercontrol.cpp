@@ -93,7 +93,9 @@ int CKonicaMinoltaMeterControl::Measure(SensorMeasurement* measurement)
     const bool wanted = measurement != nullptr;
     bool answered = false;
     const int result = RunGuarded(
-        [record, wanted](Meter& meter) { return meter.HasMeter() ? meter.MeasureBody(wanted ? record.get() : nullptr) : -1; },
+        [record, wanted](Meter& meter) {
+            return meter.HasMeter() ? meter.MeasureBody(wanted ? record.get() : nullptr) : -1;
+        },
         &answered);
     if (answered && wanted)
         *measurement = *record;

@@ -381,7 +381,8 @@ int32_t SimCameraModule::Get(Object& object, uint32_t id, uint32_t dataType, int
         record->elements = m_behaviour.reportedListElements != 0 ? m_behaviour.reportedListElements : elements;
         record->current = capability->current;
         record->defaultIndex = 0;
-        record->physicalBytes = m_behaviour.reportedElementBytes != 0 ? m_behaviour.reportedElementBytes : physicalBytes;
+        record->physicalBytes =
+            m_behaviour.reportedElementBytes != 0 ? m_behaviour.reportedElementBytes : physicalBytes;
         return kResultOk;
     }
     if (dataType == kDataUnsignedPtr && (capability->type == kCapTypeUnsigned || capability->type == kCapTypeBoolean)) {
@@ -406,8 +407,8 @@ int32_t SimCameraModule::GetArray(Object& object, uint32_t id, intptr_t data)
         return kResultNotSupported;
     }
     auto* record = reinterpret_cast<EnumRecord*>(data);
-    m_largestBuffer = std::max<uint64_t>(m_largestBuffer, uint64_t{record->elements} *
-                                                              static_cast<uint64_t>(std::max<int16_t>(record->physicalBytes, 0)));
+    const uint64_t handed = uint64_t{record->elements} * static_cast<uint64_t>(std::max<int16_t>(record->physicalBytes, 0));
+    m_largestBuffer = std::max(m_largestBuffer, handed);
     uint32_t elements = 0;
     int16_t physicalBytes = 0;
     const std::vector<uint8_t> bytes = EnumBytes(*capability, object, elements, physicalBytes);
