@@ -116,13 +116,7 @@ int StartCameraProcess(uint32_t capability)
     if (source == nullptr) {
         return 0;
     }
-    CompletionRecord completion;
-    if (CallModuleAsync(source->object, kCommandCapStart, capability, kDataNone, 0, completion) != kResultOk) {
-        return 0;
-    }
-    const bool completed = WaitForCompletion(source->object, completion);
-    CallModule(source->object, kCommandIdle);
-    return completed ? 1 : 0;
+    return CallModuleAndWait(source->object, kCommandCapStart, capability, kDataNone, 0, true) ? 1 : 0;
 }
 
 int CaptureToFolder(const char16_t* folder, int quality, char16_t* jpegName, int jpegNameChars, char16_t* rawName,
@@ -155,12 +149,14 @@ int CaptureToFolder(const char16_t* folder, int quality, char16_t* jpegName, int
     SetCompressionByQuality(source, quality);
     const bool rawAndJpeg = quality >= CaptureRawJpegBasic && quality <= CaptureRawJpegFine;
     SetUnsignedCapability(source, kCapHdrMode, 0);
-    CompletionRecord completion;
+    CompletionRecord* completion = nullptr;
     if (CallModuleAsync(source.object, kCommandCapStart, kCapCapture, kDataNone, 0, completion) != kResultOk) {
+        ReleaseCompletion(source.object, completion);
         return 0;
     }
-    bool result = WaitForCompletion(source.object, completion);
+    bool result = WaitForCompletion(source.object, *completion);
     CallModule(source.object, kCommandIdle);
+    ReleaseCompletion(source.object, completion);
     if (result) {
         result = AcquireNewItem(source, before, context) == 1;
         if (result && rawAndJpeg) {
@@ -207,11 +203,7 @@ int AcquireNewItem(CameraNode& source, size_t childrenBefore, CaptureContext& co
     context.stored = 0;
     const CallbackRecord callback{reinterpret_cast<GenericProc>(&DataProc), &context};
     CallModule(data->object, kCommandCapSet, kCapDataProc, kDataCallback, Pointer(&callback));
-    CompletionRecord completion;
-    bool completed = false;
-    if (CallModuleAsync(data->object, kCommandCapStart, kCapAcquire, kDataNone, 0, completion) == kResultOk) {
-        completed = WaitForCompletion(data->object, completion);
-    }
+    const bool completed = CallModuleAndWait(data->object, kCommandCapStart, kCapAcquire, kDataNone, 0, false);
     CallModule(data->object, kCommandCapSet, kCapDataProc, kDataNone);
     if (context.file.IsOpen()) {
         // The transfer ended before the image's last block.
@@ -231,8 +223,17 @@ int32_t DataProc(void* reference, const FileDataInfo* info, const void* data)
     if (context == nullptr || info == nullptr || (info->dataKind & kDataKindFile) == 0) {
         return 0;
     }
-    const bool last = static_cast<uint64_t>(info->start) + info->length >= info->totalLength;
     CaptureFile& file = context->file;
+    // A block that runs past the image's stated length, or an image longer than any the camera
+    // makes, cannot be stored; the rest of that image is skipped.
+    if (info->totalLength > kMaxImageBytes || info->start > info->totalLength ||
+        info->length > info->totalLength - info->start) {
+        file.Abort();
+        context->failed = true;
+        context->skipping = true;
+        return 0;
+    }
+    const bool last = static_cast<uint64_t>(info->start) + info->length >= info->totalLength;
     if (!file.IsOpen()) {
         if (!context->skipping) {
             if (info->start == 0) {

@@ -23,6 +23,9 @@ struct CaptureContext {
     int stored = 0;         // images of this acquisition stored whole
 };
 
+// Far above any image these cameras make: a longer image is not stored.
+inline constexpr uint32_t kMaxImageBytes = 1u << 30;
+
 inline constexpr int kNewItemTries = 40;
 inline constexpr uint32_t kNewItemPollMs = 50;
 

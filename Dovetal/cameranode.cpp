@@ -34,7 +34,8 @@ int32_t SetCallback(CameraNode& node, uint32_t id, GenericProc proc)
 
 bool SelectItem(CameraNode& node, uint32_t id, EnumRecord& record, int index, bool valueItems)
 {
-    if (FindCapability(node, id) == nullptr || record.elements == 0 || record.physicalBytes <= 0) {
+    size_t bytes = 0;
+    if (FindCapability(node, id) == nullptr || record.elements == 0 || !EnumListBytes(record, bytes)) {
         return false;
     }
     if (valueItems && record.physicalBytes != 4) {
@@ -42,7 +43,7 @@ bool SelectItem(CameraNode& node, uint32_t id, EnumRecord& record, int index, bo
     }
     // Taken before any module call: a callback may read the table afresh meanwhile.
     const bool canSet = HasCapabilityOperation(node, id, kOpSet);
-    std::vector<uint8_t> buffer(static_cast<size_t>(record.elements) * static_cast<size_t>(record.physicalBytes));
+    std::vector<uint8_t> buffer(bytes);
     record.data = buffer.data();
     bool selected = false;
     if (CallModule(node.object, kCommandCapGetArray, id, kDataEnum, Pointer(&record)) == kResultOk) {
@@ -99,6 +100,9 @@ int32_t ReadCapabilities(CameraNode& node)
         if (result != kResultOk) {
             return result;
         }
+        if (count > kMaxCapabilities) {
+            return kResultFailed;
+        }
         std::vector<CapabilityInfo> table(count);
         result = CallModule(node.object, kCommandCapInfos, count, kDataCapInfoArray, Pointer(table.data()));
         if (result == kResultSizeChanged) {
@@ -140,8 +144,9 @@ bool ListChildren(CameraNode& node, std::vector<uint32_t>& ids)
         return false;
     }
     EnumRecord record{};
+    size_t bytes = 0;
     if (CallModule(node.object, kCommandCapGet, kCapChildren, kDataEnum, Pointer(&record)) != kResultOk ||
-        record.physicalBytes != 4 || record.elements == 0) {
+        record.physicalBytes != 4 || record.elements == 0 || !EnumListBytes(record, bytes)) {
         return false;
     }
     std::vector<uint32_t> children(record.elements);
@@ -184,6 +189,21 @@ bool WaitForCompletion(ObjectRecord& object, const CompletionRecord& record)
     return true;
 }
 
+bool CallModuleAndWait(ObjectRecord& object, uint32_t command, uint32_t param, uint32_t dataType, intptr_t data,
+                       bool idleAfter)
+{
+    CompletionRecord* record = nullptr;
+    bool completed = false;
+    if (CallModuleAsync(object, command, param, dataType, data, record) == kResultOk) {
+        completed = WaitForCompletion(object, *record);
+        if (idleAfter) {
+            CallModule(object, kCommandIdle);
+        }
+    }
+    ReleaseCompletion(object, record);
+    return completed;
+}
+
 bool CloseNode(CameraNode& node)
 {
     for (NodeHolder& child : node.children) {
@@ -211,14 +231,28 @@ void ReleaseNode(NodeHolder& holder)
     holder.reset();
 }
 
-bool ReadEnumList(CameraNode& node, uint32_t id, EnumRecord& record, std::vector<uint8_t>& buffer)
+bool EnumListBytes(const EnumRecord& record, size_t& bytes)
 {
-    if (!HasCapabilityOf(node, id, kCapTypeEnum, kOpGet) ||
-        CallModule(node.object, kCommandCapGet, id, kDataEnum, Pointer(&record)) != kResultOk ||
-        record.physicalBytes <= 0) {
+    if (record.physicalBytes <= 0) {
         return false;
     }
-    buffer.assign(static_cast<size_t>(record.elements) * static_cast<size_t>(record.physicalBytes), 0);
+    const uint64_t total = uint64_t{record.elements} * static_cast<uint64_t>(record.physicalBytes);
+    if (total > kMaxListBytes) {
+        return false;
+    }
+    bytes = static_cast<size_t>(total);
+    return true;
+}
+
+bool ReadEnumList(CameraNode& node, uint32_t id, EnumRecord& record, std::vector<uint8_t>& buffer)
+{
+    size_t bytes = 0;
+    if (!HasCapabilityOf(node, id, kCapTypeEnum, kOpGet) ||
+        CallModule(node.object, kCommandCapGet, id, kDataEnum, Pointer(&record)) != kResultOk ||
+        !EnumListBytes(record, bytes)) {
+        return false;
+    }
+    buffer.assign(bytes, 0);
     if (buffer.empty()) {
         return true;  // a list without items
     }
@@ -251,13 +285,7 @@ bool SetUnsignedCapability(CameraNode& node, uint32_t id, uint32_t value)
     if (!HasCapabilityOf(node, id, kCapTypeUnsigned, kOpSet)) {
         return false;
     }
-    CompletionRecord completion;
-    if (CallModuleAsync(node.object, kCommandCapSet, id, kDataUnsigned, value, completion) != kResultOk) {
-        return false;
-    }
-    const bool completed = WaitForCompletion(node.object, completion);
-    CallModule(node.object, kCommandIdle);
-    return completed;
+    return CallModuleAndWait(node.object, kCommandCapSet, id, kDataUnsigned, value, true);
 }
 
 std::vector<std::string> SplitTexts(const uint8_t* data, size_t bytes)

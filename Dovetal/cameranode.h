@@ -5,6 +5,7 @@
 #include "Dovetal/modulebinding.h"
 #include "platform/camera/cameramodule.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -23,6 +24,15 @@ inline constexpr uint64_t kCompletionTimeoutMs = 180000;
 inline constexpr uint32_t kCompletionPollMs = 10;
 // Readings of a capability table whose size keeps changing before the reading is given up.
 inline constexpr int kMaxCapabilityReadings = 10;
+// The largest sizes a module may report; a call that would need a bigger buffer fails. An object
+// of a camera has a few hundred capabilities, a list a few hundred items or a few kilobytes of
+// texts, the children list of a camera a few images at a time.
+inline constexpr uint32_t kMaxCapabilities = 4096;
+inline constexpr size_t kMaxListBytes = 65536;
+
+// The bytes of an enumeration's items as the record states them; false when the element size is
+// not positive or the items would take more than kMaxListBytes.
+bool EnumListBytes(const maid::EnumRecord& record, size_t& bytes);
 
 // parent none opens the module object itself (id 0). An object that opens but whose table cannot
 // be read is closed again.
@@ -36,6 +46,11 @@ bool ListChildren(CameraNode& node, std::vector<uint32_t>& ids);
 bool InstallCallbacks(CameraNode& node);
 // false when the command did not complete within kCompletionTimeoutMs.
 bool WaitForCompletion(maid::ObjectRecord& object, const CompletionRecord& record);
+// Starts an asynchronous command and waits for it as WaitForCompletion does, then, with idleAfter,
+// makes one more idle call; false when the module refused the command (no idle call then) or it
+// did not complete in time.
+bool CallModuleAndWait(maid::ObjectRecord& object, uint32_t command, uint32_t param, uint32_t dataType,
+                       intptr_t data, bool idleAfter);
 bool CloseNode(CameraNode& node);
 void ReleaseNode(NodeHolder& holder);
 

@@ -83,6 +83,11 @@ int SetExposureCompensation(CameraNode& source, double ev)
     if (CallModule(source.object, kCommandCapGet, kCapExposureComp, kDataRange, Pointer(&range)) != kResultOk) {
         return 0;
     }
+    // A range that is not finite or upside down is no range the camera can mean.
+    if (!std::isfinite(range.lower) || !std::isfinite(range.upper) || !std::isfinite(range.upper - range.lower) ||
+        range.upper < range.lower) {
+        return 0;
+    }
     // A value outside the camera's range has no step to stand for it.
     if (!std::isfinite(ev) || ev < range.lower || ev > range.upper) {
         return 0;
@@ -90,8 +95,12 @@ int SetExposureCompensation(CameraNode& source, double ev)
     if (range.steps == 0) {
         range.value = ev;
     } else if (range.upper > range.lower) {
-        range.valueIndex = static_cast<uint32_t>(
-            std::trunc((ev - range.lower) * static_cast<double>(range.steps - 1) / (range.upper - range.lower)));
+        const double index =
+            std::trunc((ev - range.lower) * static_cast<double>(range.steps - 1) / (range.upper - range.lower));
+        if (!std::isfinite(index) || index < 0.0 || index >= static_cast<double>(range.steps)) {
+            return 0;  // a span too wide to divide into steps
+        }
+        range.valueIndex = static_cast<uint32_t>(index);
     } else {
         range.valueIndex = 0;
     }
@@ -124,11 +133,13 @@ int SetCompressionByQuality(CameraNode& source, int quality)
 
 int SelectTextItemByName(CameraNode& source, uint32_t capability, EnumRecord& record, const char* text)
 {
-    if (FindCapability(source, capability) == nullptr || record.physicalBytes != 1 || record.elements == 0) {
+    size_t bytes = 0;
+    if (FindCapability(source, capability) == nullptr || record.physicalBytes != 1 || record.elements == 0 ||
+        !EnumListBytes(record, bytes)) {
         return 0;
     }
     const bool canSet = HasCapabilityOperation(source, capability, kOpSet);
-    std::vector<uint8_t> buffer(record.elements);
+    std::vector<uint8_t> buffer(bytes);
     record.data = buffer.data();
     const int32_t read = CallModule(source.object, kCommandCapGetArray, capability, kDataEnum, Pointer(&record));
     record.data = nullptr;

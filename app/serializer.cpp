@@ -68,7 +68,9 @@ std::string SingleLine(std::string_view text)
 
 CSerializer::~CSerializer()
 {
-    Close();
+    if (m_writer) {
+        m_writer->Discard();
+    }
 }
 
 bool CSerializer::IsOpen() const

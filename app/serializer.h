@@ -16,7 +16,9 @@
 class CSerializer {
 public:
     CSerializer() = default;
-    // Closes an open file; a file being written is committed when every write succeeded.
+    // Ends an open file. A file being written that was not closed explicitly is discarded and
+    // the target keeps its old content: a writer left by an early return or an exception has
+    // not written everything.
     virtual ~CSerializer();
     CSerializer(const CSerializer&) = delete;
     CSerializer& operator=(const CSerializer&) = delete;

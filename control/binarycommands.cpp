@@ -47,14 +47,18 @@ bool AllWithin(std::initializer_list<uint8_t> values, uint8_t limit)
 }
 
 // Checks a data reply for the expected code with at least dataCount data bytes. Returns 0
-// for a fitting data reply, else the result the parser passes on.
+// for a fitting data reply, else the result the parser passes on. An acknowledgement carries
+// no data: where data is expected it is a malformed reply, since an accepting one's status 0
+// would read as success.
 int CheckDataReply(uint8_t displayId, const uint8_t* reply, int length, uint8_t code,
                    int dataCount, int* lengthByte)
 {
     bool dataReply = false;
     const int result = ParseBinaryReply(displayId, reply, length, &dataReply, true);
-    if (result < 0 || !dataReply)
+    if (result < 0)
         return result;
+    if (!dataReply)
+        return kCommandBinaryMalformed;
     if (reply[6] != code)
         return kCommandWrongCode;
     if (result - 3 < dataCount)
@@ -200,8 +204,10 @@ int ParseBinaryGetPlatformLabelReply(uint8_t displayId, const uint8_t* reply, in
         return kCommandInvalidArgument;
     bool dataReply = false;
     const int result = ParseBinaryReply(displayId, reply, length, &dataReply, true);
-    if (result < 0 || !dataReply)
+    if (result < 0)
         return result;
+    if (!dataReply)
+        return kCommandBinaryMalformed;  // no label in an acknowledgement, accepting or not
     if (reply[6] != kBinaryGetLabel)
         return kCommandWrongCode;
     const int labelLength = result - 3;

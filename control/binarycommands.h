@@ -32,8 +32,8 @@ int BuildSetVideoParametersFrame(uint8_t displayId, uint8_t v1, uint8_t v2, uint
 int BuildSetVideoParameters2Frame(uint8_t displayId, uint8_t a, uint8_t b, uint8_t c,
                                   uint8_t* frame, int* length);
 int BuildGetVideoParameters2Frame(uint8_t displayId, uint8_t* frame, int* length);
-// Returns the reply's length byte (positive) with a, b, c written; an acknowledgement's
-// status with the outputs untouched; -4 for another command's data reply.
+// Returns the reply's length byte (positive) with a, b, c written; -500 with the outputs
+// untouched for an acknowledgement, which carries no data; -4 for another command's data reply.
 int ParseBinaryGetVideoParameters2Reply(uint8_t displayId, const uint8_t* reply, int length,
                                         uint8_t* a, uint8_t* b, uint8_t* c);
 int BuildSetHPositionFrame(uint8_t displayId, uint8_t value, uint8_t* frame, int* length);
@@ -46,8 +46,8 @@ int BuildSetTilingFrame(uint8_t displayId, uint8_t b1, uint8_t b2, uint8_t b3, u
 int BuildSetUserInputControlFrame(uint8_t displayId, uint8_t state, uint8_t* frame, int* length);
 int BuildSetInitialInputFrame(uint8_t displayId, uint8_t code, uint8_t* frame, int* length);
 int BuildGetPlatformLabelFrame(uint8_t displayId, uint8_t* frame, int* length);
-// The label (at most 32 bytes) replaces *label; 0 on success, an acknowledgement's status,
-// -4 for another command's data reply, -1 for a label length outside 0-32.
+// The label (at most 32 bytes) replaces *label; 0 on success, -500 for an acknowledgement
+// (label untouched), -4 for another command's data reply, -1 for a label length outside 0-32.
 int ParseBinaryGetPlatformLabelReply(uint8_t displayId, const uint8_t* reply, int length,
                                      std::string* label);
 // The seven bytes in argument order. These three builders report a failed build as -500.

@@ -38,11 +38,15 @@ std::string AddressOf(const ConnectionSettings& settings)
     return std::string(settings.address, strnlen(settings.address, sizeof settings.address));
 }
 
-// Clears a buffer that held login material before it is released.
-struct WipedText {
-    std::string text;
-    ~WipedText() { OPENSSL_cleanse(text.data(), text.size()); }
-};
+// Length of the login token in a protected greeting.
+constexpr size_t kTokenLength = 8;
+
+// Appends length bytes to a fixed buffer; the caller sized the buffer for everything.
+void Append(char* buffer, size_t& used, const char* text, size_t length)
+{
+    std::memcpy(buffer + used, text, length);
+    used += length;
+}
 
 }  // namespace
 
@@ -318,23 +322,26 @@ int CDisplayProperty::SendTextOverLan(const uint8_t* request, int length, uint8_
             if (greetingLength < 20) {
                 return kCommandNotControlGreeting;  // protected mode without its token
             }
-            char user[sizeof m_settings.user + 1] = {};
-            char password[sizeof m_settings.password + 1] = {};
-            std::memcpy(user, m_settings.user, sizeof m_settings.user);
-            std::memcpy(password, m_settings.password, sizeof m_settings.password);
-            WipedText digestInput;
-            digestInput.text = AppendColon(AppendColon(user) + password) +
-                               std::string(reinterpret_cast<const char*>(greeting) + 12, 8);
-            OPENSSL_cleanse(user, sizeof user);
-            OPENSSL_cleanse(password, sizeof password);
+            // "user:password:token" is built in this one buffer and wiped after use: no copy
+            // of the credentials is left behind in freed memory.
+            char input[sizeof m_settings.user + 1 + sizeof m_settings.password + 1 + kTokenLength];
+            size_t used = 0;
+            Append(input, used, m_settings.user, strnlen(m_settings.user, sizeof m_settings.user));
+            Append(input, used, ":", 1);
+            Append(input, used, m_settings.password, strnlen(m_settings.password, sizeof m_settings.password));
+            Append(input, used, ":", 1);
+            Append(input, used, reinterpret_cast<const char*>(greeting) + 12, kTokenLength);
             Md5Digest digest{};
-            if (!ComputeMd5(digestInput.text.data(), digestInput.text.size(), digest)) {
+            const bool computed = ComputeMd5(input, used, digest);
+            OPENSSL_cleanse(input, sizeof input);
+            if (!computed) {
                 return kCommandOtherCommand;
             }
             char hex[33] = {};
             for (int i = 0; i < 16; ++i) {
                 std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
             }
+            OPENSSL_cleanse(digest.data(), digest.size());
             message.assign(hex, hex + 32);
         } else if (mode != '0') {
             return kCommandNotControlGreeting;

@@ -1,6 +1,9 @@
 #include "model/calibrationca210control.h"
 
+#include <memory>
+
 #include "platform/clock.h"
+#include "platform/meters/casdk.h"
 
 namespace {
 
@@ -13,20 +16,29 @@ bool Ok(HRESULT result)
     return Succeeded(result);
 }
 
-}  // namespace
+// The CA-SDK objects of one meter and the calls on them.
+class Ca210Meter final : public CKonicaMinoltaMeterControl::Meter {
+public:
+    explicit Ca210Meter(int sensorType) : m_sensorType(sensorType) {}
+    ~Ca210Meter() override { ReleaseAll(); }
 
-CCalibrationCA210Control::CCalibrationCA210Control(int sensorType)
-    : CKonicaMinoltaMeterControl(sensorType, "CalibrationCA210Control.", g_eventCounter)
-{
-}
+    int Connect() override;
+    bool HasMeter() const override { return m_meter != nullptr; }
+    int SetRemoteMode(int mode) override;
+    int CalZero() override;
+    int MeasureBody(SensorMeasurement* measurement) override;
+    void ReleaseAll() override;
 
-CCalibrationCA210Control::~CCalibrationCA210Control()
-{
-    StopThread();
-    ReleaseAll();
-}
+private:
+    int m_sensorType;
+    std::shared_ptr<ICaSdkApplication> m_application;
+    std::shared_ptr<ICaSdkMeters> m_meters;
+    std::shared_ptr<ICaSdkMeter> m_meter;
+    std::shared_ptr<ICaSdkOutputProbes> m_probes;
+    std::shared_ptr<ICaSdkProbe> m_probe;
+};
 
-void CCalibrationCA210Control::ReleaseAll()
+void Ca210Meter::ReleaseAll()
 {
     m_probe.reset();
     m_probes.reset();
@@ -35,7 +47,7 @@ void CCalibrationCA210Control::ReleaseAll()
     m_application.reset();
 }
 
-int CCalibrationCA210Control::Connect()
+int Ca210Meter::Connect()
 {
     if (!Ok(CreateCaSdkApplication(&m_application)) || !m_application)
         return -1;
@@ -59,17 +71,17 @@ int CCalibrationCA210Control::Connect()
     return SetRemoteMode(2);
 }
 
-int CCalibrationCA210Control::SetRemoteMode(int mode)
+int Ca210Meter::SetRemoteMode(int mode)
 {
     return Ok(m_meter->SetRemoteMode(mode)) ? 0 : -1;
 }
 
-int CCalibrationCA210Control::CalZero()
+int Ca210Meter::CalZero()
 {
     return Ok(m_meter->CalZero()) ? 0 : -1;
 }
 
-int CCalibrationCA210Control::MeasureBody(SensorMeasurement* measurement)
+int Ca210Meter::MeasureBody(SensorMeasurement* measurement)
 {
     if (!Ok(m_meter->Measure(0)))
         return -1;
@@ -83,4 +95,12 @@ int CCalibrationCA210Control::MeasureBody(SensorMeasurement* measurement)
         !Ok(m_probe->GetY(&measurement->y)))
         return -1;
     return 0;
+}
+
+}  // namespace
+
+CCalibrationCA210Control::CCalibrationCA210Control(int sensorType)
+    : CKonicaMinoltaMeterControl(sensorType, std::make_shared<Ca210Meter>(sensorType), "CalibrationCA210Control.",
+                                 g_eventCounter)
+{
 }

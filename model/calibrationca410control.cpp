@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "platform/clock.h"
+#include "platform/meters/casdk2.h"
 
 namespace {
 
@@ -16,28 +18,31 @@ constexpr const char* kProbeNames[] = {
 
 constexpr int kTypeNameLength = 17;
 
-}  // namespace
+// The CASDK2 objects of one meter and the calls on them.
+class Ca410Meter final : public CKonicaMinoltaMeterControl::Meter {
+public:
+    explicit Ca410Meter(int sensorType) : m_sensorType(sensorType) {}
+    ~Ca410Meter() override { ReleaseAll(); }
 
-CCalibrationCA410Control::CCalibrationCA410Control(int sensorType)
-    : CKonicaMinoltaMeterControl(sensorType, "CalibrationCA410Control.", g_eventCounter)
-{
-}
+    int Connect() override;
+    bool HasMeter() const override { return m_ca != nullptr; }
+    int SetRemoteMode(int mode) override;
+    int CalZero() override;
+    int MeasureBody(SensorMeasurement* measurement) override;
+    void ReleaseAll() override;
 
-CCalibrationCA410Control::~CCalibrationCA410Control()
-{
-    StopThread();
-    ReleaseAll();
-}
+private:
+    int m_sensorType;
+    std::unique_ptr<CASDK2Ca200> m_ca200;
+    // Owned by the library through m_ca200.
+    CASDK2Cas* m_cas = nullptr;
+    CASDK2Ca* m_ca = nullptr;
+    CASDK2OutputProbes* m_outputProbes = nullptr;
+    CASDK2Probe* m_probe = nullptr;
+    CASDK2Memory* m_memory = nullptr;
+};
 
-bool CCalibrationCA410Control::IsKnownProbe(const char* typeName)
-{
-    for (const char* name : kProbeNames)
-        if (std::strncmp(typeName, name, std::strlen(name)) == 0)
-            return true;
-    return false;
-}
-
-void CCalibrationCA410Control::ReleaseAll()
+void Ca410Meter::ReleaseAll()
 {
     m_memory = nullptr;
     m_probe = nullptr;
@@ -47,7 +52,7 @@ void CCalibrationCA410Control::ReleaseAll()
     m_ca200.reset();
 }
 
-int CCalibrationCA410Control::Connect()
+int Ca410Meter::Connect()
 {
     m_ca200 = std::make_unique<CASDK2Ca200>();
     if (m_ca200->AutoConnect() != 0 || m_ca200->get_Cas(&m_cas) != 0 || !m_cas)
@@ -64,22 +69,22 @@ int CCalibrationCA410Control::Connect()
     int length = kTypeNameLength;
     if (m_probe->get_TypeName(typeName, &length) != 0)
         return -1;
-    if (m_sensorType != SensorTypeCA410 || !IsKnownProbe(typeName))
+    if (m_sensorType != SensorTypeCA410 || !CCalibrationCA410Control::IsKnownProbe(typeName))
         return -1;
     return SetRemoteMode(2);
 }
 
-int CCalibrationCA410Control::SetRemoteMode(int mode)
+int Ca410Meter::SetRemoteMode(int mode)
 {
     return m_ca->put_RemoteMode(mode) == 0 ? 0 : -1;
 }
 
-int CCalibrationCA410Control::CalZero()
+int Ca410Meter::CalZero()
 {
     return m_ca->CalZero() == 0 ? 0 : -1;
 }
 
-int CCalibrationCA410Control::MeasureBody(SensorMeasurement* measurement)
+int Ca410Meter::MeasureBody(SensorMeasurement* measurement)
 {
     bool ok = m_ca->Measure() == 0;
     GetClock().Sleep(100);
@@ -107,4 +112,20 @@ int CCalibrationCA410Control::MeasureBody(SensorMeasurement* measurement)
     if (read(&CASDK2Probe::get_sy))
         measurement->y = static_cast<float>(value);
     return ok ? 0 : -1;
+}
+
+}  // namespace
+
+CCalibrationCA410Control::CCalibrationCA410Control(int sensorType)
+    : CKonicaMinoltaMeterControl(sensorType, std::make_shared<Ca410Meter>(sensorType), "CalibrationCA410Control.",
+                                 g_eventCounter)
+{
+}
+
+bool CCalibrationCA410Control::IsKnownProbe(const char* typeName)
+{
+    for (const char* name : kProbeNames)
+        if (std::strncmp(typeName, name, std::strlen(name)) == 0)
+            return true;
+    return false;
 }

@@ -65,8 +65,9 @@ HRESULT CCalibrationTargetSerializer::Save(const std::string& path, const Calibr
     if (Failed(result))
         return result;
     result = writer.Write(&record);
-    const HRESULT closed = writer.Close();
-    return Failed(result) ? result : closed;
+    if (Failed(result))
+        return result;  // the unclosed writer discards its half-written file
+    return writer.Close();
 }
 
 int CCalibrationTargetSerializer::WriteDisplayInfo(const CalibrationTarget* record)

@@ -2,84 +2,102 @@
 
 #include <exception>
 
-CKonicaMinoltaMeterControl::CKonicaMinoltaMeterControl(int sensorType, const std::string& eventPrefix,
-                                                       std::atomic<int>& eventCounter)
-    : CCalibrationSensorControl(sensorType), m_thread(std::make_unique<CMeterThread>(eventPrefix, eventCounter))
+CKonicaMinoltaMeterControl::CKonicaMinoltaMeterControl(int sensorType, std::shared_ptr<Meter> meter,
+                                                       const std::string& eventPrefix, std::atomic<int>& eventCounter)
+    : CCalibrationSensorControl(sensorType), m_meter(std::move(meter)),
+      m_thread(std::make_unique<CMeterThread>(eventPrefix, eventCounter))
 {
 }
 
-CKonicaMinoltaMeterControl::~CKonicaMinoltaMeterControl() = default;
-
-int CKonicaMinoltaMeterControl::RunGuarded(const std::function<int()>& body)
+CKonicaMinoltaMeterControl::~CKonicaMinoltaMeterControl()
 {
-    return m_thread->Run([&body] {
+    // A job still hanging in the vendor component keeps the meter; the last owner releases it.
+    m_thread.reset();
+}
+
+int CKonicaMinoltaMeterControl::RunGuarded(std::function<int(Meter&)> body, bool* answered)
+{
+    const std::optional<int> answer = m_thread->Run([meter = m_meter, body = std::move(body)] {
         try {
-            return body();
+            return body(*meter);
         } catch (const std::exception&) {
             return -1;
         }
     });
+    if (answered)
+        *answered = answer.has_value();
+    return answer.value_or(-1);
 }
 
 int CKonicaMinoltaMeterControl::Open()
 {
-    return RunGuarded([this] {
-        if (m_opened)
+    return RunGuarded([](Meter& meter) {
+        if (meter.opened)
             return 0;
         int result = -1;
         try {
-            result = Connect();
+            result = meter.Connect();
         } catch (const std::exception&) {
             result = -1;
         }
         if (result != 0) {
-            if (HasMeter()) {
+            if (meter.HasMeter()) {
                 try {
-                    SetRemoteMode(0);
+                    meter.SetRemoteMode(0);
                 } catch (const std::exception&) {
                 }
             }
-            ReleaseAll();
+            meter.ReleaseAll();
             return -1;
         }
-        m_opened = 1;
+        meter.opened = 1;
         return 0;
     });
 }
 
 int CKonicaMinoltaMeterControl::Close()
 {
-    return RunGuarded([this] {
+    return RunGuarded([](Meter& meter) {
         int result = 0;
-        if (m_opened) {
+        if (meter.opened) {
             try {
-                if (!HasMeter() || SetRemoteMode(0) != 0)
+                if (!meter.HasMeter() || meter.SetRemoteMode(0) != 0)
                     result = -1;
             } catch (const std::exception&) {
                 result = -1;
             }
-            ReleaseAll();
+            meter.ReleaseAll();
         }
-        m_opened = 0;
-        m_zeroCalibrated = 0;
+        meter.opened = 0;
+        meter.zeroCalibrated = 0;
         return result;
     });
 }
 
 int CKonicaMinoltaMeterControl::ZeroCalibrate()
 {
-    return RunGuarded([this] {
-        m_zeroCalibrated = 0;
-        if (!HasMeter())
+    return RunGuarded([](Meter& meter) {
+        meter.zeroCalibrated = 0;
+        if (!meter.HasMeter())
             return 0;
-        if (CalZero() != 0)
+        if (meter.CalZero() != 0)
             return -1;
-        m_zeroCalibrated = 1;
+        meter.zeroCalibrated = 1;
         return 0;
     });
 }
 
 int CKonicaMinoltaMeterControl::Measure(SensorMeasurement* measurement)
 {
-    return RunGuarded([this, measurement] { return HasMeter() ? MeasureBody(measurement) : -1; });
+    const auto record = std::make_shared<SensorMeasurement>(measurement ? *measurement : SensorMeasurement{});
+    const bool wanted = measurement != nullptr;
+    bool answered = false;
+    const int result = RunGuarded(
+        [record, wanted](Meter& meter) {
+            return meter.HasMeter() ? meter.MeasureBody(wanted ? record.get() : nullptr) : -1;
+        },
+        &answered);
+    if (answered && wanted)
+        *measurement = *record;
+    return result;
 }

@@ -12,6 +12,7 @@ struct SimCameraBehaviour {
     bool noCamera = false;            // the module offers no camera
     int capabilitySizeChanges = 0;    // times the capability table changes between count and infos
     bool neverComplete = false;       // asynchronous commands do not report completion
+    int failIdleCalls = 0;            // idle calls that answer a failure, holding back completions
     bool cutTransferShort = false;    // image data stops after its first block
     bool refuseCapture = false;
     bool captureWithoutImage = false; // the shutter releases but no image item appears
@@ -19,6 +20,12 @@ struct SimCameraBehaviour {
     uint32_t jpegBytes = 10000;
     uint32_t rawBytes = 24000;
     uint32_t blockBytes = 4096;
+    // Sizes the module reports instead of the true ones (0: the true one): the capability count,
+    // every enumeration's element count and element size, and an image's total length.
+    uint32_t reportedCapabilityCount = 0;
+    uint32_t reportedListElements = 0;
+    int16_t reportedElementBytes = 0;
+    uint32_t reportedImageBytes = 0;
 };
 
 class ISimCameraControl {
@@ -44,6 +51,8 @@ public:
     virtual int OpenObjects() = 0;
     // Most threads seen inside the entry point at once.
     virtual int MaxConcurrentCallers() = 0;
+    // The largest buffer the library has handed the module to fill, in bytes, since the reset.
+    virtual uint64_t LargestBuffer() = 0;
     // The bytes the camera transfers for an image of that file data type.
     virtual std::vector<uint8_t> ImageBytes(uint32_t fileType) = 0;
 };

@@ -74,6 +74,7 @@ void SimCameraModule::LoadDefaults()
     m_pending.clear();
     m_idleCalls = 0;
     m_maxCallers = 0;
+    m_largestBuffer = 0;
     m_capabilities.clear();
     auto add = [this](uint32_t id, uint32_t type, uint32_t operations, std::vector<uint32_t> objects) -> Capability& {
         Capability capability;
@@ -250,6 +251,10 @@ int32_t SimCameraModule::Entry(ObjectRecord* object, uint32_t command, uint32_t 
     int32_t result = kResultNotSupported;
     switch (command) {
     case kCommandIdle:
+        if (m_behaviour.failIdleCalls > 0) {
+            --m_behaviour.failIdleCalls;
+            return kResultFailed;  // what is pending is reported at a later idle call
+        }
         RunIdle();
         return kResultOk;
     case kCommandClose:
@@ -258,7 +263,9 @@ int32_t SimCameraModule::Entry(ObjectRecord* object, uint32_t command, uint32_t 
         if (dataType != kDataUnsignedPtr || data == 0) {
             return kResultFailed;
         }
-        *reinterpret_cast<uint32_t*>(data) = static_cast<uint32_t>(Table(target->type).size());
+        *reinterpret_cast<uint32_t*>(data) = m_behaviour.reportedCapabilityCount != 0
+                                                 ? m_behaviour.reportedCapabilityCount
+                                                 : static_cast<uint32_t>(Table(target->type).size());
         if (m_behaviour.capabilitySizeChanges > 0) {
             --m_behaviour.capabilitySizeChanges;
             m_extraCapability = !m_extraCapability;
@@ -266,6 +273,7 @@ int32_t SimCameraModule::Entry(ObjectRecord* object, uint32_t command, uint32_t 
         return kResultOk;
     }
     case kCommandCapInfos: {
+        m_largestBuffer = std::max<uint64_t>(m_largestBuffer, uint64_t{param} * sizeof(CapabilityInfo));
         const auto table = Table(target->type);
         if (param != table.size()) {
             return kResultSizeChanged;
@@ -347,6 +355,9 @@ int32_t SimCameraModule::Open(ObjectRecord* parentRecord, uint32_t id, ObjectRec
 
 int32_t SimCameraModule::Close(Object& object)
 {
+    if (object.type == M) {
+        m_pending.clear();  // nothing is reported once the module object is closed
+    }
     if (object.type == I) {
         // An item whose image was transferred leaves the camera's list.
         std::erase_if(m_items, [&](const Item& item) { return item.id == object.id && item.transferred; });
@@ -367,10 +378,11 @@ int32_t SimCameraModule::Get(Object& object, uint32_t id, uint32_t dataType, int
         int16_t physicalBytes = 0;
         EnumBytes(*capability, object, elements, physicalBytes);
         record->arrayType = physicalBytes == 1 ? kArrayPackedString : kArrayUnsigned;
-        record->elements = elements;
+        record->elements = m_behaviour.reportedListElements != 0 ? m_behaviour.reportedListElements : elements;
         record->current = capability->current;
         record->defaultIndex = 0;
-        record->physicalBytes = physicalBytes;
+        record->physicalBytes =
+            m_behaviour.reportedElementBytes != 0 ? m_behaviour.reportedElementBytes : physicalBytes;
         return kResultOk;
     }
     if (dataType == kDataUnsignedPtr && (capability->type == kCapTypeUnsigned || capability->type == kCapTypeBoolean)) {
@@ -395,6 +407,8 @@ int32_t SimCameraModule::GetArray(Object& object, uint32_t id, intptr_t data)
         return kResultNotSupported;
     }
     auto* record = reinterpret_cast<EnumRecord*>(data);
+    const uint64_t handed = uint64_t{record->elements} * static_cast<uint64_t>(std::max<int16_t>(record->physicalBytes, 0));
+    m_largestBuffer = std::max(m_largestBuffer, handed);
     uint32_t elements = 0;
     int16_t physicalBytes = 0;
     const std::vector<uint8_t> bytes = EnumBytes(*capability, object, elements, physicalBytes);
@@ -557,7 +571,9 @@ void SimCameraModule::Transfer(Object& data)
     const uint32_t block = std::max<uint32_t>(m_behaviour.blockBytes, 1);
     for (uint32_t start = 0; proc != nullptr && start < bytes.size(); start += block) {
         const uint32_t length = std::min<uint32_t>(block, static_cast<uint32_t>(bytes.size()) - start);
-        const FileDataInfo info{kDataKindFile, data.fileType, static_cast<uint32_t>(bytes.size()), start, length};
+        const uint32_t total =
+            m_behaviour.reportedImageBytes != 0 ? m_behaviour.reportedImageBytes : static_cast<uint32_t>(bytes.size());
+        const FileDataInfo info{kDataKindFile, data.fileType, total, start, length};
         proc(data.data.reference, &info, bytes.data() + start);
         if (m_behaviour.cutTransferShort) {
             break;
@@ -669,6 +685,12 @@ int SimCameraModule::OpenObjects()
 int SimCameraModule::MaxConcurrentCallers()
 {
     return m_maxCallers.load();
+}
+
+uint64_t SimCameraModule::LargestBuffer()
+{
+    std::lock_guard lock(m_mutex);
+    return m_largestBuffer;
 }
 
 std::vector<uint8_t> SimCameraModule::ImageBytes(uint32_t fileType)

@@ -36,6 +36,7 @@ public:
     int SetRequests(uint32_t capability) override;
     int OpenObjects() override;
     int MaxConcurrentCallers() override;
+    uint64_t LargestBuffer() override;
     std::vector<uint8_t> ImageBytes(uint32_t fileType) override;
 
 private:
@@ -101,4 +102,5 @@ private:
     int m_idleCalls = 0;
     std::atomic<int> m_callers{0};
     std::atomic<int> m_maxCallers{0};
+    uint64_t m_largestBuffer = 0;
 };

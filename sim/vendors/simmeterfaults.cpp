@@ -30,6 +30,15 @@ void CSimMeterFaults::Wake()
 {
     std::lock_guard lock(m_mutex);
     m_silentStep.clear();
+    m_wakeAnswers = false;
+    m_woken.notify_all();
+}
+
+void CSimMeterFaults::AnswerLate()
+{
+    std::lock_guard lock(m_mutex);
+    m_silentStep.clear();
+    m_wakeAnswers = true;
     m_woken.notify_all();
 }
 
@@ -53,7 +62,7 @@ bool CSimMeterFaults::Step(const std::string& step, const std::string& argument)
         m_blocked = true;
         m_woken.wait(lock, [this] { return m_silentStep.empty(); });
         m_blocked = false;
-        return false;
+        return m_wakeAnswers && m_failStep != step;
     }
     return m_failStep != step;
 }

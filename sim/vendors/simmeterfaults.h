@@ -16,6 +16,8 @@ public:
     void SilentAt(const std::string& step);     // empty: none
     // Lets a silent step return (failing) and ends the silence.
     void Wake();
+    // Lets a silent step return as if it had worked all along (a late answer) and ends the silence.
+    void AnswerLate();
 
     bool Absent() const;
     std::string TypeName() const;
@@ -34,5 +36,6 @@ private:
     std::string m_failStep;
     std::string m_silentStep;
     bool m_blocked = false;
+    bool m_wakeAnswers = false;
     std::vector<std::string> m_steps;
 };

@@ -124,6 +124,36 @@ TEST_F(DovetalCaptureTest, CaptureThatNeverCompletesGivesZero)
     EXPECT_TRUE(FolderContents(m_folder.Path()).empty());
 }
 
+// The camera fails the idle calls after the autofocus start and reports the autofocus complete
+// only at a later call, after the export has returned: the report lands in a record that still
+// lives, and the calls after it work as usual.
+TEST_F(DovetalCaptureTest, LateCompletionOfAnAutofocusGivenUpOnLandsInLiveMemory)
+{
+    m_sim->Behaviour().failIdleCalls = 2;
+    DVT_AutoFocus();
+    EXPECT_EQ(DVT_PreCapture(), 1);
+    ASSERT_EQ(Capture(CaptureJpegFine), 1);
+    EXPECT_EQ(ReadFile(In("IMG_001.jpg")), Jpeg());
+    m_sim->Behaviour().failIdleCalls = 2;
+    DVT_AutoFocus();
+    m_jpegName[0] = 0;
+    ASSERT_EQ(Capture(CaptureJpegFine), 1);
+    EXPECT_EQ(Narrow(m_jpegName), In("IMG_002.jpg"));
+}
+
+// An image whose blocks run past its reported length, or whose length no image of the camera can
+// have, is not stored.
+TEST_F(DovetalCaptureTest, ImageThatDoesNotFitItsReportedLengthIsNotStored)
+{
+    m_sim->Behaviour().blockBytes = 100000;
+    for (const uint32_t reported : {100u, 0xFFFFFFF0u}) {
+        SCOPED_TRACE(reported);
+        m_sim->Behaviour().reportedImageBytes = reported;
+        EXPECT_EQ(Capture(CaptureJpegFine), 0);
+        EXPECT_TRUE(FolderContents(m_folder.Path()).empty());
+    }
+}
+
 // A transfer cut short leaves no partial file, and an older file of the given name stays whole.
 TEST_F(DovetalCaptureTest, TransferCutShortGivesZeroAndLeavesNoPartialFile)
 {

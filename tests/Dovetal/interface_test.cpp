@@ -130,6 +130,16 @@ TEST_F(DovetalTest, CapabilityTableThatChangesSizeIsReadAgainCompletely)
     EXPECT_EQ(DVT_SetISO(2), 1);
 }
 
+TEST_F(DovetalTest, AbsurdCapabilityCountFailsTheOpenWithoutATableOfThatSize)
+{
+    m_sim->Behaviour().reportedCapabilityCount = 100000;
+    EXPECT_EQ(DVT_OpenDevice(kModel), 0);
+    EXPECT_EQ(m_sim->OpenObjects(), 0);
+    EXPECT_EQ(m_sim->LargestBuffer(), 0u);
+    m_sim->Behaviour().reportedCapabilityCount = 0;
+    Open();
+}
+
 struct OpenFault {
     const char* name;
     int model;

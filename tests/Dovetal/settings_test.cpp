@@ -1,6 +1,7 @@
 #include "tests/Dovetal/simcamerafixture.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -244,6 +245,55 @@ TEST_F(DovetalTest, ExposureCompensationOutsideTheRangeIsRefused)
     }
     EXPECT_EQ(m_sim->SetRequests(kCapExposureComp), before);
     EXPECT_EQ(m_sim->CurrentIndex(kCapExposureComp), 15u);
+}
+
+// A module reporting a range that is not finite or not ordered made the step index NaN, which
+// became index 0 and success.
+TEST_F(DovetalTest, ExposureCompensationOnARangeThatIsNotFiniteAndOrderedIsRefused)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Range {
+        double lower;
+        double upper;
+        uint32_t steps;
+    };
+    for (const Range& range : {Range{-infinity, 5.0, 31}, Range{-5.0, infinity, 31}, Range{-1e308, 1e308, 31},
+                               Range{std::nan(""), 5.0, 31}, Range{-infinity, infinity, 0}, Range{5.0, -5.0, 31},
+                               Range{-1e308, 1e308, 0}}) {
+        SCOPED_TRACE(testing::Message() << range.lower << " " << range.upper << " " << range.steps);
+        m_sim->SetRange(kCapExposureComp, range.lower, range.upper, range.steps);
+        Open();
+        const int before = m_sim->SetRequests(kCapExposureComp);
+        EXPECT_EQ(DVT_SetExposureComp(0.0), 0);
+        EXPECT_EQ(m_sim->SetRequests(kCapExposureComp), before);
+        DVT_CloseDevice();
+    }
+}
+
+// A module reporting absurd list sizes is handed no buffer of that size: the call fails.
+TEST_F(DovetalTest, AbsurdListSizesFailTheCallWithoutABufferOfThatSize)
+{
+    Open();
+    struct Sizes {
+        uint32_t elements;
+        int16_t elementBytes;  // 0: the list's own
+    };
+    for (const Sizes& sizes : {Sizes{1000000, 0}, Sizes{70000, 1}, Sizes{200, 32767}}) {
+        SCOPED_TRACE(testing::Message() << sizes.elements << " x " << sizes.elementBytes);
+        m_sim->Behaviour().reportedListElements = sizes.elements;
+        m_sim->Behaviour().reportedElementBytes = sizes.elementBytes;
+        CameraModeEntry* items = nullptr;
+        int count = 0;
+        EXPECT_EQ(DVT_GetShutterSpeedList(&items, &count, nullptr), 0);
+        EXPECT_EQ(items, nullptr);
+        EXPECT_EQ(DVT_SetISO(1), 0);
+        EXPECT_EQ(DVT_SetExposureMode(1), 0);
+        EXPECT_EQ(DVT_SetCompressionLevel(CaptureJpegBasic), 0);
+    }
+    EXPECT_LE(m_sim->LargestBuffer(), 65536u);
+    m_sim->Behaviour().reportedListElements = 0;
+    m_sim->Behaviour().reportedElementBytes = 0;
+    EXPECT_EQ(DVT_SetISO(1), 1);
 }
 
 TEST_F(DovetalTest, ExposureCompensationWithoutStepsSetsTheValue)

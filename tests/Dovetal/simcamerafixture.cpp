@@ -9,6 +9,15 @@
 #include <iterator>
 #include <sstream>
 
+#if defined(__SANITIZE_ADDRESS__)
+// A camera module that reports into the stack of a call that has returned shows only with the
+// address sanitizer's use-after-return detection, which is off unless asked for.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options()
+{
+    return "detect_stack_use_after_return=1";
+}
+#endif
+
 // The library takes its time from the host that offers this function.
 extern "C" __attribute__((visibility("default"))) IClock* DovetalHostClock()
 {

@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <locale>
+#include <stdexcept>
 
 namespace {
 
@@ -82,6 +83,7 @@ TEST(CSerializer, NumbersDoNotFollowTheDesktopLocale)
         writer.WriteDouble("Small", -0.0000004);
         writer.WriteInt("Offset", -5);
         writer.WriteInt("Big", 123456);
+        EXPECT_EQ(writer.Close(), S_OK);
     }
     EXPECT_EQ(TempFolder::ReadFile(path),
               "\xEF\xBB\xBFGamma=\"2.200000\"\r\nSmall=\"-0.000000\"\r\nOffset=\"-5\"\r\nBig=\"123456\"\r\n");
@@ -97,6 +99,7 @@ TEST(CSerializer, NullTextWritesNothingAndLineBreaksInValuesBecomeBlanks)
         writer.WriteText("Nothing", nullptr);
         writer.WriteString("Name", std::string("Wall\r\n[/DisplayInfo]\0x", 22));
         writer.BeginSection(nullptr);
+        EXPECT_EQ(writer.Close(), S_OK);
     }
     EXPECT_EQ(TempFolder::ReadFile(path), "\xEF\xBB\xBFName=\"Wall  [/DisplayInfo] x\"\r\n[]\r\n");
 }
@@ -141,6 +144,32 @@ TEST(CSerializer, WriteThatFailsPartWayReportsAnErrorAndKeepsTheOldFile)
     writer.EndSection("FileInfo");
     EXPECT_EQ(writer.Close(), E_FAIL);
     EXPECT_EQ(TempFolder::ReadFile(path), "old content");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+}
+
+TEST(CSerializer, WriterAbandonedWithoutCloseKeepsTheOldFile)
+{
+    TempFolder folder;
+    const std::string path = folder / "wall.dsi";
+    TempFolder::WriteFile(path, "old content");
+    try {
+        CSerializer writer;
+        ASSERT_EQ(writer.Open(path, false), S_OK);
+        writer.BeginSection("FileInfo");
+        writer.WriteText("Version", "1.0");
+        throw std::runtime_error("the rest of the wall could not be gathered");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(TempFolder::ReadFile(path), "old content");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+
+    // Nothing was there before: nothing is there afterwards.
+    {
+        CSerializer writer;
+        ASSERT_EQ(writer.Open(folder / "new.dsi", false), S_OK);
+        writer.WriteInt("Half", 1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "new.dsi"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
 }
 

@@ -249,13 +249,30 @@ TEST(BinaryCommands, ReadsVideoParameters2AndReturnsLengthByte)
 
     a = b = c = 77;
     const Bytes ack = Ack(1, 3);
-    EXPECT_EQ(3, ParseBinaryGetVideoParameters2Reply(1, ack.data(), static_cast<int>(ack.size()), &a, &b, &c));
+    EXPECT_EQ(kCommandBinaryMalformed, ParseBinaryGetVideoParameters2Reply(1, ack.data(), static_cast<int>(ack.size()), &a, &b, &c));
     EXPECT_EQ(77, a);
     const Bytes other = Reply(1, 0x33, {1, 2, 3});
     EXPECT_EQ(kCommandWrongCode, ParseBinaryGetVideoParameters2Reply(1, other.data(), static_cast<int>(other.size()), &a, &b, &c));
     const Bytes shortData = Reply(1, 0x53, {1});
     EXPECT_EQ(kCommandBinaryMalformed, ParseBinaryGetVideoParameters2Reply(1, shortData.data(), static_cast<int>(shortData.size()), &a, &b, &c));
     EXPECT_EQ(77, a);
+}
+
+// Display 1's plain accepting acknowledgement, checksum right, exactly as received: its status
+// 0 once passed for success, and the data parsers read past the frame.
+TEST(BinaryCommands, AcceptingAcknowledgementWhereDataIsExpectedIsMalformed)
+{
+    const Bytes ack{0x21, 0x01, 0x00, 0x00, 0x04, 0x01, 0x00, 0x00, 0x25};
+    const uint8_t* reply = ack.data();
+    const int length = static_cast<int>(ack.size());
+
+    uint8_t a = 77, b = 77, c = 77;
+    EXPECT_EQ(kCommandBinaryMalformed, ParseBinaryGetVideoParameters2Reply(1, reply, length, &a, &b, &c));
+    EXPECT_EQ(77, a);
+    EXPECT_EQ(77, c);
+    std::string label = "kept";
+    EXPECT_EQ(kCommandBinaryMalformed, ParseBinaryGetPlatformLabelReply(1, reply, length, &label));
+    EXPECT_EQ("kept", label);
 }
 
 TEST(BinaryCommands, ReadsPlatformLabelUpTo32Bytes)
@@ -281,7 +298,7 @@ TEST(BinaryCommands, ReadsPlatformLabelUpTo32Bytes)
     EXPECT_EQ("", label);
 
     const Bytes ack = Ack(1, 2);
-    EXPECT_EQ(2, ParseBinaryGetPlatformLabelReply(1, ack.data(), static_cast<int>(ack.size()), &label));
+    EXPECT_EQ(kCommandBinaryMalformed, ParseBinaryGetPlatformLabelReply(1, ack.data(), static_cast<int>(ack.size()), &label));
     const Bytes other = Reply(1, 0x19, {1});
     EXPECT_EQ(kCommandWrongCode, ParseBinaryGetPlatformLabelReply(1, other.data(), static_cast<int>(other.size()), &label));
 }

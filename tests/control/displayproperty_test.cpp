@@ -13,8 +13,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's allocator interface (g++ ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
+#endif
 
 namespace {
 
@@ -113,6 +121,48 @@ TEST_F(LanConnection, LongLoginStillLogsIn)
     const Transaction t = Send(m_connection, {0x02, 'Q', 'P', 'W', 0x03});
     EXPECT_EQ(t.result, 0);
     EXPECT_EQ(t.reply, Bytes("001\r"));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Counts heap blocks freed on the watching thread that still hold the watched text: the allocator
+// calls the free hook before it releases a block.
+thread_local const std::string* t_watched = nullptr;
+thread_local int t_freedHolding = 0;
+
+void CountFreedHolding(const volatile void* block)
+{
+    if (t_watched == nullptr || block == nullptr)
+        return;
+    const auto* bytes = const_cast<const void*>(block);
+    const size_t size = __sanitizer_get_allocated_size(bytes);
+    if (memmem(bytes, size, t_watched->data(), t_watched->size()) != nullptr)
+        ++t_freedHolding;
+}
+
+void NoteAllocation(const volatile void*, size_t) {}
+#endif
+
+TEST_F(LanConnection, LoginLeavesNoPasswordInFreedMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    static const int installed = __sanitizer_install_malloc_and_free_hooks(&NoteAllocation, &CountFreedHolding);
+    ASSERT_NE(installed, 0);
+    // Long enough that no part of the digest input fits a string's own small buffer.
+    const std::string password = "correct-horse-battery-staple-4711";
+    StartWall("127.0.12.8", true, "admin", password);
+    m_wall->Display(0).SetToken("abcdefgh");
+    t_watched = &password;
+    t_freedHolding = 0;
+    const Transaction t = Send(m_connection, kPon);
+    t_watched = nullptr;
+    EXPECT_EQ(t.result, 0);
+    EXPECT_EQ(t_freedHolding, 0);
+    const auto received = m_wall->Display(0).Received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], Bytes(SimMd5Hex("admin:" + password + ":abcdefgh") + "00PON\r"));
+#else
+    GTEST_SKIP() << "needs the address sanitizer's free hook";
+#endif
 }
 
 TEST_F(LanConnection, ForeignGreetingIsRefusedAndClosed)

@@ -18,6 +18,21 @@ struct KonicaFixture : testing::Test {
     SimPhotometricDisplay display{SimPhotometricDisplay::Generation::Second};
     CSimCaSdkServer server{display};
     CSimCasdk2Backend casdk2{display};
+
+    // A CA-210 measurement into record that the meter does not answer: still waiting after 29 s
+    // on the fake clock, given up with -1 at 30 s; the job stays blocked in the meter.
+    void MeasureUntilGivenUp(FakeClock& clock, CKonicaMinoltaMeterControl& meter, SensorMeasurement* record)
+    {
+        server.Faults().SilentAt("Measure");
+        auto answer = std::async(std::launch::async, [&] { return meter.Measure(record); });
+        while (!server.Faults().IsBlocked())
+            std::this_thread::yield();
+        clock.Advance(29000);
+        EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(60)), std::future_status::timeout);
+        clock.Advance(1000);
+        ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        EXPECT_EQ(answer.get(), -1);
+    }
 };
 
 bool Contains(const std::vector<std::string>& steps, const std::string& step)
@@ -148,15 +163,7 @@ TEST_F(CA210Meter, SilentMeterAnswersMinusOneAtTheBoundAndStaysBusyUntilItReturn
     ScopedClock scoped(clock);
     CCalibrationCA210Control meter(SensorTypeCA210);
     ASSERT_EQ(meter.Open(), 0);
-    server.Faults().SilentAt("Measure");
-    auto answer = std::async(std::launch::async, [&] { return meter.Measure(nullptr); });
-    while (!server.Faults().IsBlocked())
-        std::this_thread::yield();
-    clock.Advance(CMeterThread::kJobTimeout - 1000);
-    EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(60)), std::future_status::timeout);
-    clock.Advance(1000);
-    ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    EXPECT_EQ(answer.get(), -1);
+    MeasureUntilGivenUp(clock, meter, nullptr);
 
     // The job still hangs in the meter: the next one is refused at once.
     EXPECT_EQ(meter.Measure(nullptr), -1);
@@ -171,6 +178,79 @@ TEST_F(CA210Meter, SilentMeterAnswersMinusOneAtTheBoundAndStaysBusyUntilItReturn
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(closed, 0);
+}
+
+// Fake time that passes in steps of step ms until the task is done or limit ms have passed.
+template <class Task>
+bool AdvanceUntilReady(FakeClock& clock, std::future<Task>& task, uint64_t step, uint64_t limit)
+{
+    for (uint64_t passed = 0; passed <= limit; passed += step) {
+        if (task.wait_for(std::chrono::milliseconds(2)) == std::future_status::ready)
+            return true;
+        clock.Advance(step);
+    }
+    return task.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready;
+}
+
+// A meter that answers after the 30 s give-up: the answer lands in the job's own record, never in
+// the caller's, and the next measurement gets the reading of its own time.
+TEST_F(CA210Meter, LateAnswerIsDroppedAndTheNextMeasurementGetsItsOwn)
+{
+    FakeClock clock;
+    ScopedClock scoped(clock);
+    CCalibrationCA210Control meter(SensorTypeCA210);
+    ASSERT_EQ(meter.Open(), 0);
+    display.SetPattern(true, 1023, 1023, 1023);
+    SensorMeasurement first{-5.0f, -5, -5.0f, -5.0f, -5.0f};
+    MeasureUntilGivenUp(clock, meter, &first);
+
+    // The meter answers now, reading a dimmer screen, and its reading goes nowhere.
+    display.SetPattern(true, 512, 512, 512);
+    server.Faults().AnswerLate();
+    while (server.Faults().CountOf("Read") < 5)
+        std::this_thread::yield();
+    display.SetPattern(true, 256, 256, 256);
+    const float own = static_cast<float>(display.Measure().Y);
+    SensorMeasurement second;
+    int measured = -1;
+    for (int attempt = 0; attempt < 1000 && measured != 0; ++attempt) {
+        measured = meter.Measure(&second);
+        if (measured != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(measured, 0);
+    EXPECT_FLOAT_EQ(second.Lv, own);
+    EXPECT_EQ(first.Lv, -5.0f);
+    EXPECT_EQ(first.T, -5);
+    EXPECT_EQ(first.y, -5.0f);
+    EXPECT_EQ(meter.Close(), 0);
+}
+
+// Releasing a meter whose job hangs ends after a bounded wait; the job, left behind, ends by itself
+// when the meter answers, with everything it touches still there, and releases the meter.
+TEST_F(CA210Meter, ReleasingAHungMeterEndsAndLeavesTheJobSafelyBehind)
+{
+    FakeClock clock;
+    ScopedClock scoped(clock);
+    auto meter = std::make_unique<CCalibrationCA210Control>(SensorTypeCA210);
+    ASSERT_EQ(meter->Open(), 0);
+    SensorMeasurement reading;
+    MeasureUntilGivenUp(clock, *meter, &reading);
+
+    auto released = std::async(std::launch::async, [&] { meter.reset(); });
+    const bool ended = AdvanceUntilReady(clock, released, 100, 60000);
+    EXPECT_TRUE(ended);
+    if (!ended)
+        server.Faults().Wake();  // lets the unbounded wait end rather than hang the test
+    released.get();
+    EXPECT_GT(server.LiveObjects(), 0);
+
+    server.Faults().AnswerLate();
+    for (int wait = 0; wait < 5000 && server.LiveObjects() > 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(server.LiveObjects(), 0);
+    EXPECT_EQ(server.Faults().CountOf("Read"), 5u);
+    EXPECT_EQ(reading.Lv, 0.0f);
 }
 
 TEST_F(CA410Meter, AcceptsProbesThatBeginWithAListedName)
