@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 struct RecordingSink : IMessageSink {
@@ -85,6 +91,59 @@ TEST_F(MessageManagerTest, LinesQueuedBeforeSuppressAreStillTaken)
     m_manager.SetSuppress(1);
     m_manager.LogText(7, "second");
     EXPECT_EQ(Drain().size(), 1u);
+}
+
+// A view that is going away: its first post blocks until released, and it notes every post that
+// starts after the view was told it is retired.
+struct RetiringSink : IMessageSink {
+    void PostMessage(uint32_t, intptr_t, intptr_t) override
+    {
+        if (retired)
+            ++lateCount;
+        std::unique_lock lock(mutex);
+        if (posts++ == 0) {
+            inFirstPost = true;
+            changed.notify_all();
+            changed.wait(lock, [this] { return released; });
+        }
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    int posts = 0;
+    bool inFirstPost = false;
+    bool released = false;
+    std::atomic<bool> retired{false};
+    std::atomic<int> lateCount{0};
+};
+
+// A logger that read the target before the view was cleared must not post to it afterwards:
+// once SetTargetWindow(nullptr) has returned, the view may be gone.
+TEST_F(MessageManagerTest, NoPostReachesATargetAfterItWasCleared)
+{
+    RetiringSink sink;
+    m_manager.SetTargetWindow(&sink);
+    std::thread first([this] { m_manager.LogText(7, "first"); });
+    {
+        std::unique_lock lock(sink.mutex);
+        sink.changed.wait(lock, [&] { return sink.inFirstPost; });
+    }
+    // The second logger waits behind the first one's post.
+    std::thread second([this] { m_manager.LogText(7, "second"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::thread clearer([&] {
+        m_manager.SetTargetWindow(nullptr);
+        sink.retired = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+        std::lock_guard lock(sink.mutex);
+        sink.released = true;
+    }
+    sink.changed.notify_all();
+    first.join();
+    second.join();
+    clearer.join();
+    EXPECT_EQ(sink.lateCount.load(), 0);
 }
 
 TEST(MessageEditLinesTest, NewestFirstAndAtMost500)
