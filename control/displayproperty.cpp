@@ -6,6 +6,7 @@
 #include "control/binaryframe.h"
 #include "control/commandresult.h"
 #include "control/comport.h"
+#include "control/textcommandkey.h"
 #include "control/textframe.h"
 #include "platform/md5.h"
 #include "platform/arptable.h"
@@ -36,6 +37,19 @@ bool IsLateFirstGenerationModel(int modelType)
 std::string AddressOf(const ConnectionSettings& settings)
 {
     return std::string(settings.address, strnlen(settings.address, sizeof settings.address));
+}
+
+// On an RS-232C chain every display sees every reply: a reply whose display-ID prefix names
+// another display than the request addressed is not this display's answer.
+bool ReplyComesFromAddressedDisplay(const uint8_t* request, int length, const uint8_t* reply, int replyLength)
+{
+    int requested = -1;
+    if (GetIdPrefixLength(request, length, &requested) <= 0 || requested < 0) {
+        return true;
+    }
+    int answered = -1;
+    const int prefix = GetIdPrefixLength(reply, replyLength, &answered);
+    return prefix == 0 || (prefix > 0 && answered == requested);
 }
 
 // Clears a buffer that held login material before it is released.
@@ -270,6 +284,9 @@ int CDisplayProperty::SendCommand(const uint8_t* request, int length, uint8_t* r
         if (GetUserSettings().rs232cPortClose != 0) {
             CloseComPort();
         }
+        if (!ReplyComesFromAddressedDisplay(request, length, reply, *replyLength)) {
+            return kCommandTextMalformed;
+        }
         return CheckTextErrorReply(reply, *replyLength);
     }
     return 0;
@@ -286,6 +303,7 @@ int CDisplayProperty::SendBinaryOverLan(const uint8_t* request, int length, uint
         return connected;
     }
     PaceFirstGeneration();
+    m_tcpClient->BeginTransaction(m_settings.timeout);
     int result = m_tcpClient->SendAndReceive(request, length, reply, replyLength, m_settings.timeout);
     m_lastSendTime = GetClock().TickCount64();
     if (result == 0) {
@@ -303,6 +321,7 @@ int CDisplayProperty::SendTextOverLan(const uint8_t* request, int length, uint8_
     }
     uint8_t greeting[kReplyCapacity] = {};
     int greetingLength = kReplyCapacity;
+    m_tcpClient->BeginTransaction(m_settings.timeout);
     const int greeted = m_tcpClient->ConnectAndReadGreeting(AddressOf(m_settings).c_str(), m_settings.port, greeting,
                                                             &greetingLength, m_settings.timeout);
     if (greeted != 0) {
