@@ -7,9 +7,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -93,57 +93,51 @@ TEST_F(MessageManagerTest, LinesQueuedBeforeSuppressAreStillTaken)
     EXPECT_EQ(Drain().size(), 1u);
 }
 
-// A view that is going away: its first post blocks until released, and it notes every post that
-// starts after the view was told it is retired.
+// A view that is going away: posts take a little while (as a queued invocation can), and every
+// post that starts after the view was told it is retired is noted.
 struct RetiringSink : IMessageSink {
     void PostMessage(uint32_t, intptr_t, intptr_t) override
     {
         if (retired)
             ++lateCount;
-        std::unique_lock lock(mutex);
-        if (posts++ == 0) {
-            inFirstPost = true;
-            changed.notify_all();
-            changed.wait(lock, [this] { return released; });
-        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    std::mutex mutex;
-    std::condition_variable changed;
-    int posts = 0;
-    bool inFirstPost = false;
-    bool released = false;
     std::atomic<bool> retired{false};
     std::atomic<int> lateCount{0};
 };
 
-// A logger that read the target before the view was cleared must not post to it afterwards:
-// once SetTargetWindow(nullptr) has returned, the view may be gone.
+// Loggers on several threads while the view is replaced again and again: once
+// SetTargetWindow(nullptr) has returned the old view may be gone, so no logger may post to it
+// afterwards, not even one that looked at the target just before.
 TEST_F(MessageManagerTest, NoPostReachesATargetAfterItWasCleared)
 {
-    RetiringSink sink;
-    m_manager.SetTargetWindow(&sink);
-    std::thread first([this] { m_manager.LogText(7, "first"); });
-    {
-        std::unique_lock lock(sink.mutex);
-        sink.changed.wait(lock, [&] { return sink.inFirstPost; });
+    constexpr int kViews = 150;
+    std::vector<std::unique_ptr<RetiringSink>> views;
+    std::atomic<bool> done{false};
+    std::vector<std::thread> loggers;
+    for (int i = 0; i < 4; ++i) {
+        loggers.emplace_back([&] {
+            std::string line;
+            while (!done) {
+                m_manager.LogText(7, "failed");
+                m_manager.TakeLine(&line);
+            }
+        });
     }
-    // The second logger waits behind the first one's post.
-    std::thread second([this] { m_manager.LogText(7, "second"); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::thread clearer([&] {
+    for (int i = 0; i < kViews; ++i) {
+        views.push_back(std::make_unique<RetiringSink>());
+        m_manager.SetTargetWindow(views.back().get());
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
         m_manager.SetTargetWindow(nullptr);
-        sink.retired = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    {
-        std::lock_guard lock(sink.mutex);
-        sink.released = true;
+        views.back()->retired = true;
     }
-    sink.changed.notify_all();
-    first.join();
-    second.join();
-    clearer.join();
-    EXPECT_EQ(sink.lateCount.load(), 0);
+    done = true;
+    for (std::thread& logger : loggers)
+        logger.join();
+    int late = 0;
+    for (const auto& view : views)
+        late += view->lateCount;
+    EXPECT_EQ(late, 0);
 }
 
 TEST(MessageEditLinesTest, NewestFirstAndAtMost500)
