@@ -44,7 +44,8 @@ public:
     std::unique_ptr<CDisplayDevice> CreateDevice(int modelType);
 
     CDisplayDevice* AppendDevice(std::unique_ptr<CDisplayDevice> device);
-    // Deletes the device; the current device becomes null when it was this one.
+    // Removes the device from the list (freed once no other thread holds it any more); the
+    // current device becomes null when it was this one.
     bool DeleteDevice(CDisplayDevice* device);
     void DeleteAllDevices();
     int GetDeviceCount() const;
