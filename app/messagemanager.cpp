@@ -9,7 +9,13 @@ CMessageManager theMessageManager;
 
 CMessageManager::~CMessageManager() = default;
 
-void CMessageManager::SetTargetWindow(IMessageSink* target) { m_target = target; }
+// Under the lock that every post is made under: once this returns, no thread posts to the old
+// target any more, so the view may go away.
+void CMessageManager::SetTargetWindow(IMessageSink* target)
+{
+    std::lock_guard lock(m_mutex);
+    m_target = target;
+}
 void CMessageManager::SetSuppress(int suppress) { m_suppress = suppress; }
 int CMessageManager::GetSuppress() const { return m_suppress; }
 
@@ -85,13 +91,13 @@ void CMessageManager::LogText(int serialNumber, const std::string& text)
 
 void CMessageManager::Queue(std::string line)
 {
-    IMessageSink* target = m_target;
-    if (target == nullptr)
-        return;
-    // Posting under the lock keeps queued lines and posted messages one to one.
+    // Posting under the lock keeps queued lines and posted messages one to one, and the target
+    // read under it cannot be one that SetTargetWindow has already replaced.
     std::lock_guard lock(m_mutex);
+    if (m_target == nullptr)
+        return;
     m_lines.push_back(std::move(line));
-    target->PostMessage(WM_COMMANDLOG_LINE, 0, 0);
+    m_target->PostMessage(WM_COMMANDLOG_LINE, 0, 0);
 }
 
 bool CMessageManager::TakeLine(std::string* line)

@@ -41,7 +41,8 @@ public:
     CMessageManager(const CMessageManager&) = delete;
     CMessageManager& operator=(const CMessageManager&) = delete;
 
-    // Lines are queued only while a target is set; clear it before the view goes away.
+    // Lines are queued only while a target is set; clear it before the view goes away (no post
+    // reaches the old target after this returns).
     void SetTargetWindow(IMessageSink* target);
     void SetSuppress(int suppress);
     int GetSuppress() const;
@@ -62,7 +63,7 @@ private:
     bool Prefix(int serialNumber, std::string* line);
     void Queue(std::string line);
 
-    std::atomic<IMessageSink*> m_target{nullptr};
+    IMessageSink* m_target = nullptr;  // under m_mutex
     std::deque<std::string> m_lines;
     mutable std::mutex m_mutex;
     std::atomic<int> m_suppress{0};

@@ -6,6 +6,7 @@
 #include "control/binaryframe.h"
 #include "control/commandresult.h"
 #include "control/comport.h"
+#include "control/textcommandkey.h"
 #include "control/textframe.h"
 #include "platform/md5.h"
 #include "platform/arptable.h"
@@ -46,6 +47,19 @@ void Append(char* buffer, size_t& used, const char* text, size_t length)
 {
     std::memcpy(buffer + used, text, length);
     used += length;
+}
+
+// On an RS-232C chain every display sees every reply: a reply whose display-ID prefix names
+// another display than the request addressed is not this display's answer.
+bool ReplyComesFromAddressedDisplay(const uint8_t* request, int length, const uint8_t* reply, int replyLength)
+{
+    int requested = -1;
+    if (GetIdPrefixLength(request, length, &requested) <= 0 || requested < 0) {
+        return true;
+    }
+    int answered = -1;
+    const int prefix = GetIdPrefixLength(reply, replyLength, &answered);
+    return prefix == 0 || (prefix > 0 && answered == requested);
 }
 
 }  // namespace
@@ -274,6 +288,9 @@ int CDisplayProperty::SendCommand(const uint8_t* request, int length, uint8_t* r
         if (GetUserSettings().rs232cPortClose != 0) {
             CloseComPort();
         }
+        if (!ReplyComesFromAddressedDisplay(request, length, reply, *replyLength)) {
+            return kCommandTextMalformed;
+        }
         return CheckTextErrorReply(reply, *replyLength);
     }
     return 0;
@@ -290,6 +307,7 @@ int CDisplayProperty::SendBinaryOverLan(const uint8_t* request, int length, uint
         return connected;
     }
     PaceFirstGeneration();
+    m_tcpClient->BeginTransaction(m_settings.timeout);
     int result = m_tcpClient->SendAndReceive(request, length, reply, replyLength, m_settings.timeout);
     m_lastSendTime = GetClock().TickCount64();
     if (result == 0) {
@@ -307,6 +325,7 @@ int CDisplayProperty::SendTextOverLan(const uint8_t* request, int length, uint8_
     }
     uint8_t greeting[kReplyCapacity] = {};
     int greetingLength = kReplyCapacity;
+    m_tcpClient->BeginTransaction(m_settings.timeout);
     const int greeted = m_tcpClient->ConnectAndReadGreeting(AddressOf(m_settings).c_str(), m_settings.port, greeting,
                                                             &greetingLength, m_settings.timeout);
     if (greeted != 0) {

@@ -2,20 +2,69 @@
 
 #include "control/commandresult.h"
 #include "control/replyreader.h"
+#include "platform/clock.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
 constexpr int kReplyCapacity = 512;
+constexpr uint8_t kGreetingEnd = 0x0D;
+constexpr std::string_view kGreetingStart = "NTCONTROL";
+
+uint32_t NonNegative(int timeoutMs)
+{
+    return static_cast<uint32_t>(std::max(timeoutMs, 0));
+}
+
+// Whether the bytes so far may still grow into a greeting.
+bool MayBeGreeting(const uint8_t* bytes, size_t count)
+{
+    const size_t compared = std::min(count, kGreetingStart.size());
+    return std::memcmp(bytes, kGreetingStart.data(), compared) == 0;
+}
 }  // namespace
+
+void CTcpClient::BeginTransaction(int timeoutMs)
+{
+    m_deadline = 0;
+    m_deadline = DeadlineFor(timeoutMs);
+}
+
+uint64_t CTcpClient::DeadlineFor(int timeoutMs) const
+{
+    if (m_deadline != 0) {
+        return m_deadline;
+    }
+    return GetClock().TickCount64() + static_cast<uint64_t>(kTransactionTimeoutFactor) * NonNegative(timeoutMs) + 1;
+}
+
+int CTcpClient::WaitForData(uint32_t timeoutMs, uint64_t deadline)
+{
+    const uint64_t now = GetClock().TickCount64();
+    if (now >= deadline) {
+        return kCommandTimeout;
+    }
+    const auto waited = m_socket.WaitReadable(static_cast<uint32_t>(std::min<uint64_t>(timeoutMs, deadline - now)));
+    if (waited == CTcpSocket::Status::TimedOut) {
+        return kCommandTimeout;
+    }
+    return waited == CTcpSocket::Status::Ok ? 0 : kCommandIoError;
+}
 
 int CTcpClient::Connect(const char* address, int port, int timeoutMs)
 {
     if (address == nullptr || *address == '\0') {
         return kCommandInvalidArgument;
     }
-    const auto status = m_socket.Connect(address, port, static_cast<uint32_t>(std::max(timeoutMs, 0)));
+    const uint64_t deadline = DeadlineFor(timeoutMs);
+    const uint64_t now = GetClock().TickCount64();
+    if (now >= deadline) {
+        return kCommandOpenFailed;
+    }
+    const uint32_t timeout = static_cast<uint32_t>(std::min<uint64_t>(NonNegative(timeoutMs), deadline - now));
+    const auto status = m_socket.Connect(address, port, timeout);
     return status == CTcpSocket::Status::Ok ? 0 : kCommandOpenFailed;
 }
 
@@ -25,17 +74,15 @@ int CTcpClient::SendAndReceive(const uint8_t* request, int length, uint8_t* repl
         *replyLength > kReplyCapacity) {
         return kCommandInvalidArgument;
     }
-    const uint32_t timeout = static_cast<uint32_t>(std::max(timeoutMs, 0));
+    const uint32_t timeout = NonNegative(timeoutMs);
+    const uint64_t deadline = DeadlineFor(timeoutMs);
     // A failed send shows up as a closed connection or a time-out while reading.
     m_socket.SendAll(request, static_cast<size_t>(length));
     CReplyReader reader;
     for (;;) {
-        const auto waited = m_socket.WaitReadable(timeout);
-        if (waited == CTcpSocket::Status::TimedOut) {
-            return kCommandTimeout;
-        }
-        if (waited != CTcpSocket::Status::Ok) {
-            return kCommandIoError;
+        const int waited = WaitForData(timeout, deadline);
+        if (waited != 0) {
+            return waited;
         }
         uint8_t byte = 0;
         size_t received = 0;
@@ -62,34 +109,44 @@ int CTcpClient::ConnectAndReadGreeting(const char* address, int port, uint8_t* g
     if (greeting == nullptr || length == nullptr || *length <= 0) {
         return kCommandInvalidArgument;
     }
+    const uint64_t deadline = DeadlineFor(timeoutMs);
     const int connected = Connect(address, port, timeoutMs);
     if (connected != 0) {
         return connected == -1 ? -1 : -104;
     }
+    const size_t capacity = static_cast<size_t>(std::min(*length, kReplyCapacity));
+    size_t count = 0;
     int result = 0;
-    const auto waited = m_socket.WaitReadable(static_cast<uint32_t>(std::max(timeoutMs, 0)));
-    if (waited == CTcpSocket::Status::TimedOut) {
-        result = kCommandTimeout;
-    } else if (waited != CTcpSocket::Status::Ok) {
-        result = kCommandIoError;
-    } else {
+    // The greeting may come in several packets: read until its CR, until the bytes cannot be a
+    // greeting any more, or until the buffer is full.
+    while (count < capacity && MayBeGreeting(greeting, count) &&
+           std::find(greeting, greeting + count, kGreetingEnd) == greeting + count) {
+        result = WaitForData(NonNegative(timeoutMs), deadline);
+        if (result != 0) {
+            break;
+        }
         size_t received = 0;
-        const auto status = m_socket.Receive(greeting, static_cast<size_t>(std::min(*length, kReplyCapacity)), received);
+        const auto status = m_socket.Receive(greeting + count, capacity - count, received);
         if (status == CTcpSocket::Status::Closed) {
             result = kCommandConnectionClosed;
-        } else if (status != CTcpSocket::Status::Ok) {
-            result = kCommandIoError;
-        } else {
-            *length = static_cast<int>(received);
+            break;
         }
+        if (status != CTcpSocket::Status::Ok) {
+            result = kCommandIoError;
+            break;
+        }
+        count += received;
     }
     if (result != 0) {
         Close();
+        return result;
     }
-    return result;
+    *length = static_cast<int>(count);
+    return 0;
 }
 
 void CTcpClient::Close()
 {
     m_socket.Close();
+    m_deadline = 0;
 }

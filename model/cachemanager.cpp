@@ -60,6 +60,10 @@ int CCacheManager::ReadAllSettings(CDisplayDevice* target, int allInputs)
     if (target == nullptr)
         return 0;
     progress = 0.0;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_skippedInputs.clear();
+    }
     target->RefreshDeviceInfo();
     const std::optional<int> startInput = CurrentInputCode(*target);
     CDisplayCommandControl* control = target->GetCommandControl();
@@ -92,6 +96,12 @@ int CCacheManager::ReadAllSettings(CDisplayDevice* target, int allInputs)
         }
         if (CurrentInputCode(*target) != input) {
             // The display did not switch: reading now would file another input's values here.
+            // The input stays unread, which makes the whole read a failure: a save after it
+            // would silently lack that input's values.
+            {
+                const std::lock_guard lock(m_mutex);
+                m_skippedInputs.push_back(input);
+            }
             for (size_t i = 0; i < 2 * modes.size(); ++i)
                 Step(steps, total);
             continue;
@@ -118,7 +128,13 @@ int CCacheManager::ReadAllSettings(CDisplayDevice* target, int allInputs)
     }
     // The display goes back to the input it showed at the start whatever happened above.
     control->SetInput(target, *startInput, true);
-    return result;
+    return result == 1 && SkippedInputs().empty() ? 1 : 0;
+}
+
+std::vector<int> CCacheManager::SkippedInputs() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_skippedInputs;
 }
 
 bool CCacheManager::StartReadAllSettings(CDisplayDevice* target, int allInputs)

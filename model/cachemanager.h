@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "model/cachecontrolorvel.h"
 #include "model/cachecontrolpellar.h"
@@ -43,9 +44,13 @@ public:
 
     // Thread procedure: parameter is the manager. 0 when the read succeeded, -1 otherwise.
     static int ReadAllSettingsThread(void* parameter);
-    // 1 on success, 0 when the display had no current input or an input came without a
-    // picture mode.
+    // 1 on success, 0 when the display had no current input, an input came without a picture
+    // mode, or the display refused to switch to an input (its values are then not read; the other
+    // inputs still are, and SkippedInputs names the refused ones).
     int ReadAllSettings(CDisplayDevice* target, int allInputs);
+    // The input codes the last bulk read could not read because the display stayed on another
+    // input.
+    std::vector<int> SkippedInputs() const;
 
     // Starts a bulk read of the display; false when one is running or the display is null.
     bool StartReadAllSettings(CDisplayDevice* target, int allInputs);
@@ -63,6 +68,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_finishedChanged;
     bool m_finished = true;
+    std::vector<int> m_skippedInputs;  // under m_mutex
     std::atomic<int> m_exitCode{0};
 };
 

@@ -157,7 +157,8 @@ CDisplayDevice* CDisplayDeviceManager::AppendDevice(std::unique_ptr<CDisplayDevi
 
 bool CDisplayDeviceManager::DeleteDevice(CDisplayDevice* device)
 {
-    std::unique_ptr<CDisplayDevice> removed;
+    // Freed outside the list lock, or later by whichever thread still holds it.
+    std::shared_ptr<CDisplayDevice> removed;
     {
         const std::lock_guard<std::mutex> lock(m_listLock);
         const auto found = std::find_if(m_devices.begin(), m_devices.end(),
@@ -174,7 +175,7 @@ bool CDisplayDeviceManager::DeleteDevice(CDisplayDevice* device)
 
 void CDisplayDeviceManager::DeleteAllDevices()
 {
-    std::vector<std::unique_ptr<CDisplayDevice>> removed;
+    std::vector<std::shared_ptr<CDisplayDevice>> removed;
     {
         const std::lock_guard<std::mutex> lock(m_listLock);
         m_currentDevice = nullptr;
@@ -212,6 +213,16 @@ CDisplayDevice* CDisplayDeviceManager::GetCurrentDevice() const
     return m_currentDevice;
 }
 
+std::shared_ptr<CDisplayDevice> CDisplayDeviceManager::AcquireCurrentDevice() const
+{
+    const std::lock_guard<std::mutex> lock(m_listLock);
+    if (m_currentDevice == nullptr)
+        return nullptr;
+    const auto found = std::find_if(m_devices.begin(), m_devices.end(),
+                                    [this](const auto& held) { return held.get() == m_currentDevice; });
+    return found != m_devices.end() ? *found : nullptr;
+}
+
 void CDisplayDeviceManager::SetCurrentDevice(CDisplayDevice* device)
 {
     const std::lock_guard<std::mutex> lock(m_listLock);
@@ -228,14 +239,14 @@ int CDisplayDeviceManager::GetSelectedDevices(std::vector<CDisplayDevice*>& devi
     return 0;
 }
 
-CDisplayDevice* CDisplayDeviceManager::FindDeviceBySerial(int serialNumber) const
+std::shared_ptr<CDisplayDevice> CDisplayDeviceManager::FindDeviceBySerial(int serialNumber) const
 {
     const std::lock_guard<std::mutex> lock(m_listLock);
     if (serialNumber < 0 || serialNumber >= m_serialCounter)
         return nullptr;
     for (const auto& device : m_devices) {
         if (device->GetSerialNumber() == serialNumber)
-            return device.get();
+            return device;
     }
     return nullptr;
 }

@@ -4,9 +4,12 @@
 // lookups, and holds the factory default picture values of the second-generation picture modes.
 //
 // The list has its own lock: the UI thread adds, removes and sorts devices while the completion
-// thread looks devices up by serial number. A device pointer stays valid until the UI thread
-// removes that device. The list lock is never held while a device's own lock is taken, so a
-// thread holding a device lock may look devices up.
+// thread and the command log look devices up. Devices are shared: another thread gets a
+// shared_ptr (FindDeviceBySerial, AcquireCurrentDevice) that keeps the device alive however long
+// it works with it, even when the UI thread deletes the device from the list meanwhile; the last
+// holder frees it. Plain pointers (GetCurrentDevice, GetDevices, ...) are for the UI thread, the
+// one thread that deletes devices. The list lock is never held while a device's own lock is
+// taken, so a thread holding a device lock may look devices up.
 
 #include <array>
 #include <cstdint>
@@ -41,7 +44,8 @@ public:
     std::unique_ptr<CDisplayDevice> CreateDevice(int modelType);
 
     CDisplayDevice* AppendDevice(std::unique_ptr<CDisplayDevice> device);
-    // Deletes the device; the current device becomes null when it was this one.
+    // Removes the device from the list (freed once no other thread holds it any more); the
+    // current device becomes null when it was this one.
     bool DeleteDevice(CDisplayDevice* device);
     void DeleteAllDevices();
     int GetDeviceCount() const;
@@ -49,10 +53,13 @@ public:
     std::vector<CDisplayDevice*> GetDevices() const;
 
     CDisplayDevice* GetCurrentDevice() const;
+    // The current device for a thread other than the UI thread; null when there is none.
+    std::shared_ptr<CDisplayDevice> AcquireCurrentDevice() const;
     void SetCurrentDevice(CDisplayDevice* device);
 
     int GetSelectedDevices(std::vector<CDisplayDevice*>& devices) const;
-    CDisplayDevice* FindDeviceBySerial(int serialNumber) const;
+    // Any thread: the device stays alive while the caller holds it.
+    std::shared_ptr<CDisplayDevice> FindDeviceBySerial(int serialNumber) const;
     CDisplayDevice* FindDeviceByDisplayId(int displayId) const;
     CDisplayDevice* FindDeviceByIpAddress(const std::string& address) const;
     int GetDevicePosition(int serialNumber) const;
@@ -76,7 +83,7 @@ public:
 private:
     mutable std::mutex m_listLock;
     CDisplayDevice* m_currentDevice = nullptr;
-    std::vector<std::unique_ptr<CDisplayDevice>> m_devices;
+    std::vector<std::shared_ptr<CDisplayDevice>> m_devices;
     int m_serialCounter = 0;
     DefaultPictureTable m_defaultPictureValues;
 };

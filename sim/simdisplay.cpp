@@ -194,11 +194,21 @@ std::optional<SimFault> CSimDisplay::TakeFault()
 SimFaultKind CSimDisplay::TakeConnectFault()
 {
     std::lock_guard lock(m_mutex);
-    if (m_fault.kind != SimFaultKind::SilentAtConnect && m_fault.kind != SimFaultKind::CloseAtConnect) {
+    if (m_fault.kind != SimFaultKind::SilentAtConnect && m_fault.kind != SimFaultKind::CloseAtConnect &&
+        m_fault.kind != SimFaultKind::SplitGreeting) {
         return SimFaultKind::None;
     }
     auto fault = TakeFault();
+    if (fault && fault->kind == SimFaultKind::SplitGreeting) {
+        m_splitGreetingPauseMs = fault->delayMs;
+    }
     return fault ? fault->kind : SimFaultKind::None;
+}
+
+int CSimDisplay::SplitGreetingPauseMs() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_splitGreetingPauseMs;
 }
 
 void CSimDisplay::ApplyFault(const SimFault& fault, SimResponse& response, bool binary, bool lan)
@@ -234,6 +244,12 @@ void CSimDisplay::ApplyFault(const SimFault& fault, SimResponse& response, bool 
         break;
     case SimFaultKind::Raw:
         response.bytes = fault.rawReply;
+        break;
+    case SimFaultKind::Trickle:
+        if (!fault.rawReply.empty()) {
+            response.bytes = fault.rawReply;
+        }
+        response.byteIntervalMs = fault.delayMs;
         break;
     default:
         break;

@@ -66,6 +66,7 @@ struct SimResponse {
     enum class Action { Reply, Silent, Close } action = Action::Reply;
     std::vector<uint8_t> bytes;
     int delayMs = 0;
+    int byteIntervalMs = 0;  // > 0: one byte at a time, this far apart
     bool closeAfter = false;
 };
 
@@ -85,6 +86,8 @@ public:
     SimResponse RespondBinary(const SimBinaryRequest& request);
     // The fault to apply at LAN connect time (SilentAtConnect, CloseAtConnect), consumed once.
     SimFaultKind TakeConnectFault();
+    // The pause between the greeting's two packets (SplitGreeting).
+    int SplitGreetingPauseMs() const;
     std::string Greeting(std::string& tokenOut);
     std::optional<std::vector<uint8_t>> ProbeAnswer();
     std::string ExpectedDigest(const std::string& token) const;
@@ -120,6 +123,7 @@ private:
     SimDisplayConfig m_config;
     SimDisplayState m_state;
     SimFault m_fault;
+    int m_splitGreetingPauseMs = 0;
     std::optional<std::vector<uint8_t>> m_rawProbe;
     std::vector<std::vector<uint8_t>> m_received;
     std::map<std::string, SimTextHandler> m_textHandlers;

@@ -17,6 +17,8 @@ enum class SimFaultKind {
     Malformed,        // text: an unreadable value; binary: a wrong checksum
     FailAfterBytes,   // sends only byteCount bytes of the reply, then stops (LAN: closes)
     Raw,              // sends rawReply exactly, whatever was asked
+    Trickle,          // sends the reply (rawReply when given) one byte every delayMs of real time
+    SplitGreeting,    // LAN: the greeting goes out in two packets, delayMs of real time apart
 };
 
 struct SimFault {

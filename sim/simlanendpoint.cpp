@@ -150,7 +150,11 @@ void CSimLanEndpoint::ServeConnection(int fd)
         return;
     }
     CSimDisplay& first = *m_displays.front();
+    int greetingPauseMs = 0;
     switch (first.TakeConnectFault()) {
+    case SimFaultKind::SplitGreeting:
+        greetingPauseMs = std::max(first.SplitGreetingPauseMs(), 1);
+        break;
     case SimFaultKind::CloseAtConnect:
         return;
     case SimFaultKind::SilentAtConnect: {
@@ -165,7 +169,7 @@ void CSimLanEndpoint::ServeConnection(int fd)
     if (first.UsesBinaryFrames()) {
         ServeBinary(fd);
     } else {
-        ServeText(fd, first);
+        ServeText(fd, first, greetingPauseMs);
     }
 }
 
@@ -207,17 +211,35 @@ bool CSimLanEndpoint::Send(int fd, const SimResponse& response)
     if (response.delayMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(response.delayMs));
     }
-    if (!response.bytes.empty()) {
+    if (response.byteIntervalMs > 0) {
+        // One byte at a time until the reply is out, the client hangs up or the endpoint stops.
+        for (size_t i = 0; i < response.bytes.size() && !m_worker.Stopping(); ++i) {
+            if (i > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(response.byteIntervalMs));
+            }
+            if (send(fd, &response.bytes[i], 1, MSG_NOSIGNAL) != 1) {
+                return false;
+            }
+        }
+    } else if (!response.bytes.empty()) {
         send(fd, response.bytes.data(), response.bytes.size(), MSG_NOSIGNAL);
     }
     return !response.closeAfter;
 }
 
-void CSimLanEndpoint::ServeText(int fd, CSimDisplay& display)
+void CSimLanEndpoint::ServeText(int fd, CSimDisplay& display, int greetingPauseMs)
 {
     std::string token;
     const std::string greeting = display.Greeting(token);
-    send(fd, greeting.data(), greeting.size(), MSG_NOSIGNAL);
+    if (greetingPauseMs > 0 && greeting.size() > 1) {
+        // Two packets: the peer sees the first half alone before the rest arrives.
+        const size_t half = greeting.size() / 2;
+        send(fd, greeting.data(), half, MSG_NOSIGNAL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(greetingPauseMs));
+        send(fd, greeting.data() + half, greeting.size() - half, MSG_NOSIGNAL);
+    } else {
+        send(fd, greeting.data(), greeting.size(), MSG_NOSIGNAL);
+    }
     const bool protectedMode = greeting.size() > 10 && greeting[10] == '1';
 
     std::vector<uint8_t> request;

@@ -31,7 +31,7 @@ public:
 private:
     void Run();
     void ServeConnection(int fd);
-    void ServeText(int fd, CSimDisplay& display);
+    void ServeText(int fd, CSimDisplay& display, int greetingPauseMs = 0);
     void ServeBinary(int fd);
     void AnswerProbe();
     CSimDisplay* DisplayForId(int displayId);

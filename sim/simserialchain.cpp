@@ -228,7 +228,15 @@ void CSimSerialChain::Write(const SimResponse& response)
     }
     size_t done = 0;
     while (done < response.bytes.size()) {
-        const ssize_t written = write(m_masterFd, response.bytes.data() + done, response.bytes.size() - done);
+        if (response.byteIntervalMs > 0 && done > 0) {
+            if (m_worker.Stopping()) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(response.byteIntervalMs));
+        }
+        // One byte at a time when trickling.
+        const size_t chunk = response.byteIntervalMs > 0 ? 1 : response.bytes.size() - done;
+        const ssize_t written = write(m_masterFd, response.bytes.data() + done, chunk);
         if (written <= 0) {
             return;
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -515,7 +516,8 @@ bool DescribeCommand(_CommandInfo& record, std::string* text)
 void InstallCommandResultLog(CMessageManager& log, const CDisplayDeviceManager& devices)
 {
     log.SetDeviceLookup([&devices](int serialNumber, CommandLogSource* source) {
-        const CDisplayDevice* device = devices.FindDeviceBySerial(serialNumber);
+        // Held while it is read: the UI thread may delete the device meanwhile.
+        const std::shared_ptr<const CDisplayDevice> device = devices.FindDeviceBySerial(serialNumber);
         if (device == nullptr)
             return false;
         source->displayName = device->GetDisplayName();

@@ -11,6 +11,8 @@
 #include "model/displaydevicemanager.h"
 #include "platform/hresult.h"
 
+#include <memory>
+
 namespace {
 
 constexpr uint32_t kAppliedPollMs = 1;
@@ -131,7 +133,10 @@ int CDisplayCommandManager::StopCompletionThread()
         return 0;
     }
     // Everything sent must reach the cache before the thread ends; the wait ends when the
-    // sender has nothing left, so it is bounded by the batches already queued.
+    // sender has nothing left, so it is bounded by the batches already queued. A paused thread
+    // would never take those records, so stopping lifts the pause.
+    m_pause = 0;
+    m_wake.Set();
     while (!WaitUntilIdle(kBusyPollMs)) {
     }
     m_stop = 1;
@@ -198,7 +203,10 @@ void CDisplayCommandManager::CompletionThreadProc()
             std::lock_guard lock(m_idleLock);
             SetIdle(false);
         }
-        CDisplayDevice* device = m_deviceManager != nullptr ? m_deviceManager->GetCurrentDevice() : nullptr;
+        // Held until the record is applied: the UI thread may delete the device meanwhile.
+        const std::shared_ptr<CDisplayDevice> held =
+            m_deviceManager != nullptr ? m_deviceManager->AcquireCurrentDevice() : nullptr;
+        CDisplayDevice* device = held.get();
         if (device != nullptr) {
             if (record.result < 0) {
                 if (m_logger) {

@@ -48,8 +48,8 @@ public:
     int QueueCommandList(CDisplayDevice* device, const CommandInfoList* list);
 
     int StartCompletionThread(CompletionCallback callback, void* context);
-    // Waits until everything queued has been applied, then ends the thread. Not from the
-    // completion thread or its callback.
+    // Lifts a pause, waits until everything queued has been applied, then ends the thread. Not
+    // from the completion thread or its callback.
     int StopCompletionThread();
     bool IsCompletionThreadRunning() const { return m_thread.joinable(); }
     int ApplyCompletedCommand(CDisplayDevice* device, _CommandInfo& record);

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
 namespace {
 
 struct RecordingSink : IMessageSink {
@@ -85,6 +91,53 @@ TEST_F(MessageManagerTest, LinesQueuedBeforeSuppressAreStillTaken)
     m_manager.SetSuppress(1);
     m_manager.LogText(7, "second");
     EXPECT_EQ(Drain().size(), 1u);
+}
+
+// A view that is going away: posts take a little while (as a queued invocation can), and every
+// post that starts after the view was told it is retired is noted.
+struct RetiringSink : IMessageSink {
+    void PostMessage(uint32_t, intptr_t, intptr_t) override
+    {
+        if (retired)
+            ++lateCount;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    std::atomic<bool> retired{false};
+    std::atomic<int> lateCount{0};
+};
+
+// Loggers on several threads while the view is replaced again and again: once
+// SetTargetWindow(nullptr) has returned the old view may be gone, so no logger may post to it
+// afterwards, not even one that looked at the target just before.
+TEST_F(MessageManagerTest, NoPostReachesATargetAfterItWasCleared)
+{
+    constexpr int kViews = 150;
+    std::vector<std::unique_ptr<RetiringSink>> views;
+    std::atomic<bool> done{false};
+    std::vector<std::thread> loggers;
+    for (int i = 0; i < 4; ++i) {
+        loggers.emplace_back([&] {
+            std::string line;
+            while (!done) {
+                m_manager.LogText(7, "failed");
+                m_manager.TakeLine(&line);
+            }
+        });
+    }
+    for (int i = 0; i < kViews; ++i) {
+        views.push_back(std::make_unique<RetiringSink>());
+        m_manager.SetTargetWindow(views.back().get());
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        m_manager.SetTargetWindow(nullptr);
+        views.back()->retired = true;
+    }
+    done = true;
+    for (std::thread& logger : loggers)
+        logger.join();
+    int late = 0;
+    for (const auto& view : views)
+        late += view->lateCount;
+    EXPECT_EQ(late, 0);
 }
 
 TEST(MessageEditLinesTest, NewestFirstAndAtMost500)

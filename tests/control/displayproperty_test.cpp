@@ -12,9 +12,11 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -29,6 +31,17 @@ namespace {
 std::vector<uint8_t> Bytes(const std::string& text)
 {
     return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// A binary frame with its XOR checksum appended.
+std::vector<uint8_t> WithChecksum(std::vector<uint8_t> frame)
+{
+    uint8_t x = 0;
+    for (uint8_t b : frame) {
+        x ^= b;
+    }
+    frame.push_back(x);
+    return frame;
 }
 
 std::string Hex(const std::vector<uint8_t>& bytes)
@@ -212,6 +225,103 @@ TEST_F(LanConnection, RefusedConnectGives104)
     EXPECT_EQ(Send(m_connection, kPon).result, -104);
 }
 
+// A greeting that arrives in two TCP packets is read whole, in open and in protected mode.
+TEST_F(LanConnection, GreetingSplitOverTwoPacketsIsReadWhole)
+{
+    for (const bool protectedMode : {false, true}) {
+        StartWall(protectedMode ? "127.0.12.8" : "127.0.12.7", protectedMode);
+        m_wall->Display(0).SetToken("abcdefgh");
+        SimFault fault;
+        fault.kind = SimFaultKind::SplitGreeting;
+        fault.delayMs = 40;
+        fault.times = 1;
+        m_wall->Display(0).SetFault(fault);
+        const Transaction t = Send(m_connection, kPon);
+        EXPECT_EQ(t.result, 0) << protectedMode;
+        EXPECT_EQ(t.reply, Bytes("00PON\r")) << protectedMode;
+        m_connection.Close();
+        m_wall.reset();
+    }
+}
+
+namespace {
+
+// A peer that trickles its reply one byte at a time, each byte inside the read time-out, holds a
+// transaction no longer than its one deadline; the time-out result is the transport's own.
+struct TrickleCase {
+    const char* name;
+    int modelType;
+    bool lan;
+    std::vector<uint8_t> request;
+    std::vector<uint8_t> reply;
+};
+
+std::vector<uint8_t> LongTextReply(bool lan)
+{
+    const std::string body = "QID:" + std::string(30, 'A');
+    return Bytes(lan ? "00" + body + "\r" : "\x02" + body + "\x03");
+}
+
+std::vector<uint8_t> LongBinaryReply()
+{
+    std::vector<uint8_t> reply = {0x21, 0x01, 0x00, 0x00, 0x1A, 0x01, 0x19};
+    reply.resize(reply.size() + 0x1A - 3, 0x30);
+    return WithChecksum(std::move(reply));
+}
+
+}  // namespace
+
+TEST(TransactionDeadline, TricklingPeerIsCutOffAtTheDeadline)
+{
+    constexpr int kTimeoutMs = 100;
+    constexpr int kByteIntervalMs = 50;
+    const TrickleCase cases[] = {
+        {"lan text", 4, true, kPon, LongTextReply(true)},
+        {"lan binary", 3, true, kGetPower1, LongBinaryReply()},
+        {"serial text", 4, false, {0x02, 'Q', 'I', 'D', 0x03}, LongTextReply(false)},
+    };
+    for (const TrickleCase& c : cases) {
+        ScopedModelType model(c.modelType);
+        SimWallConfig config;
+        config.modelType = c.modelType;
+        config.firstAddress = "127.0.12.30";
+        config.port = 0;
+        config.udpPort = -1;
+        config.lan = c.lan;
+        config.serial = !c.lan;
+        CSimDisplayWall wall(config);
+        std::string error;
+        ASSERT_TRUE(wall.Start(error)) << error;
+        FakeClock clock(100000);
+        ScopedClock scoped(clock);
+        CDisplayProperty connection(c.modelType);
+        if (c.lan) {
+            ConnectionSettings settings;
+            settings.SetLan("127.0.12.30", wall.Endpoint(0).Port(), "", "", kTimeoutMs);
+            ASSERT_EQ(connection.OpenLan(settings), 0);
+        } else {
+            setenv("QUILVANE_COM8", wall.Chain()->SlavePath().c_str(), 1);
+            ASSERT_EQ(connection.OpenSerial(SerialPortSettings{8, kTimeoutMs}), 0);
+        }
+        connection.SetCommandInterval(1);
+        SimFault fault;
+        fault.kind = SimFaultKind::Trickle;
+        fault.delayMs = kByteIntervalMs;
+        fault.rawReply = c.reply;
+        fault.times = 1;
+        wall.Display(0).SetFault(fault);
+        const uint64_t before = clock.TickCount64();
+        const auto realBefore = std::chrono::steady_clock::now();
+        EXPECT_EQ(Send(connection, c.request).result, -102) << c.name;
+        const uint64_t waited = clock.TickCount64() - before;
+        EXPECT_LE(waited, static_cast<uint64_t>(kTransactionTimeoutFactor * kTimeoutMs + 60)) << c.name;
+        // The whole reply would take over a second and a half to trickle in.
+        EXPECT_LT(std::chrono::steady_clock::now() - realBefore, std::chrono::milliseconds(1000)) << c.name;
+        connection.Close();
+        unsetenv("QUILVANE_COM8");
+    }
+}
+
 TEST(DisplayProperty, OfflineSendsNothingAndLeavesTheReply)
 {
     CDisplayProperty offline(4);
@@ -309,13 +419,7 @@ protected:
 
 std::vector<uint8_t> SetInputFrame(uint8_t id)
 {
-    std::vector<uint8_t> frame = {0xA6, id, 0x00, 0x00, 0x00, 0x07, 0x01, 0xAC, 0x09, 0x00, 0x01, 0x00};
-    uint8_t x = 0;
-    for (uint8_t b : frame) {
-        x ^= b;
-    }
-    frame.push_back(x);
-    return frame;
+    return WithChecksum({0xA6, id, 0x00, 0x00, 0x00, 0x07, 0x01, 0xAC, 0x09, 0x00, 0x01, 0x00});
 }
 
 }  // namespace
@@ -407,6 +511,33 @@ TEST_F(SerialConnection, TextRepliesAreCheckedForErrors)
     fault.times = 1;
     m_wall->Display(0).SetFault(fault);
     EXPECT_EQ(Send(*m_connection, query).result, -715);
+}
+
+// Every display on the chain sees every reply: one whose ID prefix names another display than
+// the request addressed is malformed, not the addressed display's answer.
+TEST_F(SerialConnection, ReplyNamingAnotherDisplayIsMalformed)
+{
+    ScopedModelType model(4);
+    StartChain(4);
+    const std::vector<uint8_t> query = {0x02, 'A', 'D', '9', '4', ';', 'R', 'A', 'D', ':', '0', '0', '1', ';', 'Q', 'P', 'W', 0x03};
+    struct Case {
+        const char* reply;
+        int result;
+    };
+    const Case cases[] = {
+        {"\x02" "AD94;RAD:002;QPW:1\x03", -700},
+        {"\x02" "AD94;RAD:0x1;QPW:1\x03", -700},
+        {"\x02" "AD94;RAD:001;QPW:1\x03", 0},
+        {"\x02" "QPW:1\x03", 0},
+    };
+    for (const Case& c : cases) {
+        SimFault fault;
+        fault.kind = SimFaultKind::Raw;
+        fault.rawReply = Bytes(c.reply);
+        fault.times = 1;
+        m_wall->Display(0).SetFault(fault);
+        EXPECT_EQ(Send(*m_connection, query).result, c.result) << c.reply;
+    }
 }
 
 TEST_F(SerialConnection, PortCloseSettingIsHonoured)

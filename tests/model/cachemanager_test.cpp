@@ -99,14 +99,21 @@ TEST(CacheManager, DicomModeNeverStartsTheWhiteBalanceRead)
     EXPECT_EQ(f.Switches().back(), "SetInput 400");
 }
 
-TEST(CacheManager, InputsTheDisplayDoesNotSwitchToAreSkipped)
+TEST(CacheManager, InputsTheDisplayDoesNotSwitchToAreSkippedAndFailTheRead)
 {
     BulkFixture f;
     f.control.Answer("SetInput", -3);
-    EXPECT_EQ(f.manager.ReadAllSettings(&f.device, 1), 1);
+    // A save after this read would lack the skipped inputs: the read is a failure of the display.
+    EXPECT_EQ(f.manager.ReadAllSettings(&f.device, 1), 0);
+    EXPECT_EQ(f.manager.SkippedInputs(), (std::vector<int>{100, 102, 103, 104, 105, 106, 107, 108}));
     // Only the input the display stays on is read; the others would file its values as theirs.
     EXPECT_EQ(f.readers.Count("ReadPictureValues"), 3);
     EXPECT_EQ(f.sink.Positions().back(), 100);
+    EXPECT_EQ(f.Switches().back(), "SetInput 101");
+    // The thread reports it too.
+    ASSERT_TRUE(f.manager.StartReadAllSettings(&f.device, 1));
+    ASSERT_TRUE(f.manager.WaitReadAllSettings(10000));
+    EXPECT_EQ(f.manager.LastExitCode(), -1);
     const auto lock = f.device.Lock();
     EXPECT_EQ(f.device.GetInputCount(), 1);
 }

@@ -46,7 +46,7 @@ TEST(DisplayDeviceManager, SerialNumbersRunOnAndAreNeverReused)
     EXPECT_EQ(second->GetSerialNumber(), 1);
     EXPECT_EQ(manager.FindDeviceBySerial(2), nullptr);
     EXPECT_EQ(manager.FindDeviceBySerial(-1), nullptr);
-    EXPECT_EQ(manager.FindDeviceBySerial(1), second);
+    EXPECT_EQ(manager.FindDeviceBySerial(1).get(), second);
 
     manager.SetCurrentDevice(second);
     EXPECT_TRUE(manager.DeleteDevice(second));

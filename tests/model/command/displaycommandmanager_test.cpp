@@ -9,6 +9,8 @@
 #include "platform/programfolder.h"
 #include "tests/platform/tempfolder.h"
 #include "control/commandresult.h"
+#include "app/messagemanager.h"
+#include "model/command/commandlogdescriber.h"
 #include "model/command/displaycommandcontrolorvelex.h"
 #include "model/command/displaycommandcontrolpellarex.h"
 #include "model/command/displaycommandmanager.h"
@@ -23,6 +25,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 #include <memory>
 #include <mutex>
@@ -311,6 +314,108 @@ TEST_F(CompletionThread, RepeatedStartQueueAndStopLeavesNothingBehind)
         ASSERT_EQ(m_manager.GetSendMgr().Stop(), 0);
     }
     EXPECT_EQ(m_applied.requests.size(), 80u);
+}
+
+// Stopping must end even when the thread was paused with a batch queued: the wait for idle
+// needs the paused thread to take the records. Run on its own thread so that a stop that hangs
+// fails the test instead of hanging it.
+TEST_F(CompletionThread, StopEndsWhilePausedWithABatchQueued)
+{
+    ScopedConnectionMode offline(kConnectionModeOffline);
+    Register();
+    ASSERT_EQ(m_manager.GetSendMgr().Start(), 0);
+    ASSERT_EQ(m_manager.StartCompletionThread(RecordApplied, &m_applied), 0);
+    m_manager.SetPauseFlag(1);
+    const CommandInfoList batch = {Record("VDO:1")};
+    ASSERT_EQ(m_manager.QueueCommandList(m_device, &batch), 0);
+    std::promise<int> stopped;
+    std::future<int> result = stopped.get_future();
+    std::thread stopper([&] { stopped.set_value(m_manager.StopCompletionThread()); });
+    const bool ended = result.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!ended) {
+        m_manager.SetPauseFlag(0);  // lets the hung stop finish so that the test can end
+    }
+    stopper.join();
+    EXPECT_TRUE(ended) << "StopCompletionThread did not end while paused";
+    EXPECT_EQ(result.get(), 0);
+    EXPECT_FALSE(m_manager.IsCompletionThreadRunning());
+    std::lock_guard lock(m_applied.lock);
+    EXPECT_EQ(m_applied.requests, std::vector<std::string>{"VDO:1"});
+}
+
+namespace {
+
+// Works with the device it is handed the way the main panel's callback does.
+void TouchApplied(void* context, const _CommandInfo&, CDisplayDevice* device)
+{
+    const auto lock = device->Lock();
+    if (device->GetDisplayName().has_value() || device->GetSerialNumber() >= 0) {
+        ++*static_cast<std::atomic<int>*>(context);
+    }
+}
+
+}  // namespace
+
+// The UI thread deletes the current display while the completion thread applies records to it:
+// the device must outlive the thread's use of it (the sanitizer builds report a use after free
+// otherwise).
+TEST_F(CompletionThread, DeletingTheCurrentDisplayWhileApplyingIsSafe)
+{
+    ScopedConnectionMode offline(kConnectionModeOffline);
+    Register();
+    std::atomic<int> applied{0};
+    ASSERT_EQ(m_manager.GetSendMgr().Start(), 0);
+    ASSERT_EQ(m_manager.StartCompletionThread(TouchApplied, &applied), 0);
+    CommandInfoList batch;
+    for (int i = 0; i < 8; ++i) {
+        batch.push_back(Record("VDO:" + std::to_string(i)));
+    }
+    CDisplayDevice* current = m_devices.AppendDevice(m_devices.CreateDevice(4));
+    m_devices.SetCurrentDevice(current);
+    for (int round = 0; round < 150; ++round) {
+        CDisplayDevice* next = m_devices.AppendDevice(m_devices.CreateDevice(4));
+        ASSERT_NE(next, nullptr);
+        const int before = applied;
+        ASSERT_EQ(m_manager.QueueCommandList(current, &batch), 0);
+        // Delete while the thread is in the middle of the batch.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (applied == before && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::yield();
+        }
+        ASSERT_TRUE(m_devices.DeleteDevice(current));
+        m_devices.SetCurrentDevice(next);
+        current = next;
+    }
+    EXPECT_EQ(m_manager.StopCompletionThread(), 0);
+    EXPECT_GT(applied.load(), 0);
+}
+
+// The command log names the display of a failed record on whatever thread saw the failure,
+// while the UI thread deletes displays.
+TEST(DeviceLifetime, LogLookupOutlivesDeletingTheDisplay)
+{
+    ScopedModelType model(4);
+    CDisplayDeviceManager devices;
+    CMessageManager log;
+    InstallCommandResultLog(log, devices);
+    constexpr int kRounds = 3000;
+    std::atomic<bool> done{false};
+    std::thread logger([&] {
+        for (int serial = 0; !done; serial = (serial + 1) % kRounds) {
+            log.LogText(serial, "failed");
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        CDisplayDevice* device = devices.AppendDevice(devices.CreateDevice(4));
+        ASSERT_NE(device, nullptr);
+        device->SetDisplayName("Display " + std::to_string(i));
+        if (i % 2 == 0) {
+            devices.DeleteDevice(device);
+        }
+    }
+    done = true;
+    logger.join();
+    EXPECT_EQ(devices.GetDeviceCount(), kRounds / 2);
 }
 
 TEST(DisplayCommandManager, ApplyGoesToTheControlOfTheCurrentGeneration)
