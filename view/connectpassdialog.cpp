@@ -2,6 +2,7 @@
 
 #include "app/textsubstitution.h"
 #include "view/common/uitext.h"
+#include "view/secrettext.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -49,8 +50,7 @@ CConnectPassDialog::CConnectPassDialog(QWidget* parent)
 
 CConnectPassDialog::~CConnectPassDialog()
 {
-    password.fill(QChar(u'\0'));
-    password.clear();
+    WipeSecret(password);
     m_password->clear();
 }
 

@@ -15,6 +15,7 @@
 #include "view/connecttabofflinepanel.h"
 #include "view/connecttabrs232cpanel.h"
 #include "view/passworddialog.h"
+#include "view/secrettext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,24 +33,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <openssl/crypto.h>
-
 namespace {
 
 constexpr int kSeriesFirstRow = 5;
-
-void WipeString(std::string& text)
-{
-    OPENSSL_cleanse(text.data(), text.size());
-    text.clear();
-}
 
 }  // namespace
 
 AutoSetupPreset::~AutoSetupPreset()
 {
-    WipeString(password);
-    WipeString(userName);
+    WipeSecret(password);
+    WipeSecret(userName);
 }
 
 CConnectSettingDialog::CConnectSettingDialog(QWidget* parent, int adding, ConnectPanelFactory factory)
@@ -490,7 +483,7 @@ void CConnectSettingDialog::OnAutoSettings()
     preset.userName = m_lanPanel->GetUserNameText().toStdString();
     QString password = m_lanPanel->GetPasswordText();
     preset.password = password.toStdString();
-    password.fill(QChar(u'\0'));
+    WipeSecret(password);
     preset.comPort = m_rs232cPanel->GetComPortNumber();
     if (openAutoSettings) {
         openAutoSettings(preset);

@@ -5,25 +5,13 @@
 #include "app/stringtable.h"
 #include "view/common/editex.h"
 #include "view/common/uitext.h"
+#include "view/secrettext.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTimer>
 
-#include <openssl/crypto.h>
-
 #include <string>
-
-namespace {
-
-// Overwrites the characters before the text is let go.
-void WipeText(QString& text)
-{
-    text.fill(QChar(u'\0'));
-    text.clear();
-}
-
-}  // namespace
 
 CPasswordDialog::CPasswordDialog(QWidget* parent)
     : CDialogBase(kTemplateId, parent), m_edit(new CEditEx(this)), m_ok(new QPushButton(this))
@@ -42,7 +30,7 @@ CPasswordDialog::CPasswordDialog(QWidget* parent)
 CPasswordDialog::~CPasswordDialog()
 {
     QString text = m_edit->text();
-    WipeText(text);
+    WipeSecret(text);
     m_edit->clear();
 }
 
@@ -67,8 +55,8 @@ void CPasswordDialog::OnOK()
     QString entry = m_edit->text();
     std::string utf8 = entry.toStdString();
     const bool accepted = IsServicePassword(utf8);
-    OPENSSL_cleanse(utf8.data(), utf8.size());
-    WipeText(entry);
+    WipeSecret(utf8);
+    WipeSecret(entry);
     if (accepted) {
         ServiceMode.store(1);
         m_edit->clear();
