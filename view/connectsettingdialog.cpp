@@ -104,7 +104,6 @@ CConnectSettingDialog::CConnectSettingDialog(QWidget* parent, int adding, Connec
     m_rs232cPanel = makeRs232c(this, adding);
     // The offline panel never adds; it is made without owner and then given this dialog.
     m_offlinePanel = new CConnectTabOfflinePanel(nullptr);
-    m_offlinePanel->setParent(this, Qt::Widget);
     m_offlinePanel->SetOwner(this);
     for (CConnectTabPanelBase* panel : {static_cast<CConnectTabPanelBase*>(m_lanPanel),
                                         static_cast<CConnectTabPanelBase*>(m_rs232cPanel),
