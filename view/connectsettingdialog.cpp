@@ -89,7 +89,12 @@ CConnectSettingDialog::CConnectSettingDialog(QWidget* parent, int adding, Connec
     groupLayout->addWidget(m_seriesBox);
     groupLayout->addWidget(m_modelCombo);
 
+    // The series buttons and the LAN and RS-232C tabs are there from the start, so that the
+    // layout sizes them; their texts come with the initialisation.
+    InsertSeriesButtons();
     SetControlId(m_connectionTabs, kConnectionTabsId);
+    m_connectionTabs->addTab(QString());
+    m_connectionTabs->addTab(QString());
     m_panelArea->setFrameShape(QFrame::StyledPanel);
     auto* panelLayout = new QGridLayout(m_panelArea);
     panelLayout->setContentsMargins(4, 4, 4, 4);
@@ -169,18 +174,17 @@ bool CConnectSettingDialog::OnInitDialog()
     }
 
     m_offer32 = 0;
-    InsertSeriesButtons();
+    for (int series = 0; series < kSeriesCount; ++series) {
+        m_series->button(series)->setText(UiLabelByKey(SeriesNameKey(series)));
+    }
 
     for (CConnectTabPanelBase* panel : {static_cast<CConnectTabPanelBase*>(m_lanPanel),
                                         static_cast<CConnectTabPanelBase*>(m_rs232cPanel),
                                         static_cast<CConnectTabPanelBase*>(m_offlinePanel)}) {
         panel->InitDialog();
     }
-    {
-        const QSignalBlocker blocker(m_connectionTabs);
-        m_connectionTabs->addTab(UiLabelByKey("ConnectionSetting.Tab.Lan"));
-        m_connectionTabs->addTab(UiLabelByKey("ConnectionSetting.Tab.Rs232c"));
-    }
+    m_connectionTabs->setTabText(kTabLan, UiLabelByKey("ConnectionSetting.Tab.Lan"));
+    m_connectionTabs->setTabText(kTabRs232c, UiLabelByKey("ConnectionSetting.Tab.Rs232c"));
 
     const UserSettings& settings = GetUserSettings();
     const int savedType = settings.tarselModelType;
@@ -212,7 +216,7 @@ void CConnectSettingDialog::InsertSeriesButtons()
 {
     auto* grid = static_cast<QGridLayout*>(m_seriesBox->layout());
     for (int series = 0; series < kSeriesCount; ++series) {
-        auto* button = new QPushButton(UiLabelByKey(SeriesNameKey(series)), m_seriesBox);
+        auto* button = new QPushButton(m_seriesBox);
         button->setCheckable(true);
         button->setObjectName(QStringLiteral("series%1").arg(series));
         m_series->addButton(button, series);

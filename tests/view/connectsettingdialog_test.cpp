@@ -570,17 +570,25 @@ TEST_F(ConnectDialogTest, ScreenshotsOfTheLanAndOfflineTabs)
 {
     GetUserSettings().tarselModelType = 10;
     ConnectDialogUnderTest t;
-    t.dialog.show();
-    QCoreApplication::processEvents();
-    const QImage lan = t.dialog.grab().toImage();
-    t.dialog.runPasswordPrompt = [] { ServiceMode = 1; };
-    t.dialog.OnServicePassword();
-    QCoreApplication::processEvents();
-    const QImage offline = t.dialog.grab().toImage();
+    QImage lan;
+    QImage offline;
+    QTimer::singleShot(0, [&] {
+        // As the dialog first appears: every control already has its place.
+        lan = t.dialog.grab().toImage();
+        EXPECT_GT(t.dialog.SeriesTabs()->button(0)->height(), 0);
+        EXPECT_GT(t.dialog.ConnectionTabs()->height(), 0);
+        EXPECT_GT(t.dialog.ModelCombo()->height(), 0);
+        t.dialog.runPasswordPrompt = [] { ServiceMode = 1; };
+        t.dialog.OnServicePassword();
+        QCoreApplication::processEvents();
+        offline = t.dialog.grab().toImage();
+        EXPECT_GT(t.dialog.OfflinePanel()->NumberCombo()->height(), 0);
+        t.dialog.EndDialog(IDCANCEL);
+    });
+    t.dialog.DoModal();
     EXPECT_TRUE(lan.save(BuildFolderPath("connect-dialog-lan.png")));
     EXPECT_TRUE(offline.save(BuildFolderPath("connect-dialog-offline.png")));
     // Template 310 is 262 x 302 dialog units: taller than wide.
     EXPECT_GT(lan.height(), lan.width());
     EXPECT_GE(lan.width(), 300);
-    t.dialog.hide();
 }

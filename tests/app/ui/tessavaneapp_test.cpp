@@ -8,10 +8,13 @@
 #include "tests/view/common/qtenvironment.h"
 #include "view/common/dialogids.h"
 #include "view/common/editex.h"
+#include "view/common/tabctrlex.h"
 #include "view/connectsettingdialog.h"
 #include "view/passworddialog.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QButtonGroup>
 #include <QDir>
 #include <QMessageBox>
 #include <QProcess>
@@ -74,6 +77,8 @@ TEST(TessavaneApp, CancelAtStartUpAsksThenEndsWithoutAWindowAndWritesTheSettings
         auto* dialog = qobject_cast<CConnectSettingDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         screenshot = dialog->grab().toImage();
+        EXPECT_GT(dialog->SeriesTabs()->button(0)->height(), 0);  // laid out before the first paint
+        EXPECT_GT(dialog->ConnectionTabs()->height(), 0);
         auto* cancel = dialog->GetDlgItemAs<QPushButton>(IDCANCEL);
         // No keeps the dialog; Yes ends the program.
         AnswerMessageBox(QStringLiteral("No"), &firstQuestion);
