@@ -118,6 +118,10 @@ void LoadUserSettings(const std::string& path, UserSettings& settings)
     file.Load(path);
     ReadWindowBounds(file, "MainWindowBounds", settings.mainWindowBounds);
     ReadWindowBounds(file, "LayoutWindowBounds", settings.layoutWindowBounds);
+    settings.servicePasswordHash.reset();
+    if (auto hash = file.GetString("Application", "ServicePasswordHash"); hash && !hash->empty()) {
+        settings.servicePasswordHash = std::move(*hash);
+    }
     for (const KeyRow& row : kKeys) {
         if (const auto* intKey = std::get_if<IntKey>(&row.target)) {
             int value = 0;

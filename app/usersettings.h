@@ -14,6 +14,9 @@ struct UserSettings {
     // [Application]
     ScreenRect mainWindowBounds;
     ScreenRect layoutWindowBounds;
+    // The salted hash of the service password (app/servicepassword.h); read only, never written
+    // back. Absent: the program's own default.
+    std::optional<std::string> servicePasswordHash;
     // [Connect]
     int tarselModelType = 3;
     int connectionType = 2;

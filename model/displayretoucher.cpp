@@ -5,22 +5,12 @@
 #include <string>
 
 #include "app/modelcatalog.h"
-#include "app/tracelog.h"
+#include "app/operationlog.h"
 #include "model/displaydevice.h"
 
 namespace {
 
 constexpr const char* kSource = "displayretoucher";
-
-void Trace(const CDisplayDevice& device, int level, const char* text)
-{
-    const std::string model = GetModelTypeName(device.GetModelType());
-    if (device.IsLan())
-        TraceLogLan(device.GetMacAddressText(), device.GetIpAddressText(), level, model, kTraceNoDirection, text,
-                    kSource, __LINE__);
-    else if (device.IsSerial())
-        TraceLogSerial(device.GetDisplayId().value_or(-1), level, model, kTraceNoDirection, text, kSource, __LINE__);
-}
 
 }  // namespace
 
@@ -143,7 +133,7 @@ int CDisplayRetoucher::Retouch(CDisplayDevice* device, int mask, int amount)
 {
     if (device == nullptr)
         return 0;
-    Trace(*device, kTraceInformation, "Retouch");
+    WriteOperationLog(*device, kTraceInformation, "Retouch", kSource, __LINE__);
     ColorRecord newGains{};
     ColorRecord applied{};
     int channelsSent = 0;
@@ -159,7 +149,7 @@ int CDisplayRetoucher::Retouch(CDisplayDevice* device, int mask, int amount)
             entry.appliedCorrection[channel] = applied[channel];
     }
     if (!sent) {
-        Trace(*device, kTraceError, "Failed to retouch");
+        WriteOperationLog(*device, kTraceError, "Failed to retouch", kSource, __LINE__);
         return 0;
     }
     return 1;

@@ -6,7 +6,6 @@
 #include "app/stringtable.h"
 #include "app/usersettings.h"
 #include "app/utilities.h"
-#include "app/ui/connectstandindialog.h"
 #include "app/ui/mainframestandin.h"
 #include "app/ui/screensaverkeepawake.h"
 #include "model/cachemanager.h"
@@ -15,6 +14,7 @@
 #include "platform/programfolder.h"
 #include "view/common/dialogids.h"
 #include "view/common/messageboxbykey.h"
+#include "view/connectsettingdialog.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -48,7 +48,8 @@ void EnumerateScreens(MonitorTable& table)
 CTessavaneApp::CTessavaneApp()
 {
     runConnectionDialog = [] {
-        CConnectStandInDialog dialog;
+        CConnectSettingDialog dialog(nullptr, 0);
+        dialog.centre = 1;
         return dialog.DoModal();
     };
     createMainFrame = [] { return std::make_unique<CMainFrameStandIn>(); };

@@ -1,14 +1,22 @@
 #include "app/ui/tessavaneapp.h"
 
 #include "app/appglobals.h"
-#include "app/ui/connectstandindialog.h"
 #include "app/ui/singleinstancelock.h"
 #include "app/usersettings.h"
+#include "model/displaydevicemanager.h"
 #include "tests/platform/tempfolder.h"
 #include "tests/view/common/qtenvironment.h"
 #include "view/common/dialogids.h"
+#include "view/common/editex.h"
+#include "view/common/tabctrlex.h"
+#include "view/connectsettingdialog.h"
+#include "view/passworddialog.h"
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QButtonGroup>
 #include <QDir>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -30,18 +38,20 @@ struct ConfigFolder {
     std::string path;
 };
 
-// Presses a button of the active modal dialog once the start-up dialog is open.
-void PressInModalDialog(int buttonId, QImage* screenshot = nullptr)
+// Answers the message box that the next click raises with the button of that text.
+void AnswerMessageBox(const QString& buttonText, QString* shownText)
 {
-    QTimer::singleShot(0, [buttonId, screenshot] {
-        auto* dialog = qobject_cast<CDialogBase*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        if (screenshot) {
-            *screenshot = dialog->grab().toImage();
+    QTimer::singleShot(0, [buttonText, shownText] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        *shownText = box->text();
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == buttonText) {
+                button->click();
+                return;
+            }
         }
-        auto* button = dialog->GetDlgItemAs<QPushButton>(buttonId);
-        ASSERT_NE(button, nullptr);
-        button->click();
+        FAIL() << "no button " << buttonText.toStdString();
     });
 }
 
@@ -53,7 +63,7 @@ QString ScreenshotPath(const char* name)
 
 }  // namespace
 
-TEST(TessavaneApp, CancelAtStartUpEndsWithoutAWindowAndWritesTheSettings)
+TEST(TessavaneApp, CancelAtStartUpAsksThenEndsWithoutAWindowAndWritesTheSettings)
 {
     ConfigFolder folder;
     TempFolder::WriteFile(folder.UserConfig(), "; kept\n[Connect]\nPortNum=5000\n");
@@ -61,7 +71,22 @@ TEST(TessavaneApp, CancelAtStartUpEndsWithoutAWindowAndWritesTheSettings)
     CTessavaneApp app;
     app.keepAwakePulse = [&] { ++pulses; };
     QImage screenshot;
-    PressInModalDialog(IDCANCEL, &screenshot);
+    QString firstQuestion;
+    QString secondQuestion;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CConnectSettingDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        screenshot = dialog->grab().toImage();
+        EXPECT_GT(dialog->SeriesTabs()->button(0)->height(), 0);  // laid out before the first paint
+        EXPECT_GT(dialog->ConnectionTabs()->height(), 0);
+        auto* cancel = dialog->GetDlgItemAs<QPushButton>(IDCANCEL);
+        // No keeps the dialog; Yes ends the program.
+        AnswerMessageBox(QStringLiteral("No"), &firstQuestion);
+        cancel->click();
+        EXPECT_TRUE(dialog->isVisible());
+        AnswerMessageBox(QStringLiteral("Yes"), &secondQuestion);
+        cancel->click();
+    });
     bool mainWindowSeen = true;
     app.createMainFrame = [&] {
         mainWindowSeen = true;
@@ -70,6 +95,8 @@ TEST(TessavaneApp, CancelAtStartUpEndsWithoutAWindowAndWritesTheSettings)
     mainWindowSeen = false;
     EXPECT_EQ(app.Run(), 0);
 
+    EXPECT_EQ(firstQuestion, QStringLiteral("Do you want to exit the program?"));
+    EXPECT_EQ(secondQuestion, firstQuestion);
     EXPECT_FALSE(mainWindowSeen);
     EXPECT_EQ(app.MainWindow(), nullptr);
     EXPECT_TRUE(app.SettingsLoaded());
@@ -86,29 +113,50 @@ TEST(TessavaneApp, CancelAtStartUpEndsWithoutAWindowAndWritesTheSettings)
     EXPECT_GE(screenshot.width(), 300);
 }
 
-TEST(TessavaneApp, OkAtStartUpOpensTheMainWindowUntilItCloses)
+TEST(TessavaneApp, OfflineStartUpThroughTheServicePasswordOpensTheMainWindow)
 {
     ConfigFolder folder;
+    TempFolder::WriteFile(folder.UserConfig(), "[Connect]\nTarselModelType=10\nConnectionType=1\n");
     ScopedConnectionMode mode(kConnectionModeNone);
+    ScopedAppValue service(ServiceMode, 0);
+    ScopedModelType model(3);
+    GetDisplayDeviceManager().DeleteAllDevices();
     CTessavaneApp app;
     app.keepAwakePulse = [] {};
     QImage mainWindow;
-    PressInModalDialog(IDOK);
     QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CConnectSettingDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QTimer::singleShot(0, [] {
+            auto* prompt = qobject_cast<CPasswordDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(prompt, nullptr);
+            prompt->PasswordEdit()->setText(QString::fromStdString(std::string("48") + "02"));
+            prompt->GetDlgItemAs<QPushButton>(IDOK)->click();
+        });
+        dialog->MenuItem(CConnectSettingDialog::kMenuServicePassword)->trigger();
+        ASSERT_EQ(dialog->SelectedConnectionTab(), CConnectSettingDialog::kTabOffline);
+        dialog->GetDlgItemAs<QPushButton>(IDOK)->click();
         // Runs once the event loop of the main window is up.
         QTimer::singleShot(0, [&] {
-            ASSERT_NE(app.MainWindow(), nullptr);
-            EXPECT_TRUE(app.MainWindow()->isVisible());
-            EXPECT_TRUE(app.KeepAwakeRunning());
-            mainWindow = app.MainWindow()->grab().toImage();
-            app.MainWindow()->close();
+            QTimer::singleShot(0, [&] {
+                ASSERT_NE(app.MainWindow(), nullptr);
+                EXPECT_TRUE(app.MainWindow()->isVisible());
+                EXPECT_TRUE(app.KeepAwakeRunning());
+                mainWindow = app.MainWindow()->grab().toImage();
+                app.MainWindow()->close();
+            });
         });
     });
     EXPECT_EQ(app.Run(), 0);
     EXPECT_EQ(ConnectionMode.load(), kConnectionModeOffline);
+    EXPECT_EQ(ModelType.load(), 10);
+    EXPECT_EQ(GetDisplayDeviceManager().GetDeviceCount(), 4);
     EXPECT_FALSE(mainWindow.isNull());
     mainWindow.save(ScreenshotPath("main-window-standin.png"));
-    EXPECT_TRUE(std::filesystem::exists(folder.UserConfig()));
+    const std::string written = TempFolder::ReadFile(folder.UserConfig());
+    EXPECT_NE(written.find("TarselModelType=10"), std::string::npos);
+    EXPECT_NE(written.find("ConnectionType=1"), std::string::npos);  // offline leaves it
+    GetDisplayDeviceManager().DeleteAllDevices();
 }
 
 TEST(TessavaneApp, ASecondInstanceEndsAtOnceAndLeavesTheSettingsAlone)
