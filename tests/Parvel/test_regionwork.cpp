@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
-
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "Parvel/analysis/regionwork.h"
 #include "platform/raw/jpegdecoder.h"
 #include "platform/raw/ppmrawdecoder.h"
+#include "tests/Parvel/dngwriter.h"
 #include "tests/Parvel/wallfixture.h"
 
 namespace {
@@ -148,36 +147,14 @@ TEST(DecodeNefReader, CopiesRectangleRowByRow)
 
 TEST(JpegDecoder, DecodesWhatLibjpegEncoded)
 {
-    std::vector<uint8_t> rgb(16 * 8 * 3, 200);
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = 16;
-    info.image_height = 8;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = rgb.data() + info.next_scanline * 16 * 3;
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-
+    const std::vector<uint8_t> jpeg = EncodeJpeg(std::vector<uint8_t>(16 * 8 * 3, 200), 16, 8, 95);
     std::vector<uint8_t> decoded;
     int width = 0, height = 0;
-    ASSERT_TRUE(DecodeJpegRgb(buffer, size, decoded, width, height));
+    ASSERT_TRUE(DecodeJpegRgb(jpeg.data(), jpeg.size(), decoded, width, height));
     EXPECT_EQ(width, 16);
     EXPECT_EQ(height, 8);
     EXPECT_NEAR(decoded[5 * 3 + 1], 200, 2);
-    EXPECT_FALSE(DecodeJpegRgb(buffer, size / 3, decoded, width, height));
-    std::free(buffer);
+    EXPECT_FALSE(DecodeJpegRgb(jpeg.data(), jpeg.size() / 3, decoded, width, height));
 }
 
 MonitorAverages Flat(double value)
