@@ -151,9 +151,7 @@ TEST(DngWall, PassGivesTheVerdictsAndBacklightsOfTheSyntheticImage)
 {
     const FixtureWall wall = LargeWall();
     CWorkFolder synthetic;
-    synthetic.WriteInit(wall);
-    synthetic.WriteBefore(wall);
-    synthetic.WriteImage(wall, 1);
+    synthetic.WriteFirstPass(wall);
     CWorkFolder raw;
     raw.WriteInit(wall);
     raw.WriteBefore(wall);

@@ -185,3 +185,20 @@ TEST(EdgeChain, ChoosesTheMonitorAllOthersAreBrighterThan)
 }
 
 }  // namespace
+
+TEST(EdgeChain, DarkMonitorIsChosenOnlyWhenAllAreDark)
+{
+    // A 2 x 2 wall: monitor 0 unlit, 1 lit but darker than 2 and 3.
+    MonitorAverages wall[4] = {Flat(0.0), Flat(80.0), Flat(90.0), Flat(95.0)};
+    wall[1].region[1] = 70.0;
+    EXPECT_EQ(ChooseDarkestReference(wall, 4), 1);
+    EXPECT_NE(ChooseEdgeReference(wall, 4, 2), 0);
+    // One channel at 0 is dark as well.
+    wall[2].region[2] = 0.0;
+    EXPECT_EQ(ChooseDarkestReference(wall, 4), 1);
+
+    // All dark: the choice stays what it has always been.
+    const MonitorAverages dark[4] = {Flat(0.0), Flat(0.0), Flat(0.0), Flat(0.0)};
+    EXPECT_EQ(ChooseDarkestReference(dark, 4), 0);
+    EXPECT_EQ(ChooseEdgeReference(dark, 4, 2), 1);
+}
