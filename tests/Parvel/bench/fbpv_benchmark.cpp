@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,15 +84,25 @@ struct Figure {
     double median = 0;
 };
 
-Figure Measure(int n, const std::function<void()>& run)
+Figure Summary(std::vector<double> times)
 {
-    std::vector<double> times;
-    run();  // warm the page cache and the allocator
-    for (int i = 0; i < n; ++i) {
-        times.push_back(Seconds(run) * 1000.0);
-    }
     std::sort(times.begin(), times.end());
     return {times.front(), times[times.size() / 2]};
+}
+
+// Runs a floor and what is compared with it in turns, so that both meet the same load of a
+// shared machine.
+std::pair<Figure, Figure> MeasurePair(int n, const std::function<void()>& floor, const std::function<void()>& run)
+{
+    std::vector<double> floorTimes;
+    std::vector<double> runTimes;
+    floor();  // warm the page cache and the allocator
+    run();
+    for (int i = 0; i < n; ++i) {
+        floorTimes.push_back(Seconds(floor) * 1000.0);
+        runTimes.push_back(Seconds(run) * 1000.0);
+    }
+    return {Summary(floorTimes), Summary(runTimes)};
 }
 
 int g_report = -1;  // the real standard output; the passes' own progress lines go to /dev/null
@@ -185,12 +196,17 @@ int main(int argc, char** argv)
 
     Report("FB_PV benchmark: 3 x 3 wall, %d x %d image, %d repetitions, %u hardware threads\n", kWidth, kHeight,
            repetitions, std::thread::hardware_concurrency());
+    // Every work file is synced to disk; on a disk-backed folder that is a few milliseconds a file.
+    struct statfs info {};
+    const bool memoryBacked = statfs(synthetic.Path().c_str(), &info) == 0 && info.f_type == 0x01021994;
+    Report("work folders under %s (%s; TMPDIR chooses)\n", std::filesystem::temp_directory_path().c_str(),
+           memoryBacked ? "tmpfs, syncs cost nothing" : "disk-backed, the passes include their file syncs");
 
     // Floors.
     const auto* bytes = reinterpret_cast<const unsigned char*>(pixels.data());
     const size_t words = pixels.size() * sizeof(uint16_t) / sizeof(uint64_t);
     volatile uint64_t sink = 0;
-    const Figure memoryFloor = Measure(repetitions, [&] {
+    auto memoryPass = [&] {
         uint64_t sum = 0;
         for (size_t i = 0; i < words; ++i) {
             uint64_t word;
@@ -198,9 +214,9 @@ int main(int argc, char** argv)
             sum += word;
         }
         sink = sum;
-    });
+    };
     std::vector<unsigned char> fileBuffer(pixels.size() * 2 + 64);
-    const Figure fileFloor = Measure(repetitions, [&] {
+    auto fileRead = [&] {
         const int fd = open(ppm.c_str(), O_RDONLY);
         size_t done = 0;
         for (ssize_t got; (got = read(fd, fileBuffer.data() + done, fileBuffer.size() - done)) > 0;) {
@@ -208,8 +224,8 @@ int main(int argc, char** argv)
         }
         close(fd);
         sink = done;
-    });
-    const Figure librawFloor = Measure(repetitions, [&] {
+    };
+    auto librawDevelop = [&] {
         LibRaw raw;
         raw.imgdata.params.output_bps = 16;
         raw.imgdata.params.no_auto_bright = 1;
@@ -218,12 +234,15 @@ int main(int argc, char** argv)
             raw.dcraw_process() != LIBRAW_SUCCESS) {
             std::abort();
         }
-    });
-
+    };
     int syntheticCode = 0;
-    const Figure syntheticPass = Measure(repetitions, [&] { syntheticCode = RunPass(synthetic.Path()); });
+    auto syntheticRun = [&] { syntheticCode = RunPass(synthetic.Path()); };
     int dngCode = 0;
-    const Figure dngPass = Measure(repetitions, [&] { dngCode = RunPass(dng.Path()); });
+    auto dngRun = [&] { dngCode = RunPass(dng.Path()); };
+
+    const auto [memoryFloor, syntheticPass] = MeasurePair(repetitions, memoryPass, syntheticRun);
+    const Figure fileFloor = MeasurePair(repetitions, fileRead, [] {}).first;
+    const auto [librawFloor, dngPass] = MeasurePair(repetitions, librawDevelop, dngRun);
 
     Report("%-44s %9s %9s\n", "", "best ms", "median ms");
     Report("%-44s %9.1f %9.1f\n", "floor: plain pass over the pixels in memory", memoryFloor.best, memoryFloor.median);
