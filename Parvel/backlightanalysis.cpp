@@ -52,7 +52,7 @@ int RewriteParam(const std::string& path, const AnalysisParams& params, int auto
         PrintOpenError(path, error);
         return error;
     }
-    WritePassHeader(file, params);
+    WritePassHeader(file, params, params.reference);
     file.Print("%d\n", autoReferenceAsRead);
     for (int i = 0; i < params.count; ++i) {
         const MonitorRect& rect = params.rects[i];
@@ -102,7 +102,7 @@ int ReadAnalysisParams(const std::string& path, AnalysisParams& params)
         readDouble(light.lowEndFraction);
         readDouble(light.step);
         readInt(rect.flags);
-        ok = ok && IsValidMonitorRect(rect) && light.upperLimit > light.lowerLimit && light.step > 0.0;
+        ok = ok && IsValidMonitorRect(rect) && IsValidLimits(light.upperLimit, light.lowerLimit) && light.step > 0.0;
         light.atUpper = light.backlight == light.upperLimit ? 1 : 0;
         light.atLower = !light.atUpper && light.backlight == light.lowerLimit ? 1 : 0;
     }

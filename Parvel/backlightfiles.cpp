@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "Parvel/analysis/passparams.h"
@@ -6,6 +7,23 @@
 #include "Parvel/analysis/textscanner.h"
 #include "Parvel/analysis/wallmeasurement.h"
 #include "Parvel/backlightsetup.h"
+
+std::string FormatTwoDecimals(double value)
+{
+    // An exact tie at the third decimal is a value of odd eighths (0.125, 0.625, ...): the
+    // host's files round it away from zero, where the C library would round it to even.
+    const double eighths = value * 8.0;
+    const bool tie = std::isfinite(value) && std::fabs(eighths) < 0x1p40 && eighths == std::trunc(eighths) &&
+                     std::fmod(std::fabs(eighths), 2.0) == 1.0;
+    char text[64];
+    if (tie) {
+        const auto cents = (long long)(std::fabs(value) * 100.0) + 1;  // value * 100 is exact here
+        std::snprintf(text, sizeof text, "%s%lld.%02lld", value < 0 ? "-" : "", cents / 100, cents % 100);
+    } else {
+        std::snprintf(text, sizeof text, "%.2f", value);
+    }
+    return text;
+}
 
 namespace {
 
@@ -45,7 +63,8 @@ int WriteParam(const BacklightSetup& setup, int pass, int reference, int autoRef
         const BacklightRecord& light = setup.backlights[i];
         WriteMonitorPlacement(file, rect);
         file.Print("%d\n%d\n%d\n", backlights[i], light.upperLimit, light.lowerLimit);
-        file.Print("%.2f\n%.2f\n%d\n", light.lowEndFraction, setup.step[i], rect.flags);
+        file.Print("%s\n%s\n%d\n", FormatTwoDecimals(light.lowEndFraction).c_str(),
+                   FormatTwoDecimals(setup.step[i]).c_str(), rect.flags);
     }
     return CommitOrReport(file, path);
 }
@@ -133,7 +152,7 @@ int ReadPassParam(BacklightSetup& setup, const std::string& workFolder)
         readDouble(light.lowEndFraction);
         readDouble(setup.step[i]);
         readInt(rect.flags);
-        if (!IsValidMonitorRect(rect) || light.upperLimit <= light.lowerLimit || !(setup.step[i] > 0.0)) {
+        if (!IsValidMonitorRect(rect) || !IsValidLimits(light.upperLimit, light.lowerLimit) || !(setup.step[i] > 0.0)) {
             bad = true;
         }
     }

@@ -61,6 +61,11 @@ std::string PassImagePath(const std::string& workFolder, int pass);
 std::string PassParamPath(const std::string& workFolder, char letter, int pass);
 std::string PassGeoProPath(const std::string& workFolder, char letter, int pass);
 
+// A value with two decimals for the b_Param files; an exact tie rounds away from zero.
+std::string FormatTwoDecimals(double value);
+
 // Checks shared by the readers of the backlight files.
 bool IsValidMonitorRect(const MonitorRect& rect);
 bool IsValidGridSize(int columns, int rows);
+// Upper above lower, with a range that fits an int.
+bool IsValidLimits(int upper, int lower);

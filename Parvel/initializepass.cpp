@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "Parvel/analysis/passparams.h"
 #include "Parvel/analysis/wallmeasurement.h"
@@ -8,6 +9,12 @@
 bool IsValidMonitorRect(const MonitorRect& rect)
 {
     return IsUsableRect(rect) && rect.column >= 0 && rect.column <= 9 && rect.row >= 0 && rect.row <= 9;
+}
+
+bool IsValidLimits(int upper, int lower)
+{
+    // The analysis works with the range upper - lower, which must be an int.
+    return upper > lower && (long long)upper - lower <= std::numeric_limits<int>::max();
 }
 
 bool IsValidGridSize(int columns, int rows)
@@ -56,7 +63,7 @@ int ReadInitFile(BacklightSetup& setup, const std::string& passText, const std::
             readInt(light.upperLimit);
             readInt(light.lowerLimit);
             readDouble(light.lowEndFraction);
-            if (!IsValidMonitorRect(rect) || light.upperLimit <= light.lowerLimit) {
+            if (!IsValidMonitorRect(rect) || !IsValidLimits(light.upperLimit, light.lowerLimit)) {
                 bad = true;
             }
         }

@@ -39,14 +39,14 @@ int ReadColorParams(const std::string& path, ColorParams& params)
     return 0;
 }
 
-int WriteColorParams(const std::string& path, const ColorParams& params)
+int WriteColorParams(const std::string& path, const ColorParams& params, int reference)
 {
     CTextFileWriter file;
     if (const int error = file.Open(path)) {
         PrintOpenError(path, error);
         return error;
     }
-    WritePassHeader(file, params);
+    WritePassHeader(file, params, reference);
     for (int i = 0; i < params.count; ++i) {
         const MonitorRect& rect = params.rects[i];
         const MonitorColor& color = params.colors[i];

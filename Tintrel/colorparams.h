@@ -18,5 +18,6 @@ struct ColorParams : PassParams {
 
 // 0, the system error number, or 22 ("File Format Error") for a refused file.
 int ReadColorParams(const std::string& path, ColorParams& params);
-// The file again, as read but with the record's scales. 0 or the system error number.
-int WriteColorParams(const std::string& path, const ColorParams& params);
+// The file again, as read but with the record's scales and the given reference index.
+// 0 or the system error number.
+int WriteColorParams(const std::string& path, const ColorParams& params, int reference);

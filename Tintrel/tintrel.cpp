@@ -108,6 +108,9 @@ int RunColorPass(ColorRunParams& record)
         }
         mean[ch] = std::max(mean[ch] / count, 25.6);
     }
+    // The rewritten Param file keeps the reference as read: a reference of 0 lets every pass
+    // choose afresh.
+    const int referenceAsRead = params->reference;
     Rgb levels[kMaxMonitors]{};
     SettleReference(converted, *params, levels);
 
@@ -129,7 +132,7 @@ int RunColorPass(ColorRunParams& record)
                 scale = std::clamp(scale, 25.6, 1280.0);
             }
         }
-        if (const int error = WriteColorParams(paramPath, *params)) {
+        if (const int error = WriteColorParams(paramPath, *params, referenceAsRead)) {
             return error;
         }
     }

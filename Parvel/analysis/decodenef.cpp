@@ -82,9 +82,27 @@ int DecodeNef::FindFullSizeImage()
     return 0;
 }
 
-bool DecodeNef::ReadRect(uint16_t* buffer, size_t bufferSamples, int left, int top, int right, int bottom)
+bool DecodeNef::ReadRect(uint16_t* buffer, size_t bufferSamples, int left, int top, int right, int bottom) const
 {
     return m_decoder->ReadRect(left, top, right, bottom, buffer, bufferSamples);
+}
+
+bool DecodeNef::ReadShared(uint16_t* buffer, size_t bufferSamples, int left, int top, int right, int bottom) const
+{
+    if (!m_imageOpen) {
+        return false;
+    }
+    if (m_embeddedIndex == 0) {
+        return ReadRect(buffer, bufferSamples, left, top, right, bottom);
+    }
+    std::vector<uint8_t> samples(bufferSamples);
+    if (!m_decoder->ReadEmbeddedRect(m_embeddedIndex, left, top, right, bottom, samples.data(), samples.size())) {
+        return false;
+    }
+    for (size_t i = 0; i < samples.size(); ++i) {
+        buffer[i] = uint16_t(samples[i] * 257);
+    }
+    return true;
 }
 
 bool DecodeNef::CopyPixels(uint16_t* buffer, size_t bufferSamples, int left, int top, int right, int bottom)
@@ -92,18 +110,7 @@ bool DecodeNef::CopyPixels(uint16_t* buffer, size_t bufferSamples, int left, int
     if (!m_imageOpen && !Open()) {
         return false;
     }
-    bool ok = false;
-    if (m_embeddedIndex == 0) {
-        ok = ReadRect(buffer, bufferSamples, left, top, right, bottom);
-    } else {
-        std::vector<uint8_t> samples(bufferSamples);
-        ok = m_decoder->ReadEmbeddedRect(m_embeddedIndex, left, top, right, bottom, samples.data(), samples.size());
-        if (ok) {
-            for (size_t i = 0; i < samples.size(); ++i) {
-                buffer[i] = uint16_t(samples[i] * 257);
-            }
-        }
-    }
+    const bool ok = ReadShared(buffer, bufferSamples, left, top, right, bottom);
     if (!ok) {
         Close();
     }

@@ -25,10 +25,13 @@ public:
     bool GetImageSize(int& width, int& height);
     // right and bottom exclusive; bufferSamples counts 16-bit samples.
     bool CopyPixels(uint16_t* buffer, size_t bufferSamples, int left, int top, int right, int bottom);
+    // As CopyPixels on an open image, from several threads at once; a failure leaves the image
+    // open (the caller retries through CopyPixels).
+    bool ReadShared(uint16_t* buffer, size_t bufferSamples, int left, int top, int right, int bottom) const;
 
 private:
     bool LoadSdk();
-    bool ReadRect(uint16_t* buffer, size_t bufferSamples, int left, int top, int right, int bottom);
+    bool ReadRect(uint16_t* buffer, size_t bufferSamples, int left, int top, int right, int bottom) const;
     int FindFullSizeImage();
 
     RawDecoderFactory m_factory;

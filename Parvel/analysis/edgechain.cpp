@@ -75,6 +75,32 @@ void ComputeEdgeLevels(const MonitorAverages* a, int count, int columns, int ref
     }
 }
 
+bool IsDarkMonitor(const MonitorAverages& averages)
+{
+    const Rgb& region = averages.region;
+    return region[0] == 0.0 || region[1] == 0.0 || region[2] == 0.0;
+}
+
+namespace {
+
+// A monitor that showed nothing in some channel (unlit, failed, covered) would make every
+// other monitor infinitely brighter than itself; it may be the reference only when every
+// monitor is dark.
+bool MayBeReference(const MonitorAverages* averages, int count, int candidate)
+{
+    if (!IsDarkMonitor(averages[candidate])) {
+        return true;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!IsDarkMonitor(averages[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 int ChooseEdgeReference(const MonitorAverages* averages, int count, int columns)
 {
     constexpr double kNone = -2048.0;
@@ -83,6 +109,9 @@ int ChooseEdgeReference(const MonitorAverages* averages, int count, int columns)
     double bestNegative = kNone;
     double bestPositive = 0.0;
     for (int m = 0; m < count; ++m) {
+        if (!MayBeReference(averages, count, m)) {
+            continue;
+        }
         ComputeEdgeLevels(averages, count, columns, m, levels.data());
         double negative = kNone;
         double positive = 0.0;
@@ -106,20 +135,37 @@ int ChooseEdgeReference(const MonitorAverages* averages, int count, int columns)
             bestPositive = positive;
         }
     }
-    return best >= 0 ? best : 1;
+    if (best >= 0) {
+        return best;
+    }
+    // No monitor stands out: the second, unless it is dark and another is not.
+    for (int fallback : {1, 0}) {
+        if (fallback < count && MayBeReference(averages, count, fallback)) {
+            return fallback;
+        }
+    }
+    for (int i = 2; i < count; ++i) {
+        if (MayBeReference(averages, count, i)) {
+            return i;
+        }
+    }
+    return 1;
 }
 
 int ChooseDarkestReference(const MonitorAverages* averages, int count)
 {
-    int best = 0;
-    double smallest = count > 0 ? averages[0].region[0] : 0.0;
+    int best = -1;
+    double smallest = 0.0;
     for (int i = 0; i < count; ++i) {
+        if (!MayBeReference(averages, count, i)) {
+            continue;
+        }
         for (double value : averages[i].region) {
-            if (value < smallest) {
+            if (best < 0 || value < smallest) {
                 smallest = value;
                 best = i;
             }
         }
     }
-    return best;
+    return std::max(best, 0);
 }

@@ -22,6 +22,10 @@ struct LevelNode {
 // 0-based. levels[i] is how much brighter monitor i is than the reference, per channel.
 void ComputeEdgeLevels(const MonitorAverages* averages, int count, int columns, int reference, Rgb* levels);
 
+// True when the monitor's region shows nothing in at least one channel (an unlit or failed
+// display). Such a monitor is chosen as the reference only when every monitor is dark.
+bool IsDarkMonitor(const MonitorAverages& averages);
+
 // The reference from which every other monitor is brighter (the largest such lead deciding);
 // failing that, the one whose darkest neighbour lies least below it. 0-based.
 int ChooseEdgeReference(const MonitorAverages* averages, int count, int columns);

@@ -22,12 +22,12 @@ bool IsValidPassHeader(const PassParams& params)
            (params.gridShape == 1 || params.columns * params.rows == params.count);
 }
 
-void WritePassHeader(CTextFileWriter& out, const PassParams& params)
+void WritePassHeader(CTextFileWriter& out, const PassParams& params, int reference)
 {
     out.Print("%s\n", params.imagePath.c_str());
     out.Print("%d\n%d\n%d\n", params.count, params.columns, params.rows);
     out.Print("%lf\n%lf\n%lf\n", params.firstFactor, params.secondFactor, params.stripFraction);
-    out.Print("%d\n%d\n", params.gridShape, params.reference);
+    out.Print("%d\n%d\n", params.gridShape, reference);
 }
 
 bool ReadMonitorPlacement(CTextScanner& in, MonitorRect& rect)

@@ -19,7 +19,8 @@ bool ReadPassHeader(CTextScanner& in, PassParams& params);
 // N 2 to 100, both factors above 0, columns and rows 1 to 10, reference 0 to N, and a full grid
 // wherever the edge chain walks it.
 bool IsValidPassHeader(const PassParams& params);
-void WritePassHeader(CTextFileWriter& out, const PassParams& params);
+// The head lines of the record, with the reference index given (the one read or the one chosen).
+void WritePassHeader(CTextFileWriter& out, const PassParams& params, int reference);
 
 // Grid column, grid row, left, top, width, height.
 bool ReadMonitorPlacement(CTextScanner& in, MonitorRect& rect);

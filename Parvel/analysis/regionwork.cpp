@@ -1,11 +1,14 @@
 #include "Parvel/analysis/regionwork.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -31,9 +34,9 @@ int Cut(double value, int limit)
     return int(std::clamp(value, 0.0, double(limit)));
 }
 
-// Chooses and prints the strips of one monitor. Bounds are cut toward zero and kept inside the
-// monitor so that no fraction can reach past its buffer.
-std::array<StripRange, 4> SelectStrips(int columns, int rows, int index, int height, int width, int flags,
+// Chooses the strips of one monitor. Bounds are cut toward zero and kept inside the monitor so
+// that no fraction can reach past its pixels.
+std::array<StripRange, 4> ChooseStrips(int columns, int rows, int index, int height, int width, int flags,
                                        double f)
 {
     const int column = index % columns;
@@ -43,16 +46,6 @@ std::array<StripRange, 4> SelectStrips(int columns, int rows, int index, int hei
     const bool useRight = (flags & kNeighbourRight) || (all0 && column != columns - 1);
     const bool useUpper = (flags & kNeighbourAbove) || (all0 && row != 0);
     const bool useLower = (flags & kNeighbourBelow) || (all0 && row != rows - 1);
-
-    char position[64];
-    std::snprintf(position, sizeof position, "(%d,%d):(%d,%d)\t", columns, rows, column, row);
-    std::string line = position;
-    line += useLeft ? "left " : "";
-    line += useRight ? "right " : "";
-    line += useUpper ? "upper " : "";
-    line += useLower ? "lower " : "";
-    line += "\n";
-    std::fputs(line.c_str(), stdout);
 
     const double w = width;
     const double h = height;
@@ -65,6 +58,28 @@ std::array<StripRange, 4> SelectStrips(int columns, int rows, int index, int hei
     strips[kStripRight] = {useRight, Cut(w - w * f, width), width, rowsFrom, rowsTo};
     strips[kStripUpper] = {useUpper, colsFrom, colsTo, 0, Cut(h * f, height)};
     strips[kStripLower] = {useLower, colsFrom, colsTo, Cut(h - h * f, height), height};
+    return strips;
+}
+
+// The progress line of one monitor: its place in the grid and the strips measured.
+void PrintStrips(int columns, int rows, int index, const std::array<StripRange, 4>& strips)
+{
+    char position[64];
+    std::snprintf(position, sizeof position, "(%d,%d):(%d,%d)\t", columns, rows, index % columns, index / columns);
+    std::string line = position;
+    line += strips[kStripLeft].used ? "left " : "";
+    line += strips[kStripRight].used ? "right " : "";
+    line += strips[kStripUpper].used ? "upper " : "";
+    line += strips[kStripLower].used ? "lower " : "";
+    line += "\n";
+    std::fputs(line.c_str(), stdout);
+}
+
+std::array<StripRange, 4> SelectStrips(int columns, int rows, int index, int height, int width, int flags,
+                                       double f)
+{
+    const auto strips = ChooseStrips(columns, rows, index, height, width, flags, f);
+    PrintStrips(columns, rows, index, strips);
     return strips;
 }
 
@@ -195,6 +210,177 @@ void MeasureStrips(int columns, int rows, int index, const uint16_t* pixels, int
     }
 }
 
+namespace {
+
+constexpr int kReadFailed = -1;
+
+// Memory for the strips of one monitor, kept by one thread from monitor to monitor.
+class CScratch {
+public:
+    uint16_t* Get(size_t samples)
+    {
+        if (samples > m_capacity) {
+            m_data.reset(new (std::nothrow) uint16_t[samples]);
+            m_capacity = m_data ? samples : 0;
+        }
+        return m_data.get();
+    }
+
+private:
+    std::unique_ptr<uint16_t[]> m_data;
+    size_t m_capacity = 0;
+};
+
+// What the progress lines of one monitor need: its strips and which measurements ran twice.
+struct MonitorOutcome {
+    std::array<StripRange, 4> strips{};
+    bool borderAgain = false;
+    bool stripsAgain = false;
+    int peak = 0;
+};
+
+size_t StripSamples(const StripRange& strip)
+{
+    return strip.used && strip.x1 > strip.x0 && strip.y1 > strip.y0
+               ? size_t(strip.x1 - strip.x0) * size_t(strip.y1 - strip.y0) * 3
+               : 0;
+}
+
+// The whole of a strip copied on its own: its rows start at pixels, x1 - x0 pixels each.
+StripRange WithinCopy(const StripRange& strip)
+{
+    return {strip.used, 0, std::max(strip.x1 - strip.x0, 0), 0, std::max(strip.y1 - strip.y0, 0)};
+}
+
+// Copies the strips of monitor i (the only pixels measured, each once) and measures them as the
+// border (all used strips together) and strip by strip, each a second time without bright
+// outliers where a channel shows them. read(buffer, samples, left, top, right, bottom) copies a
+// rectangle of the image. 0, kWorkerNoMemory, or kReadFailed.
+template <typename Read>
+int MeasureMonitor(RegionWork& work, int i, const CSampleCurve& curve, CScratch& scratch, Read&& read,
+                   MonitorOutcome& outcome)
+{
+    const WallGeometry& params = *work.params;
+    const MonitorRect& rect = params.rects[i];
+    outcome = {};
+    outcome.strips = ChooseStrips(params.columns, params.rows, i, rect.height, rect.width, rect.flags,
+                                  params.stripFraction);
+    size_t total = 0;
+    for (const StripRange& strip : outcome.strips) {
+        total += StripSamples(strip);
+    }
+    uint16_t* const buffer = scratch.Get(std::max<size_t>(total, 1));
+    if (!buffer) {
+        return kWorkerNoMemory;
+    }
+    std::array<const uint16_t*, 4> pixels{};
+    std::array<StripRange, 4> copied{};
+    size_t at = 0;
+    for (size_t side = 0; side < 4; ++side) {
+        const StripRange& strip = outcome.strips[side];
+        copied[side] = WithinCopy(strip);
+        pixels[side] = buffer + at;
+        const size_t samples = StripSamples(strip);
+        if (samples > 0 && !read(buffer + at, samples, rect.left + strip.x0, rect.top + strip.y0,
+                                 rect.left + strip.x1, rect.top + strip.y1)) {
+            return kReadFailed;
+        }
+        at += samples;
+    }
+    auto accumulate = [&](size_t side, const Rgb& bound, StripStats& stats) {
+        Accumulate(pixels[side], copied[side].x1, copied[side], curve, bound, stats);
+    };
+
+    const Rgb unbounded{kNoBound, kNoBound, kNoBound};
+    // Without bounds the border measure is the strips' measures taken together, so each strip is
+    // read once for both and kept for the per-strip step.
+    std::array<StripStats, 4> first{};
+    StripStats border;
+    for (size_t side = 0; side < 4; ++side) {
+        if (copied[side].used) {
+            accumulate(side, unbounded, first[side]);
+            Merge(border, first[side]);
+        }
+    }
+    Store(border, work.mean[i], work.maximum[i], work.minimum[i]);
+    Rgb bound = unbounded;
+    if (SetOutlierBounds(work.mean[i], work.maximum[i], work.minimum[i], bound)) {
+        outcome.borderAgain = true;
+        StripStats again;
+        for (size_t side = 0; side < 4; ++side) {
+            if (copied[side].used) {
+                accumulate(side, bound, again);
+            }
+        }
+        Store(again, work.mean[i], work.maximum[i], work.minimum[i]);
+    }
+    for (double& value : work.mean[i]) {
+        value /= 256.0;
+    }
+    RaisePeak(outcome.peak, work.maximum[i]);
+
+    StripTriples means{};
+    StripTriples maxima{};
+    StripTriples minima{};
+    StripTriples bounds;
+    bounds.fill(unbounded);
+    for (size_t side = 0; side < 4; ++side) {
+        if (copied[side].used) {
+            Store(first[side], means[side], maxima[side], minima[side]);
+        }
+        outcome.stripsAgain = SetOutlierBounds(means[side], maxima[side], minima[side], bounds[side]) ||
+                              outcome.stripsAgain;
+    }
+    if (outcome.stripsAgain) {
+        for (size_t side = 0; side < 4; ++side) {
+            if (copied[side].used) {
+                StripStats again;
+                accumulate(side, bounds[side], again);
+                Store(again, means[side], maxima[side], minima[side]);
+            }
+        }
+    }
+    for (size_t side = 0; side < 4; ++side) {
+        for (double& value : means[side]) {
+            value /= 256.0;
+        }
+        work.stripMean[side][i] = means[side];
+        work.stripMaximum[side][i] = maxima[side];
+        work.stripMinimum[side][i] = minima[side];
+        RaisePeak(outcome.peak, maxima[side]);
+    }
+    return 0;
+}
+
+// Runs task(index, scratch) for 0 to count - 1 on up to one thread per hardware thread (this one
+// among them); each thread keeps one scratch buffer for all the monitors it takes.
+template <typename Task>
+void ForEachMonitor(int count, Task&& task)
+{
+    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, std::max(count, 1));
+    std::atomic<int> next{0};
+    auto run = [&] {
+        CScratch scratch;
+        for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+            task(i, scratch);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) {
+        try {
+            pool.emplace_back(run);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the ones running share the rest
+        }
+    }
+    run();
+    for (std::thread& thread : pool) {
+        thread.join();
+    }
+}
+
+}  // namespace
+
 int AnalyzeMonitorRegions(RegionWork& work, int unreadableCode)
 {
     const WallGeometry& params = *work.params;
@@ -214,83 +400,52 @@ int AnalyzeMonitorRegions(RegionWork& work, int unreadableCode)
         }
     }
 
-    std::vector<std::unique_ptr<uint16_t[]>> buffers(static_cast<size_t>(count));
+    // Every monitor at once, each into its own slots of the work block.
+    const CSampleCurve curve(work.gamma);
+    std::vector<MonitorOutcome> outcomes(static_cast<size_t>(count));
+    std::vector<int> codes(static_cast<size_t>(count), 0);
+    ForEachMonitor(count, [&](int i, CScratch& scratch) {
+        codes[size_t(i)] = MeasureMonitor(work, i, curve, scratch,
+                                          [&](uint16_t* buffer, size_t samples, int left, int top, int right,
+                                              int bottom) {
+                                              return decoder.ReadShared(buffer, samples, left, top, right, bottom);
+                                          },
+                                          outcomes[size_t(i)]);
+    });
+    // Failures in monitor order, as a reader that copies one monitor after the other meets them;
+    // a failed read gets two more attempts, reopening the image in between.
+    CScratch scratch;
     for (int i = 0; i < count; ++i) {
-        const MonitorRect& rect = params.rects[i];
-        const size_t samples = size_t(rect.width) * size_t(rect.height) * 3;
-        buffers[size_t(i)].reset(new (std::nothrow) uint16_t[samples]);
-        if (!buffers[size_t(i)]) {
+        for (int attempt = 1; attempt < 3 && codes[size_t(i)] == kReadFailed; ++attempt) {
+            codes[size_t(i)] = MeasureMonitor(work, i, curve, scratch,
+                                              [&](uint16_t* buffer, size_t samples, int left, int top, int right,
+                                                  int bottom) {
+                                                  return decoder.CopyPixels(buffer, samples, left, top, right, bottom);
+                                              },
+                                              outcomes[size_t(i)]);
+        }
+        if (codes[size_t(i)] == kWorkerNoMemory) {
             std::fprintf(stderr, "Copypixels Buffer[%d] Allocation error\n", i);
             return kWorkerNoMemory;
         }
-        bool copied = false;
-        for (int attempt = 0; attempt < 3 && !copied; ++attempt) {
-            copied = decoder.CopyPixels(buffers[size_t(i)].get(), samples, rect.left, rect.top,
-                                        rect.left + rect.width, rect.top + rect.height);
-        }
-        if (!copied) {
+        if (codes[size_t(i)] != 0) {
             return unreadableCode;
         }
     }
 
-    const CSampleCurve curve(work.gamma);
-    const Rgb unbounded{kNoBound, kNoBound, kNoBound};
-    // Without bounds the border measure is the strips' measures taken together, so each strip is
-    // read once for both and kept for the per-strip step.
-    std::vector<std::array<StripStats, 4>> firstStrips(static_cast<size_t>(count));
     work.peakLevel = 0;
+    for (const MonitorOutcome& outcome : outcomes) {
+        work.peakLevel = std::max(work.peakLevel, outcome.peak);
+    }
+    // The progress lines in the order of a worker that measures the monitors one by one.
     for (int i = 0; i < count; ++i) {
-        const MonitorRect& rect = params.rects[i];
-        const uint16_t* pixels = buffers[size_t(i)].get();
-        const auto strips =
-            SelectStrips(params.columns, params.rows, i, rect.height, rect.width, rect.flags, params.stripFraction);
-        StripStats border;
-        for (size_t side = 0; side < 4; ++side) {
-            if (strips[side].used) {
-                Accumulate(pixels, rect.width, strips[side], curve, unbounded, firstStrips[size_t(i)][side]);
-                Merge(border, firstStrips[size_t(i)][side]);
-            }
+        for (int line = 0; line < (outcomes[size_t(i)].borderAgain ? 2 : 1); ++line) {
+            PrintStrips(params.columns, params.rows, i, outcomes[size_t(i)].strips);
         }
-        Store(border, work.mean[i], work.maximum[i], work.minimum[i]);
-        Rgb bound = unbounded;
-        if (SetOutlierBounds(work.mean[i], work.maximum[i], work.minimum[i], bound)) {
-            MeasureBorder(params.columns, params.rows, i, pixels, rect.height, rect.width, work.mean[i],
-                          work.maximum[i], work.minimum[i], rect.flags, curve, bound, params.stripFraction);
-        }
-        for (double& value : work.mean[i]) {
-            value /= 256.0;
-        }
-        RaisePeak(work.peakLevel, work.maximum[i]);
     }
     for (int i = 0; i < count; ++i) {
-        const MonitorRect& rect = params.rects[i];
-        const uint16_t* pixels = buffers[size_t(i)].get();
-        const auto strips =
-            SelectStrips(params.columns, params.rows, i, rect.height, rect.width, rect.flags, params.stripFraction);
-        StripTriples means{};
-        StripTriples maxima{};
-        StripTriples minima{};
-        StripTriples bounds;
-        bounds.fill(unbounded);
-        bool any = false;
-        for (size_t side = 0; side < 4; ++side) {
-            if (strips[side].used) {
-                Store(firstStrips[size_t(i)][side], means[side], maxima[side], minima[side]);
-            }
-            any = SetOutlierBounds(means[side], maxima[side], minima[side], bounds[side]) || any;
-        }
-        if (any) {
-            MeasureStrips(params.columns, params.rows, i, pixels, rect.height, rect.width, means, maxima, minima,
-                          rect.flags, curve, bounds, params.stripFraction);
-        }
-        for (size_t side = 0; side < 4; ++side) {
-            for (double& value : means[side]) {
-                value /= 256.0;
-            }
-            work.stripMean[side][i] = means[side];
-            work.stripMaximum[side][i] = maxima[side];
-            work.stripMinimum[side][i] = minima[side];
-            RaisePeak(work.peakLevel, maxima[side]);
+        for (int line = 0; line < (outcomes[size_t(i)].stripsAgain ? 2 : 1); ++line) {
+            PrintStrips(params.columns, params.rows, i, outcomes[size_t(i)].strips);
         }
     }
     return 0;

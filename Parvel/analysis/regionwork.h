@@ -1,7 +1,8 @@
 #pragma once
-// The region analysis of one wall image: for every monitor the worker copies its rectangle out
-// of the image and measures colour statistics over its border strips, once over the strips
-// that face neighbours taken together and once per strip.
+// The region analysis of one wall image: for every monitor the worker copies the border strips
+// of its rectangle out of the image (the only pixels measured) and measures colour statistics
+// over them, once over the strips that face neighbours taken together and once per strip. The
+// monitors are measured at once, one task each on a pool of hardware threads.
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
-// Writes a work file as a whole: the text goes to a temporary file beside the target, which
-// replaces the target only when everything was written, so a failed write never leaves a
-// half file where the next pass or the host reads.
+// Writes a work file as a whole: the text goes to a new temporary file beside the target, which
+// replaces the target only when everything was written and synced, so a failed write or a
+// crash never leaves a half file where the next pass or the host reads.
 
 #include <cstdio>
 #include <string>

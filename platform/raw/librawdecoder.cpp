@@ -106,9 +106,12 @@ bool CLibRawDecoder::ReadEmbeddedRect(int index, int left, int top, int right, i
     if (index != 1 || m_jpeg.empty()) {
         return false;
     }
-    if (m_preview.empty() &&
-        !DecodeJpegRgb(m_jpeg.data(), m_jpeg.size(), m_preview, m_previewWidth, m_previewHeight)) {
-        return false;
+    {
+        const std::lock_guard<std::mutex> lock(m_previewLock);
+        if (m_preview.empty() &&
+            !DecodeJpegRgb(m_jpeg.data(), m_jpeg.size(), m_preview, m_previewWidth, m_previewHeight)) {
+            return false;
+        }
     }
     if (!IsRectInside(left, top, right, bottom, m_previewWidth, m_previewHeight) ||
         dstBytes < size_t(right - left) * size_t(bottom - top) * 3) {

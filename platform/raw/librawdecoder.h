@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/raw/rawdecoder.h"
@@ -32,6 +33,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     std::vector<uint8_t> m_jpeg;     // the embedded preview as stored
+    std::mutex m_previewLock;        // the first readers of the preview may race to decode it
     std::vector<uint8_t> m_preview;  // decoded on first use
     int m_previewWidth = 0;
     int m_previewHeight = 0;

@@ -148,33 +148,24 @@ bool CPpmRawDecoder::GetImageSize(int& width, int& height)
     return true;
 }
 
-bool CPpmRawDecoder::ReadRows(const Image& image, int left, int top, int right, int bottom,
-                              std::vector<uint8_t>& row,
-                              const std::function<void(const uint8_t*, size_t, int)>& store)
+bool CPpmRawDecoder::ReadRow(const Image& image, int left, int y, size_t bytes, uint8_t* to) const
 {
-    if (m_fd < 0 || !IsRectInside(left, top, right, bottom, image.width, image.height)) {
-        return false;
-    }
     const size_t pixelBytes = 3u * size_t(image.bytesPerSample);
-    row.resize(size_t(right - left) * pixelBytes);
-    for (int y = top; y < bottom; ++y) {
-        const uint64_t at = image.offset + (uint64_t(y) * uint64_t(image.width) + uint64_t(left)) * pixelBytes;
-        size_t done = 0;
-        while (done < row.size()) {
-            const ssize_t got = pread(m_fd, row.data() + done, row.size() - done, off_t(at + done));
-            if (got <= 0) {
-                return false;
-            }
-            done += size_t(got);
+    const uint64_t at = image.offset + (uint64_t(y) * uint64_t(image.width) + uint64_t(left)) * pixelBytes;
+    size_t done = 0;
+    while (done < bytes) {
+        const ssize_t got = pread(m_fd, to + done, bytes - done, off_t(at + done));
+        if (got <= 0) {
+            return false;
         }
-        store(row.data(), row.size(), y - top);
+        done += size_t(got);
     }
     return true;
 }
 
 bool CPpmRawDecoder::ReadRect(int left, int top, int right, int bottom, uint16_t* dst, size_t dstSamples)
 {
-    if (m_images.empty()) {
+    if (m_images.empty() || m_fd < 0) {
         return false;
     }
     const Image& image = m_images[0];
@@ -183,19 +174,29 @@ bool CPpmRawDecoder::ReadRect(int left, int top, int right, int bottom, uint16_t
         return false;
     }
     const size_t rowSamples = size_t(right - left) * 3;
-    std::vector<uint8_t> row;
-    return ReadRows(image, left, top, right, bottom, row, [&](const uint8_t* bytes, size_t, int y) {
-        uint16_t* out = dst + size_t(y) * rowSamples;
-        if (image.bytesPerSample == 2) {
+    if (image.bytesPerSample == 2) {
+        // Each row lands in its place as read and is turned from big-endian in place: the two
+        // bytes of a sample are read before the sample is written over them.
+        for (int y = top; y < bottom; ++y) {
+            uint16_t* out = dst + size_t(y - top) * rowSamples;
+            auto* bytes = reinterpret_cast<unsigned char*>(out);
+            if (!ReadRow(image, left, y, rowSamples * 2, bytes)) {
+                return false;
+            }
             for (size_t i = 0; i < rowSamples; ++i) {
                 out[i] = uint16_t((bytes[2 * i] << 8) | bytes[2 * i + 1]);
             }
-        } else {
-            for (size_t i = 0; i < rowSamples; ++i) {
-                out[i] = bytes[i];
-            }
         }
-    });
+        return true;
+    }
+    std::vector<uint8_t> row(rowSamples);
+    for (int y = top; y < bottom; ++y) {
+        if (!ReadRow(image, left, y, row.size(), row.data())) {
+            return false;
+        }
+        std::copy(row.begin(), row.end(), dst + size_t(y - top) * rowSamples);
+    }
+    return true;
 }
 
 int CPpmRawDecoder::GetEmbeddedCount()
@@ -220,12 +221,15 @@ bool CPpmRawDecoder::ReadEmbeddedRect(int index, int left, int top, int right, i
         return false;
     }
     const Image& image = m_images[size_t(index)];
-    if (!IsRectInside(left, top, right, bottom, image.width, image.height) ||
+    if (m_fd < 0 || !IsRectInside(left, top, right, bottom, image.width, image.height) ||
         dstBytes < size_t(right - left) * size_t(bottom - top) * 3) {
         return false;
     }
-    std::vector<uint8_t> row;
-    return ReadRows(image, left, top, right, bottom, row, [&](const uint8_t* bytes, size_t size, int y) {
-        std::copy(bytes, bytes + size, dst + size_t(y) * size);
-    });
+    const size_t rowBytes = size_t(right - left) * 3;
+    for (int y = top; y < bottom; ++y) {
+        if (!ReadRow(image, left, y, rowBytes, dst + size_t(y - top) * rowBytes)) {
+            return false;
+        }
+    }
+    return true;
 }

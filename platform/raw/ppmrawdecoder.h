@@ -4,7 +4,6 @@
 // images. Tests write them so that measured numbers never depend on a raw converter.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,8 +43,8 @@ private:
         uint64_t offset = 0;
     };
     bool ParseHeader(uint64_t& offset, uint64_t fileSize, Image& image);
-    bool ReadRows(const Image& image, int left, int top, int right, int bottom, std::vector<uint8_t>& row,
-                  const std::function<void(const uint8_t*, size_t, int)>& store);
+    // bytes bytes of row y from pixel left on, as stored.
+    bool ReadRow(const Image& image, int left, int y, size_t bytes, uint8_t* to) const;
 
     int m_fd = -1;
     std::vector<Image> m_images;  // [0] the main image, then the 8-bit embedded ones

@@ -1,7 +1,8 @@
 #pragma once
 // One interface for reading a camera image: the main image as 16-bit R, G, B samples and any
 // embedded images (previews) as 8-bit R, G, B samples. Rectangles are given with the right
-// and bottom edges exclusive and are copied row after row, samples R, G, B per pixel.
+// and bottom edges exclusive and are copied row after row, samples R, G, B per pixel. Once a
+// decoder is open, ReadRect and ReadEmbeddedRect may run on several threads at once.
 
 #include <cstddef>
 #include <cstdint>

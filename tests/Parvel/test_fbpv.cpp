@@ -63,9 +63,7 @@ TEST(FbPvFirstPass, WritesEveryWorkFileInItsLineFormat)
     SetGrey(wall.monitors[1], 24000);
     wall.monitors[2].sample = {SampleFor(22000), SampleFor(21000), SampleFor(20500)};
     SetGrey(wall.monitors[3], 20100);
-    folder.WriteInit(wall);
-    folder.WriteBefore(wall);
-    folder.WriteImage(wall, 1);
+    folder.WriteFirstPass(wall);
 
     const PassRun run = RunPass(folder, "01");
     ASSERT_EQ(run.code, 4006) << run.err;
@@ -226,6 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   "1\n1\n1\n1.5\n1.0\n0.1\n250\n0\n0\n0\n0\n10\n10\n0\n30\n50\n100\n0\n0.1\n10\n"},
                     InitErrorCase{"ColumnOutsideGrid",
                                   "1\n1\n1\n1.5\n1.0\n0.1\n250\n0\n0\n12\n0\n10\n10\n40\n30\n50\n100\n0\n0.1\n10\n"},
+                    // Limits whose range does not fit an int.
+                    InitErrorCase{"LimitRangeBeyondInt", "2\n2\n1\n1.5\n1.0\n0.1\n250\n0\n0\n" + kMonitor +
+                                                             "1\n0\n60\n10\n40\n30\n50\n2147483647\n-2147483648\n0.1\n10\n"},
                     InitErrorCase{"IntOverflow", "99999999999\n1\n1\n1.5\n1.0\n0.1\n250\n0\n0\n" + kMonitor + "10\n"}),
     [](const testing::TestParamInfo<InitErrorCase>& info) { return std::string(info.param.name); });
 
@@ -241,9 +242,7 @@ TEST(FbPvArguments, NullArgumentsMeanPassOneAndTheWorkFoldersInitFile)
 {
     CWorkFolder folder;
     FixtureWall wall = TwoByTwoWall();
-    folder.WriteInit(wall);
-    folder.WriteBefore(wall);
-    folder.WriteImage(wall, 1);
+    folder.WriteFirstPass(wall);
     const PassRun run = RunPass(nullptr, nullptr, folder.Path().c_str());
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_TRUE(folder.Exists("b_test/b_GeoProW01.csv"));
@@ -290,9 +289,7 @@ TEST(FbPvVerdict, BlackMonitorKeepsItsBacklightAndIsRetried)
     wall.reference = 1;
     wall.monitors[2].sample = {0, 0, 0};
     wall.monitors[2].backlight = 120;  // beyond its upper limit: clamped
-    folder.WriteInit(wall);
-    folder.WriteBefore(wall);
-    folder.WriteImage(wall, 1);
+    folder.WriteFirstPass(wall);
     const PassRun run = RunPass(folder, "01");
     EXPECT_EQ(run.code, 4006) << run.err;
     const auto geo = folder.ReadLines("b_test/b_GeoProW01.csv");
@@ -301,13 +298,69 @@ TEST(FbPvVerdict, BlackMonitorKeepsItsBacklightAndIsRetried)
     EXPECT_EQ(folder.ReadLines("b_test/b_conv_result01.csv")[2], "Monitor2 RETRY!");
 }
 
+struct DarkDisplayCase {
+    const char* name;
+    int gridShape;  // 0: the pass finds the full grid (edge chain)
+    const char* reference;
+};
+
+class FbPvDarkDisplay : public testing::TestWithParam<DarkDisplayCase> {};
+
+// An unlit display must not become the chosen reference: every other display would be driven
+// to its lower limit.
+TEST_P(FbPvDarkDisplay, IsNeverTheChosenReference)
+{
+    CWorkFolder folder;
+    FixtureWall wall = TwoByTwoWall();
+    wall.gridShape = GetParam().gridShape;
+    wall.monitors[0].sample = {0, 0, 0};
+    for (size_t i = 1; i < 4; ++i) {
+        SetGrey(wall.monitors[i], 19000 + 1000 * double(i));
+    }
+    folder.WriteFirstPass(wall);
+    const PassRun run = RunPass(folder, "01");
+    EXPECT_EQ(run.code, 4006) << run.err;
+    const auto geo = folder.ReadLines("b_test/b_GeoProW01.csv");
+    ASSERT_EQ(geo.size(), 4u * 4 + 7);
+    EXPECT_EQ(geo[19], GetParam().reference);
+    EXPECT_EQ(geo[1], "50");  // nothing measured: kept
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_GT(std::stoi(geo[4 * i + 1]), 40) << "monitor " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FbPvDarkDisplay,
+                         testing::Values(DarkDisplayCase{"SmallestChannel", 1, "2"},
+                                         DarkDisplayCase{"EdgeChain", 0, "2"}),
+                         [](const testing::TestParamInfo<DarkDisplayCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(FbPvNextParam, TwoDecimalsRoundExactTiesAwayFromZero)
+{
+    CWorkFolder folder;
+    FixtureWall wall = TwoByTwoWall();
+    const double lowEnds[4] = {0.125, 0.625, 0.375, 0.115};
+    for (size_t i = 0; i < 4; ++i) {
+        wall.monitors[i].lowEnd = lowEnds[i];
+        SetGrey(wall.monitors[i], 20000 + 1000 * double(i));
+    }
+    folder.WriteFirstPass(wall);
+    ASSERT_EQ(RunPass(folder, "01").code, 4006);
+    const auto next = folder.ReadLines("b_test/b_ParamW02.dat");
+    ASSERT_EQ(next.size(), 10u + 4 * 12);
+    // 0.115 is not a tie in binary (a little above): it keeps the C library's rounding.
+    const char* expected[4] = {"0.13", "0.63", "0.38", "0.12"};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(next[10 + 12 * i + 9], expected[i]) << lowEnds[i];
+    }
+}
+
 TEST(FbPvVerdict, UncreatableVerdictFileIsAnErrorNotConvergence)
 {
     CWorkFolder folder;
     FixtureWall wall = TwoByTwoWall();
-    folder.WriteInit(wall);
-    folder.WriteBefore(wall);
-    folder.WriteImage(wall, 1);
+    folder.WriteFirstPass(wall);
     std::filesystem::create_directory(folder.File("b_test/b_conv_result01.csv"));
     const PassRun run = RunPass(folder, "01");
     EXPECT_EQ(run.code, EISDIR);

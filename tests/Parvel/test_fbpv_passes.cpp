@@ -94,6 +94,17 @@ TEST(FbPvLimits, MonitorAtLowerLimitNeedingLessReturns4008)
     EXPECT_EQ(folder.ReadLines("b_test/b_GeoProW02.csv")[5], "0");
 }
 
+TEST(FbPvLimits, RefusesParamLimitsWhoseRangeIsBeyondInt)
+{
+    CWorkFolder folder;
+    FixtureWall wall = PairWall({50, 20000}, {60, 21000});
+    Prepare(folder, wall, 2, 0, {1.0, 1.0}, {1.0, 1.05});
+    wall.monitors[1].upper = 2147483647;
+    wall.monitors[1].lower = -2147483647 - 1;
+    WritePreviousPass(folder, wall, 2, 0, {1.0, 1.0}, {1.0, 1.05}, 1.2, 1);
+    EXPECT_EQ(RunPassNumber(folder, 2).code, 22);
+}
+
 TEST(FbPvLastPass, AcceptsTenPercentOnlyOnTheLastPass)
 {
     for (const int pass : {9, 10}) {
@@ -140,9 +151,7 @@ TEST(FbPvNewBacklight, FollowsTheLuminanceModelWithMinimumChange)
         for (FixtureMonitor& m : wall.monitors) {
             m.upper = upper;
         }
-        folder.WriteInit(wall);
-        folder.WriteBefore(wall);
-        folder.WriteImage(wall, 1);
+        folder.WriteFirstPass(wall);
         EXPECT_EQ(RunPassNumber(folder, 1).code, 4006);
         EXPECT_EQ(folder.ReadLines("b_test/b_GeoProW01.csv")[5], upper == 100 ? "58" : "23") << "upper " << upper;
     }

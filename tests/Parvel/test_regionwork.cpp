@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "Parvel/analysis/decodenef.h"
@@ -13,6 +13,7 @@
 #include "Parvel/analysis/regionwork.h"
 #include "platform/raw/jpegdecoder.h"
 #include "platform/raw/ppmrawdecoder.h"
+#include "tests/Parvel/dngwriter.h"
 #include "tests/Parvel/wallfixture.h"
 
 namespace {
@@ -148,36 +149,14 @@ TEST(DecodeNefReader, CopiesRectangleRowByRow)
 
 TEST(JpegDecoder, DecodesWhatLibjpegEncoded)
 {
-    std::vector<uint8_t> rgb(16 * 8 * 3, 200);
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = 16;
-    info.image_height = 8;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = rgb.data() + info.next_scanline * 16 * 3;
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-
+    const std::vector<uint8_t> jpeg = EncodeJpeg(std::vector<uint8_t>(16 * 8 * 3, 200), 16, 8, 95);
     std::vector<uint8_t> decoded;
     int width = 0, height = 0;
-    ASSERT_TRUE(DecodeJpegRgb(buffer, size, decoded, width, height));
+    ASSERT_TRUE(DecodeJpegRgb(jpeg.data(), jpeg.size(), decoded, width, height));
     EXPECT_EQ(width, 16);
     EXPECT_EQ(height, 8);
     EXPECT_NEAR(decoded[5 * 3 + 1], 200, 2);
-    EXPECT_FALSE(DecodeJpegRgb(buffer, size / 3, decoded, width, height));
-    std::free(buffer);
+    EXPECT_FALSE(DecodeJpegRgb(jpeg.data(), jpeg.size() / 3, decoded, width, height));
 }
 
 MonitorAverages Flat(double value)
@@ -208,3 +187,162 @@ TEST(EdgeChain, ChoosesTheMonitorAllOthersAreBrighterThan)
 }
 
 }  // namespace
+
+TEST(EdgeChain, DarkMonitorIsChosenOnlyWhenAllAreDark)
+{
+    // A 2 x 2 wall: monitor 0 unlit, 1 lit but darker than 2 and 3.
+    MonitorAverages wall[4] = {Flat(0.0), Flat(80.0), Flat(90.0), Flat(95.0)};
+    wall[1].region[1] = 70.0;
+    EXPECT_EQ(ChooseDarkestReference(wall, 4), 1);
+    EXPECT_NE(ChooseEdgeReference(wall, 4, 2), 0);
+    // One channel at 0 is dark as well.
+    wall[2].region[2] = 0.0;
+    EXPECT_EQ(ChooseDarkestReference(wall, 4), 1);
+
+    // All dark: the choice stays what it has always been.
+    const MonitorAverages dark[4] = {Flat(0.0), Flat(0.0), Flat(0.0), Flat(0.0)};
+    EXPECT_EQ(ChooseDarkestReference(dark, 4), 0);
+    EXPECT_EQ(ChooseEdgeReference(dark, 4, 2), 1);
+}
+
+namespace {
+
+// The worker's steps 2 to 4 done the plain way, on a copy of each whole monitor rectangle.
+void ReferenceAnalysis(const WallGeometry& wall, const std::vector<uint16_t>& image, int imageWidth, double gamma,
+                       RegionWork& work)
+{
+    const CSampleCurve curve(gamma);
+    const Rgb unbounded{65536, 65536, 65536};
+    auto raise = [&](const Rgb& maximum) {
+        for (double value : maximum) {
+            work.peakLevel = std::max(work.peakLevel, int(value / 256.0));
+        }
+    };
+    auto outliers = [](const Rgb& mean, const Rgb& maximum, const Rgb& minimum, Rgb& bound) {
+        bool any = false;
+        for (size_t ch = 0; ch < 3; ++ch) {
+            if (maximum[ch] - mean[ch] > mean[ch] - minimum[ch] && maximum[ch] - minimum[ch] > 16384.0) {
+                bound[ch] = mean[ch] + (mean[ch] - minimum[ch]);
+                any = true;
+            }
+        }
+        return any;
+    };
+    std::vector<std::vector<uint16_t>> buffers;
+    for (int i = 0; i < wall.count; ++i) {
+        const MonitorRect& r = wall.rects[i];
+        std::vector<uint16_t> pixels;
+        for (int y = r.top; y < r.top + r.height; ++y) {
+            const auto* row = image.data() + (size_t(y) * size_t(imageWidth) + size_t(r.left)) * 3;
+            pixels.insert(pixels.end(), row, row + size_t(r.width) * 3);
+        }
+        buffers.push_back(std::move(pixels));
+    }
+    for (int i = 0; i < wall.count; ++i) {
+        const MonitorRect& r = wall.rects[i];
+        MeasureBorder(wall.columns, wall.rows, i, buffers[size_t(i)].data(), r.height, r.width, work.mean[i],
+                      work.maximum[i], work.minimum[i], r.flags, curve, unbounded, wall.stripFraction);
+        Rgb bound = unbounded;
+        if (outliers(work.mean[i], work.maximum[i], work.minimum[i], bound)) {
+            MeasureBorder(wall.columns, wall.rows, i, buffers[size_t(i)].data(), r.height, r.width, work.mean[i],
+                          work.maximum[i], work.minimum[i], r.flags, curve, bound, wall.stripFraction);
+        }
+        for (double& value : work.mean[i]) {
+            value /= 256.0;
+        }
+        raise(work.maximum[i]);
+    }
+    for (int i = 0; i < wall.count; ++i) {
+        const MonitorRect& r = wall.rects[i];
+        StripTriples means{}, maxima{}, minima{}, bounds;
+        bounds.fill(unbounded);
+        MeasureStrips(wall.columns, wall.rows, i, buffers[size_t(i)].data(), r.height, r.width, means, maxima, minima,
+                      r.flags, curve, bounds, wall.stripFraction);
+        bool any = false;
+        for (size_t side = 0; side < 4; ++side) {
+            any = outliers(means[side], maxima[side], minima[side], bounds[side]) || any;
+        }
+        if (any) {
+            MeasureStrips(wall.columns, wall.rows, i, buffers[size_t(i)].data(), r.height, r.width, means, maxima,
+                          minima, r.flags, curve, bounds, wall.stripFraction);
+        }
+        for (size_t side = 0; side < 4; ++side) {
+            for (double& value : means[side]) {
+                value /= 256.0;
+            }
+            work.stripMean[side][i] = means[side];
+            work.stripMaximum[side][i] = maxima[side];
+            work.stripMinimum[side][i] = minima[side];
+            raise(maxima[side]);
+        }
+    }
+}
+
+struct WallCase {
+    const char* name;
+    double stripFraction;
+    double gamma;
+    int flagsOf0;  // neighbour flags of every monitor; 0 lets the grid decide
+};
+
+class RegionWorkerWall : public testing::TestWithParam<WallCase> {};
+
+}  // namespace
+
+// However the worker shares out its monitors, every figure is the plain measurement's, bit for bit.
+TEST_P(RegionWorkerWall, MeasuresEveryMonitorAsThePlainMeasurementDoes)
+{
+    const WallCase& c = GetParam();
+    CWorkFolder folder;
+    constexpr int kImageWidth = 330;
+    constexpr int kImageHeight = 250;
+    WallGeometry wall;
+    wall.imagePath = folder.File("wall.ppm");
+    wall.columns = 3;
+    wall.rows = 3;
+    wall.count = 9;
+    wall.stripFraction = c.stripFraction;
+    for (int i = 0; i < 9; ++i) {
+        wall.rects[i] = {5 + (i % 3) * 108, 4 + (i / 3) * 81, 75 - i, 101 + i, c.flagsOf0, i % 3, i / 3};
+    }
+    std::vector<uint16_t> image(size_t(kImageWidth) * kImageHeight * 3);
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> noise(0, 9000);
+    std::uniform_int_distribution<int> spike(0, 40);
+    for (size_t p = 0; p < image.size() / 3; ++p) {
+        for (size_t ch = 0; ch < 3; ++ch) {
+            // Bright outliers in a few pixels make some channels be measured a second time.
+            image[p * 3 + ch] = uint16_t(spike(random) == 0 ? 60000 : 12000 + 3000 * int(ch) + noise(random));
+        }
+    }
+    ASSERT_TRUE(WriteSyntheticImage(wall.imagePath, kImageWidth, kImageHeight, image));
+
+    auto expected = std::make_unique<RegionWork>();
+    testing::internal::CaptureStdout();
+    ReferenceAnalysis(wall, image, kImageWidth, c.gamma, *expected);
+    const std::string expectedOut = testing::internal::GetCapturedStdout();
+    auto work = std::make_unique<RegionWork>();
+    work->params = &wall;
+    work->gamma = c.gamma;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(AnalyzeMonitorRegions(*work, 4005), 0);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expectedOut);
+    EXPECT_EQ(work->peakLevel, expected->peakLevel);
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(work->mean[i], expected->mean[i]) << i;
+        EXPECT_EQ(work->maximum[i], expected->maximum[i]) << i;
+        EXPECT_EQ(work->minimum[i], expected->minimum[i]) << i;
+        for (size_t side = 0; side < 4; ++side) {
+            EXPECT_EQ(work->stripMean[side][i], expected->stripMean[side][i]) << i << " side " << side;
+            EXPECT_EQ(work->stripMaximum[side][i], expected->stripMaximum[side][i]) << i << " side " << side;
+            EXPECT_EQ(work->stripMinimum[side][i], expected->stripMinimum[side][i]) << i << " side " << side;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Walls, RegionWorkerWall,
+                         testing::Values(WallCase{"GridDecidesStrips", 0.1, 0.35, 0},
+                                         WallCase{"AllStripsOverlapping", 0.3, 1.0, 15},
+                                         WallCase{"StripsNarrowerThanAPixel", 0.001, 0.35, 15}),
+                         [](const testing::TestParamInfo<WallCase>& info) { return std::string(info.param.name); });

@@ -5,15 +5,28 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Parvel/analysis/textfilewriter.h"
 #include "Parvel/analysis/textscanner.h"
 #include "tests/Parvel/wallfixture.h"
 
 namespace {
+
+std::vector<std::string> FolderEntries(const CWorkFolder& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 TEST(TextScanner, ReadsNumbersAcrossLineEndsAndRefusesWhatDoesNotFit)
 {
@@ -73,7 +86,22 @@ TEST(TextFileWriter, WriteFailingPartWayKeepsTheOldFile)
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(error, EFBIG);
     EXPECT_EQ(folder.ReadText("bright.flp"), "Backlight_001=50\n");
-    EXPECT_FALSE(folder.Exists("bright.flp.tmp"));
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"b_test", "bright.flp"}));
+}
+
+TEST(TextFileWriter, NeverWritesThroughALinkPlantedBesideTheTarget)
+{
+    CWorkFolder folder;
+    folder.WriteText("victim.txt", "keep me\n");
+    std::filesystem::create_symlink(folder.File("victim.txt"), folder.File("bright.flp.tmp"));
+    CTextFileWriter file;
+    ASSERT_EQ(file.Open(folder.File("bright.flp")), 0);
+    file.Print("Backlight_001=%d\n", 50);
+    ASSERT_EQ(file.Commit(), 0);
+    EXPECT_EQ(folder.ReadText("victim.txt"), "keep me\n");
+    EXPECT_EQ(folder.ReadText("bright.flp"), "Backlight_001=50\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder.File("bright.flp")));
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"b_test", "bright.flp", "bright.flp.tmp", "victim.txt"}));
 }
 
 TEST(TextFileWriter, ReportsAFileThatCannotBeCreated)

@@ -98,6 +98,13 @@ void CWorkFolder::WriteImage(const FixtureWall& wall, int pass) const
     }
 }
 
+void CWorkFolder::WriteFirstPass(const FixtureWall& wall) const
+{
+    WriteInit(wall);
+    WriteBefore(wall);
+    WriteImage(wall, 1);
+}
+
 void CWorkFolder::WriteText(const std::string& name, const std::string& text) const
 {
     std::ofstream(File(name), std::ios::binary) << text;

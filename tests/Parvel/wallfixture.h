@@ -55,6 +55,8 @@ public:
     void WriteInit(const FixtureWall& wall) const;
     void WriteBefore(const FixtureWall& wall) const;
     void WriteImage(const FixtureWall& wall, int pass) const;
+    // What the host leaves before pass 1: the init file, Before_PV.dat and the first image.
+    void WriteFirstPass(const FixtureWall& wall) const;
     void WriteText(const std::string& name, const std::string& text) const;
     std::string ReadText(const std::string& name) const;
     std::vector<std::string> ReadLines(const std::string& name) const;

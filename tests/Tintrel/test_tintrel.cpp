@@ -231,6 +231,22 @@ INSTANTIATE_TEST_SUITE_P(
                     ScaleCase{"ZeroLevelKeepsScale", 0, 100, "256.000000"}),
     [](const testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
 
+TEST_F(TintrelPass, RewriteKeepsTheReferenceAsRead)
+{
+    // Reference 0: the pass chooses one, and the next pass must be free to choose again.
+    std::strcpy(m_record.runId, "W02");
+    WriteWall({{{Level(60), Level(60), Level(60)}}, {{Level(40), Level(50), Level(60)}}}, 0, "W02");
+    std::ostringstream previous;
+    for (int i = 0; i < 2; ++i) {
+        previous << "Correction value of FP0" << i << "\n1000\n1000\n1000\n";
+    }
+    previous << "-40\n100\n12.5\n10\n10\n10\n0\n0\n0\n0\n0\n0\n0\n";
+    Write("test001/GeoProW01.csv", previous.str());
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(Lines("ParamW02.dat")[8], "0");
+    EXPECT_EQ(Lines("GeoProW02.csv")[2 * 4 + 3 + 2 * 3 + 1], "2");  // the reference chosen
+}
+
 TEST_F(TintrelPass, ReportsMissingRefusedAndUnreadableInputs)
 {
     std::string err;

@@ -1,0 +1,271 @@
+#include "tests/Parvel/dngwriter.h"
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// TIFF field types.
+constexpr uint16_t kShort = 3;
+constexpr uint16_t kLong = 4;
+constexpr uint16_t kRational = 5;
+constexpr uint16_t kByte = 1;
+constexpr uint16_t kAscii = 2;
+constexpr uint16_t kSRational = 10;
+
+struct Entry {
+    uint16_t tag;
+    uint16_t type;
+    uint32_t count;
+    std::vector<uint8_t> data;  // little-endian values
+};
+
+size_t TypeSize(uint16_t type)
+{
+    switch (type) {
+    case kShort:
+        return 2;
+    case kLong:
+        return 4;
+    case kRational:
+    case kSRational:
+        return 8;
+    default:
+        return 1;
+    }
+}
+
+void Put16(std::vector<uint8_t>& out, uint32_t value)
+{
+    out.push_back(uint8_t(value));
+    out.push_back(uint8_t(value >> 8));
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t value)
+{
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+
+Entry Shorts(uint16_t tag, std::initializer_list<uint32_t> values)
+{
+    Entry entry{tag, kShort, uint32_t(values.size()), {}};
+    for (uint32_t value : values) {
+        Put16(entry.data, value);
+    }
+    return entry;
+}
+
+Entry Longs(uint16_t tag, std::initializer_list<uint32_t> values)
+{
+    Entry entry{tag, kLong, uint32_t(values.size()), {}};
+    for (uint32_t value : values) {
+        Put32(entry.data, value);
+    }
+    return entry;
+}
+
+Entry Bytes(uint16_t tag, std::initializer_list<uint8_t> values)
+{
+    return {tag, kByte, uint32_t(values.size()), std::vector<uint8_t>(values)};
+}
+
+Entry Text(uint16_t tag, const std::string& text)
+{
+    std::vector<uint8_t> data(text.begin(), text.end());
+    data.push_back(0);
+    return {tag, kAscii, uint32_t(data.size()), data};
+}
+
+Entry Rationals(uint16_t tag, uint16_t type, const std::vector<double>& values)
+{
+    constexpr int32_t kDenominator = 1000000;
+    Entry entry{tag, type, uint32_t(values.size()), {}};
+    for (double value : values) {
+        Put32(entry.data, uint32_t(int32_t(std::lround(value * kDenominator))));
+        Put32(entry.data, uint32_t(kDenominator));
+    }
+    return entry;
+}
+
+// Lays out one image directory at offset `at` (entries sorted by tag, values too big for the
+// entry after it). Returns the directory's bytes; nextOffset points at the following one.
+std::vector<uint8_t> Directory(std::vector<Entry> entries, uint32_t at, uint32_t nextOffset)
+{
+    std::vector<uint8_t> out;
+    std::vector<uint8_t> extra;
+    const uint32_t extraAt = at + 2 + uint32_t(entries.size()) * 12 + 4;
+    Put16(out, uint32_t(entries.size()));
+    for (const Entry& entry : entries) {
+        Put16(out, entry.tag);
+        Put16(out, entry.type);
+        Put32(out, entry.count);
+        std::vector<uint8_t> value = entry.data;
+        value.resize(size_t(entry.count) * TypeSize(entry.type), 0);
+        if (value.size() <= 4) {
+            value.resize(4, 0);
+            out.insert(out.end(), value.begin(), value.end());
+        } else {
+            Put32(out, extraAt + uint32_t(extra.size()));
+            extra.insert(extra.end(), value.begin(), value.end());
+            if (extra.size() % 2) {
+                extra.push_back(0);
+            }
+        }
+    }
+    Put32(out, nextOffset);
+    out.insert(out.end(), extra.begin(), extra.end());
+    return out;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& head, const std::vector<uint8_t>& mosaic,
+               const std::vector<uint8_t>& tail)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        return false;
+    }
+    bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
+    ok = ok && std::fwrite(mosaic.data(), 1, mosaic.size(), file) == mosaic.size();
+    ok = ok && (tail.empty() || std::fwrite(tail.data(), 1, tail.size(), file) == tail.size());
+    return (std::fclose(file) == 0) && ok;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& rgb, int width, int height, int quality)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        auto* row = const_cast<JSAMPROW>(rgb.data() + size_t(info.next_scanline) * size_t(width) * 3);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> jpeg(buffer, buffer + size);
+    std::free(buffer);
+    return jpeg;
+}
+
+bool WriteDng(const std::string& path, int width, int height, const std::vector<uint16_t>& scene,
+              const DngOptions& options)
+{
+    if (width <= 0 || height <= 0 || width % 2 || height % 2 || scene.size() != size_t(width) * size_t(height) * 3 ||
+        options.white <= options.black) {
+        return false;
+    }
+    // RGGB: even rows R G, odd rows G B.
+    static constexpr int kFilter[2][2] = {{0, 1}, {1, 2}};
+    const double range = double(options.white - options.black);
+    std::vector<uint8_t> mosaic(size_t(width) * size_t(height) * 2);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int ch = kFilter[y & 1][x & 1];
+            const double linear = scene[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(ch)] / 65535.0;
+            const double raw = options.black + linear * options.neutral[size_t(ch)] * range;
+            const auto value = uint16_t(std::lround(std::clamp(raw, 0.0, double(options.white))));
+            uint8_t* at = mosaic.data() + (size_t(y) * size_t(width) + size_t(x)) * 2;
+            at[0] = uint8_t(value);
+            at[1] = uint8_t(value >> 8);
+        }
+    }
+    std::vector<uint8_t> jpeg;
+    if (!options.previewRgb.empty()) {
+        if (options.previewRgb.size() != size_t(width) * size_t(height) * 3) {
+            return false;
+        }
+        jpeg = EncodeJpeg(options.previewRgb, width, height, 95);
+    }
+
+    // XYZ (D65) to the camera's channels: the camera sees linear sRGB primaries.
+    const std::vector<double> colorMatrix{3.2404542, -1.5371385, -0.4985314, -0.9692660, 1.8760108,
+                                          0.0415560, 0.0556434,  -0.2040259, 1.0572252};
+    const auto w = uint32_t(width);
+    const auto h = uint32_t(height);
+    // File: header, raw directory (with its values), preview directory, mosaic, JPEG.
+    auto rawEntries = [&](uint32_t mosaicAt, uint32_t) {
+        return std::vector<Entry>{
+            Longs(254, {0}),
+            Longs(256, {w}),
+            Longs(257, {h}),
+            Shorts(258, {16}),
+            Shorts(259, {1}),
+            Shorts(262, {32803}),
+            Text(271, "Quilvane"),
+            Text(272, "Test Mosaic"),
+            Longs(273, {mosaicAt}),
+            Shorts(274, {1}),
+            Shorts(277, {1}),
+            Longs(278, {h}),
+            Longs(279, {uint32_t(mosaic.size())}),
+            Shorts(284, {1}),
+            Shorts(33421, {2, 2}),
+            Bytes(33422, {0, 1, 1, 2}),
+            Bytes(50706, {1, 4, 0, 0}),
+            Bytes(50707, {1, 1, 0, 0}),
+            Text(50708, "Quilvane Test Mosaic"),
+            Shorts(50714, {options.black}),
+            Longs(50717, {options.white}),
+            Rationals(50721, kSRational, colorMatrix),
+            Rationals(50728, kRational, {options.neutral[0], options.neutral[1], options.neutral[2]}),
+            Shorts(50778, {21}),
+        };
+    };
+    auto previewEntries = [&](uint32_t jpegAt) {
+        return std::vector<Entry>{
+            Longs(254, {1}),     Longs(256, {w}),        Longs(257, {h}),
+            Shorts(258, {8, 8, 8}), Shorts(259, {7}),    Shorts(262, {6}),
+            Longs(273, {jpegAt}), Shorts(277, {3}),      Longs(278, {h}),
+            Longs(279, {uint32_t(jpeg.size())}),         Shorts(284, {1}),
+        };
+    };
+    // Sizes do not depend on the offsets, so lay out once with zeros, then for real.
+    const uint32_t rawAt = 8;
+    const uint32_t rawSize = uint32_t(Directory(rawEntries(0, 0), rawAt, 0).size());
+    const uint32_t previewAt = rawAt + rawSize;
+    const uint32_t previewSize = jpeg.empty() ? 0 : uint32_t(Directory(previewEntries(0), previewAt, 0).size());
+    const uint32_t mosaicAt = previewAt + previewSize;
+    const uint32_t jpegAt = mosaicAt + uint32_t(mosaic.size());
+
+    std::vector<uint8_t> head{'I', 'I', 42, 0};
+    Put32(head, rawAt);
+    const auto raw = Directory(rawEntries(mosaicAt, 0), rawAt, jpeg.empty() ? 0 : previewAt);
+    head.insert(head.end(), raw.begin(), raw.end());
+    if (!jpeg.empty()) {
+        const auto preview = Directory(previewEntries(jpegAt), previewAt, 0);
+        head.insert(head.end(), preview.begin(), preview.end());
+    }
+    return WriteFile(path, head, mosaic, jpeg);
+}
+
+double DevelopedSample(double linear)
+{
+    const double r = linear / 65536.0;
+    const double curve = r < 0.018 ? 4.5 * r : 1.099 * std::pow(r, 0.45) - 0.099;
+    return std::min(65535.0, 65536.0 * curve);
+}
+
+double LinearFor(double developed)
+{
+    const double curve = developed / 65536.0;
+    const double r = curve < 4.5 * 0.018 ? curve / 4.5 : std::pow((curve + 0.099) / 1.099, 1.0 / 0.45);
+    return std::clamp(65536.0 * r, 0.0, 65535.0);
+}

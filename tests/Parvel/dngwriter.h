@@ -1,0 +1,34 @@
+#pragma once
+// Writes small camera raw files of a known scene: a DNG (TIFF container) holding one
+// uncompressed 16-bit Bayer mosaic (RGGB) with the tags a raw converter needs to develop it,
+// and optionally a full-size JPEG preview in a second image directory.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DngOptions {
+    uint16_t black = 256;
+    uint16_t white = 65000;
+    // The camera's response to white, per channel (green strongest), written as the as-shot
+    // neutral: a converter that applies it gets the scene back.
+    std::array<double, 3> neutral{0.5, 1.0, 0.7};
+    // 8-bit R, G, B of the same size as the mosaic, stored as JPEG; none when empty.
+    std::vector<uint8_t> previewRgb;
+};
+
+// scene: width * height pixels of linear, white-balanced R, G, B (0 to 65535), of which each
+// photosite keeps the channel of its filter colour. width and height are even.
+bool WriteDng(const std::string& path, int width, int height, const std::vector<uint16_t>& scene,
+              const DngOptions& options = {});
+
+// What a converter that applies the neutral, no brightening and the BT.709 tone curve gives for
+// a linear scene value: 65535 * curve(value / 65536).
+double DevelopedSample(double linear);
+
+// Baseline JPEG of 8-bit R, G, B samples at the given quality.
+std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& rgb, int width, int height, int quality);
+
+// The linear scene value that DevelopedSample turns into `developed`.
+double LinearFor(double developed);
