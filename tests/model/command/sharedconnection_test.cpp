@@ -7,7 +7,7 @@
 
 #include "control/textpicturecommands.h"
 #include "model/command/displaycommandmanager.h"
-#include "sim/simdisplaywall.h"
+#include "tests/model/command/simlantesting.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,17 +27,8 @@ class SharedConnection : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SimWallConfig config;
-        config.modelType = 5;
-        config.firstAddress = "127.0.33.1";
-        config.port = 0;
-        config.udpPort = -1;
-        m_wall = std::make_unique<CSimDisplayWall>(config);
-        std::string error;
-        ASSERT_TRUE(m_wall->Start(error)) << error;
-        ConnectionSettings settings;
-        settings.SetLan("127.0.33.1", m_wall->Endpoint(0).Port(), "", "", 3000);
-        ASSERT_EQ(m_device.OpenLan(settings), 0);
+        m_wall = ConnectToSimDisplay(m_device, "127.0.33.1", 5, 3000);
+        ASSERT_TRUE(m_wall);
         m_device.SelectInput(GetInputFamilyBase(GetInputFamily()));
         m_device.SelectPictureMode(GetPictureModeFamilyBase(GetPictureModeFamily()));
         // What the suspend list switches off.
