@@ -232,6 +232,77 @@ private:
     std::map<std::string, std::string> m_defaults;
 };
 
+// One-digit switches and selections outside the picture: "<command>:<sub-item>" (or the bare
+// command) -> the highest value taken (the lowest is 0).
+const std::map<std::string, int>& DigitItems()
+{
+    static const std::map<std::string, int> items{
+        {"SSU:AOF", 1}, {"SSU:D1H", 1}, {"SSU:D2H", 1}, {"SSU:D3H", 1}, {"SSU:D1C", 1}, {"SSU:D1L", 1},
+        {"SSU:D1V", 1}, {"SSU:D2V", 1}, {"SSU:DPM", 1}, {"SSU:D1P", 1}, {"SSU:D1S", 1}, {"SSU:ECO", 1},
+        {"SSU:ECS", 2}, {"SSU:ALS", 3}, {"SSU:DOR", 2}, {"SSU:PCM", 1}, {"OSP:OSD", 2}, {"OSP:LDM", 1},
+        {"SCI:NIM", 1}, {"MDC:FCT", 5}, {"MDC:RVS", 1}, {"AMT", 1},
+    };
+    return items;
+}
+
+// Three signed four-digit fields after a selector of the given length, each within -limit..limit
+// (0..limit when unsigned): "" when they are, else the error word.
+const char* CheckTriple(const std::string& fields, int limit, bool allowNegative)
+{
+    if (fields.size() != 12)
+        return "ERR3";
+    for (size_t i = 0; i < 3; ++i) {
+        int value = 0;
+        if (!ReadSigned(fields.substr(i * 4, 4), 4, &value))
+            return "ERR3";
+        if (value > limit || value < (allowNegative ? -limit : 0))
+            return "ERR2";
+    }
+    return "";
+}
+
+// The colour-matching values: six colours, twelve axes, the device values per colour.
+const char* CheckColorMatching(const std::string& subItem, const std::string& value)
+{
+    static const std::string kColors = "RGBCMY";
+    static const std::array<const char*, 12> kAxes{"RR", "GG", "BB", "CC", "MM", "YY",
+                                                   "RY", "YG", "GC", "CB", "BM", "MR"};
+    if (subItem == "CML" || subItem == "CMG") {
+        if (value.empty() || kColors.find(value[0]) == std::string::npos)
+            return "ERR2";
+        if (subItem == "CMG")
+            return CheckTriple(value.substr(1), 2048, false);
+        // Hue -511..511, saturation and value -127..127.
+        const char* error = CheckTriple(value.substr(1), 511, true);
+        if (*error != '\0')
+            return error;
+        return CheckTriple("0000" + value.substr(5), 127, true);
+    }
+    if (subItem == "CWL") {
+        if (value.size() < 2 || !IsWord(kAxes, value.substr(0, 2)))
+            return "ERR2";
+        return CheckTriple(value.substr(2), 127, true);
+    }
+    return "";
+}
+
+// Checks the one-digit items of the command before its handler stores them.
+void WrapDigitItems(std::map<std::string, SimTextHandler>& table, const std::string& command)
+{
+    const SimTextHandler handler = table[command];
+    table[command] = [command, handler](SimDisplayState& s, const SimTextRequest& r) {
+        const bool plain = DigitItems().count(command) != 0;
+        const std::string subItem = plain ? std::string() : r.parameter.substr(0, kSubItemLength);
+        const auto item = DigitItems().find(plain ? command : command + ":" + subItem);
+        if (item != DigitItems().end()) {
+            const char* error = CheckNumber(r.parameter.substr(subItem.size()), 1, 0, item->second);
+            if (*error != '\0')
+                return Error(error);
+        }
+        return handler ? handler(s, r) : Error("ERR1");
+    };
+}
+
 SimTextRequest WithParameter(const SimTextRequest& request, const std::string& parameter)
 {
     SimTextRequest copy = request;
@@ -305,6 +376,8 @@ void AddSimStrictSettingRules(std::map<std::string, SimTextHandler>& table, int 
             const char* error = rules->GammaValue(value);
             return *error != '\0' ? Error(error) : Run(setWhiteBalance, s, r);
         }
+        if (const char* error = CheckColorMatching(subItem, value); *error != '\0')
+            return Error(error);
         if (subItem == "CMF") {
             const char* error = CheckNumber(value, 1, 0, 2);
             return *error != '\0' ? Error(error) : Run(setWhiteBalance, s, r);
@@ -317,6 +390,15 @@ void AddSimStrictSettingRules(std::map<std::string, SimTextHandler>& table, int 
         }
         return Run(setWhiteBalance, s, r);
     };
+
+    const SimTextHandler setColorMatching = table["CTP"];
+    table["CTP"] = [setColorMatching](SimDisplayState& s, const SimTextRequest& r) {
+        const std::string subItem = r.parameter.substr(0, kSubItemLength);
+        const char* error = CheckColorMatching(subItem, r.parameter.size() > kSubItemLength ? r.parameter.substr(kSubItemLength) : "");
+        return *error != '\0' ? Error(error) : Run(setColorMatching, s, r);
+    };
+    for (const char* command : {"SSU", "OSP", "SCI", "MDC", "AMT"})
+        WrapDigitItems(table, command);
 
     const SimTextHandler setInput = table["IMS"];
     table["IMS"] = [rules, setInput](SimDisplayState& s, const SimTextRequest& r) {

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -192,7 +193,8 @@ TEST(SimDisplay, SerialChainRoutesByDisplayId)
     CSimDisplayWall wall(config);
     std::string error;
     ASSERT_TRUE(wall.Start(error)) << error;
-    int unanswered = 0;
+    // Counted on the chain's thread, read on this one.
+    std::atomic<int> unanswered{0};
     wall.Chain()->SetUnansweredHook([&](int) { ++unanswered; });
     const int fd = open(wall.Chain()->SlavePath().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0);
@@ -214,6 +216,6 @@ TEST(SimDisplay, SerialChainRoutesByDisplayId)
     ASSERT_EQ(write(fd, absent.data(), absent.size()), static_cast<ssize_t>(absent.size()));
     pollfd p{fd, POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 200), 0);
-    EXPECT_EQ(unanswered, 1);
+    EXPECT_EQ(unanswered.load(), 1);
     close(fd);
 }

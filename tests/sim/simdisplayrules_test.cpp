@@ -100,7 +100,12 @@ TEST(SimDisplayRules, ValuesOutsideTheRangeAndMalformedValuesAreRefused)
         {4, "VPC:MENVIV", "ERR2"},     {10, "VPC:MENVIV", "VPC:MENVIV"},
         {4, "VPC:TMP066", "ERR2"},     {4, "VWB:GMMDC", "ERR2"},    {10, "VWB:GMMDC", "VWB:GMMDC"},
         {10, "VWB:CMF3", "ERR2"},      {4, "DAM:WIDE", "ERR2"},     {4, "VPC:BLT100", "VPC:BLT100"},
-        {4, "DGE:ASU2", "ERR2"},
+        {4, "DGE:ASU2", "ERR2"},       {4, "SSU:D1H2", "ERR2"},     {4, "SSU:D1HX", "ERR3"},
+        {4, "OSP:OSD3", "ERR2"},       {10, "MDC:FCT6", "ERR2"},    {4, "AMT:2", "ERR2"},
+        {4, "AMT:1", "AMT:1"},         {10, "VWB:CMLR0512-0050003", "ERR2"},
+        {10, "VWB:CMLR0511-0128003", "ERR2"}, {10, "VWB:CMLX0010-0050003", "ERR2"},
+        {10, "VWB:CMLR-511-1270127", "VWB:CMLR-511-1270127"}, {10, "CTP:CMGR204900000000", "ERR2"},
+        {10, "CTP:CMGR20480000000", "ERR3"},  {20, "VWB:CWLXX000100020003", "ERR2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
