@@ -428,6 +428,15 @@ void AddSimStrictSettingRules(std::map<std::string, SimTextHandler>& table, int 
     // The auto setup runs for a number of progress queries before it reports "OK".
     const SimTextHandler setGeometry = table["DGE"];
     table["DGE"] = [setGeometry](SimDisplayState& s, const SimTextRequest& r) {
+        // Position and size: a signed four-character value within -124..124.
+        const std::string subItem = r.parameter.substr(0, kSubItemLength);
+        if (subItem == "HPO" || subItem == "VPO" || subItem == "HSZ" || subItem == "VSZ") {
+            int value = 0;
+            if (!ReadSigned(r.parameter.substr(kSubItemLength), 4, &value))
+                return Error("ERR3");
+            if (value < -124 || value > 124)
+                return Error("ERR2");
+        }
         if (r.parameter.rfind("ASU", 0) == 0) {
             if (r.parameter != "ASU1")
                 return Error("ERR2");

@@ -106,6 +106,8 @@ TEST(SimDisplayRules, ValuesOutsideTheRangeAndMalformedValuesAreRefused)
         {10, "VWB:CMLR0511-0128003", "ERR2"}, {10, "VWB:CMLX0010-0050003", "ERR2"},
         {10, "VWB:CMLR-511-1270127", "VWB:CMLR-511-1270127"}, {10, "CTP:CMGR204900000000", "ERR2"},
         {10, "CTP:CMGR20480000000", "ERR3"},  {20, "VWB:CWLXX000100020003", "ERR2"},
+        {4, "DGE:HPO0125", "ERR2"},    {4, "DGE:VSZ-125", "ERR2"},  {4, "DGE:HSZ12", "ERR3"},
+        {4, "DGE:VPO-124", "DGE:VPO-124"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
