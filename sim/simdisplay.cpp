@@ -1,9 +1,11 @@
 #include "sim/simdisplay.h"
 
 #include "sim/simcolormatchinghandlers.h"
+#include "sim/simmodelfeatures.h"
 #include "sim/simorvelsettings.h"
 #include "sim/simothersettinghandlers.h"
 #include "sim/simsettinghandlers.h"
+#include "sim/simstrictsettings.h"
 
 #include <cstdio>
 
@@ -165,6 +167,11 @@ CSimDisplay::CSimDisplay(SimDisplayConfig config)
     : m_config(std::move(config)), m_textHandlers(DefaultTextHandlers()), m_binaryHandlers(DefaultBinaryHandlers())
 {
     m_state.values = SimSettingDefaults();
+    if (!UsesBinaryFrames()) {
+        for (const auto& [key, value] : SimModelDefaults(m_config.modelType))
+            m_state.values[key] = value;
+        AddSimStrictSettingRules(m_textHandlers, m_config.modelType);
+    }
     char id[16];
     std::snprintf(id, sizeof id, "%03d", m_config.displayId);
     m_state.values["QID"] = id;
@@ -172,6 +179,11 @@ CSimDisplay::CSimDisplay(SimDisplayConfig config)
     if (UsesBinaryFrames()) {
         InstallOrvelSettingHandlers(*this);
     }
+}
+
+bool CSimDisplay::HasTextCommand(const SimTextRequest& request) const
+{
+    return SimModelHasCommand(m_config.modelType, request.command, request.parameter.substr(0, 3));
 }
 
 bool CSimDisplay::UsesBinaryFrames() const
@@ -265,7 +277,10 @@ SimResponse CSimDisplay::RespondText(const SimTextRequest& request, bool lan)
         result.error = fault->errorWord;
     } else {
         auto handler = m_textHandlers.find(request.command);
-        result = handler == m_textHandlers.end() ? Refuse("ERR1") : handler->second(m_state, request);
+        if (handler == m_textHandlers.end() || !HasTextCommand(request))
+            result = Refuse("ERR1");
+        else
+            result = handler->second(m_state, request);
     }
     std::string body;
     if (!result.error.empty()) {

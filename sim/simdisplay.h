@@ -46,7 +46,15 @@ struct SimDisplayState {
     bool serialIdFunction = false;
     std::string autoIdParameter;
     // Free store for commands that keep a value (key: the command or command:sub-command).
+    // Second generation: the values of the current input, picture mode and colour temperature.
     std::map<std::string, std::string> values;
+    // The values of the inputs, picture modes and colour temperatures that are not current
+    // (key: "input HM1", "input HM1 mode STD", "temperature 065").
+    std::map<std::string, std::map<std::string, std::string>> scopedValues;
+    // Auto setup: progress queries answered with the busy word after "DGE:ASU1" before "OK".
+    int autoSetupPolls = 2;
+    int autoSetupPending = 0;
+    std::string autoSetupBusyWord = "NW";
 };
 
 struct SimTextResult {
@@ -116,6 +124,8 @@ public:
     static std::map<uint8_t, SimBinaryHandler> DefaultBinaryHandlers();
 
 private:
+    // Whether the display's model has the text command with its sub-item.
+    bool HasTextCommand(const SimTextRequest& request) const;
     std::optional<SimFault> TakeFault();
     static void ApplyFault(const SimFault& fault, SimResponse& response, bool binary, bool lan);
 

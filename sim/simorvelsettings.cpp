@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,12 +31,66 @@ std::string Key(uint8_t setCode)
     return text;
 }
 
-std::vector<uint8_t> Stored(const SimDisplayState& s, uint8_t setCode, size_t defaultCount)
+bool IsDravin(int modelType) { return modelType == 33 || modelType == 34; }
+
+// What a fresh display answers: zeros, except where zero is no value of the model (picture
+// mode and gamma of types 1-3, whose lists have no 0).
+std::vector<uint8_t> Defaults(int modelType, uint8_t setCode, size_t count)
+{
+    constexpr uint8_t kStandardPictureMode = 4;
+    constexpr uint8_t kGamma22 = 4;
+    if (!IsDravin(modelType) && (setCode == 0x50 || setCode == 0x66))
+        return {setCode == 0x50 ? kStandardPictureMode : kGamma22};
+    return std::vector<uint8_t>(count, 0);
+}
+
+std::vector<uint8_t> Stored(const SimDisplayState& s, int modelType, uint8_t setCode, size_t defaultCount)
 {
     const auto found = s.values.find(Key(setCode));
     if (found == s.values.end())
-        return std::vector<uint8_t>(defaultCount, 0);
+        return Defaults(modelType, setCode, defaultCount);
     return std::vector<uint8_t>(found->second.begin(), found->second.end());
+}
+
+bool OneOf(uint8_t value, std::initializer_list<uint8_t> values)
+{
+    for (const uint8_t accepted : values) {
+        if (value == accepted)
+            return true;
+    }
+    return false;
+}
+
+// Whether the display takes the data of a set command (its bytes are checked as far as given).
+bool Accepts(int modelType, uint8_t setCode, const std::vector<uint8_t>& data)
+{
+    const bool dravin = IsDravin(modelType);
+    const uint8_t matrix = dravin ? 100 : 25;
+    const auto allAtMost = [&](uint8_t high) {
+        for (const uint8_t value : data) {
+            if (value > high)
+                return false;
+        }
+        return true;
+    };
+    const auto at = [&](size_t index, uint8_t high) { return data.size() <= index || data[index] <= high; };
+    switch (setCode) {
+    case 0x1C: return allAtMost(3);
+    case 0x22: return at(0, 1) && at(1, 1) && at(2, matrix) && at(3, matrix);
+    case 0x30:
+    case 0x32:
+    case 0x42:
+    case 0x44:
+    case 0x58:
+    case 0x5A: return allAtMost(100);
+    case 0x34: return data.empty() || (dravin ? OneOf(data[0], {0, 3, 4, 6}) : data[0] <= 8);
+    case 0x3A: return data.empty() || (dravin ? OneOf(data[0], {0, 2, 3, 4, 5}) : data[0] <= 3);
+    case 0x50: return data.empty() || (dravin ? data[0] <= 6 : OneOf(data[0], {1, 3, 4, 5}));
+    case 0x52: return at(0, 8) && at(1, 8) && at(2, 100);
+    case 0x5C: return allAtMost(5);
+    case 0x66: return data.empty() || (dravin ? data[0] <= 4 : OneOf(data[0], {1, 4, 7, 8}));
+    default: return true;
+    }
 }
 
 // Set code, the number of data bytes it takes, and what its query answers before any set.
@@ -69,11 +124,13 @@ uint8_t CurrentSourceByte(uint8_t source, uint8_t variant)
 
 void InstallOrvelSettingHandlers(CSimDisplay& display)
 {
+    const int modelType = display.Config().modelType;
     for (const Setting& setting : kSettings) {
         const Setting copy = setting;
-        display.SetBinaryHandler(copy.setCode, [copy](SimDisplayState& s, const SimBinaryRequest& r) {
+        display.SetBinaryHandler(copy.setCode, [copy, modelType](SimDisplayState& s, const SimBinaryRequest& r) {
+            // Too many bytes, or a value the model does not take: refused as an invalid command.
             SimBinaryResult result;
-            if (r.data.size() > copy.count) {
+            if (r.data.size() > copy.count || !Accepts(modelType, copy.setCode, r.data)) {
                 result.status = 4;
                 return result;
             }
@@ -81,8 +138,8 @@ void InstallOrvelSettingHandlers(CSimDisplay& display)
             return Ack();
         });
         display.SetBinaryHandler(static_cast<uint8_t>(copy.setCode + 1),
-                                 [copy](SimDisplayState& s, const SimBinaryRequest&) {
-                                     return Data(Stored(s, copy.setCode, copy.count));
+                                 [copy, modelType](SimDisplayState& s, const SimBinaryRequest&) {
+                                     return Data(Stored(s, modelType, copy.setCode, copy.count));
                                  });
     }
     display.SetBinaryHandler(0xAD, [](SimDisplayState& s, const SimBinaryRequest&) {

@@ -259,7 +259,10 @@ int CDisplayCommandControlOrvelEx::ApplyRequest(COrvelDisplayDevice& device, con
 
 namespace {
 
-// The calibration pattern: offline nothing is sent and nothing stored.
+// The calibration commands: a frame that cannot be built is reported as a malformed frame.
+// Offline nothing is sent, but the store still runs: start and end of calibration keep the
+// calibration flag (the local-dimming state) on the device; the pattern and gamma-table
+// commands store nothing.
 template <typename Build, typename Store>
 int RunCalibration(CDisplayDevice* device, Build build, Store store)
 {

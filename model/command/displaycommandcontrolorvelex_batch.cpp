@@ -337,6 +337,9 @@ int CDisplayCommandControlOrvelEx::AppendLayoutCommands(CDisplayDevice* target, 
         return kCommandInvalidArgument;
     const uint8_t id = OrvelDisplayIdByte(*to);
 
+    // A failed settings list ends the walk; the target's state is still restored and the
+    // failure returned.
+    int failure = 0;
     if (CurrentInputCodeOf(*from)) {
         const auto sourceLock = from->Lock();
         const int inputCount = from->GetInputCount();
@@ -353,8 +356,11 @@ int CDisplayCommandControlOrvelEx::AppendLayoutCommands(CDisplayDevice* target, 
                 list, record, BuildSetInputSourceFrame(id, inputCode, record.request.data(), &record.requestLength));
             if (result < 0)
                 return result;
+            // V = H = 0 (a display that reports scale 0) is written back as scale 0; a record
+            // with only one of them 0 has no frame.
             if (input->tilingEnable && input->frameCompensation && input->position && input->vDisplays &&
-                input->hDisplays && *input->vDisplays > 0 && *input->hDisplays > 0) {
+                input->hDisplays &&
+                ((*input->vDisplays > 0 && *input->hDisplays > 0) || (*input->vDisplays == 0 && *input->hDisplays == 0))) {
                 const std::optional<uint8_t> scale =
                     EncodeTilingScale(*input->vDisplays, *input->hDisplays, TilingColumns());
                 if (!scale)
@@ -373,7 +379,8 @@ int CDisplayCommandControlOrvelEx::AppendLayoutCommands(CDisplayDevice* target, 
                 result = AppendBuilt(list, record, OrvelBuildPictureModeFrame(id, inputCode, mode, record));
                 if (result < 0)
                     return result;
-                if (AppendAllSettingCommands(to, from, list, true) < 0) {
+                failure = AppendAllSettingCommands(to, from, list, true);
+                if (failure < 0) {
                     stop = true;
                     break;
                 }
@@ -393,5 +400,6 @@ int CDisplayCommandControlOrvelEx::AppendLayoutCommands(CDisplayDevice* target, 
     if (result < 0)
         return result;
     from->SetColorTemperature(*targetTemperature);
-    return AppendColorTemperature(list, *to, *targetTemperature, from);
+    result = AppendColorTemperature(list, *to, *targetTemperature, from);
+    return failure < 0 ? failure : result;
 }

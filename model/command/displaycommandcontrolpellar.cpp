@@ -103,8 +103,9 @@ int CDisplayCommandControlPellar::SendCommand(CDisplayDevice* device, _CommandIn
     PrepareCommandInfo(record);
     int length = kCommandFrameCapacity;
     const int built = build(record.request.data(), &length);
+    // The builder's own code (-1 for a refused value, -700 for an input without a word).
     if (built < 0)
-        return Fail(device, record, kCommandInvalidArgument);
+        return Fail(device, record, built);
     record.requestLength = length;
     return SendBuilt(device, record);
 }

@@ -21,7 +21,6 @@ using Pellar = CDisplayCommandControlPellar;
 constexpr std::array<std::string_view, 6> kGammaWords{"20", "22", "24", "26", "NT", "DC"};
 constexpr std::array<std::string_view, 2> kEnhanceLevelWords{"1", "2"};
 constexpr int kGammaBase = 256;
-constexpr int kGammaLast = 260;
 constexpr int kGammaDc = 261;
 constexpr size_t kMaxDisplayNameBytes = 8;
 constexpr size_t kModelCodePrefixLength = 2;
@@ -254,7 +253,8 @@ int CDisplayCommandControlPellarEx::AppendAllSettingCommands(CDisplayDevice* tar
     if (target == nullptr || source == nullptr)
         return E_POINTER;
     int result = AppendPictureCommands(target, source, list, flag);
-    if (result >= 0 && ModelHasColorMatching())
+    // Every model of group 4 has the colour-matching page, not only those with the 12 segments.
+    if (result >= 0 && GetModelGroup() == 4)
         result = AppendColorMatchingCommands(target, source, list, 0);
     if (result >= 0)
         result = AppendOtherCommands(target, source, list);
@@ -373,8 +373,9 @@ int CDisplayCommandControlPellarEx::SetGamma(CDisplayDevice* device, int code)
 {
     if ((code & kGammaBase) == 0)
         return E_POINTER;
-    const int lastCode = GetModelGroup() == 4 ? kGammaDc : kGammaLast;
-    if (code < kGammaBase || code > lastCode)
+    // "DC" (261) exists only on model group 4; elsewhere the frame builder refuses it, which
+    // is logged like any refused value.
+    if (code < kGammaBase || code > kGammaDc)
         return E_INVALIDARG;
     return SetValue(device, Build(&BuildSetGammaCommand, code - kGammaBase),
                     [=](CPellarDisplayDevice& pellar) { pellar.SetGamma(code); });

@@ -86,6 +86,9 @@ std::optional<int> InputCodeFromInputSourceBytes(uint8_t source, uint8_t variant
 
 std::optional<uint8_t> EncodeTilingScale(int vDisplays, int hDisplays, int columns)
 {
+    // Scale 0 is what a display without a matrix reports, and it reads back as V = H = 0.
+    if (vDisplays == 0 && hDisplays == 0)
+        return uint8_t{0};
     if (columns < 1 || vDisplays < 1 || vDisplays > columns || hDisplays < 1 || hDisplays > columns)
         return std::nullopt;
     const int scale = (vDisplays - 1) * columns + hDisplays;

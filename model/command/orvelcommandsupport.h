@@ -25,8 +25,8 @@ int InputCodeFromCurrentSource(uint8_t sourceByte);
 // InputCode of the source and variant bytes of a SetInputSource frame; none for an unknown pair.
 std::optional<int> InputCodeFromInputSourceBytes(uint8_t source, uint8_t variant);
 
-// Scale byte of a tiling matrix of v rows and h columns, c columns at most; none unless both
-// lie in 1..c.
+// Scale byte of a tiling matrix of v rows and h columns, c columns at most; 0 for v = h = 0
+// (no matrix, as the display reports it); otherwise none unless both lie in 1..c.
 std::optional<uint8_t> EncodeTilingScale(int vDisplays, int hDisplays, int columns);
 // Rows and columns of a scale byte; both 0 unless the byte lies in 1..c*c.
 void DecodeTilingScale(int scale, int columns, int* vDisplays, int* hDisplays);

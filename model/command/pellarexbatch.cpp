@@ -404,7 +404,10 @@ int CDisplayCommandControlPellarEx::AppendLayoutCommands(CDisplayDevice* target,
         return result;
 
     int failure = 0;
-    for (const InputSnapshot& input : SnapshotInputs(*from)) {
+    // A source without a current input has no input records to walk.
+    const std::vector<InputSnapshot> inputs =
+        CurrentInputCode(*from) ? SnapshotInputs(*from) : std::vector<InputSnapshot>{};
+    for (const InputSnapshot& input : inputs) {
         from->SelectInput(input.code);
         int step = AppendPellarFrame(target, list, BindValue(BuildSetInputChangeCommand, InputIndex(input.code)));
         if (step >= 0 && input.aspect) {
@@ -441,7 +444,8 @@ int CDisplayCommandControlPellarEx::AppendLayoutCommands(CDisplayDevice* target,
                 target, list, BindValue(BuildSetPictureModeCommand, PictureModeIndex(input.pictureModes.front())));
         if (step < 0)
             return step;
-        // A failed other-settings list ends the walk; the target's state is still restored.
+        // A failed other-settings list ends the walk and skips the multi-input frame; the
+        // target's state is still restored.
         failure = AppendOtherCommands(target, source, list);
         if (failure < 0)
             break;
@@ -449,7 +453,7 @@ int CDisplayCommandControlPellarEx::AppendLayoutCommands(CDisplayDevice* target,
 
     result = 0;
     const std::optional<MultiInputInfo> multiInput = from->GetMultiInputInfo();
-    if (multiInput && IsModelIn(modelType, {{21, 24}, {26, 27}})) {
+    if (failure >= 0 && multiInput && IsModelIn(modelType, {{21, 24}, {26, 27}})) {
         const MultiInputInfo info = *multiInput;
         result = AppendPellarFrame(target, list, [info](uint8_t* frame, int* length) {
             return BuildMultiInputFrame(info, frame, length);

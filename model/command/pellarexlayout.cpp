@@ -54,10 +54,19 @@ auto Frame(std::string_view command, std::string_view subItem)
 
 bool IsAcceptedInputCode(int code) { return GetInputFamilyOfCode(code) >= 0; }
 
-bool IsAcceptedPictureModeCode(int code)
+// A picture-mode code of the current model's own family; a code of another family has no word
+// on this model (and offline would leave a mode the display does not have in the cache).
+bool IsOwnPictureModeCode(int code)
 {
-    return InRange(code, 100, 102) || InRange(code, 200, 202) || InRange(code, 300, 305);
+    switch (GetPictureModeFamily()) {
+    case 1: return InRange(code, 100, 102);
+    case 2: return InRange(code, 200, 202);
+    case 4: return InRange(code, 300, 305);
+    default: return false;
+    }
 }
+
+constexpr int kColorTemperatureLast = 265;
 
 // A code of the model's family: the family base plus the index the parser found.
 int FamilyCode(int (*parse)(const uint8_t*, int, int*), int base, const uint8_t* reply, int length, int* code)
@@ -415,7 +424,7 @@ int CDisplayCommandControlPellarEx::GetPictureMode(CDisplayDevice* device, int* 
 
 int CDisplayCommandControlPellarEx::SetPictureMode(CDisplayDevice* device, int pictureModeCode)
 {
-    if (!IsAcceptedPictureModeCode(pictureModeCode))
+    if (!IsOwnPictureModeCode(pictureModeCode))
         return E_INVALIDARG;
     CPellarDisplayDevice* pellar = AsPellar(device);
     if (pellar == nullptr)
@@ -445,6 +454,9 @@ int CDisplayCommandControlPellarEx::SetColorTemperature(CDisplayDevice* device, 
 {
     if ((code & kColorTemperatureBase) == 0)
         return E_POINTER;
+    // Bit 256 alone does not make a colour temperature: 300 has no word and must not be stored.
+    if (code < kColorTemperatureBase || code > kColorTemperatureLast)
+        return E_INVALIDARG;
     return SetValue(
         device,
         [=](uint8_t* frame, int* length) {

@@ -17,7 +17,7 @@
 #include "control/textframe.h"
 #include "control/textsetupcommands.h"
 #include "model/cachecontrol.h"
-#include "model/cachecontrol.h"
+#include "model/command/displaycommandmanager.h"
 #include "model/command/pellarexlist.h"
 #include "model/optionalvalue.h"
 #include "model/pellardisplaydevice.h"
@@ -53,20 +53,20 @@ bool HidesPatternBehindNoSignalImage(int modelType)
     return IsModelIn(modelType, {{8, 9}, {15, 17}, {19, 27}});
 }
 
-// Sends the records in order, already addressed; stops at the first failure, logs nothing.
+// Sends the records in order, already addressed, through the command manager (which holds the
+// transport for each and lets no queued batch start meanwhile); stops at the first failure,
+// logs nothing. sentCount: the records that reached the display.
 int SendCommandList(CDisplayDevice* device, CommandInfoList& list, size_t* sentCount)
 {
     *sentCount = 0;
-    for (_CommandInfo& record : list) {
-        int replyLength = kCommandFrameCapacity;
-        record.result = device->SendCommand(record.request.data(), record.requestLength, record.reply.data(),
-                                            &replyLength);
-        record.replyLength = std::clamp(replyLength, 0, kCommandFrameCapacity);
-        if (record.result < 0)
-            return record.result;
-        ++*sentCount;
-    }
-    return 0;
+    for (_CommandInfo& record : list)
+        record.replyLength = kCommandFrameCapacity;
+    const int result = GetDisplayCommandManager().SendCommandList(&list, device);
+    const auto failed = std::find_if(list.begin(), list.end(), [](const _CommandInfo& record) { return record.result < 0; });
+    *sentCount = static_cast<size_t>(failed - list.begin());
+    for (_CommandInfo& record : list)
+        record.replyLength = std::clamp(record.replyLength, 0, kCommandFrameCapacity);
+    return result;
 }
 
 }  // namespace

@@ -101,11 +101,13 @@ int CDisplayCommandControlPellarEx::AppendInputChangeModeCommands(CDisplayDevice
     std::optional<int> autoSwitchBack = from->GetAutoSwitchBackMode();
     if (!primary && !secondary && !autoSwitchBack)
         return 0;
-    // The target's values belong to its own current mode and are there only while it is known.
+    // Missing inputs come from the target's entry of the same mode: the inputs of another mode
+    // (the target's current one) would be sent as this mode's.
+    const auto [targetPrimary, targetSecondary] = to->GetBackupInputSetting(*mode);
     if (!primary)
-        primary = OptionalInt(to->GetPrimaryBackupInput());
+        primary = targetPrimary;
     if (!secondary)
-        secondary = OptionalInt(to->GetSecondaryBackupInput());
+        secondary = targetSecondary;
     if (!autoSwitchBack)
         autoSwitchBack = to->GetAutoSwitchBackMode();
     if (!primary || !secondary || !autoSwitchBack)

@@ -3,10 +3,13 @@
 
 #include "model/command/displaycommandcontrolpellarex.h"
 
+#include <algorithm>
 #include <array>
 
+#include "app/messagemanager.h"
 #include "control/textcommandsupport.h"
 #include "control/textframe.h"
+#include "model/command/displaycommandmanager.h"
 #include "model/pellardisplaydevice.h"
 #include "platform/hresult.h"
 
@@ -145,17 +148,19 @@ int CDisplayCommandControlPellarEx::SendRawCommand(CDisplayDevice* device, const
     record.requestLength = length;
     if (AddressCommand(device, record) < 0)
         return kCommandInvalidArgument;
-    int replyLength = kCommandFrameCapacity;
-    const int sent = device->SendCommand(record.request.data(), record.requestLength, record.reply.data(),
-                                         &replyLength);
+    // Through the command manager like every other send: it waits for a running batch and
+    // holds the transport while it talks to the display.
+    record.replyLength = kCommandFrameCapacity;
+    const int sent = GetDisplayCommandManager().SendCommand(&record, device, true);
     if (sent < 0) {
         reply->clear();
         return sent;
     }
     std::string stripped;
-    const int result = StripReplyFraming(record.reply.data(), std::clamp(replyLength, 0, kCommandFrameCapacity),
+    const int result = StripReplyFraming(record.reply.data(), std::clamp(record.replyLength, 0, kCommandFrameCapacity),
                                          &stripped);
+    // Shown to the user like every other display text: without control characters.
     if (result >= 0)
-        *reply = stripped;
+        *reply = StripControlCharacters(stripped);
     return result;
 }

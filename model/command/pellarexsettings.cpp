@@ -103,8 +103,9 @@ int CDisplayCommandControlPellarEx::SendUnlogged(CDisplayDevice* device, _Comman
 {
     PrepareCommandInfo(record);
     int length = kCommandFrameCapacity;
-    if (build(record.request.data(), &length) < 0)
-        return kCommandInvalidArgument;
+    const int built = build(record.request.data(), &length);
+    if (built < 0)
+        return built;
     record.requestLength = length;
     if (AddressCommand(device, record) < 0)
         return kCommandInvalidArgument;

@@ -28,6 +28,8 @@ const char kUsage[] =
     "  --no-lan         no LAN endpoints (serial chain only)\n"
     "  --serial         also put the displays on one RS-232C chain behind a pseudo-terminal;\n"
     "                   point Quilvane's COM port at it with QUILVANE_COM<n>=<path>\n"
+    "  --auto-setup-polls N\n"
+    "                   progress queries an auto setup answers with \"NW\" before \"OK\" (default 2)\n"
     "  --user U         protected mode: the LAN login user name\n"
     "                   (the password comes from the environment variable QUILVANE_SIM_PASSWORD)\n"
     "  --help           this text\n"
@@ -55,6 +57,7 @@ int main(int argc, char** argv)
 {
     SimWallConfig config;
     config.count = 4;
+    int autoSetupPolls = SimDisplayState{}.autoSetupPolls;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -83,6 +86,9 @@ int main(int argc, char** argv)
         } else if (option == "--udp-port") {
             const char* v = value();
             ok = v != nullptr && ReadInt(v, config.udpPort);
+        } else if (option == "--auto-setup-polls") {
+            const char* v = value();
+            ok = v != nullptr && ReadInt(v, autoSetupPolls) && autoSetupPolls >= 0 && autoSetupPolls <= 1000;
         } else if (option == "--no-lan") {
             config.lan = false;
         } else if (option == "--serial") {
@@ -121,6 +127,7 @@ int main(int argc, char** argv)
         return 1;
     }
     for (size_t i = 0; i < wall.Count(); ++i) {
+        wall.Display(i).UpdateState([autoSetupPolls](SimDisplayState& state) { state.autoSetupPolls = autoSetupPolls; });
         const SimDisplayConfig& display = wall.Display(i).Config();
         if (config.lan) {
             std::printf("display %d %s:%d\n", display.displayId, display.address.c_str(), wall.Endpoint(i).Port());

@@ -193,6 +193,7 @@ TEST(SimDisplay, SerialChainRoutesByDisplayId)
     CSimDisplayWall wall(config);
     std::string error;
     ASSERT_TRUE(wall.Start(error)) << error;
+    // Counted on the chain's thread, read on this one.
     std::atomic<int> unanswered{0};
     wall.Chain()->SetUnansweredHook([&](int) { ++unanswered; });
     const int fd = open(wall.Chain()->SlavePath().c_str(), O_RDWR | O_NOCTTY);

@@ -46,13 +46,6 @@ TEST_P(CacheReadOverLan, WholeDisplayIsReadIntoAnEmptyDevice)
     CSimDisplayWall wall(config);
     std::string error;
     ASSERT_TRUE(wall.Start(error)) << error;
-    // The simulated display keeps only the white-balance values it was given.
-    wall.Display(0).UpdateState([](SimDisplayState& state) {
-        for (const char* item : {"RDR", "GDR", "BDR", "RGN", "GGN", "BGN"})
-            state.values[std::string("QWB:") + item] = "300";
-        for (const char* item : {"RCT", "GCT", "BCT", "RBS", "GBS", "BBS"})
-            state.values[std::string("QWB:") + item] = "128";
-    });
 
     const bool first = c.modelType == 33;
     std::unique_ptr<CDisplayDevice> device;

@@ -234,6 +234,26 @@ TEST_F(OrvelBatch, LayoutNeedsTheTargetsCurrentSelectionAndSkipsSharedInputModes
                            Requests(list)));
 }
 
+TEST_F(OrvelBatch, LayoutReturnsTheFirstSettingsFailureAfterRestoringTheTarget)
+{
+    MakeDevice(1, 2, 3);
+    FillTarget(*device);
+    COrvelDisplayDevice& s = MakeSource(4, 1);
+    tagTilingInfo tiling;
+    tiling.enable = 1;
+    s.ApplyTilingInfo(tiling);  // V = H = 0: scale 0, as the display reported it
+    s.SetHPosition(30);
+    s.SetTreble(60);  // the target cannot tell its bass: the display refuses the read
+    device->Fail(kCommandTimeout);
+    EXPECT_EQ(control.AppendLayoutCommands(device.get(), source.get(), list), E_INVALIDARG);
+    const std::vector<Bytes> requests = Requests(list);
+    ASSERT_GE(requests.size(), 5u);
+    EXPECT_EQ(requests[1], Request(kId, 0x22, {1, 0, 0, 0}));
+    EXPECT_TRUE(SameFrames({Request(kId, 0xAC, {0x03, 0x00, 0x01, 0x00}), Request(kId, 0x50, {3}),
+                            Request(kId, 0x52, {6, 4, 50})},
+                           std::vector<Bytes>(requests.end() - 3, requests.end())));
+}
+
 TEST_F(OrvelBatch, CommandKeyFromTheRequest)
 {
     CDisplayCommandControlOrvelEx c;

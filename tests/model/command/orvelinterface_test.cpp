@@ -271,7 +271,9 @@ TEST_F(OrvelInterface, TilingOutsideTheMatrixIsRefusedNotWrapped)
     };
     const Case cases[] = {
         {33, 10, 10, true, 100}, {1, 5, 5, true, 25}, {1, 6, 1, false, 0}, {1, 1, 6, false, 0},
-        {1, 0, 3, false, 0},     {33, 11, 1, false, 0}, {34, 30, 30, false, 0},
+        {1, 0, 3, false, 0},     {1, 3, 0, false, 0},   {33, 11, 1, false, 0}, {34, 30, 30, false, 0},
+        // What a display without a matrix reports (scale 0) is written back as scale 0.
+        {1, 0, 0, true, 0},      {33, 0, 0, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "model " << c.model << " " << c.v << "x" << c.h);

@@ -253,9 +253,12 @@ int FirstModelWhere(bool (*predicate)())
     return 0;
 }
 
+// A failed other-settings list ends the input walk and leaves the multi-input frame out; the
+// target's input and picture mode are still restored. (The multi-input models are those with the
+// DisplayPort input.)
 TEST(PellarBatchModels, FailedOtherSettingsStillRestoreTheTargetAndAreReturned)
 {
-    const int modelType = FirstModelWhere(ModelHasExtendedStandbyPower);
+    const int modelType = FirstModelWhere([] { return ModelHasExtendedStandbyPower() && ModelHasDisplayPortInput(); });
     ASSERT_NE(modelType, 0);
     ScopedModelType model(modelType);
     ScopedConnectionMode mode(kConnectionModeLan);
@@ -265,6 +268,7 @@ TEST(PellarBatchModels, FailedOtherSettingsStillRestoreTheTargetAndAreReturned)
     source.SelectInput(target.GetCurrentInput()->code);
     source.SelectPictureMode(target.GetCurrentPictureSetting()->code);
     source.SetContrast(10);
+    source.SetMultiInputInfo(MultiInputInfo{0, {}, 0});
     source.SetStandbyPowerExtended(7);  // kept by the device, refused by the frame builder
     CommandInfoList list;
     EXPECT_EQ(theDisplayCommandControlPellar.AppendLayoutCommands(&target, &source, list), -1);
@@ -273,6 +277,14 @@ TEST(PellarBatchModels, FailedOtherSettingsStillRestoreTheTargetAndAreReturned)
     EXPECT_EQ(texts[texts.size() - 2].substr(0, 4), "IMS:");
     EXPECT_EQ(texts.back().substr(0, 7), "VPC:MEN");
     EXPECT_NE(std::find(texts.begin(), texts.end(), "VPC:PIC010"), texts.end());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "MDC:MSC0KEP"), texts.end());
+
+    // Without the failure the same source ends its layout with the multi-input frame.
+    source.SetStandbyPowerExtended(0);
+    list.clear();
+    EXPECT_EQ(theDisplayCommandControlPellar.AppendLayoutCommands(&target, &source, list), 0);
+    const std::vector<std::string> clean = Texts(list);
+    EXPECT_NE(std::find(clean.begin(), clean.end(), "MDC:MSC0KEP"), clean.end());
 }
 
 TEST(PellarBatchModels, EveryColourTemperatureOfTheDicomModeOnlyTakes259And261)
@@ -303,6 +315,79 @@ TEST(PellarBatchModels, EveryColourTemperatureOfTheDicomModeOnlyTakes259And261)
     EXPECT_EQ(gains, (std::vector<std::string>{"VWB:GGN100", "VWB:GGN102"}));
     // The source's own colour temperature first as a picture value, then per block, then last.
     EXPECT_EQ(temperatures, (std::vector<std::string>{"VPC:TMP075", "VPC:TMP065", "VPC:TMP093", "VPC:TMP075"}));
+}
+
+// All settings of one model of each family: the frames and their order. Colour matching belongs
+// to every model of group 4 (model 10 has no 12 segments but has the six colours, the function
+// and the device values).
+TEST(PellarBatchModels, AllSettingsListOfEachFamily)
+{
+    struct Case {
+        int modelType;
+        std::vector<std::string> expected;
+    } const cases[] = {
+        {4, {"VPC:PIC040", "VPC:TMP065", "VWB:GMM22", "AMT:1"}},
+        {10,
+         {"VPC:PIC040", "VPC:TMP065", "VWB:GMM22", "VWB:CMF1", "VWB:CMLR0010-0050003", "VWB:CMF1",
+          "CTP:CMGR204800000000", "AMT:1"}},
+        {20,
+         {"VPC:PIC040", "VPC:TMP065", "VWB:GMM22", "VWB:CMF1", "VWB:CMLR0010-0050003", "VWB:CMF2",
+          "VWB:CWLRR000100020003", "VWB:CMF1", "CTP:CMGR204800000000", "AMT:1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.modelType);
+        ScopedModelType model(c.modelType);
+        ScopedConnectionMode mode(kConnectionModeLan);
+        ScriptedPellarDevice target(c.modelType);
+        target.SelectFirstInputAndMode();
+        CPellarDisplayDevice source(c.modelType, 93);
+        source.SelectInput(target.GetCurrentInput()->code);
+        source.SelectPictureMode(target.GetCurrentPictureSetting()->code);
+        source.SetContrast(40);
+        source.SetColorTemperature(259);
+        source.SetGamma(257);
+        source.Set6SegmentColorValue(0, 0, 10);
+        source.Set6SegmentColorValue(0, 1, -5);
+        source.Set6SegmentColorValue(0, 2, 3);
+        source.Set12SegmentColorValue(0, 0, 1);
+        source.Set12SegmentColorValue(0, 1, 2);
+        source.Set12SegmentColorValue(0, 2, 3);
+        source.SetColorMatchingFunction(1);
+        source.SetColorMatchingValue(0, 0, 2048);
+        source.SetColorMatchingValue(0, 1, 0);
+        source.SetColorMatchingValue(0, 2, 0);
+        source.SetAudioMute(1);
+        CommandInfoList list;
+        EXPECT_EQ(theDisplayCommandControlPellar.AppendAllSettingCommands(&target, &source, list, false), 0);
+        EXPECT_EQ(Texts(list), c.expected);
+        EXPECT_TRUE(target.sent.empty());
+    }
+}
+
+// Inputs the source lacks come from the target's entry of the source's mode, never from the
+// entry of the target's own current mode.
+TEST_F(PellarBatch21, BackupInputsAreCompletedFromTheTargetsEntryOfTheSameMode)
+{
+    m_target.SetInputChangeMode(1);
+    m_target.SetPrimaryBackupInput(5);
+    m_target.SetSecondaryBackupInput(6);
+    m_target.SetInputChangeMode(2);
+    m_target.SetPrimaryBackupInput(7);
+    m_target.SetSecondaryBackupInput(8);
+    m_target.SetAutoSwitchBackMode(0);
+    m_source.SetInputChangeMode(1);
+    m_source.SetAutoSwitchBackMode(1);
+    CommandInfoList fromTarget;
+    ASSERT_EQ(m_control.AppendInputChangeModeCommands(&m_target, &m_source, fromTarget), 0);
+
+    CPellarDisplayDevice reference(21, 92);
+    reference.SetInputChangeMode(1);
+    reference.SetPrimaryBackupInput(5);
+    reference.SetSecondaryBackupInput(6);
+    reference.SetAutoSwitchBackMode(1);
+    ASSERT_EQ(m_control.AppendInputChangeModeCommands(&m_target, &reference, m_list), 0);
+    ASSERT_EQ(m_list.size(), 2u);
+    EXPECT_EQ(Texts(fromTarget), Texts(m_list));
 }
 
 }  // namespace

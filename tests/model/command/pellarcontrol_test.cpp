@@ -168,12 +168,16 @@ TEST_F(PellarControl, PictureSetterWordsAndStoredRanges)
 TEST_F(PellarControl, GammaOutsideGroupFourRefusesDc)
 {
     ScopedModelType firstGroup(4);
-    EXPECT_EQ(m_control.SetGamma(&m_device, 261), E_INVALIDARG);
+    // The frame builder refuses "DC" on this model: -1, nothing sent, one log call.
+    EXPECT_EQ(m_control.SetGamma(&m_device, 261), -1);
+    EXPECT_TRUE(m_device.sent.empty());
+    EXPECT_EQ(m_log.Lines().size(), 1u);
+    EXPECT_EQ(m_control.SetGamma(&m_device, 262), E_INVALIDARG);
+    EXPECT_EQ(m_log.Lines().size(), 0u);
     m_device.Reply("QWB:GMMDC");
     int value = 0;
     EXPECT_EQ(m_control.GetGamma(&m_device, &value), -700);
     EXPECT_EQ(value, -1);
-    EXPECT_EQ(m_log.Posted(), 0);
 }
 
 TEST_F(PellarControl, GetterReplyForms)

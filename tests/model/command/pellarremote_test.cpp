@@ -105,6 +105,11 @@ TEST_F(PellarRemote, RawCommandHandsBackTheUnframedReplyAndNeverLogs)
     EXPECT_EQ(m_device.SentText(0), Framed("QPW"));
     EXPECT_EQ(reply, "QPW:1");
 
+    // The reply is shown like every other display text: control characters are dropped.
+    m_device.Reply("QPW:\x07" "1\x1b[2J\x7f");
+    EXPECT_EQ(m_control.SendRawCommand(&m_device, "QPW", &reply), 0);
+    EXPECT_EQ(reply, "QPW:1[2J");
+
     EXPECT_EQ(m_control.SendRawCommand(&m_device, "QPW", &reply), kCommandTimeout);
     EXPECT_EQ(reply, "");
     EXPECT_EQ(m_log.Lines().size(), 0u);

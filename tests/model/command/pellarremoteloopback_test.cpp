@@ -62,8 +62,15 @@ TEST_F(PellarRemoteOverSerial, VolumeKeyAndRecallAreExactlyTheAddressedFrames)
 TEST_F(PellarRemoteOverSerial, FineDriveReachesTheDisplayAndIsStored)
 {
     EXPECT_EQ(m_control.SetRedDriveFine(&m_device, 300), 0);
-    EXPECT_EQ(Display().State().values.at("QWB:RGN"), "0150");
+    // Fine and coarse drive are one value at two scales: "0150" fine is 300 coarse.
+    EXPECT_EQ(Display().Received().back(), Bytes("\x02" "AD94;RAD:003;VWB:RGN0150\x03"));
+    EXPECT_EQ(Display().State().values.at("QWB:RGN"), "300");
     EXPECT_EQ(m_device.GetGainR(), 300);
+    int drive = 0;
+    EXPECT_EQ(m_control.GetRedDrive(&m_device, &drive), 0);
+    EXPECT_EQ(drive, 300);
+    EXPECT_EQ(m_control.SetRedCutoffFine(&m_device, 0), 0);
+    EXPECT_EQ(Display().State().values.at("QWB:RBS"), "000");
     EXPECT_EQ(m_log.Lines().size(), 0u);
 }
 
@@ -109,9 +116,10 @@ TEST(PellarMeasureOverLan, PatternAndCalibrationBracketReachTheDisplay)
     EXPECT_EQ(control.StartCalibration(&device), 0);
     EXPECT_EQ(control.SetPattern(&device, true, 1023, 512, 0), 0);
     EXPECT_EQ(control.EndCalibration(&device), 0);
+    // Model type 10 has no long-life mode: the display refuses the query.
     int longLife = 7;
-    EXPECT_EQ(control.GetLongLifeMode(&device, &longLife), 0);
-    EXPECT_EQ(longLife, 0);
+    EXPECT_EQ(control.GetLongLifeMode(&device, &longLife), kCommandErr1);
+    EXPECT_EQ(longLife, 7);
     EXPECT_EQ(wall.Display(0).State().values.at("$SP"), "PTN1102305120000");
     const auto received = wall.Display(0).Received();
     ASSERT_EQ(received.size(), 4u);

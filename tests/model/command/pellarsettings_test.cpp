@@ -270,6 +270,11 @@ TEST_F(PellarMultiInput, WritesTheFrameOfEachType)
     EXPECT_EQ(m_control.SetMultiInput(&m_device, MultiInputInfo{1, {hm1}, 0}), -1);
     EXPECT_TRUE(m_device.sent.empty());
     EXPECT_EQ(m_log.Lines().size(), 1u);
+    // An input without a word on this model keeps the builder's own code.
+    EXPECT_EQ(m_control.SetMultiInput(&m_device, MultiInputInfo{1, {hm1, 999, hm1, hm1 + 1}, 0}), -700);
+    EXPECT_EQ(m_control.SetMultiInput(&m_device, MultiInputInfo{3, {hm1, 999}, 0}), -700);
+    EXPECT_TRUE(m_device.sent.empty());
+    EXPECT_EQ(m_log.Lines().size(), 2u);
 }
 
 class PellarInput : public PellarSettings {
@@ -399,6 +404,27 @@ TEST(PellarInputModels, UsbInputReadsTheTilingOnlyOnModel29)
         EXPECT_EQ(device.GetTilingInfo()->hDisplays, c.modelType == 29 ? 2 : 0);
         EXPECT_EQ(device.GetTilingInfo()->frameCompensation, 1);
     }
+}
+
+TEST_F(PellarInput, CodesOutsideTheModelsOwnFamilyAreRefusedOnlineAndOffline)
+{
+    m_device.SelectInput(GetInputFamilyBase(GetInputFamily()));
+    m_device.SelectPictureMode(302);
+    m_device.SetColorTemperature(259);
+    const auto refusedUnsentUnlogged = [&](const char* label) {
+        SCOPED_TRACE(label);
+        for (const int mode : {101, 201, 300 + 6})
+            EXPECT_EQ(m_control.SetPictureMode(&m_device, mode), E_INVALIDARG);
+        for (const int code : {266, 300, 511, -1})
+            EXPECT_EQ(m_control.SetColorTemperature(&m_device, code), E_INVALIDARG);
+        EXPECT_TRUE(m_device.sent.empty());
+        EXPECT_EQ(m_log.Lines().size(), 0u);
+        EXPECT_EQ(m_device.GetCurrentPictureSetting()->code, 302);
+        EXPECT_EQ(m_device.GetColorTemperature(), 259);
+    };
+    refusedUnsentUnlogged("online");
+    ScopedConnectionMode offline(kConnectionModeOffline);
+    refusedUnsentUnlogged("offline");
 }
 
 }  // namespace

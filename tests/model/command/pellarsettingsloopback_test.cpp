@@ -4,6 +4,7 @@
 #include "tests/model/command/pellartestsupport.h"
 
 #include "sim/simdisplaywall.h"
+#include "tests/model/command/simlantesting.h"
 
 #include <cstdlib>
 #include <memory>
@@ -94,13 +95,17 @@ TEST_F(PellarSettingsOverSerial, InputBackupInputClockAndGeometryReadBackAsWritt
     const int hm2 = GetInputFamilyBase(GetInputFamily()) + 1;
     EXPECT_EQ(m_control.SetPictureMode(&m_device, 303), 0);
     EXPECT_EQ(m_control.SetAspect(&m_device, 5), 0);
+    // Picture mode and aspect belong to the input: the second input has its own.
     ASSERT_EQ(m_control.SetInput(&m_device, hm2, true), 0);
     EXPECT_EQ(m_device.GetCurrentInput()->code, hm2);
-    EXPECT_EQ(m_device.GetCurrentPictureSetting()->code, 303);
-    EXPECT_EQ(m_device.GetAspect(), 5);
+    EXPECT_EQ(m_device.GetCurrentPictureSetting()->code, 302);
+    EXPECT_EQ(m_device.GetAspect(), 0);
     int value = 0;
     EXPECT_EQ(m_control.GetInput(&m_device, &value), 0);
     EXPECT_EQ(value, hm2);
+    ASSERT_EQ(m_control.SetInput(&m_device, hm2 - 1, true), 0);
+    EXPECT_EQ(m_device.GetCurrentPictureSetting()->code, 303);
+    EXPECT_EQ(m_device.GetAspect(), 5);
 
     ASSERT_EQ(m_control.SetInputChangeModeQuick(&m_device, 5, 7, 1), 0);
     int primary = 0, secondary = 0, flag = 0;
@@ -125,7 +130,10 @@ TEST_F(PellarSettingsOverSerial, InputBackupInputClockAndGeometryReadBackAsWritt
     ASSERT_EQ(m_control.SetAudioMute(&m_device, 1), 0);
     EXPECT_EQ(m_control.GetAudioMute(&m_device, &value), 0);
     EXPECT_EQ(value, 1);
+    // The auto setup reports progress ("NW") for two queries before it is done.
     EXPECT_EQ(m_control.AutoSetup(&m_device), 0);
+    EXPECT_EQ(m_control.GetAutoSetup(&m_device, &value), 3);
+    EXPECT_EQ(m_control.GetAutoSetup(&m_device, &value), 3);
     EXPECT_EQ(m_control.GetAutoSetup(&m_device, &value), 0);
     EXPECT_EQ(m_log.Lines().size(), 0u);
 }
@@ -136,22 +144,13 @@ TEST(PellarSettingsOverLan, EnergyClockAndBackupInputReadBackWithoutEcho)
     ScopedConnectionMode mode(kConnectionModeLan);
     CPellarDisplayDevice device(kModelType, 32);
     CapturedLog log({&device});
-    SimWallConfig config;
-    config.firstAddress = "127.0.47.1";
-    config.port = 0;
-    config.udpPort = -1;
-    config.modelType = kModelType;
-    CSimDisplayWall wall(config);
-    std::string error;
-    ASSERT_TRUE(wall.Start(error)) << error;
-    ConnectionSettings settings;
-    settings.SetLan("127.0.47.1", wall.Endpoint(0).Port(), "", "", 300);
-    ASSERT_EQ(device.OpenLan(settings), 0);
+    const auto wall = ConnectToSimDisplay(device, "127.0.47.1", kModelType);
+    ASSERT_TRUE(wall);
 
     CDisplayCommandControlPellarEx& control = theDisplayCommandControlPellar;
     EXPECT_EQ(control.SetHDMIPowerManagement(&device, 1), 0);
     EXPECT_EQ(control.SetHDMIPowerManagement(&device, 1), 0);
-    EXPECT_EQ(wall.Display(0).Received().size(), 1u);
+    EXPECT_EQ(wall->Display(0).Received().size(), 1u);
     int value = 0;
     EXPECT_EQ(control.GetHDMIPowerManagement(&device, &value), 0);
     EXPECT_EQ(value, 1);

@@ -1,0 +1,209 @@
+// The simulated display keeps its settings the way a display does and refuses what a display
+// would: values per input, picture mode and colour temperature, ranges, "DEF", fine and coarse
+// drive, commands the model lacks, the multi-screen switch, the auto setup's progress and the
+// first-generation value checks. Asked directly, without a transport.
+
+#include "sim/simdisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class Display {
+public:
+    explicit Display(int modelType) : m_display(Config(modelType)) {}
+
+    // The LAN answer to a text command without "00" and CR: a query's value, a set's echo or
+    // the error word.
+    std::string Ask(const std::string& text)
+    {
+        SimTextRequest request;
+        EXPECT_TRUE(SimSplitTextCommand(text, request)) << text;
+        const SimResponse response = m_display.RespondText(request, true);
+        const std::string bytes(response.bytes.begin(), response.bytes.end());
+        return bytes.size() >= 3 ? bytes.substr(2, bytes.size() - 3) : bytes;
+    }
+    // Sends each set command and expects it echoed.
+    void Set(std::initializer_list<const char*> texts)
+    {
+        for (const char* text : texts)
+            EXPECT_EQ(Ask(text), text);
+    }
+    // The acknowledgement status of a binary set command, or -1 for a data reply.
+    int Status(uint8_t code, std::vector<uint8_t> data)
+    {
+        const SimResponse response = m_display.RespondBinary(SimBinaryRequest{1, code, std::move(data)});
+        return response.bytes.at(6) == 0 ? response.bytes.at(7) : -1;
+    }
+    std::vector<uint8_t> Query(uint8_t code)
+    {
+        const SimResponse response = m_display.RespondBinary(SimBinaryRequest{1, code, {}});
+        return std::vector<uint8_t>(response.bytes.begin() + 7, response.bytes.end() - 1);
+    }
+    CSimDisplay& Sim() { return m_display; }
+
+private:
+    static SimDisplayConfig Config(int modelType)
+    {
+        SimDisplayConfig config;
+        config.modelType = modelType;
+        return config;
+    }
+    CSimDisplay m_display;
+};
+
+TEST(SimDisplayRules, PictureValuesBelongToTheInputAndPictureMode)
+{
+    Display display(4);
+    display.Set({"VPC:BLT030", "VPC:MENDYN"});
+    EXPECT_EQ(display.Ask("QPC:BLT"), "BLT050");
+    display.Set({"VPC:BLT070", "VPC:MENSTD"});
+    EXPECT_EQ(display.Ask("QPC:BLT"), "BLT030");
+    // Another input has its own picture mode, values and aspect.
+    display.Set({"DAM:ZOOM", "IMS:HM2"});
+    EXPECT_EQ(display.Ask("QPC:MEN"), "MENSTD");
+    EXPECT_EQ(display.Ask("QPC:BLT"), "BLT050");
+    EXPECT_EQ(display.Ask("QAS"), "FULL");
+    display.Set({"VPC:MENDYN", "IMS:HM1"});
+    EXPECT_EQ(display.Ask("QAS"), "ZOOM");
+    EXPECT_EQ(display.Ask("QPC:MEN"), "MENSTD");
+    display.Set({"IMS:HM2"});
+    EXPECT_EQ(display.Ask("QPC:MEN"), "MENDYN");
+    EXPECT_EQ(display.Ask("QPC:BLT"), "BLT050");
+}
+
+TEST(SimDisplayRules, WhiteBalanceBelongsToTheColourTemperature)
+{
+    Display display(10);
+    EXPECT_EQ(display.Ask("QWB:RGN"), "RGN256");
+    display.Set({"VWB:RGN300", "VPC:TMP093"});
+    EXPECT_EQ(display.Ask("QWB:RGN"), "RGN256");
+    display.Set({"VWB:RGN100", "VPC:TMP065"});
+    EXPECT_EQ(display.Ask("QWB:RGN"), "RGN300");
+    display.Set({"VPC:TMP093"});
+    EXPECT_EQ(display.Ask("QWB:RGN"), "RGN100");
+}
+
+TEST(SimDisplayRules, ValuesOutsideTheRangeAndMalformedValuesAreRefused)
+{
+    struct Case {
+        int modelType;
+        const char* text;
+        const char* answer;
+    } const cases[] = {
+        {4, "VPC:BLT101", "ERR2"},     {4, "VPC:BLTabc", "ERR3"},   {4, "VPC:BLT50", "ERR3"},
+        {4, "VPC:DCO11", "ERR2"},      {4, "VPC:SHE0", "ERR2"},     {4, "VWB:RDR512", "ERR2"},
+        {4, "VWB:RCT256", "ERR2"},     {4, "VWB:RDR0256", "ERR2"},  {10, "VWB:RBS-128", "ERR2"},
+        {4, "VPC:MENVIV", "ERR2"},     {10, "VPC:MENVIV", "VPC:MENVIV"},
+        {4, "VPC:TMP066", "ERR2"},     {4, "VWB:GMMDC", "ERR2"},    {10, "VWB:GMMDC", "VWB:GMMDC"},
+        {10, "VWB:CMF3", "ERR2"},      {4, "DAM:WIDE", "ERR2"},     {4, "VPC:BLT100", "VPC:BLT100"},
+        {4, "DGE:ASU2", "ERR2"},       {4, "SSU:D1H2", "ERR2"},     {4, "SSU:D1HX", "ERR3"},
+        {4, "OSP:OSD3", "ERR2"},       {10, "MDC:FCT6", "ERR2"},    {4, "AMT:2", "ERR2"},
+        {4, "AMT:1", "AMT:1"},         {10, "VWB:CMLR0512-0050003", "ERR2"},
+        {10, "VWB:CMLR0511-0128003", "ERR2"}, {10, "VWB:CMLX0010-0050003", "ERR2"},
+        {10, "VWB:CMLR-511-1270127", "VWB:CMLR-511-1270127"}, {10, "CTP:CMGR204900000000", "ERR2"},
+        {10, "CTP:CMGR20480000000", "ERR3"},  {20, "VWB:CWLXX000100020003", "ERR2"},
+        {4, "DGE:HPO0125", "ERR2"},    {4, "DGE:VSZ-125", "ERR2"},  {4, "DGE:HSZ12", "ERR3"},
+        {4, "DGE:VPO-124", "DGE:VPO-124"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Display display(c.modelType);
+        EXPECT_EQ(display.Ask(c.text), c.answer);
+    }
+}
+
+TEST(SimDisplayRules, DefaultMarkerStoresTheDefaultNumber)
+{
+    Display display(5);
+    display.Set({"VPC:SHP040", "VPC:SHPDEF", "VPC:BLT020", "VPC:BLTDEF"});
+    EXPECT_EQ(display.Ask("QPC:SHP"), "SHP010");
+    EXPECT_EQ(display.Ask("QPC:BLT"), "BLT050");
+}
+
+TEST(SimDisplayRules, FineAndCoarseDriveAreOneValue)
+{
+    Display display(4);
+    display.Set({"VWB:RDR0150", "VWB:GCT-127", "VWB:BCT0128"});
+    EXPECT_EQ(display.Ask("QWB:RDR"), "RDR300");
+    EXPECT_EQ(display.Ask("QWB:GCT"), "GCT000");
+    EXPECT_EQ(display.Ask("QWB:BCT"), "BCT255");
+}
+
+TEST(SimDisplayRules, CommandsTheModelLacksAreRefused)
+{
+    struct Case {
+        int modelType;
+        const char* text;
+        bool has;
+    } const cases[] = {
+        {13, "TIM:DAT202401011200", false}, {12, "TIM:DAT202401011200", true}, {13, "QIM:DAT", true},
+        {29, "SSU:ECO1", false},            {28, "SSU:ECO1", true},            {29, "QSU:ECO", false},
+        {5, "MDC:RVS1", false},             {10, "MDC:RVS1", true},            {5, "QDC:FCT", false},
+        {4, "VWB:RGN100", false},           {5, "VWB:RDR100", false},          {4, "VWB:CMF1", false},
+        {10, "VWB:CWLRR000100020003", false}, {20, "VWB:CWLRR000100020003", true},
+        {23, "QLS:LLS", true},              {10, "QLS:LLS", false},            {23, "BTG:MOD1", false},
+        {24, "BTG:MOD1", true},             {15, "SSU:DOR1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.modelType) + " " + c.text);
+        Display display(c.modelType);
+        const std::string answer = display.Ask(c.text);
+        if (c.has)
+            EXPECT_NE(answer, "ERR1");
+        else
+            EXPECT_EQ(answer, "ERR1");
+    }
+}
+
+TEST(SimDisplayRules, MultiScreenSwitchOffIsAccepted)
+{
+    Display display(21);
+    display.Set({"MDC:4IN1HM1HM2DV1DP1MAN"});
+    EXPECT_EQ(display.Ask("QDC:MSC"), "MSC14IN");
+    display.Set({"MDC:0"});
+    EXPECT_EQ(display.Ask("QDC:MSC"), "MSC04IN");
+}
+
+TEST(SimDisplayRules, AutoSetupReportsProgressBeforeItIsDone)
+{
+    Display display(4);
+    display.Set({"DGE:ASU1"});
+    EXPECT_EQ(display.Ask("QGE:ASU"), "ASUNW");
+    EXPECT_EQ(display.Ask("QGE:ASU"), "ASUNW");
+    EXPECT_EQ(display.Ask("QGE:ASU"), "ASUOK");
+    display.Sim().UpdateState([](SimDisplayState& s) {
+        s.autoSetupPolls = 1;
+        s.autoSetupBusyWord = "OF";
+    });
+    display.Set({"DGE:ASU1"});
+    EXPECT_EQ(display.Ask("QGE:ASU"), "ASUOF");
+    EXPECT_EQ(display.Ask("QGE:ASU"), "ASUOK");
+}
+
+TEST(SimDisplayRules, FirstGenerationValuesAreCheckedForTheModel)
+{
+    Display first(1);
+    // A fresh display of types 1-3 reports a picture mode and a gamma of its own lists.
+    EXPECT_EQ(first.Query(0x51), std::vector<uint8_t>{4});
+    EXPECT_EQ(first.Query(0x67), std::vector<uint8_t>{4});
+    EXPECT_EQ(first.Status(0x50, {0}), 4);
+    EXPECT_EQ(first.Status(0x50, {5}), 0);
+    EXPECT_EQ(first.Status(0x66, {2}), 4);
+    EXPECT_EQ(first.Status(0x32, {50, 50, 101, 50, 50}), 4);
+    EXPECT_EQ(first.Status(0x52, {9, 0, 0}), 4);
+    EXPECT_EQ(first.Status(0x22, {1, 0, 1, 26}), 4);
+    EXPECT_EQ(first.Status(0x22, {1, 0, 1, 25}), 0);
+    EXPECT_EQ(first.Query(0x51), std::vector<uint8_t>{5});
+
+    Display dravin(33);
+    EXPECT_EQ(dravin.Query(0x51), std::vector<uint8_t>{0});
+    EXPECT_EQ(dravin.Status(0x50, {0}), 0);
+    EXPECT_EQ(dravin.Status(0x34, {1}), 4);
+    EXPECT_EQ(dravin.Status(0x22, {1, 0, 1, 100}), 0);
+}
+
+}  // namespace
