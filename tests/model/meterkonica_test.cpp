@@ -152,9 +152,10 @@ TEST_F(CA210Meter, SilentMeterAnswersMinusOneAtTheBoundAndStaysBusyUntilItReturn
     auto answer = std::async(std::launch::async, [&] { return meter.Measure(nullptr); });
     while (!server.Faults().IsBlocked())
         std::this_thread::yield();
-    clock.Advance(CMeterThread::kJobTimeout - 1000);
+    // The give-up is 30 s on the program's clock: not a millisecond earlier.
+    clock.Advance(29999);
     EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(60)), std::future_status::timeout);
-    clock.Advance(1000);
+    clock.Advance(1);
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(answer.get(), -1);
 
