@@ -156,7 +156,10 @@ TEST_F(CA210Meter, SilentMeterAnswersMinusOneAtTheBoundAndStaysBusyUntilItReturn
     clock.Advance(29999);
     EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(60)), std::future_status::timeout);
     clock.Advance(1);
-    ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    const bool gaveUp = answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    EXPECT_TRUE(gaveUp) << "no give-up at 30 s";
+    if (!gaveUp)
+        clock.Advance(3600000);  // a longer give-up ends too, so that the test ends
     EXPECT_EQ(answer.get(), -1);
 
     // The job still hangs in the meter: the next one is refused at once.
