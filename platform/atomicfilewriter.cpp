@@ -15,6 +15,26 @@ namespace {
 
 constexpr size_t kNoFault = static_cast<size_t>(-1);
 std::atomic<size_t> g_faultBudget{kNoFault};
+std::atomic<int> g_commitFault{0};  // 0, or the ScopedCommitFault::Step that fails
+
+int SyncFile(int fd)
+{
+    if (g_commitFault.load() == static_cast<int>(ScopedCommitFault::Step::Fsync)) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+int CloseFile(int fd)
+{
+    const int closed = ::close(fd);
+    if (closed == 0 && g_commitFault.load() == static_cast<int>(ScopedCommitFault::Step::Close)) {
+        errno = EIO;
+        return -1;
+    }
+    return closed;
+}
 
 // Writes all bytes, honouring an injected fault; false with errno set on failure.
 bool WriteAll(int fd, const char* data, size_t length)
@@ -53,6 +73,16 @@ ScopedWriteFault::ScopedWriteFault(size_t failAfterBytes)
 ScopedWriteFault::~ScopedWriteFault()
 {
     g_faultBudget.store(kNoFault);
+}
+
+ScopedCommitFault::ScopedCommitFault(Step step)
+{
+    g_commitFault.store(static_cast<int>(step));
+}
+
+ScopedCommitFault::~ScopedCommitFault()
+{
+    g_commitFault.store(0);
 }
 
 CAtomicFileWriter::~CAtomicFileWriter()
@@ -117,11 +147,11 @@ bool CAtomicFileWriter::Commit()
     if (m_fd < 0) {
         return false;
     }
-    if (!m_failed && ::fsync(m_fd) != 0) {
+    if (!m_failed && SyncFile(m_fd) != 0) {
         m_error = errno;
         m_failed = true;
     }
-    if (::close(m_fd) != 0 && !m_failed) {
+    if (CloseFile(m_fd) != 0 && !m_failed) {
         m_error = errno;
         m_failed = true;
     }

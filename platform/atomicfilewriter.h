@@ -46,3 +46,14 @@ public:
     ScopedWriteFault(const ScopedWriteFault&) = delete;
     ScopedWriteFault& operator=(const ScopedWriteFault&) = delete;
 };
+
+// For tests: while the object lives, every CAtomicFileWriter's commit fails at the given step with
+// EIO, as a failing disk or a network file system reports it (the descriptor is still released).
+class ScopedCommitFault {
+public:
+    enum class Step { Fsync = 1, Close = 2 };
+    explicit ScopedCommitFault(Step step);
+    ~ScopedCommitFault();
+    ScopedCommitFault(const ScopedCommitFault&) = delete;
+    ScopedCommitFault& operator=(const ScopedCommitFault&) = delete;
+};

@@ -8,7 +8,35 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+
+namespace {
+std::atomic<int> g_writeFailures{0};
+
+// True when an injected fault takes this write.
+bool TakeWriteFault()
+{
+    int left = g_writeFailures.load();
+    while (left > 0) {
+        if (g_writeFailures.compare_exchange_weak(left, left - 1)) {
+            errno = EIO;
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+ScopedSerialWriteFault::ScopedSerialWriteFault(int failures)
+{
+    g_writeFailures.store(failures);
+}
+
+ScopedSerialWriteFault::~ScopedSerialWriteFault()
+{
+    g_writeFailures.store(0);
+}
 
 CSerialPort::~CSerialPort()
 {
@@ -57,7 +85,7 @@ bool CSerialPort::Purge()
 
 long CSerialPort::Write(const uint8_t* bytes, size_t count)
 {
-    if (m_fd < 0) {
+    if (m_fd < 0 || TakeWriteFault()) {
         return -1;
     }
     size_t done = 0;

@@ -32,3 +32,13 @@ public:
 private:
     int m_fd = -1;
 };
+
+// For tests: while the object lives, the next failures writes of every CSerialPort fail with -1
+// (EIO) without sending a byte, as a line whose adapter was pulled would.
+class ScopedSerialWriteFault {
+public:
+    explicit ScopedSerialWriteFault(int failures);
+    ~ScopedSerialWriteFault();
+    ScopedSerialWriteFault(const ScopedSerialWriteFault&) = delete;
+    ScopedSerialWriteFault& operator=(const ScopedSerialWriteFault&) = delete;
+};

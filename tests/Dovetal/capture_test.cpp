@@ -113,14 +113,20 @@ TEST_F(DovetalCaptureTest, NoNewImageGivesZeroAfterFortyLooks)
     m_sim->Behaviour().captureWithoutImage = true;
     const uint64_t start = m_clock.TickCount64();
     EXPECT_EQ(Capture(CaptureJpegFine), 0);
-    EXPECT_GE(m_clock.TickCount64() - start, 40u * 50u);
+    // 40 looks 50 ms apart: 2 s, not a look more.
+    EXPECT_GE(m_clock.TickCount64() - start, 2000u);
+    EXPECT_LT(m_clock.TickCount64() - start, 2050u);
     EXPECT_TRUE(FolderContents(m_folder.Path()).empty());
 }
 
 TEST_F(DovetalCaptureTest, CaptureThatNeverCompletesGivesZero)
 {
     m_sim->Behaviour().neverComplete = true;
+    const uint64_t start = m_clock.TickCount64();
     EXPECT_EQ(Capture(CaptureJpegFine), 0);
+    // Each wait for a completion gives up after 180 s: the HDR switch's, then the capture's.
+    EXPECT_GE(m_clock.TickCount64() - start, 2 * 180000u);
+    EXPECT_LT(m_clock.TickCount64() - start, 2 * 180000u + 1000u);
     EXPECT_TRUE(FolderContents(m_folder.Path()).empty());
 }
 

@@ -213,7 +213,7 @@ TEST(MonitorTable, FindsThePrimaryMonitorAndHoldsAtMostTen)
     const MonitorInfo* primary = table.FindPrimaryMonitor();
     ASSERT_NE(primary, nullptr);
     EXPECT_EQ(primary->monitor.left, 300);
-    EXPECT_EQ(table.Count(), kMaxMonitors);
+    EXPECT_EQ(table.Count(), 10u);  // room for 10 records
     SetMonitorEnumerator(nullptr);
     MonitorTable empty;
     EXPECT_EQ(empty.FindPrimaryMonitor(), nullptr);

@@ -431,6 +431,37 @@ TEST_F(SerialSender, TextUndoReadsTheValueWithTheSetFramesPrefix)
     EXPECT_EQ(m_manager.History().GetPosition(), 1);
 }
 
+// An undo that half succeeds is a failed undo: one frame refused, the other sent and answered.
+TEST_F(SerialSender, UndoWithOneOfTwoFramesRefusedReportsTheFailureAndSendsBoth)
+{
+    ScopedModelType model(4);
+    StartChain(4, 3);
+    m_wall->Display(0).UpdateState([](SimDisplayState& s) {
+        s.values["QPC:BLT"] = "030";
+        s.values["QPC:PIC"] = "040";
+    });
+    ASSERT_EQ(m_manager.Start(), 0);
+    m_manager.QueueBatch({Record(TextFrame("VPC:BLT050", 3)), Record(TextFrame("VPC:PIC060", 3))});
+    ASSERT_EQ(PopCompleted(m_manager, 2).size(), 2u);
+    ASSERT_TRUE(WaitFor([&] { return m_manager.History().GetPosition() == 1; }));
+    m_manager.Stop();
+
+    m_wall->Chain()->ClearReceived();
+    SimFault fault;
+    fault.kind = SimFaultKind::ErrorReply;
+    fault.errorWord = "ERR3";
+    fault.times = 1;  // the first undo frame (the picture's) is refused
+    m_wall->Display(0).SetFault(fault);
+    std::vector<_CommandInfo> records;
+    EXPECT_EQ(m_manager.Undo(&records), -1);
+    EXPECT_EQ(Received(), (std::vector<Bytes>{TextFrame("VPC:PIC040", 3), TextFrame("VPC:BLT030", 3)}));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].result, kCommandErr3);
+    EXPECT_EQ(records[1].result, 0);
+    EXPECT_EQ(m_wall->Display(0).State().values["QPC:BLT"], "030");
+    EXPECT_EQ(m_manager.History().GetPosition(), 0);
+}
+
 TEST_F(SerialSender, BinaryUndoReadsCodePlusOneAndRebuildsTheSetFrame)
 {
     ScopedModelType model(3);

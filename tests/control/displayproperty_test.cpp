@@ -356,6 +356,7 @@ TEST(DisplayProperty, CommandIntervalFollowsModelAndSetting)
     EXPECT_EQ(late.GetCommandInterval(), 750);
     CDisplayProperty plain(3);
     const int64_t setting = plain.GetCommandInterval();
+    EXPECT_EQ(setting, 700);
     EXPECT_EQ(plain.SetCommandInterval(-1), -1);
     EXPECT_EQ(plain.GetCommandInterval(), setting);
     EXPECT_EQ(plain.SetCommandInterval(250), 0);
@@ -453,16 +454,26 @@ TEST_F(SerialConnection, BinaryRepliesAreReadToTheirLength)
     EXPECT_EQ(t.reply, (std::vector<uint8_t>{0x21, 0x01, 0x00, 0x00, 0x04, 0x01, 0x19, 0x02, 0x3E}));
 }
 
+// 700 ms between two first-generation commands (the SendCommandInterval default), 750 ms on
+// model types 33 and 34, measured from the end of the first transaction.
 TEST_F(SerialConnection, FirstGenerationCommandsArePaced)
 {
-    ScopedModelType model(3);
-    StartChain(3);
-    ASSERT_EQ(Send(*m_connection, kGetPower1).result, 0);
-    const uint64_t firstEnd = m_clock.TickCount64();
-    ASSERT_EQ(Send(*m_connection, kGetPower1).result, 0);
-    EXPECT_GE(m_clock.TickCount64() - firstEnd, static_cast<uint64_t>(m_connection->GetCommandInterval()));
-    EXPECT_FALSE(IsComPortOpen());
-    EXPECT_EQ(m_wall->Chain()->Received().size(), 2u);
+    for (const auto& [modelType, interval] : {std::pair{3, 700u}, std::pair{33, 750u}}) {
+        ScopedModelType model(modelType);
+        StartChain(modelType);
+        ASSERT_EQ(Send(*m_connection, kGetPower1).result, 0);
+        const uint64_t firstEnd = m_clock.TickCount64();
+        const uint64_t sleptBefore = m_clock.TotalSlept();
+        ASSERT_EQ(Send(*m_connection, kGetPower1).result, 0);
+        const uint64_t gap = m_clock.TickCount64() - firstEnd;
+        EXPECT_GE(gap, interval) << modelType;
+        // Nothing but the pacing and the reads' short pauses.
+        EXPECT_LT(m_clock.TotalSlept() - sleptBefore, interval + 100) << modelType;
+        EXPECT_FALSE(IsComPortOpen());
+        EXPECT_EQ(m_wall->Chain()->Received().size(), 2u);
+        m_connection.reset();
+        m_wall.reset();
+    }
 }
 
 TEST_F(SerialConnection, InputChangeOnLateModelsWaits1200ms)
@@ -477,6 +488,7 @@ TEST_F(SerialConnection, InputChangeOnLateModelsWaits1200ms)
         const uint64_t slept = m_clock.TotalSlept() - before;
         if (modelType == 33) {
             EXPECT_GE(slept, 1200u);
+            EXPECT_LT(slept, 1300u);
         } else {
             EXPECT_LT(slept, 1200u);
         }

@@ -359,7 +359,9 @@ TEST_F(SerialSearch, SecondGenerationFindsPresentIdsAndGivesUpOnSilentOnes)
     const std::string name = NormalizedName("55LFV8");
     EXPECT_EQ(m_collector.reports,
               (std::vector<std::string>{"0/0//0/", "1/1//1/" + name, "1/1//2/" + name, "2/0//0/"}));
+    // Silent IDs are given up once 45 s have passed since the start, in the round after that.
     EXPECT_GT(m_clock.TickCount64() - start, 45000u);
+    EXPECT_LT(m_clock.TickCount64() - start, 45000u + 3000u);
     const auto frames = FramesReceived();
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames[0], "\x02PON\x03");

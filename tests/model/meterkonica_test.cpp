@@ -27,10 +27,14 @@ struct KonicaFixture : testing::Test {
         auto answer = std::async(std::launch::async, [&] { return meter.Measure(record); });
         while (!server.Faults().IsBlocked())
             std::this_thread::yield();
-        clock.Advance(29000);
+        // The give-up is 30 s on the program's clock: not a millisecond earlier.
+        clock.Advance(29999);
         EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(60)), std::future_status::timeout);
-        clock.Advance(1000);
-        ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        clock.Advance(1);
+        const bool gaveUp = answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        EXPECT_TRUE(gaveUp) << "no give-up at 30 s";
+        if (!gaveUp)
+            clock.Advance(3600000);  // a longer give-up ends too, so that the test ends
         EXPECT_EQ(answer.get(), -1);
     }
 };

@@ -198,7 +198,7 @@ TEST(CalibrationBracketLoopback, FirstGenerationTableSentThroughTheBracketIsWhat
     std::vector<uint16_t> expected[3];
     for (int c = 0; c < 3; ++c) {
         uint16_t* table = calc.Data().gammaTables[kGammaTable22][c];
-        for (int i = 0; i < CCalculateCalibrationOrvel::kTableEntries; ++i) {
+        for (int i = 0; i < 1024; ++i) {  // the first generation's tables hold 1024 entries
             const uint16_t value = static_cast<uint16_t>((i * 4 + c * 7) % 4096);
             const uint8_t bytes[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value & 0xFF)};
             std::memcpy(&table[i], bytes, 2);

@@ -1,0 +1,209 @@
+// Connects that never complete, on 127.0.140.x. A listener whose accept queue is full makes the
+// kernel drop every further SYN, so the connect stays pending until the caller's time-out ends it:
+// only then does the length of that time-out show. Each wait is measured on a fake clock, which the
+// waits charge exactly what they waited.
+
+#include "app/appglobals.h"
+#include "control/displayproperty.h"
+#include "control/displaysearch.h"
+#include "control/tcpclient.h"
+#include "platform/clock.h"
+#include "platform/tcpsocket.h"
+#include "sim/simlanendpoint.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+sockaddr_in Loopback(const char* address, int port)
+{
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, address, &peer.sin_addr);
+    return peer;
+}
+
+int BoundPort(int fd)
+{
+    sockaddr_in bound{};
+    socklen_t length = sizeof bound;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
+    return ntohs(bound.sin_port);
+}
+
+// A TCP listener that never accepts and whose accept queue has been filled.
+class UnansweredListener {
+public:
+    explicit UnansweredListener(const char* address)
+    {
+        m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in here = Loopback(address, 0);
+        if (m_listener < 0 || bind(m_listener, reinterpret_cast<const sockaddr*>(&here), sizeof here) != 0 ||
+            listen(m_listener, 0) != 0) {
+            return;
+        }
+        m_port = BoundPort(m_listener);
+        const sockaddr_in peer = Loopback(address, m_port);
+        for (int filler = 0; filler < 16 && !m_full; ++filler) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            m_fillers.push_back(fd);
+            connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+            pollfd p{fd, POLLOUT, 0};
+            m_full = poll(&p, 1, 50) == 0;  // this one's SYN was dropped: the queue is full
+        }
+    }
+    ~UnansweredListener()
+    {
+        for (int fd : m_fillers) {
+            close(fd);
+        }
+        if (m_listener >= 0) {
+            close(m_listener);
+        }
+    }
+    UnansweredListener(const UnansweredListener&) = delete;
+    UnansweredListener& operator=(const UnansweredListener&) = delete;
+
+    bool Full() const { return m_full; }
+    int Port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    bool m_full = false;
+    std::vector<int> m_fillers;
+};
+
+// A UDP port that takes the discovery probe and never answers it.
+class SilentUdpPort {
+public:
+    explicit SilentUdpPort(const char* address)
+    {
+        m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in here = Loopback(address, 0);
+        bind(m_fd, reinterpret_cast<const sockaddr*>(&here), sizeof here);
+        m_port = BoundPort(m_fd);
+    }
+    ~SilentUdpPort() { close(m_fd); }
+    SilentUdpPort(const SilentUdpPort&) = delete;
+    SilentUdpPort& operator=(const SilentUdpPort&) = delete;
+    int Port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+uint32_t Address(const char* dotted)
+{
+    in_addr address{};
+    inet_pton(AF_INET, dotted, &address);
+    return address.s_addr;
+}
+
+}  // namespace
+
+TEST(UnansweredConnect, SocketGivesUpAtItsTimeOutAndReportsTimedOut)
+{
+    UnansweredListener listener("127.0.140.1");
+    ASSERT_TRUE(listener.Full());
+    FakeClock clock;
+    ScopedClock scoped(clock);
+    for (uint32_t timeout : {10u, 250u}) {
+        CTcpSocket socket;
+        const uint64_t before = clock.TickCount64();
+        EXPECT_EQ(socket.Connect("127.0.140.1", listener.Port(), timeout), CTcpSocket::Status::TimedOut);
+        EXPECT_EQ(clock.TickCount64() - before, timeout);
+        EXPECT_FALSE(socket.IsOpen());
+    }
+}
+
+// A first-generation LAN transaction connects with its own 10 ms, whatever reply time-out the
+// connection was set up with; a second-generation one waits for the connect and its greeting
+// with the connection's time-out. A connect that did not complete is -104.
+TEST(UnansweredConnect, LanTransactionGivesUpAfterItsGenerationsConnectTimeOut)
+{
+    UnansweredListener listener("127.0.140.2");
+    ASSERT_TRUE(listener.Full());
+    struct Case {
+        int modelType;
+        int settingsTimeout;
+        std::vector<uint8_t> request;
+        uint64_t expectedMs;
+    };
+    const Case cases[] = {
+        {3, 5000, {0xA6, 0x01, 0x00, 0x00, 0x00, 0x03, 0x01, 0x19, 0xBC}, 10},
+        {4, 300, {0x02, 'P', 'O', 'N', 0x03}, 300},
+    };
+    for (const Case& c : cases) {
+        ScopedModelType model(c.modelType);
+        FakeClock clock(100000);
+        ScopedClock scoped(clock);
+        CDisplayProperty connection(c.modelType);
+        ConnectionSettings settings;
+        settings.SetLan("127.0.140.2", listener.Port(), "", "", c.settingsTimeout);
+        ASSERT_EQ(connection.OpenLan(settings), 0);
+        uint8_t reply[512] = {};
+        int length = sizeof reply;
+        const uint64_t before = clock.TickCount64();
+        EXPECT_EQ(connection.SendCommand(c.request.data(), int(c.request.size()), reply, &length), -104);
+        EXPECT_EQ(clock.TickCount64() - before, c.expectedMs) << c.modelType;
+    }
+}
+
+// Once the discovery probe is answered the LAN search tries TCP: 300 ms for the first-generation
+// reachability connect, 1000 ms for the second generation's greeting.
+TEST(UnansweredConnect, LanSearchGivesUpOnTheConnectAfterItsOwnTimeOut)
+{
+    UnansweredListener listener("127.0.140.4");
+    ASSERT_TRUE(listener.Full());
+    CSimLanEndpoint prober("127.0.140.4", 0, 0);  // answers the probe with ACK
+    prober.AddDisplay(std::make_shared<CSimDisplay>(SimDisplayConfig{}));
+    std::string error;
+    ASSERT_TRUE(prober.Start(error)) << error;
+    struct Case {
+        int secondGeneration;
+        uint64_t expectedMs;
+    };
+    for (const Case c : {Case{0, 300}, Case{1, 1000}}) {
+        ScopedModelType model(c.secondGeneration == 1 ? 4 : 3);
+        FakeClock clock(100000);
+        ScopedClock scoped(clock);
+        std::vector<int> states;
+        DisplaySearchJob job;
+        InitSearchJob(job);
+        job.callback = [&](const DisplaySearchResult& r) { states.push_back(r.state); };
+        job.kind = kSearchKindLan;
+        job.secondGeneration = c.secondGeneration;
+        job.modelType = c.secondGeneration == 1 ? 4 : 3;
+        job.firstAddress = Address("127.0.140.4");
+        job.lastAddress = job.firstAddress;
+        job.port = listener.Port();
+        job.probePort = prober.UdpPort();
+        const uint64_t before = clock.TickCount64();
+        EXPECT_EQ(SearchLan(job), 0);
+        EXPECT_EQ(clock.TickCount64() - before, c.expectedMs) << c.secondGeneration;
+        EXPECT_EQ(states, (std::vector<int>{kSearchStarted, kSearchFinished}));
+    }
+}
+
+// An unanswered discovery probe is given 1 s.
+TEST(UnansweredConnect, UnansweredProbeIsGivenOneSecond)
+{
+    SilentUdpPort silent("127.0.140.5");
+    FakeClock clock(100000);
+    ScopedClock scoped(clock);
+    const uint64_t before = clock.TickCount64();
+    EXPECT_EQ(SearchUnitByUdp(Address("127.0.140.5"), silent.Port()), -2);
+    EXPECT_EQ(clock.TickCount64() - before, 1000u);
+}

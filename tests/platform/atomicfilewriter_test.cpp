@@ -1,0 +1,81 @@
+// The writer's commit order (write, flush to disk, close, and only then rename) cannot be seen on a
+// healthy file system, so the flush and the close are made to fail here: a file whose bytes may not
+// have reached the disk must never replace the one that did.
+
+#include "platform/atomicfilewriter.h"
+#include "platform/inifile.h"
+#include "tests/platform/tempfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <iterator>
+
+namespace {
+
+long FilesIn(const TempFolder& folder)
+{
+    return std::distance(std::filesystem::directory_iterator(folder.Path()), {});
+}
+
+const ScopedCommitFault::Step kCommitSteps[] = {ScopedCommitFault::Step::Fsync, ScopedCommitFault::Step::Close};
+
+}  // namespace
+
+TEST(AtomicFileWriterFaults, FailedFlushOrCloseKeepsTheOldFileAndLeavesNoTemporary)
+{
+    for (const ScopedCommitFault::Step step : kCommitSteps) {
+        SCOPED_TRACE(static_cast<int>(step));
+        TempFolder folder;
+        const std::string path = folder / "wall.dsi";
+        TempFolder::WriteFile(path, "the old wall");
+        {
+            ScopedCommitFault fault(step);
+            CAtomicFileWriter writer;
+            ASSERT_TRUE(writer.Open(path));
+            EXPECT_TRUE(writer.Write("the new wall, longer than the old one"));
+            EXPECT_FALSE(writer.Commit());
+            EXPECT_TRUE(writer.Failed());
+            EXPECT_EQ(writer.LastError(), EIO);
+            EXPECT_FALSE(writer.IsOpen());
+        }
+        EXPECT_EQ(TempFolder::ReadFile(path), "the old wall");
+        EXPECT_EQ(FilesIn(folder), 1);
+        // The fault gone, the same write goes through.
+        EXPECT_TRUE(CAtomicFileWriter::WriteWholeFile(path, "the new wall"));
+        EXPECT_EQ(TempFolder::ReadFile(path), "the new wall");
+        EXPECT_EQ(FilesIn(folder), 1);
+    }
+}
+
+TEST(AtomicFileWriterFaults, FailedFlushOrCloseOfANewFileCreatesNothing)
+{
+    for (const ScopedCommitFault::Step step : kCommitSteps) {
+        SCOPED_TRACE(static_cast<int>(step));
+        TempFolder folder;
+        ScopedCommitFault fault(step);
+        EXPECT_FALSE(CAtomicFileWriter::WriteWholeFile(folder / "new.ini", "[Main]\n"));
+        EXPECT_EQ(FilesIn(folder), 0);
+    }
+}
+
+// A caller that saves through the writer reports the failed commit, not only a failed write.
+TEST(AtomicFileWriterFaults, SettingsSaveReportsAFailedFlushOrClose)
+{
+    for (const ScopedCommitFault::Step step : kCommitSteps) {
+        SCOPED_TRACE(static_cast<int>(step));
+        TempFolder folder;
+        const std::string path = folder / "UserConfig.ini";
+        TempFolder::WriteFile(path, "[Connect]\nPortNum=1\n");
+        CIniFile file;
+        ASSERT_EQ(file.Load(path), IniLoadResult::Loaded);
+        file.SetString("Connect", "PortNum", "2");
+        {
+            ScopedCommitFault fault(step);
+            EXPECT_FALSE(file.Save(path));
+        }
+        EXPECT_EQ(TempFolder::ReadFile(path), "[Connect]\nPortNum=1\n");
+        EXPECT_EQ(FilesIn(folder), 1);
+    }
+}
