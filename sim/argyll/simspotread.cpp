@@ -2,7 +2,8 @@
 // (a key is one line on the input). The folder named by SIM_SPOTREAD_DIR holds:
 //   ports       one "<path> (<name>)" per line; missing: one i1Pro 2
 //   readings    one "X Y Z" per line in cd/m2, read in turn, the last one repeating
-//   fault       one word: no-ports, no-instrument, calibration-fails, calibration-first,
+//   fault       one word: no-ports, no-instrument, silent-open, calibration-first,
+//               calibration-fails, calibration-retry (only the retry prompt), silent-calibration,
 //               silent-reading, exit-mid-session
 //   transcript  written: the arguments, the environment it was given, every key and reading
 // "exit-mid-session" ends the program at its first reading.
@@ -111,8 +112,15 @@ void Prompt()
     std::fflush(stdout);
 }
 
+void Silent()
+{
+    for (;;) {
+        pause();
+    }
+}
+
 // False when the calibration was given up.
-bool Calibration(bool fails)
+bool Calibration(const std::string& fault)
 {
     std::printf("\nSet instrument sensor to calibration position,\n"
                 " and then hit any key to continue,\n"
@@ -123,9 +131,15 @@ bool Calibration(bool fails)
         return false;
     }
     std::printf("\nDoing a calibration\n");
-    if (fails) {
-        std::printf("Calibration failed with 'Sensor is in wrong position' (Instrument needs setup)\n"
-                    "Hit any key to retry, or Esc or Q to abort: ");
+    std::fflush(stdout);
+    if (fault == "silent-calibration") {
+        Silent();
+    }
+    if (fault == "calibration-fails" || fault == "calibration-retry") {
+        if (fault == "calibration-fails") {
+            std::printf("Calibration failed with 'Sensor is in wrong position' (Instrument needs setup)\n");
+        }
+        std::printf("Hit any key to retry, or Esc or Q to abort: ");
         std::fflush(stdout);
         Key();
         std::printf("\nSpot read got abort or error from calibrate\n");
@@ -167,7 +181,10 @@ int main(int argc, char** argv)
     }
     std::vector<std::string> readings = Lines("readings");
     size_t next = 0;
-    if (fault == "calibration-first" && !Calibration(false)) {
+    if (fault == "silent-open") {
+        Silent();
+    }
+    if (fault == "calibration-first" && !Calibration({})) {
         return 1;
     }
     for (;;) {
@@ -178,16 +195,14 @@ int main(int argc, char** argv)
             return 0;
         }
         if (key == 'k') {
-            Calibration(fault == "calibration-fails");
+            Calibration(fault);
             continue;
         }
         if (fault == "exit-mid-session") {
             return 2;
         }
         if (fault == "silent-reading") {
-            for (;;) {
-                pause();
-            }
+            Silent();
         }
         double X = 0.0;
         double Y = 0.0;

@@ -4,6 +4,7 @@
 #include "model/calibrationspyder4control.h"
 #include "model/calibrationspyderxcontrol.h"
 #include "platform/meters/argyll/argylli1prolibrary.h"
+#include "platform/meters/argyllbackend.h"
 #include "tests/platform/argyll/standinfixture.h"
 
 #include <gtest/gtest.h>
@@ -33,9 +34,9 @@ SpotreadBounds TestBounds()
 {
     SpotreadBounds bounds;
     bounds.listMs = 5000;
-    bounds.openMs = 5000;
+    bounds.openMs = 1500;
     bounds.readingMs = 300;
-    bounds.calibrationMs = 5000;
+    bounds.calibrationMs = 1500;
     bounds.exitMs = 1000;
     return bounds;
 }
@@ -134,7 +135,10 @@ TEST_F(ArgyllI1Pro, EachFaultFailsWithinItsBoundAndLeavesNoChild)
     const Case cases[] = {
         {"no-ports", -1, -1, -1, ""},
         {"no-instrument", -1, -1, -1, "spotread: Error - No instrument at port 1"},
+        {"silent-open", -1, -1, -1, "no measuring prompt within 1500 ms"},
         {"calibration-fails", 0, -1, -1, "Calibration failed with 'Sensor is in wrong position'"},
+        {"calibration-retry", 0, -1, -1, "Hit any key to retry"},
+        {"silent-calibration", 0, -1, -1, "calibration not done within 1500 ms"},
         {"silent-reading", 0, 0, -1, "no reading within 300 ms"},
         {"exit-mid-session", 0, 0, -1, "ended while reading"},
     };
@@ -143,6 +147,8 @@ TEST_F(ArgyllI1Pro, EachFaultFailsWithinItsBoundAndLeavesNoChild)
         SetFault(c.fault);
         CCalibrationI1ProControl meter(SensorTypeI1Pro2);
         const auto start = std::chrono::steady_clock::now();
+        // Within the bound of the step that fails, and a second for starting and reaping.
+        const auto bound = std::chrono::milliseconds(1500 + 1000);
         EXPECT_EQ(meter.Open(), c.open);
         if (c.open == 0) {
             EXPECT_EQ(meter.ZeroCalibrate(), c.calibrate);
@@ -151,7 +157,7 @@ TEST_F(ArgyllI1Pro, EachFaultFailsWithinItsBoundAndLeavesNoChild)
             // A session that failed stays failed until the meter is connected again.
             EXPECT_EQ(meter.Measure(&m), -1);
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, bound);
         EXPECT_TRUE(NoChildLeft());
         const std::vector<std::string> log = m_library->Log();
         EXPECT_TRUE(!*c.logged || std::any_of(log.begin(), log.end(), [&](const std::string& l) {
@@ -211,6 +217,15 @@ TEST_F(ArgyllSpyder, AbsentModelOrSpotreadGoneFailsAndLeavesNoChild)
         CCalibrationSpyderXControl other(SensorTypeSpyderX);
         EXPECT_EQ(other.Open(), -1);
     }
+    // A SpyderX whose black calibration fails does not connect.
+    SetPorts({"usb:/bus2/dev7/ (Datacolor SpyderX)"});
+    SetFault("calibration-fails");
+    {
+        CCalibrationSpyderXControl x(SensorTypeSpyderX);
+        EXPECT_EQ(x.Open(), -1);
+        EXPECT_TRUE(NoChildLeft());
+    }
+    SetPorts({"usb:/bus1/dev5/ (Datacolor Spyder4)"});
     SetFault("exit-mid-session");
     CCalibrationSpyder4Control meter(SensorTypeSpyder4);
     ASSERT_EQ(meter.Open(), 0);
@@ -218,4 +233,23 @@ TEST_F(ArgyllSpyder, AbsentModelOrSpotreadGoneFailsAndLeavesNoChild)
     EXPECT_EQ(meter.Measure(&m), -1);
     EXPECT_TRUE(NoChildLeft());
     EXPECT_EQ(meter.Close(), 0);
+}
+
+using ArgyllStartup = StandInSpotread;
+
+TEST_F(ArgyllStartup, InstallsTheI1ProBackEndOnlyWhenSpotreadExists)
+{
+    setenv("QUILVANE_SPOTREAD", (m_folder / "no-such-spotread").c_str(), 1);
+    EXPECT_FALSE(InstallArgyllI1ProLibrary());
+    I1_DeviceHandle* devices = nullptr;
+    int count = -1;
+    EXPECT_EQ(I1_GetDevices(&devices, &count), kI1ErrorNoDevice);
+    EXPECT_EQ(count, 0);
+
+    setenv("QUILVANE_SPOTREAD", SIM_SPOTREAD, 1);
+    ASSERT_TRUE(InstallArgyllI1ProLibrary());
+    EXPECT_EQ(I1_GetDevices(&devices, &count), 0);
+    EXPECT_EQ(count, 1);
+    SetI1ProLibrary(nullptr);
+    EXPECT_TRUE(NoChildLeft());
 }
