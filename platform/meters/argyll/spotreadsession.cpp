@@ -25,6 +25,9 @@ constexpr char kReadFailed[] = "Spot read failed";
 constexpr char kResult[] = " Result is XYZ:";
 constexpr char kNoPorts[] = "** No ports found **";
 
+constexpr size_t kOutputKept = 64 * 1024;
+constexpr size_t kOutputTail = 4096;
+
 const std::vector<std::string> kEnvironment{"ARGYLL_NOT_INTERACTIVE=1", "LC_ALL=C"};
 
 std::string Trimmed(const std::string& text)
@@ -289,6 +292,10 @@ CSpotreadSession::Found CSpotreadSession::WaitFor(const std::vector<std::string>
         if (m_child.Read(m_output, slice) < 0) {
             LogErrors();
             return Found::Ended;
+        }
+        // Chatter that matches nothing is not kept without end; every text looked for is short.
+        if (m_output.size() > kOutputKept) {
+            m_output.erase(0, m_output.size() - kOutputTail);
         }
     }
 }
