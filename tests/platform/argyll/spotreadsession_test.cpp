@@ -1,4 +1,5 @@
 #include "platform/meters/argyll/argylli1prolibrary.h"
+#include "platform/clock.h"
 #include "platform/meters/argyll/spotreadsession.h"
 #include "tests/platform/argyll/standinfixture.h"
 
@@ -13,7 +14,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -31,6 +34,44 @@ TEST(SpotreadBounds, AreTheRealWaitsOfTheMeters)
     EXPECT_EQ(bounds.readingMs, 20000u);
     EXPECT_EQ(bounds.calibrationMs, 120000u);
     EXPECT_EQ(bounds.exitMs, 5000u);
+}
+
+using SpotreadOnClock = StandInSpotread;
+
+// The real bound, on the program's clock: a reading that never comes fails once the clock passes
+// 20 s, not before.
+TEST_F(SpotreadOnClock, SilentReadingFailsWhenTheClockPassesTwentySeconds)
+{
+    FakeClock clock;
+    ScopedClock installed(clock);
+    SetFault("silent-reading");
+    CSpotreadSession session(StandIn(), SpotreadBounds{});
+    ASSERT_TRUE(session.Open(1, {}));
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        SpotreadXyz xyz;
+        EXPECT_FALSE(session.Read(xyz));
+        done = true;
+    });
+    // Once the stand-in has the key, the reading's wait has begun.
+    const auto asked = std::chrono::steady_clock::now();
+    while (Transcript().back() != "key <LF>" && std::chrono::steady_clock::now() - asked < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    clock.Advance(19000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(done);
+    clock.Advance(1000);
+    const auto start = std::chrono::steady_clock::now();
+    while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(done);
+    reader.join();
+    EXPECT_TRUE(LogHas(session.Log(), "no reading within 20000 ms"));
+    EXPECT_FALSE(session.IsOpen());
+    EXPECT_TRUE(NoChildLeft());
 }
 
 TEST(SpotreadParsing, PortListAndResultLines)
