@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 #define BRIDGE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -130,3 +131,14 @@ BRIDGE_EXPORT uint8_t DCX_Shutdown()
 {
     return Shutdown();
 }
+
+static_assert(std::is_same_v<decltype(&DC_Startup), SpyderStartupFunction> &&
+              std::is_same_v<decltype(&DCX_Startup), SpyderStartupFunction> &&
+              std::is_same_v<decltype(&DC_SetLED), SpyderSetLedFunction> &&
+              std::is_same_v<decltype(&DC_UseCalibration), SpyderUseCalibrationFunction> &&
+              std::is_same_v<decltype(&DCX_UseCalibration), SpyderUseCalibrationFunction> &&
+              std::is_same_v<decltype(&DC_GetXYZ), SpyderGetXyzFunction> &&
+              std::is_same_v<decltype(&DCX_GetXYZ), SpyderXGetXyzFunction> &&
+              std::is_same_v<decltype(&DC_Shutdown), SpyderShutdownFunction> &&
+              std::is_same_v<decltype(&DCX_Shutdown), SpyderShutdownFunction>,
+              "the entries are called through these types");
