@@ -132,7 +132,7 @@ TEST(RealSpotread, WithoutUsbBusFolderThereIsNoDeviceAtOnce)
 namespace {
 
 // In a child process with its own mount namespace: a /dev of a few nodes and an empty USB bus
-// folder. 0 passed, 77 the namespace could not be made, others name the failed check.
+// folder. 0 passed, 77 the namespace or its /dev could not be made, others name the failed check.
 int RunInPrivateDev()
 {
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
@@ -142,7 +142,7 @@ int RunInPrivateDev()
     if (mkdir("/dev/bus", 0755) != 0 || mkdir("/dev/bus/usb", 0755) != 0 ||
         mknod("/dev/null", S_IFCHR | 0666, makedev(1, 3)) != 0 || mknod("/dev/zero", S_IFCHR | 0666, makedev(1, 5)) != 0 ||
         mknod("/dev/urandom", S_IFCHR | 0666, makedev(1, 9)) != 0) {
-        return 78;
+        return 77;
     }
     SpotreadBounds bounds;
     bounds.listMs = 20000;
@@ -182,7 +182,7 @@ TEST(RealSpotread, InPrivateMountNamespaceFindsNoPortsAndOpenFailsLogged)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77) {
-        GTEST_SKIP() << "no private mount namespace here";
+        GTEST_SKIP() << "no private mount namespace with its own /dev here";
     }
     EXPECT_EQ(WEXITSTATUS(status), 0) << "failed check " << WEXITSTATUS(status);
 }
