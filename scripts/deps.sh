@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev libqt6dbus6
   libpugixml-dev libssl-dev libjpeg-dev libraw-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  argyll  # spotread, run (never linked) for the i1Pro and Spyder meters
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -11,6 +11,7 @@
 #include "model/cachemanager.h"
 #include "model/command/displaycommandmanager.h"
 #include "model/displaydevicemanager.h"
+#include "platform/meters/argyllbackend.h"
 #include "platform/programfolder.h"
 #include "view/common/dialogids.h"
 #include "view/common/messageboxbykey.h"
@@ -102,6 +103,9 @@ bool CTessavaneApp::PrepareStartup()
     }
 
     m_keepAwake.Start(keepAwakePulse);
+
+    // The i1Pro meter over ArgyllCMS's spotread when it is installed; without it: no device.
+    InstallArgyllI1ProLibrary();
 
     ForgetOffscreenWindows();
     // The cache manager registers both generations' cache controls as it is made.
