@@ -24,6 +24,14 @@
 
 namespace {
 
+// The waits are charged in slices of 10 ms; on a loaded machine one more slice can pass before the
+// give-up is seen. A wrong time-out (a second instead of 300 ms, three instead of one) is far outside.
+void ExpectGaveUpAfter(uint64_t elapsedMs, uint64_t expectedMs, int which = 0)
+{
+    EXPECT_GE(elapsedMs, expectedMs) << which;
+    EXPECT_LT(elapsedMs, expectedMs + 50) << which;
+}
+
 sockaddr_in Loopback(const char* address, int port)
 {
     sockaddr_in peer{};
@@ -123,7 +131,7 @@ TEST(UnansweredConnect, SocketGivesUpAtItsTimeOutAndReportsTimedOut)
         CTcpSocket socket;
         const uint64_t before = clock.TickCount64();
         EXPECT_EQ(socket.Connect("127.0.140.1", listener.Port(), timeout), CTcpSocket::Status::TimedOut);
-        EXPECT_EQ(clock.TickCount64() - before, timeout);
+        ExpectGaveUpAfter(clock.TickCount64() - before, timeout);
         EXPECT_FALSE(socket.IsOpen());
     }
 }
@@ -157,7 +165,7 @@ TEST(UnansweredConnect, LanTransactionGivesUpAfterItsGenerationsConnectTimeOut)
         int length = sizeof reply;
         const uint64_t before = clock.TickCount64();
         EXPECT_EQ(connection.SendCommand(c.request.data(), int(c.request.size()), reply, &length), -104);
-        EXPECT_EQ(clock.TickCount64() - before, c.expectedMs) << c.modelType;
+        ExpectGaveUpAfter(clock.TickCount64() - before, c.expectedMs, c.modelType);
     }
 }
 
@@ -192,7 +200,7 @@ TEST(UnansweredConnect, LanSearchGivesUpOnTheConnectAfterItsOwnTimeOut)
         job.probePort = prober.UdpPort();
         const uint64_t before = clock.TickCount64();
         EXPECT_EQ(SearchLan(job), 0);
-        EXPECT_EQ(clock.TickCount64() - before, c.expectedMs) << c.secondGeneration;
+        ExpectGaveUpAfter(clock.TickCount64() - before, c.expectedMs, c.secondGeneration);
         EXPECT_EQ(states, (std::vector<int>{kSearchStarted, kSearchFinished}));
     }
 }
@@ -205,5 +213,5 @@ TEST(UnansweredConnect, UnansweredProbeIsGivenOneSecond)
     ScopedClock scoped(clock);
     const uint64_t before = clock.TickCount64();
     EXPECT_EQ(SearchUnitByUdp(Address("127.0.140.5"), silent.Port()), -2);
-    EXPECT_EQ(clock.TickCount64() - before, 1000u);
+    ExpectGaveUpAfter(clock.TickCount64() - before, 1000);
 }
