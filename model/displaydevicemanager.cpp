@@ -155,6 +155,39 @@ CDisplayDevice* CDisplayDeviceManager::AppendDevice(std::unique_ptr<CDisplayDevi
     return m_devices.back().get();
 }
 
+namespace {
+
+std::mutex& ListenerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<CDisplayDeviceManager::DeviceDeletedListener>& DeletedListeners()
+{
+    static std::vector<CDisplayDeviceManager::DeviceDeletedListener> listeners;
+    return listeners;
+}
+
+void NotifyDeviceDeleted(const CDisplayDevice* device)
+{
+    std::vector<CDisplayDeviceManager::DeviceDeletedListener> listeners;
+    {
+        const std::lock_guard<std::mutex> lock(ListenerLock());
+        listeners = DeletedListeners();
+    }
+    for (const auto& listener : listeners)
+        listener(device);
+}
+
+}  // namespace
+
+void CDisplayDeviceManager::AddDeviceDeletedListener(DeviceDeletedListener listener)
+{
+    const std::lock_guard<std::mutex> lock(ListenerLock());
+    DeletedListeners().push_back(std::move(listener));
+}
+
 bool CDisplayDeviceManager::DeleteDevice(CDisplayDevice* device)
 {
     std::unique_ptr<CDisplayDevice> removed;
@@ -169,6 +202,7 @@ bool CDisplayDeviceManager::DeleteDevice(CDisplayDevice* device)
         removed = std::move(*found);
         m_devices.erase(found);
     }
+    NotifyDeviceDeleted(removed.get());
     return true;
 }
 
@@ -180,6 +214,8 @@ void CDisplayDeviceManager::DeleteAllDevices()
         m_currentDevice = nullptr;
         removed.swap(m_devices);
     }
+    for (const auto& device : removed)
+        NotifyDeviceDeleted(device.get());
 }
 
 int CDisplayDeviceManager::GetDeviceCount() const

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,11 @@ public:
     CDisplayDevice* AppendDevice(std::unique_ptr<CDisplayDevice> device);
     // Deletes the device; the current device becomes null when it was this one.
     bool DeleteDevice(CDisplayDevice* device);
+
+    // Whoever keeps device pointers beyond the list (the adjustment stores) registers here and is
+    // told of every device just before it is destroyed, on the thread that deletes it.
+    using DeviceDeletedListener = std::function<void(const CDisplayDevice*)>;
+    static void AddDeviceDeletedListener(DeviceDeletedListener listener);
     void DeleteAllDevices();
     int GetDeviceCount() const;
     CDisplayDevice* GetDeviceAt(int index) const;
