@@ -148,6 +148,8 @@ public:
     int GetLayoutRows() const { return m_layoutRows; }
     DisplayAreaFigureList& GetDisplayAreaFigures() { return m_displayAreaFigures; }
     CDisplayRetoucher& GetDisplayRetoucher() { return m_retoucher; }
+    int GetClampedGainFlag() const { return m_clampedGain; }
+    void SetClampedGainFlag(int flag) { m_clampedGain = flag; }
     int IsDone() const { return m_done; }
     void SetDone(int done) { m_done = done; }
     const AdjustmentStore& GetStartValues() const { return m_startValues; }
@@ -207,6 +209,7 @@ public:
     bool BackupAndApplyStartValues(const DisplayIndexMap& indexMap);
     // 0, or -126 at the first failed command.
     int ApplyAdjustmentData(const std::vector<CDisplayDevice*>& list, const AdjustmentStore& store, bool cancellable);
+    // 0, or -126 when a display could not be read, switched or written.
     int CopyAdjustmentData(const DisplayIndexMap& indexMap);
     int StoreRetouchParameters(int create, int fromStore);
     void SaveTilingInfos(TilingBackup& backup) const;

@@ -492,18 +492,18 @@ int CAutoAdjustment::ApplyAdjustmentData(const std::vector<CDisplayDevice*>& lis
 int CAutoAdjustment::CopyAdjustmentData(const DisplayIndexMap& indexMap)
 {
     LogSelected(kTraceInformation, "Copy Adjustment Data", __LINE__);
+    bool failed = false;
     for (const auto& [index, display] : indexMap) {
         AdjustmentRecord adjusted;
-        if (ReadAdjustmentRecord(display, adjusted) < 0)
-            break;
         CDisplayCommandControl* control = ControlOf(display);
         int start = 0;
-        if (control->GetInput(display, &start) < 0)
+        if (ReadAdjustmentRecord(display, adjusted) < 0 || control->GetInput(display, &start) < 0) {
+            failed = true;
             break;
+        }
         std::vector<int> inputs = m_copyToInputs;
         if (std::find(inputs.begin(), inputs.end(), start) == inputs.end())
             inputs.push_back(start);
-        bool failed = false;
         for (const int input : inputs) {
             if (CurrentInputCode(display) != input && SwitchInput(display, input) < 0) {
                 failed = true;
@@ -526,7 +526,9 @@ int CAutoAdjustment::CopyAdjustmentData(const DisplayIndexMap& indexMap)
         if (failed)
             break;
     }
-    return ApplyAdjustmentData(m_selectedDisplays, AdjustmentResultStore(), false);
+    // What was gathered goes out even after a failure, so no visited input keeps stray values.
+    const int result = ApplyAdjustmentData(m_selectedDisplays, AdjustmentResultStore(), false);
+    return failed ? kAutoAdjustDisplayCommandFailed : result;
 }
 
 int CAutoAdjustment::StoreRetouchParameters(int create, int fromStore)

@@ -128,8 +128,12 @@ TEST(AdjustData, CopyPutsTheAdjustedValuesOnEveryCopyToInput)
         EXPECT_EQ(result->gain, (ColorQuad{0, 300, 400, 200}));
         EXPECT_EQ(FindAdjustmentRecord(BeforeAdjustmentStore(), display, input) != nullptr, input != InputBase());
     }
-    // Applied on each input in ascending order, then back to the input it started on.
+    // Applied on each input, then back to the input it started on.
     EXPECT_EQ(CurrentInput(display), InputBase());
+
+    // A display that refuses to switch input.
+    f.wall.RefuseCommand(0, "IMS", "");
+    EXPECT_EQ(f.adjustment.CopyAdjustmentData(IndexMap(f.wall.devices)), kAutoAdjustDisplayCommandFailed);
 }
 
 TEST(AdjustData, RetouchParametersAndForgottenDevices)
@@ -193,6 +197,98 @@ TEST(AdjustData, TilingBackupsSurviveAndComeBack)
     display->SetTilingInfo(&other);
     f.adjustment.RestoreTilingInfos(1);
     EXPECT_EQ(display->GetTilingInfo(), tiling);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AdjustData, CachedRecordReadsOnlyTheGroupsTheCacheDoesNotKnow)
+{
+    DataWall f("127.0.136.81", 1);
+    CPellarDisplayDevice& display = f.wall.Pellar(0);
+    display.SetBackLight(45);
+    display.SetColorTemperature(264);
+    display.SetGamma(258);
+    display.SetGainR(100);
+    display.SetGainG(110);
+    display.SetOffsetR(1);
+    display.SetOffsetG(2);
+    display.SetOffsetB(3);  // blue gain unknown
+    AdjustmentRecord record;
+    ASSERT_EQ(f.adjustment.ReadCachedAdjustmentRecord(&display, record), 0);
+    EXPECT_EQ(record.backlight, 45);
+    EXPECT_EQ(record.gamma, 258);
+    EXPECT_EQ(record.gain, (ColorQuad{0, 300, 400, 200}));  // read from the display
+    EXPECT_EQ(record.offset, (ColorQuad{0, 10, 20, 30}));
+    const Frames frames = f.wall.Take(0);
+    EXPECT_TRUE(std::none_of(frames.begin(), frames.end(),
+                             [](const std::string& frame) { return frame.rfind("QPC", 0) == 0; }));
+    EXPECT_TRUE(Holds(frames, "QWB:BGN"));
+}
+
+TEST(AdjustData, FinishingARunPutsTheAdjustedValuesOnTheAdjustmentPictureMode)
+{
+    DataWall f("127.0.136.91", 1);
+    f.wall.SetValue(0, "QPC:BLT", "066");
+    const DisplayIndexMap map = IndexMap(f.wall.devices);
+    EXPECT_EQ(f.adjustment.FinishDisplayAdjustment(map), 0);
+    // Read, the picture mode's defaults, the adjustment picture mode, pattern off, the cache
+    // refreshed, then the values read at the start written back.
+    EXPECT_EQ(f.wall.Take(0),
+              (Frames{"QPC:BLT", "QWB:RGN", "QWB:GGN", "QWB:BGN", "QWB:RBS", "QWB:GBS", "QWB:BBS", "QPC:MEN",
+                      "VPC:BLT070", "VPC:TMP065", "VWB:GMM22", "VPC:MENSTD", "$SP:PTN0", "QPC:MEN", "QPC:TMP",
+                      "QWB:GMM", "VPC:BLT066", "VWB:RGN300", "VWB:GGN400", "VWB:BGN200", "VWB:RBS010",
+                      "VWB:GBS020", "VWB:BBS030"}));
+}
+
+// First generation: the backlight is the first video value and travels with the other four.
+TEST(AdjustData, FirstGenerationBacklightKeepsTheOtherVideoValues)
+{
+    AdjustWall wall(1, 1, "127.0.136.101");
+    CAutoAdjustment adjustment;
+    CDisplayDevice* display = wall.devices[0];
+    int backlight = 0;
+    CAutoAdjustment::VideoCompanions companions{};
+    ASSERT_GE(adjustment.GetBacklight(display, backlight, &companions), 0);
+    ASSERT_TRUE(std::all_of(companions.begin(), companions.end(), [](const auto& v) { return v.has_value(); }));
+    ASSERT_GE(adjustment.SetBacklight(display, 33, nullptr), 0);
+    CAutoAdjustment::VideoCompanions after{};
+    ASSERT_GE(adjustment.GetBacklight(display, backlight, &after), 0);
+    EXPECT_EQ(backlight, 33);
+    EXPECT_EQ(after, companions);
+    EXPECT_EQ(adjustment.SetBacklight(nullptr, 33, nullptr), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AdjustData, StoredRetouchValuesGoBackOnTheDisplaysInsideARetouchBracket)
+{
+    DataWall f("127.0.136.111", 1);
+    CPellarDisplayDevice& display = f.wall.Pellar(0);
+    tagTilingInfo tiling;
+    tiling.enable = 1;
+    tiling.position = 3;
+    display.SetTilingInfo(&tiling);
+    display.SetPatternType(2);
+    f.adjustment.ClearAdjustmentMaps();
+    f.adjustment.SetCopyToInputs({InputBase() + 1});
+    EXPECT_EQ(f.adjustment.StoreRetouchParameters(0, 0), 1);
+    EXPECT_EQ(AdjustmentDataStore().at(&display).size(), 2u);
+    const Frames frames = f.wall.Take(0);
+    const auto at = [&](const std::string& frame) { return std::find(frames.begin(), frames.end(), frame); };
+    ASSERT_TRUE(Holds(frames, "VWB:CAL1"));
+    ASSERT_TRUE(Holds(frames, "VWB:RGN300"));
+    ASSERT_TRUE(Holds(frames, "$SP:PTN0"));
+    ASSERT_TRUE(Holds(frames, "VWB:CAL0"));
+    EXPECT_LT(at("VWB:CAL1"), at("VWB:RGN300"));
+    EXPECT_LT(at("VWB:RGN300"), at("$SP:PTN0"));
+    EXPECT_LT(at("$SP:PTN0"), at("VWB:CAL0"));
+    EXPECT_EQ(display.GetPatternType(), 1);
+    EXPECT_EQ(display.GetTilingInfo(), tiling);  // input switches kept the wall's tiling
+    EXPECT_EQ(CurrentInput(&display), InputBase());
 }
 
 }  // namespace
