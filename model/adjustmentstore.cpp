@@ -19,11 +19,12 @@ struct Stores {
 };
 
 // Built on first use, which is also when the stores start listening for deleted devices: a store
-// that was never used has nothing to forget.
+// that was never used has nothing to forget. Never destroyed, so that the device manager may still
+// delete devices during the program's exit.
 Stores& TheStores()
 {
-    static Stores stores;
-    return stores;
+    static auto* const stores = new Stores;
+    return *stores;
 }
 
 }  // namespace

@@ -157,16 +157,18 @@ CDisplayDevice* CDisplayDeviceManager::AppendDevice(std::unique_ptr<CDisplayDevi
 
 namespace {
 
+// Never destroyed: the program's manager deletes its devices during exit, after function-local
+// statics built later than it are gone.
 std::mutex& ListenerLock()
 {
-    static std::mutex lock;
-    return lock;
+    static auto* const lock = new std::mutex;
+    return *lock;
 }
 
 std::vector<CDisplayDeviceManager::DeviceDeletedListener>& DeletedListeners()
 {
-    static std::vector<CDisplayDeviceManager::DeviceDeletedListener> listeners;
-    return listeners;
+    static auto* const listeners = new std::vector<CDisplayDeviceManager::DeviceDeletedListener>;
+    return *listeners;
 }
 
 void NotifyDeviceDeleted(const CDisplayDevice* device)

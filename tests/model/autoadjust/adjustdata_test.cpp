@@ -292,3 +292,23 @@ TEST(AdjustData, StoredRetouchValuesGoBackOnTheDisplaysInsideARetouchBracket)
 }
 
 }  // namespace
+
+namespace {
+
+// The program's device manager still holds displays when the program ends; deleting them then
+// must not reach stores or listeners that are already gone.
+TEST(AdjustStoresDeathTest, DisplaysDeletedDuringExitAreForgottenSafely)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ScopedModelType model(5);
+            CDisplayDeviceManager& manager = GetDisplayDeviceManager();
+            CDisplayDevice* display = manager.AppendDevice(manager.CreateDevice(5));
+            StoreAdjustmentRecord(display, InputBase(), {}, AdjustmentDataStore());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
