@@ -225,6 +225,14 @@ TEST(AdjustData, CachedRecordReadsOnlyTheGroupsTheCacheDoesNotKnow)
     EXPECT_TRUE(std::none_of(frames.begin(), frames.end(),
                              [](const std::string& frame) { return frame.rfind("QPC", 0) == 0; }));
     EXPECT_TRUE(Holds(frames, "QWB:BGN"));
+
+    std::vector<int> red, green, blue, backlight;
+    ASSERT_EQ(f.adjustment.ReadPassValues(IndexMap(f.wall.devices), red, green, blue, backlight), 1);
+    EXPECT_EQ(red, (std::vector<int>{300}));
+    EXPECT_EQ(blue, (std::vector<int>{200}));
+    EXPECT_EQ(backlight, (std::vector<int>{50}));
+    f.wall.Refuse(0);
+    EXPECT_EQ(f.adjustment.ReadPassValues(IndexMap(f.wall.devices), red, green, blue, backlight), 0);
 }
 
 TEST(AdjustData, FinishingARunPutsTheAdjustedValuesOnTheAdjustmentPictureMode)
