@@ -1,19 +1,84 @@
 #pragma once
-// The model of one camera adjustment of the wall: the selected displays, the camera binding with
-// the camera's saved image kind, and the cancel event the worker tests between steps. The camera
-// operations (shooting configuration, mode lists, autofocus, set-up with the exposure search and
-// the white capture lowered until no display area is saturated) live in autoadjustmentcamera.cpp.
+// The model of one camera adjustment of the wall: what the wizard pages collect (displays,
+// layout, target, copy-to inputs, backlight start value), the camera binding with the camera's
+// saved image kind, the worker's cancel and reply events, and the backups that put the displays
+// back as they were. The camera operations (shooting configuration, mode lists, autofocus, set-up
+// with the exposure search and the white capture lowered until no display area is saturated)
+// live in autoadjustmentcamera.cpp; display preparation and restoration in
+// autoadjustmentdisplays.cpp; the adjustment values, stores and retouch steps in
+// autoadjustmentdata.cpp.
 
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Dovetal/dovetal.h"
+#include "model/adjustmentrecord.h"
+#include "model/adjustmentstore.h"
+#include "model/analysisfiles.h"
 #include "model/cameralibrary.h"
+#include "model/displayretoucher.h"
 #include "model/imagerect.h"
+#include "model/tilinginfo.h"
 #include "platform/event.h"
 
+class CDisplayCommandControlPellarEx;
 class CDisplayDevice;
+class IMessageSink;
+
+// Posted to the progress window (WM_USER = 0x400).
+inline constexpr uint32_t WM_AUTOADJUST_STATUS = 0x414;    // 0/percent, 1/0 completed, 2/code failed or question
+inline constexpr uint32_t WM_AUTOADJUST_PC_WHITE = 0x415;  // white on the PC's colour windows
+inline constexpr uint32_t WM_AUTOADJUST_PC_BLACK = 0x416;  // black on them (the page's own)
+inline constexpr uint32_t WM_AUTOADJUST_PC_CLOSE = 0x417;  // close them
+inline constexpr uint32_t WM_AUTOADJUST_PC_CELL = 0x418;   // grid-cell overlay (the page's own)
+
+// The int codes of the run and its steps: 0 success, 1 cancelled, negative failures.
+enum AutoAdjustResult : int {
+    kAutoAdjustSuccess = 0,
+    kAutoAdjustCancelled = 1,
+    kAutoAdjustExposureCaptureFailed = -107,
+    kAutoAdjustWhiteBalancePassLimit = -108,
+    kAutoAdjustBacklightPassLimit = -109,
+    kAutoAdjustWhiteBalanceTooDark = -110,
+    kAutoAdjustWhiteBalanceTooBright = -111,
+    kAutoAdjustWhiteBalanceNotConverged = -112,
+    kAutoAdjustBacklightTooDark = -114,
+    kAutoAdjustBacklightTooBright = -115,
+    kAutoAdjustBacklightNotConverged = -116,
+    kAutoAdjustAreasNotFound = -118,
+    kAutoAdjustCaptureFailed = -119,
+    kAutoAdjustFileFailed = -125,
+    kAutoAdjustDisplayCommandFailed = -126,
+    kAutoAdjustDisplayLayoutFailed = -127,
+    kAutoAdjustLibraryFailed = -128,
+    kAutoAdjustClampedGains = -1121,
+};
+
+// What the display preparation read before switching anything off, in this order; entries for
+// inputs the model does not have stay 0.
+struct SavedDisplaySettings {
+    int ecoMode = 0;
+    int noSignalPowerOff = 0;
+    int hdmiPowerManagement = 0;
+    int hdmi2PowerManagement = 0;
+    int hdmi3PowerManagement = 0;
+    int usbcPowerManagement = 0;
+    int veltrunkPowerManagement = 0;
+    int dvi1PowerManagement = 0;
+    int dvi2PowerManagement = 0;
+    int pcPowerManagement = 0;
+    int displayPortPowerManagement = 0;
+    int slotPowerManagement = 0;
+    int powerSave = 0;
+};
+
+using TilingBackup = std::map<CDisplayDevice*, tagTilingInfo>;
 
 using CameraModeList = std::vector<CameraModeEntry>;
 
@@ -38,9 +103,12 @@ public:
     // The exposure status the set-up aims at, in EV.
     static constexpr double kExposureTarget = 1.66;
 
+    // Second generation: closes every display's on-screen menu and switches its on-screen display
+    // off, remembering the value to give back.
     CAutoAdjustment();
-    // Stops nothing of the run yet; gives the camera back (image kind, unlocked, closed) and unloads
-    // the camera library.
+    // Cancels and waits for the worker, gives the camera back (image kind, unlocked, closed),
+    // gives every second-generation display its on-screen display back and unloads the camera
+    // library.
     ~CAutoAdjustment();
     CAutoAdjustment(const CAutoAdjustment&) = delete;
     CAutoAdjustment& operator=(const CAutoAdjustment&) = delete;
@@ -53,6 +121,101 @@ public:
     bool IsCanceled() const { return m_cancelEvent.IsSet(); }
     void Cancel() { m_cancelEvent.Set(); }
     void ResetCancel() { m_cancelEvent.Reset(); }
+
+    // Unless cancelled, posts the question (WM_AUTOADJUST_STATUS 2/code) and waits for the reply in
+    // 500 ms slices; 0 as soon as the run is cancelled, else the reply.
+    int AskUser(int code);
+    // 0 when already cancelled, else the reply (1 retry, 0 finish); releases AskUser.
+    void SetUserReply(int reply);
+
+    // What the pages collect.
+    void SetProgressWindow(IMessageSink* sink) { m_progressWindow = sink; }
+    IMessageSink* GetProgressWindow() const { return m_progressWindow; }
+    // The worker the progress page started; the destructor cancels and joins it.
+    void SetWorker(std::thread worker) { m_worker = std::move(worker); }
+    void SetCopyToInputs(std::vector<int> inputs) { m_copyToInputs = std::move(inputs); }
+    const std::vector<int>& GetCopyToInputs() const { return m_copyToInputs; }
+    void SetTargetDisplay(CDisplayDevice* display) { m_targetDisplay = display; }
+    CDisplayDevice* GetTargetDisplay() const { return m_targetDisplay; }
+    void SetBacklightStartValue(int value) { m_backlightStartValue = value; }
+    int GetBacklightStartValue() const { return m_backlightStartValue; }
+    const AutoAdjustTarget& GetTarget() const { return m_target; }
+    void SetAutoCameraSetup(int flag) { m_autoCameraSetup = flag; }
+    int GetAutoCameraSetup() const { return m_autoCameraSetup; }
+    // Each at least 1.
+    void SetLayoutSize(int columns, int rows);
+    int GetLayoutColumns() const { return m_layoutColumns; }
+    int GetLayoutRows() const { return m_layoutRows; }
+    DisplayAreaFigureList& GetDisplayAreaFigures() { return m_displayAreaFigures; }
+    CDisplayRetoucher& GetDisplayRetoucher() { return m_retoucher; }
+    int GetClampedGainFlag() const { return m_clampedGain; }
+    void SetClampedGainFlag(int flag) { m_clampedGain = flag; }
+    int IsDone() const { return m_done; }
+    void SetDone(int done) { m_done = done; }
+    const AdjustmentStore& GetStartValues() const { return m_startValues; }
+    const std::map<CDisplayDevice*, SavedDisplaySettings>& GetSavedDisplaySettings() const
+    {
+        return m_savedSettings;
+    }
+    TilingBackup& GetTilingBackupA() { return m_tilingBackupA; }
+    TilingBackup& GetTilingBackupB() { return m_tilingBackupB; }
+
+    // Small operations.
+    void CopyDisplayList(std::vector<CDisplayDevice*>& list) const;
+    // "007 A", and for a LAN display " (address)" after it.
+    static std::string FormatDisplayLabel(const CDisplayDevice& display);
+    void SetTargetDefaults(CDisplayDevice* targetDisplay);
+    // 0, or the negative result of a failed backlight read (the run must not go on then).
+    int SetTargetFromDisplay(CDisplayDevice* targetDisplay);
+    int InitializeDisplayList(const std::vector<CDisplayDevice*>* list);
+    int RestoreDisplayList(const std::vector<CDisplayDevice*>* list);
+    // pattern 1 off, 2 white (grey at the level), 16 black. Always 0.
+    int SetDisplayTestPattern(float level, CDisplayDevice* display, int pattern);
+    bool ShowTestPattern(float level, int pattern, const std::vector<CDisplayDevice*>* list);
+
+    // Display preparation and restoration around a run (index map: position -> display).
+    int InitializeDisplays(const DisplayIndexMap& indexMap);
+    int RestoreDisplays(const DisplayIndexMap& indexMap);
+    int PrepareWhiteBalance(const DisplayIndexMap& indexMap);
+    int FinishDisplayAdjustment(const DisplayIndexMap& indexMap);
+    int ResetPictureModeDefaults(CDisplayDevice* display);
+    int ShowWhitePattern(int onPc, int skipSeries);
+    int HideTestPattern(int ignored, int skipSeries);
+
+    // Value accessors by generation: 0 or a negative CommandResult unless said.
+    // companions: model types 1-3 only, the video values sent back unchanged with the brightness
+    // (contrast, sharpness, tint, colour); missing ones are read first.
+    using VideoCompanions = std::array<std::optional<int>, 4>;
+    int GetBacklight(CDisplayDevice* display, int& backlight, VideoCompanions* companions);
+    int SetBacklight(CDisplayDevice* display, int value, const VideoCompanions* companions);
+    int GetBacklightCached(CDisplayDevice* display, int& backlight, bool useCache, bool updateCache);
+    int SetColorTemperature(CDisplayDevice* display, int code);
+    int ReadWhiteBalance(CDisplayDevice* display, ColorQuad& gains, ColorQuad& offsets);
+    // 1 success, 0 failure.
+    int GetWhiteBalance(CDisplayDevice* display, ColorQuad* gains, ColorQuad* offsets);
+    int SetWhiteBalance(CDisplayDevice* display, const ColorQuad* gains, const ColorQuad* offsets);
+    int GetPictureSettings(CDisplayDevice* display, int& colorTemperature, int& gamma, int& blackLevel);
+    int RefreshColorTemperature(CDisplayDevice* display);
+    // 0, or -1 when a read failed.
+    int RefreshPictureSettings(CDisplayDevice* display);
+    int ReadAdjustmentRecord(CDisplayDevice* display, AdjustmentRecord& record);
+    int ReadCachedAdjustmentRecord(CDisplayDevice* display, AdjustmentRecord& record);
+    // 1 when every display answered, 0 at the first failure.
+    int ReadPassValues(const DisplayIndexMap& indexMap, std::vector<int>& red, std::vector<int>& green,
+                       std::vector<int>& blue, std::vector<int>& backlight);
+
+    // Adjustment data.
+    void ClearAdjustmentMaps();
+    bool BackupAndApplyStartValues(const DisplayIndexMap& indexMap);
+    // 0, or -126 at the first failed command.
+    int ApplyAdjustmentData(const std::vector<CDisplayDevice*>& list, const AdjustmentStore& store, bool cancellable);
+    // 0, or -126 when a display could not be read, switched or written.
+    int CopyAdjustmentData(const DisplayIndexMap& indexMap);
+    int StoreRetouchParameters(int create, int fromStore);
+    void SaveTilingInfos(TilingBackup& backup) const;
+    void RestoreTilingInfos(int fromA);
+    int BeginRetouchDisplay();
+    int EndRetouchDisplay();
 
     // Camera operations. Every library call is skipped, and counts as 0, while the library is not
     // bound.
@@ -74,8 +237,24 @@ public:
     int CaptureWhiteWithExposure(const std::string& folder, std::span<const ImageRect> areas);
 
 private:
-    // One operation-log line for every selected display.
-    void LogSelected(int level, const char* text, int line) const;
+    // One operation-log line for every selected display, or for one display.
+    void LogSelected(int level, const std::string& text, int line) const;
+    static void LogDisplay(const CDisplayDevice* display, int level, const std::string& text, int line);
+    // Preparation and restoration of one second-generation display: true when it was prepared
+    // (or restored with "VDO" sent).
+    bool PrepareDisplay(CDisplayDevice* display);
+    bool RestoreDisplay(CDisplayDevice* display);
+    // The current input (read and selected when unknown) and picture mode (likewise).
+    void EnsureCurrentInputAndMode(CDisplayDevice* display);
+    // The second-generation controller of the display; null for a null display or another one.
+    static CDisplayCommandControlPellarEx* PellarControl(CDisplayDevice* display);
+    // SetInput that leaves the device's tiling record as it was.
+    static int SwitchInput(CDisplayDevice* display, int inputCode);
+    static int CurrentInputCode(const CDisplayDevice* display);
+    // The selected displays, or the list when one is given.
+    const std::vector<CDisplayDevice*>& ListOrSelected(const std::vector<CDisplayDevice*>* list) const;
+    // Pauses for the milliseconds on the program clock in slices, stopping when cancelled.
+    void PauseUnlessCanceled(uint32_t milliseconds) const;
     // Copies a list out of the library and gives the library's array back; false when it cannot be
     // read.
     using ListFunction = int (*)(CameraModeEntry**, int*, int*);
@@ -86,7 +265,26 @@ private:
     int SetNamedItem(SetFunction CCameraLibrary::*entry, const CameraModeList& list, const char* name, int fallback);
 
     std::vector<CDisplayDevice*> m_selectedDisplays;
-    CCameraLibrary m_cameraLibrary;
+    std::vector<int> m_copyToInputs;
+    CDisplayDevice* m_targetDisplay = nullptr;
+    AdjustmentStore m_startValues;
+    int m_backlightStartValue = -1;
     int m_savedImageKind = CaptureJpegNormal;
+    AutoAdjustTarget m_target;
+    int m_autoCameraSetup = 1;
+    int m_clampedGain = 0;
+    CCameraLibrary m_cameraLibrary;
+    IMessageSink* m_progressWindow = nullptr;
     Event m_cancelEvent{Event::ResetMode::Manual, false};
+    std::thread m_worker;
+    Event m_replyEvent{Event::ResetMode::Auto, false};
+    std::atomic<int> m_reply{0};
+    int m_layoutColumns = 1;
+    int m_layoutRows = 1;
+    DisplayAreaFigureList m_displayAreaFigures;
+    std::map<CDisplayDevice*, SavedDisplaySettings> m_savedSettings;
+    TilingBackup m_tilingBackupA;
+    TilingBackup m_tilingBackupB;
+    CDisplayRetoucher m_retoucher;
+    int m_done = 0;
 };

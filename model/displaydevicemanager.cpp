@@ -155,6 +155,41 @@ CDisplayDevice* CDisplayDeviceManager::AppendDevice(std::unique_ptr<CDisplayDevi
     return m_devices.back().get();
 }
 
+namespace {
+
+// Never destroyed: the program's manager deletes its devices during exit, after function-local
+// statics built later than it are gone.
+std::mutex& ListenerLock()
+{
+    static auto* const lock = new std::mutex;
+    return *lock;
+}
+
+std::vector<CDisplayDeviceManager::DeviceDeletedListener>& DeletedListeners()
+{
+    static auto* const listeners = new std::vector<CDisplayDeviceManager::DeviceDeletedListener>;
+    return *listeners;
+}
+
+void NotifyDeviceDeleted(const CDisplayDevice* device)
+{
+    std::vector<CDisplayDeviceManager::DeviceDeletedListener> listeners;
+    {
+        const std::lock_guard<std::mutex> lock(ListenerLock());
+        listeners = DeletedListeners();
+    }
+    for (const auto& listener : listeners)
+        listener(device);
+}
+
+}  // namespace
+
+void CDisplayDeviceManager::AddDeviceDeletedListener(DeviceDeletedListener listener)
+{
+    const std::lock_guard<std::mutex> lock(ListenerLock());
+    DeletedListeners().push_back(std::move(listener));
+}
+
 bool CDisplayDeviceManager::DeleteDevice(CDisplayDevice* device)
 {
     // Freed outside the list lock, or later by whichever thread still holds it.
@@ -170,6 +205,7 @@ bool CDisplayDeviceManager::DeleteDevice(CDisplayDevice* device)
         removed = std::move(*found);
         m_devices.erase(found);
     }
+    NotifyDeviceDeleted(removed.get());
     return true;
 }
 
@@ -181,6 +217,8 @@ void CDisplayDeviceManager::DeleteAllDevices()
         m_currentDevice = nullptr;
         removed.swap(m_devices);
     }
+    for (const auto& device : removed)
+        NotifyDeviceDeleted(device.get());
 }
 
 int CDisplayDeviceManager::GetDeviceCount() const

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,11 @@ public:
     // Removes the device from the list (freed once no other thread holds it any more); the
     // current device becomes null when it was this one.
     bool DeleteDevice(CDisplayDevice* device);
+
+    // Whoever keeps device pointers beyond the list (the adjustment stores) registers here and is
+    // told of every device just before it is destroyed, on the thread that deletes it.
+    using DeviceDeletedListener = std::function<void(const CDisplayDevice*)>;
+    static void AddDeviceDeletedListener(DeviceDeletedListener listener);
     void DeleteAllDevices();
     int GetDeviceCount() const;
     CDisplayDevice* GetDeviceAt(int index) const;

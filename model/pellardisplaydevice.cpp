@@ -423,6 +423,12 @@ std::optional<int> CPellarDisplayDevice::GetAudioMute() const { return LockedGet
 void CPellarDisplayDevice::SetAudioMute(int value) { LockedSet(m_audioMute, value, 0, 1); }
 std::optional<int> CPellarDisplayDevice::GetOnScreenDisplay() const { return LockedGet(m_osd); }
 void CPellarDisplayDevice::SetOnScreenDisplay(int value) { LockedSet(m_osd, value, 0, 2); }
+std::optional<int> CPellarDisplayDevice::GetSavedOnScreenDisplay() const { return LockedGet(m_savedOsd); }
+void CPellarDisplayDevice::SetSavedOnScreenDisplay(std::optional<int> value)
+{
+    const auto lock = Lock();
+    m_savedOsd = value && InRange(*value, 0, 2) ? value : std::nullopt;
+}
 std::optional<int> CPellarDisplayDevice::GetBeamtagFunction() const { return LockedGet(m_beamtagFunction); }
 void CPellarDisplayDevice::SetBeamtagFunction(int value) { LockedSet(m_beamtagFunction, value, 0, 2); }
 std::optional<int> CPellarDisplayDevice::GetAmbientLightSensor() const { return LockedGet(m_ambientLightSensor); }

@@ -211,6 +211,10 @@ public:
     void SetAudioMute(int value);
     std::optional<int> GetOnScreenDisplay() const;
     void SetOnScreenDisplay(int value);
+    // The on-screen-display value (0-2) the camera adjustment found and gives back when it ends;
+    // empty when it found none.
+    std::optional<int> GetSavedOnScreenDisplay() const;
+    void SetSavedOnScreenDisplay(std::optional<int> value);
     std::optional<int> GetBeamtagFunction() const;
     void SetBeamtagFunction(int value);
     std::optional<int> GetAmbientLightSensor() const;
@@ -275,6 +279,7 @@ private:
     std::array<std::optional<int>, kColorMatchingValueCount> m_colorMatching{};
     std::optional<int> m_colorMatchingTestPattern;
     std::optional<int> m_osd;
+    std::optional<int> m_savedOsd;
     std::optional<int> m_beamtagFunction;
     std::optional<int> m_ambientLightSensor;
     std::optional<int> m_noSignalImage;

@@ -1,0 +1,369 @@
+// Display preparation and restoration around a camera adjustment: power features and on-screen
+// display off, white-balance calibration mode and a white field before; everything back after.
+
+#include <optional>
+
+#include "app/appglobals.h"
+#include "app/modelcatalog.h"
+#include "app/tracelog.h"
+#include "model/autoadjustment.h"
+#include "model/command/displaycommandcontrolpellarex.h"
+#include "model/displaydevicemanager.h"
+#include "model/pellardisplaydevice.h"
+#include "platform/messagesink.h"
+
+namespace {
+
+using Control = CDisplayCommandControlPellarEx;
+
+// One power feature the preparation reads, switches off and the restoration writes back.
+struct PowerFeature {
+    bool (*present)();
+    int (Control::*get)(CDisplayDevice*, int*);
+    int (Control::*set)(CDisplayDevice*, int);
+    void (CPellarDisplayDevice::*cache)(int);
+    std::optional<int> (CPellarDisplayDevice::*cached)() const;
+    int SavedDisplaySettings::*saved;
+    bool veltrunk;
+};
+
+bool Always() { return true; }
+
+// Read order: eco mode, no-signal power off, the inputs' power management, power save.
+const PowerFeature kPowerFeatures[] = {
+    {Always, &Control::GetEcoMode, &Control::SetEcoMode, &CPellarDisplayDevice::SetEcoMode,
+     &CPellarDisplayDevice::GetEcoMode, &SavedDisplaySettings::ecoMode, false},
+    {Always, &Control::GetNoSignalPowerOff, &Control::SetNoSignalPowerOff, &CPellarDisplayDevice::SetNoSignalPowerOff,
+     &CPellarDisplayDevice::GetNoSignalPowerOff, &SavedDisplaySettings::noSignalPowerOff, false},
+    {Always, &Control::GetHDMIPowerManagement, &Control::SetHDMIPowerManagement,
+     &CPellarDisplayDevice::SetHDMIPowerManagement, &CPellarDisplayDevice::GetHDMIPowerManagement,
+     &SavedDisplaySettings::hdmiPowerManagement, false},
+    {ModelHasHdmi2Input, &Control::GetHDMI2PowerManagement, &Control::SetHDMI2PowerManagement,
+     &CPellarDisplayDevice::SetHDMI2PowerManagement, &CPellarDisplayDevice::GetHDMI2PowerManagement,
+     &SavedDisplaySettings::hdmi2PowerManagement, false},
+    {ModelHasHdmi3AndUsbCInputs, &Control::GetHDMI3PowerManagement, &Control::SetHDMI3PowerManagement,
+     &CPellarDisplayDevice::SetHDMI3PowerManagement, &CPellarDisplayDevice::GetHDMI3PowerManagement,
+     &SavedDisplaySettings::hdmi3PowerManagement, false},
+    {ModelHasHdmi3AndUsbCInputs, &Control::GetUSBCPowerManagement, &Control::SetUSBCPowerManagement,
+     &CPellarDisplayDevice::SetUSBCPowerManagement, &CPellarDisplayDevice::GetUSBCPowerManagement,
+     &SavedDisplaySettings::usbcPowerManagement, false},
+    {ModelHasVeltrunkInput, &Control::GetVeltrunkPowerManagement, &Control::SetVeltrunkPowerManagement,
+     &CPellarDisplayDevice::SetVELTRUNKPowerManagement, &CPellarDisplayDevice::GetVELTRUNKPowerManagement,
+     &SavedDisplaySettings::veltrunkPowerManagement, true},
+    {ModelHasDviInput, &Control::GetDVI1PowerManagement, &Control::SetDVI1PowerManagement,
+     &CPellarDisplayDevice::SetDVI1PowerManagement, &CPellarDisplayDevice::GetDVI1PowerManagement,
+     &SavedDisplaySettings::dvi1PowerManagement, false},
+    {ModelHasSecondDviInput, &Control::GetDVI2PowerManagement, &Control::SetDVI2PowerManagement,
+     &CPellarDisplayDevice::SetDVI2PowerManagement, &CPellarDisplayDevice::GetDVI2PowerManagement,
+     &SavedDisplaySettings::dvi2PowerManagement, false},
+    {ModelHasPcInput, &Control::GetPCPowerManagement, &Control::SetPCPowerManagement,
+     &CPellarDisplayDevice::SetPCPowerManagement, &CPellarDisplayDevice::GetPCPowerManagement,
+     &SavedDisplaySettings::pcPowerManagement, false},
+    {ModelHasDisplayPortInput, &Control::GetDisplayPortPowerManagement, &Control::SetDisplayPortPowerManagement,
+     &CPellarDisplayDevice::SetDisplayPortPowerManagement, &CPellarDisplayDevice::GetDisplayPortPowerManagement,
+     &SavedDisplaySettings::displayPortPowerManagement, false},
+    {ModelHasSlotInput, &Control::GetSLOTPowerManagement, &Control::SetSLOTPowerManagement,
+     &CPellarDisplayDevice::SetSLOTPowerManagement, &CPellarDisplayDevice::GetSLOTPowerManagement,
+     &SavedDisplaySettings::slotPowerManagement, false},
+    {Always, &Control::GetPowerSave, &Control::SetPowerSave, &CPellarDisplayDevice::SetPowerSave,
+     &CPellarDisplayDevice::GetPowerSave, &SavedDisplaySettings::powerSave, false},
+};
+
+// Model type 8 reports no long-reach link: its failures there are expected.
+bool Tolerated(const PowerFeature& feature) { return feature.veltrunk && ModelType == 8; }
+
+}  // namespace
+
+void CAutoAdjustment::EnsureCurrentInputAndMode(CDisplayDevice* display)
+{
+    CDisplayCommandControl* control = display->GetCommandControl();
+    if (control == nullptr)
+        return;
+    if (CurrentInputCode(display) < 0) {
+        int input = 0;
+        if (control->GetInput(display, &input) >= 0)
+            display->SelectInput(input);
+    }
+    bool hasMode = false;
+    {
+        const auto lock = display->Lock();
+        hasMode = display->GetCurrentPictureSetting() != nullptr;
+    }
+    if (!hasMode) {
+        int mode = 0;
+        if (control->GetPictureMode(display, &mode) >= 0)
+            display->SelectPictureMode(mode);
+    }
+}
+
+bool CAutoAdjustment::PrepareDisplay(CDisplayDevice* display)
+{
+    auto* pellar = dynamic_cast<CPellarDisplayDevice*>(display);
+    Control* control = PellarControl(display);
+    if (pellar == nullptr || control == nullptr)
+        return false;
+    control->SetQXRBeginEnd(display, 1);
+
+    SavedDisplaySettings saved;
+    for (const PowerFeature& feature : kPowerFeatures) {
+        if (!feature.present())
+            continue;
+        int value = 0;
+        if ((control->*feature.get)(display, &value) < 0) {
+            if (Tolerated(feature))
+                continue;
+            return false;
+        }
+        (pellar->*feature.cache)(value);
+        saved.*feature.saved = value;
+    }
+    // Kept before anything is switched off, so that a display that fails half-way still gets
+    // back what it had.
+    m_savedSettings[display] = saved;
+
+    control->SetOnScreenDisplay(display, 0);
+    for (const PowerFeature& feature : kPowerFeatures) {
+        if (!feature.present())
+            continue;
+        const std::optional<int> cached = (pellar->*feature.cached)();
+        const bool on = feature.saved == &SavedDisplaySettings::ecoMode ? cached && *cached != 0 : cached == 1;
+        if (!on)
+            continue;
+        if ((control->*feature.set)(display, 0) < 0 && !Tolerated(feature))
+            return false;
+    }
+    return control->StartCalibration(display) >= 0;
+}
+
+int CAutoAdjustment::InitializeDisplays(const DisplayIndexMap& indexMap)
+{
+    m_savedSettings.clear();
+    bool prepared = false;
+    for (const auto& [index, display] : indexMap) {
+        if (IsCanceled()) {
+            LogSelected(kTraceUserOperation, "It has been canceled.", __LINE__);
+            return 0;
+        }
+        if (display == nullptr)
+            return 0;
+        EnsureCurrentInputAndMode(display);
+        if (UsesBinaryCommandSet()) {
+            prepared = true;
+            continue;
+        }
+        if (PrepareDisplay(display))
+            prepared = true;
+    }
+    if (!prepared) {
+        LogSelected(kTraceError, "Failed to initialize displays", __LINE__);
+        return 0;
+    }
+    return 1;
+}
+
+bool CAutoAdjustment::RestoreDisplay(CDisplayDevice* display)
+{
+    auto* pellar = dynamic_cast<CPellarDisplayDevice*>(display);
+    Control* control = PellarControl(display);
+    if (pellar == nullptr || control == nullptr)
+        return false;
+    bool restored = false;
+    [&] {
+        if (control->EndCalibration(display) < 0)
+            return;
+        control->SetOnScreenDisplay(display, 0);
+        if (const auto saved = m_savedSettings.find(display); saved != m_savedSettings.end()) {
+            // Eco mode last: the table starts with it.
+            for (size_t i = 1; i <= std::size(kPowerFeatures); ++i) {
+                const PowerFeature& feature = kPowerFeatures[i % std::size(kPowerFeatures)];
+                if (!feature.present())
+                    continue;
+                if ((control->*feature.set)(display, saved->second.*feature.saved) < 0 && !Tolerated(feature))
+                    return;
+            }
+        }
+        const std::optional<int> osd = pellar->GetOnScreenDisplay();
+        const std::optional<int> savedOsd = pellar->GetSavedOnScreenDisplay();
+        if (osd != 0 && savedOsd != 0) {
+            if (control->SetOnScreenDisplay(display, 1) < 0)
+                return;
+        }
+        restored = control->ClearOnScreenDisplay(display) >= 0;
+    }();
+    control->SetQXRBeginEnd(display, 0);
+    return restored;
+}
+
+int CAutoAdjustment::RestoreDisplays(const DisplayIndexMap& indexMap)
+{
+    int result = 0;
+    for (const auto& [index, display] : indexMap) {
+        if (display == nullptr) {
+            result = 0;
+            continue;
+        }
+        if (UsesBinaryCommandSet() || RestoreDisplay(display))
+            result = 1;
+    }
+    return result;
+}
+
+int CAutoAdjustment::PrepareWhiteBalance(const DisplayIndexMap& indexMap)
+{
+    if (UsesBinaryCommandSet()) {
+        ShowWhitePattern(1, 1);
+        return 0;
+    }
+    for (const auto& [index, display] : indexMap) {
+        const char* failure = nullptr;
+        [&] {
+            CDisplayCommandControl* control = display != nullptr ? display->GetCommandControl() : nullptr;
+            int backlight = 0;
+            if (control == nullptr || GetBacklight(display, backlight, nullptr) < 0) {
+                failure = "Failed to get video param1";
+                return;
+            }
+            std::optional<int> temperature = display->GetColorTemperature();
+            if (!temperature) {
+                RefreshColorTemperature(display);
+                temperature = display->GetColorTemperature();
+            }
+            if (!temperature || *temperature == -1) {
+                failure = "Color Temperature is unknown.";
+                return;
+            }
+            ColorQuad gains{};
+            ColorQuad offsets{};
+            if (ReadWhiteBalance(display, gains, offsets) < 0) {
+                failure = "Failed to get white blance RGB.";
+                return;
+            }
+            control->SetTestPattern(display, 1, 2, 0.8F);
+            std::optional<int> mode;
+            {
+                const auto lock = display->Lock();
+                if (const PictureSetting* setting = display->GetCurrentPictureSetting())
+                    mode = setting->code;
+            }
+            if (mode && control->SetPictureMode(display, *mode) < 0) {
+                failure = "Failed to set current picturemode copy.";
+                return;
+            }
+            if (SetBacklight(display, backlight, nullptr) < 0) {
+                failure = "Failed to set video param1";
+                return;
+            }
+            if (SetColorTemperature(display, *temperature) < 0) {
+                failure = "Failed to set color temperature.";
+                return;
+            }
+            if (SetWhiteBalance(display, &gains, &offsets) == 0)
+                failure = "Failed to set white blance RGB.";
+        }();
+        if (failure != nullptr) {
+            LogDisplay(display, kTraceError, failure, __LINE__);
+            return kAutoAdjustDisplayCommandFailed;
+        }
+    }
+    return 0;
+}
+
+int CAutoAdjustment::FinishDisplayAdjustment(const DisplayIndexMap& indexMap)
+{
+    if (UsesBinaryCommandSet()) {
+        HideTestPattern(0, 1);
+        return 0;
+    }
+    for (const auto& [index, display] : indexMap) {
+        CDisplayCommandControl* control = display != nullptr ? display->GetCommandControl() : nullptr;
+        if (control == nullptr)
+            continue;
+        int backlight = 0;
+        ColorQuad gains{};
+        ColorQuad offsets{};
+        const bool read = GetBacklight(display, backlight, nullptr) >= 0 && ReadWhiteBalance(display, gains, offsets) >= 0;
+        ResetPictureModeDefaults(display);
+        if (const int mode = display->GetAdjustmentPictureMode(); mode != -1)
+            control->SetPictureMode(display, mode);
+        control->SetTestPattern(display, 0, 1, 1.0F);
+        if (!read)
+            continue;
+        int mode = 0;
+        if (control->GetPictureMode(display, &mode) >= 0)
+            display->SelectPictureMode(mode);
+        RefreshPictureSettings(display);
+        if (SetBacklight(display, backlight, nullptr) >= 0)
+            SetWhiteBalance(display, &gains, &offsets);
+    }
+    return 0;
+}
+
+int CAutoAdjustment::ResetPictureModeDefaults(CDisplayDevice* display)
+{
+    if (display == nullptr)
+        return -1;
+    if (UsesBinaryCommandSet())
+        return 0;
+    Control* control = PellarControl(display);
+    if (control == nullptr)
+        return E_POINTER;
+    int mode = 0;
+    if (const int result = control->GetPictureMode(display, &mode); result < 0)
+        return result;
+    if (GetModelGroup() != 1 && GetModelGroup() != 4)
+        return 0;
+    const CDisplayDeviceManager& manager = GetDisplayDeviceManager();
+    if (const auto backlight = manager.GetDefaultPictureValue(mode, 1))
+        if (const int result = SetBacklight(display, *backlight, nullptr); result < 0)
+            return result;
+    if (const auto temperature = manager.GetDefaultPictureValue(mode, 8))
+        if (const int result = SetColorTemperature(display, *temperature); result < 0)
+            return result;
+    if (const auto gamma = manager.GetDefaultPictureValue(mode, 7))
+        if (const int result = control->SetGamma(display, *gamma); result < 0)
+            return result;
+    return 0;
+}
+
+int CAutoAdjustment::ShowWhitePattern(int onPc, int skipSeries)
+{
+    const bool binary = UsesBinaryCommandSet();
+    for (CDisplayDevice* display : m_selectedDisplays) {
+        if (IsCanceled())
+            return 0;
+        if (display == nullptr || display->GetInternalPatternFlag() != 1)
+            continue;
+        const std::optional<int> current = display->GetPatternType();
+        if (!current || *current == 2 || (binary && skipSeries != 0))
+            continue;
+        CDisplayCommandControl* control = display->GetCommandControl();
+        if (control == nullptr)
+            continue;
+        const float level = binary ? 1.0F : 0.8F;
+        control->SetTestPattern(display, 1, 2, level);
+        display->SetPatternType(2);
+        display->SetPatternLevel(level);
+    }
+    if (onPc == 1 && m_progressWindow != nullptr)
+        m_progressWindow->PostMessage(WM_AUTOADJUST_PC_WHITE, 0, 0);
+    return 1;
+}
+
+int CAutoAdjustment::HideTestPattern(int /*ignored*/, int skipSeries)
+{
+    const bool binary = UsesBinaryCommandSet();
+    for (CDisplayDevice* display : m_selectedDisplays) {
+        if (display == nullptr || (binary && skipSeries != 0) || display->GetInternalPatternFlag() != 1)
+            continue;
+        const std::optional<int> current = display->GetPatternType();
+        CDisplayCommandControl* control = display->GetCommandControl();
+        if (!current || *current == 1 || control == nullptr)
+            continue;
+        control->SetTestPattern(display, 0, 1, 1.0F);
+        display->SetPatternType(1);
+        display->SetPatternLevel(1.0F);
+    }
+    if (m_progressWindow != nullptr)
+        m_progressWindow->PostMessage(WM_AUTOADJUST_PC_CLOSE, 0, 0);
+    return 1;
+}

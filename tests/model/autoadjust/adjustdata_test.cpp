@@ -1,0 +1,322 @@
+// Adjustment values: start values, copying the result to the other inputs, retouched values and
+// the stores that keep them, against simulated second-generation displays.
+
+#include "model/autoadjustment.h"
+#include "tests/model/autoadjust/adjustwall.h"
+
+#include <algorithm>
+
+namespace {
+
+bool Holds(const Frames& frames, const std::string& frame)
+{
+    return std::find(frames.begin(), frames.end(), frame) != frames.end();
+}
+
+int InputBase() { return GetInputFamilyBase(GetInputFamily()); }
+
+int CurrentInput(const CDisplayDevice* display)
+{
+    const auto lock = display->Lock();
+    const PictureAdjustment* input = display->GetCurrentInput();
+    return input != nullptr ? input->code : -1;
+}
+
+struct DataWall {
+    explicit DataWall(const std::string& firstAddress, int count = 2) : wall(5, count, firstAddress)
+    {
+        for (size_t i = 0; i < wall.devices.size(); ++i) {
+            wall.SetWhiteBalance(i, "300", "400", "200");
+            EXPECT_EQ(theDisplayCommandControlPellar.SetInput(wall.devices[i], InputBase(), false), 0);
+            wall.devices[i]->SelectPictureMode(GetPictureModeFamilyBase(GetPictureModeFamily()));
+        }
+        adjustment.SetSelectedDisplays(wall.devices);
+        wall.TakeAll();
+    }
+    AdjustWall wall;
+    CAutoAdjustment adjustment;
+};
+
+TEST(AdjustData, StartValuesGoToEveryDisplayButTheTarget)
+{
+    {
+        DataWall f("127.0.136.1");
+        f.adjustment.SetBacklightStartValue(40);
+        f.adjustment.SetTargetDefaults(nullptr);
+        ASSERT_EQ(f.adjustment.SetTargetFromDisplay(nullptr), 0);
+        f.wall.TakeAll();
+        ASSERT_TRUE(f.adjustment.BackupAndApplyStartValues(IndexMap(f.wall.devices)));
+        for (size_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            const AdjustmentRecord* before = FindAdjustmentRecord(BeforeAdjustmentStore(), f.wall.devices[i], InputBase());
+            ASSERT_NE(before, nullptr);
+            EXPECT_EQ(before->gain, (ColorQuad{0, 300, 400, 200}));
+            EXPECT_EQ(before->backlight, 50);
+            const Frames frames = f.wall.Take(i);
+            EXPECT_TRUE(Holds(frames, "VPC:BLT040"));
+            EXPECT_TRUE(Holds(frames, "VWB:RGN511"));
+            EXPECT_TRUE(Holds(frames, "VWB:BBS127"));
+        }
+    }
+    {
+        DataWall f("127.0.136.11");
+        f.adjustment.SetTargetDisplay(f.wall.devices[1]);
+        ASSERT_EQ(f.adjustment.SetTargetFromDisplay(f.wall.devices[1]), 0);
+        f.wall.TakeAll();
+        ASSERT_TRUE(f.adjustment.BackupAndApplyStartValues(IndexMap(f.wall.devices)));
+        EXPECT_EQ(f.adjustment.GetStartValues().count(f.wall.devices[1]), 0u);
+        const Frames target = f.wall.Take(1);
+        EXPECT_TRUE(std::none_of(target.begin(), target.end(), [](const std::string& frame) {
+            return frame.rfind("V", 0) == 0;  // no set command
+        }));
+        // The target's gains scaled so that the largest is 511.
+        EXPECT_TRUE(Holds(f.wall.Take(0), "VWB:RGN383"));
+    }
+}
+
+TEST(AdjustData, AppliedRecordsAndRefusedCommands)
+{
+    DataWall f("127.0.136.21");
+    AdjustmentRecord record;
+    record.colorTemperature = 264;
+    record.gamma = -1;
+    record.gain = {0, 500, 501, 502};
+    record.offset = {0, 1, 2, 3};
+    record.backlight = 60;
+    AdjustmentStore store;
+    StoreAdjustmentRecord(f.wall.devices[0], InputBase(), record, store);
+    EXPECT_EQ(f.adjustment.ApplyAdjustmentData(f.wall.devices, store, true), 0);
+    EXPECT_EQ(f.wall.Pellar(0).GetGamma(), GammaType(257));
+    EXPECT_TRUE(Holds(f.wall.Take(0), "VPC:BLT060"));
+    EXPECT_TRUE(f.wall.Take(1).empty());  // not in the store
+
+    f.wall.RefuseCommand(0, "VPC", "BLT");
+    EXPECT_EQ(f.adjustment.ApplyAdjustmentData(f.wall.devices, store, true), kAutoAdjustDisplayCommandFailed);
+    f.adjustment.SetTargetDefaults(nullptr);
+    EXPECT_FALSE(f.adjustment.BackupAndApplyStartValues(IndexMap(f.wall.devices)));
+
+    // A display that cannot be read leaves no half-filled before-values.
+    f.wall.Refuse(1);
+    EXPECT_FALSE(f.adjustment.BackupAndApplyStartValues(IndexMap(f.wall.devices)));
+    EXPECT_TRUE(BeforeAdjustmentStore().empty());
+}
+
+TEST(AdjustData, CopyVisitsTheCurrentInputEvenWithoutCopyToInputs)
+{
+    DataWall f("127.0.136.31", 1);
+    f.adjustment.ClearAdjustmentMaps();
+    EXPECT_EQ(f.adjustment.CopyAdjustmentData(IndexMap(f.wall.devices)), 0);
+    EXPECT_EQ(f.wall.clock.TotalSlept(), 3000u);
+    EXPECT_NE(FindAdjustmentRecord(AdjustmentResultStore(), f.wall.devices[0], InputBase()), nullptr);
+    EXPECT_TRUE(BeforeAdjustmentStore().empty());
+}
+
+TEST(AdjustData, CopyPutsTheAdjustedValuesOnEveryCopyToInput)
+{
+    DataWall f("127.0.136.41", 1);
+    f.adjustment.ClearAdjustmentMaps();
+    const int hdmi = InputBase() + 1;
+    const int video = InputBase() + 2;
+    f.adjustment.SetCopyToInputs({hdmi, video});
+    EXPECT_EQ(f.adjustment.CopyAdjustmentData(IndexMap(f.wall.devices)), 0);
+    EXPECT_EQ(f.wall.clock.TotalSlept(), 9000u);
+    CDisplayDevice* display = f.wall.devices[0];
+    for (const int input : {InputBase(), hdmi, video}) {
+        SCOPED_TRACE(input);
+        const AdjustmentRecord* result = FindAdjustmentRecord(AdjustmentResultStore(), display, input);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->gain, (ColorQuad{0, 300, 400, 200}));
+        EXPECT_EQ(FindAdjustmentRecord(BeforeAdjustmentStore(), display, input) != nullptr, input != InputBase());
+    }
+    // Applied on each input, then back to the input it started on.
+    EXPECT_EQ(CurrentInput(display), InputBase());
+
+    // A display that refuses to switch input.
+    f.wall.RefuseCommand(0, "IMS", "");
+    EXPECT_EQ(f.adjustment.CopyAdjustmentData(IndexMap(f.wall.devices)), kAutoAdjustDisplayCommandFailed);
+}
+
+TEST(AdjustData, RetouchParametersAndForgottenDevices)
+{
+    DataWall f("127.0.136.51");
+    f.adjustment.ClearAdjustmentMaps();
+    f.adjustment.SetCopyToInputs({InputBase() + 1});
+    EXPECT_EQ(f.adjustment.StoreRetouchParameters(0, 1), 1);
+    EXPECT_TRUE(AdjustmentDataStore().empty());  // nothing stored: nothing copied
+
+    EXPECT_EQ(f.adjustment.StoreRetouchParameters(1, 0), 1);
+    for (CDisplayDevice* display : f.wall.devices) {
+        ASSERT_EQ(AdjustmentDataStore().at(display).size(), 1u);
+        EXPECT_EQ(AdjustmentDataStore().at(display).begin()->first, InputBase());
+    }
+    EXPECT_EQ(f.adjustment.StoreRetouchParameters(0, 1), 1);
+    EXPECT_EQ(AdjustmentDataStore().at(f.wall.devices[0]).size(), 2u);
+
+    StoreAdjustmentRecord(f.wall.devices[0], InputBase(), {}, BeforeAdjustmentStore());
+    StoreAdjustmentRecord(f.wall.devices[0], InputBase(), {}, AdjustmentResultStore());
+    LastAdjustedDisplays() = f.wall.devices;
+    CDisplayDevice* gone = f.wall.devices[0];
+    f.adjustment.SetSelectedDisplays({f.wall.devices[1]});
+    ASSERT_TRUE(GetDisplayDeviceManager().DeleteDevice(gone));
+    for (AdjustmentStore* store : {&BeforeAdjustmentStore(), &AdjustmentResultStore(), &AdjustmentDataStore()})
+        EXPECT_EQ(store->count(gone), 0u);
+    EXPECT_EQ(LastAdjustedDisplays(), (std::vector<CDisplayDevice*>{f.wall.devices[1]}));
+    EXPECT_EQ(AdjustmentDataStore().count(f.wall.devices[1]), 1u);
+    f.wall.devices.erase(f.wall.devices.begin());
+}
+
+TEST(AdjustData, RetouchBeginsOnTheDisplaysThatAnswer)
+{
+    DataWall f("127.0.136.61", 3);
+    f.wall.Refuse(1);
+    f.wall.StartTraceLog();
+    EXPECT_EQ(f.adjustment.BeginRetouchDisplay(), 0);
+    EXPECT_EQ(f.wall.Take(0).back(), "VWB:CAL1");
+    EXPECT_EQ(f.wall.Take(2).back(), "VWB:CAL1");
+    const std::string log = f.wall.TraceLog();
+    EXPECT_NE(log.find("|127.0.136.62|3|Pellar Model 5|0|Failed to begin retouch display|"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("127.0.136.61|3"), std::string::npos);
+    f.wall.Refuse(1, SimFaultKind::None);
+    EXPECT_EQ(f.adjustment.EndRetouchDisplay(), 1);
+}
+
+TEST(AdjustData, TilingBackupsSurviveAndComeBack)
+{
+    DataWall f("127.0.136.71", 1);
+    CDisplayDevice* display = f.wall.devices[0];
+    tagTilingInfo tiling;
+    tiling.enable = 1;
+    tiling.position = 2;
+    tiling.hDisplays = 2;
+    tiling.vDisplays = 1;
+    display->SetTilingInfo(&tiling);
+    f.adjustment.SaveTilingInfos(f.adjustment.GetTilingBackupA());
+    tagTilingInfo other = tiling;
+    other.position = 1;
+    display->SetTilingInfo(&other);
+    f.adjustment.RestoreTilingInfos(1);
+    EXPECT_EQ(display->GetTilingInfo(), tiling);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AdjustData, CachedRecordReadsOnlyTheGroupsTheCacheDoesNotKnow)
+{
+    DataWall f("127.0.136.81", 1);
+    CPellarDisplayDevice& display = f.wall.Pellar(0);
+    display.SetBackLight(45);
+    display.SetColorTemperature(264);
+    display.SetGamma(258);
+    display.SetGainR(100);
+    display.SetGainG(110);
+    display.SetOffsetR(1);
+    display.SetOffsetG(2);
+    display.SetOffsetB(3);  // blue gain unknown
+    AdjustmentRecord record;
+    ASSERT_EQ(f.adjustment.ReadCachedAdjustmentRecord(&display, record), 0);
+    EXPECT_EQ(record.backlight, 45);
+    EXPECT_EQ(record.gamma, 258);
+    EXPECT_EQ(record.gain, (ColorQuad{0, 300, 400, 200}));  // read from the display
+    EXPECT_EQ(record.offset, (ColorQuad{0, 10, 20, 30}));
+    const Frames frames = f.wall.Take(0);
+    EXPECT_TRUE(std::none_of(frames.begin(), frames.end(),
+                             [](const std::string& frame) { return frame.rfind("QPC", 0) == 0; }));
+    EXPECT_TRUE(Holds(frames, "QWB:BGN"));
+
+    std::vector<int> red, green, blue, backlight;
+    ASSERT_EQ(f.adjustment.ReadPassValues(IndexMap(f.wall.devices), red, green, blue, backlight), 1);
+    EXPECT_EQ(red, (std::vector<int>{300}));
+    EXPECT_EQ(blue, (std::vector<int>{200}));
+    EXPECT_EQ(backlight, (std::vector<int>{50}));
+    f.wall.Refuse(0);
+    EXPECT_EQ(f.adjustment.ReadPassValues(IndexMap(f.wall.devices), red, green, blue, backlight), 0);
+}
+
+TEST(AdjustData, FinishingARunPutsTheAdjustedValuesOnTheAdjustmentPictureMode)
+{
+    DataWall f("127.0.136.91", 1);
+    f.wall.SetValue(0, "QPC:BLT", "066");
+    const DisplayIndexMap map = IndexMap(f.wall.devices);
+    EXPECT_EQ(f.adjustment.FinishDisplayAdjustment(map), 0);
+    // Read, the picture mode's defaults, the adjustment picture mode, pattern off, the cache
+    // refreshed, then the values read at the start written back.
+    EXPECT_EQ(f.wall.Take(0),
+              (Frames{"QPC:BLT", "QWB:RGN", "QWB:GGN", "QWB:BGN", "QWB:RBS", "QWB:GBS", "QWB:BBS", "QPC:MEN",
+                      "VPC:BLT070", "VPC:TMP065", "VWB:GMM22", "VPC:MENSTD", "$SP:PTN0", "QPC:MEN", "QPC:TMP",
+                      "QWB:GMM", "VPC:BLT066", "VWB:RGN300", "VWB:GGN400", "VWB:BGN200", "VWB:RBS010",
+                      "VWB:GBS020", "VWB:BBS030"}));
+}
+
+// First generation: the backlight is the first video value and travels with the other four.
+TEST(AdjustData, FirstGenerationBacklightKeepsTheOtherVideoValues)
+{
+    AdjustWall wall(1, 1, "127.0.136.101");
+    CAutoAdjustment adjustment;
+    CDisplayDevice* display = wall.devices[0];
+    int backlight = 0;
+    CAutoAdjustment::VideoCompanions companions{};
+    ASSERT_GE(adjustment.GetBacklight(display, backlight, &companions), 0);
+    ASSERT_TRUE(std::all_of(companions.begin(), companions.end(), [](const auto& v) { return v.has_value(); }));
+    ASSERT_GE(adjustment.SetBacklight(display, 33, nullptr), 0);
+    CAutoAdjustment::VideoCompanions after{};
+    ASSERT_GE(adjustment.GetBacklight(display, backlight, &after), 0);
+    EXPECT_EQ(backlight, 33);
+    EXPECT_EQ(after, companions);
+    EXPECT_EQ(adjustment.SetBacklight(nullptr, 33, nullptr), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AdjustData, StoredRetouchValuesGoBackOnTheDisplaysInsideARetouchBracket)
+{
+    DataWall f("127.0.136.111", 1);
+    CPellarDisplayDevice& display = f.wall.Pellar(0);
+    tagTilingInfo tiling;
+    tiling.enable = 1;
+    tiling.position = 3;
+    display.SetTilingInfo(&tiling);
+    display.SetPatternType(2);
+    f.adjustment.ClearAdjustmentMaps();
+    f.adjustment.SetCopyToInputs({InputBase() + 1});
+    EXPECT_EQ(f.adjustment.StoreRetouchParameters(0, 0), 1);
+    EXPECT_EQ(AdjustmentDataStore().at(&display).size(), 2u);
+    const Frames frames = f.wall.Take(0);
+    const auto at = [&](const std::string& frame) { return std::find(frames.begin(), frames.end(), frame); };
+    ASSERT_TRUE(Holds(frames, "VWB:CAL1"));
+    ASSERT_TRUE(Holds(frames, "VWB:RGN300"));
+    ASSERT_TRUE(Holds(frames, "$SP:PTN0"));
+    ASSERT_TRUE(Holds(frames, "VWB:CAL0"));
+    EXPECT_LT(at("VWB:CAL1"), at("VWB:RGN300"));
+    EXPECT_LT(at("VWB:RGN300"), at("$SP:PTN0"));
+    EXPECT_LT(at("$SP:PTN0"), at("VWB:CAL0"));
+    EXPECT_EQ(display.GetPatternType(), 1);
+    EXPECT_EQ(display.GetTilingInfo(), tiling);  // input switches kept the wall's tiling
+    EXPECT_EQ(CurrentInput(&display), InputBase());
+}
+
+}  // namespace
+
+namespace {
+
+// The program's device manager still holds displays when the program ends; deleting them then
+// must not reach stores or listeners that are already gone.
+TEST(AdjustStoresDeathTest, DisplaysDeletedDuringExitAreForgottenSafely)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ScopedModelType model(5);
+            CDisplayDeviceManager& manager = GetDisplayDeviceManager();
+            CDisplayDevice* display = manager.AppendDevice(manager.CreateDevice(5));
+            StoreAdjustmentRecord(display, InputBase(), {}, AdjustmentDataStore());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
