@@ -152,9 +152,10 @@ CConnectTabLanPanel::CConnectTabLanPanel(CDialogBase* owner, int adding)
     grid->addWidget(m_userName, 3, 1);
     grid->addWidget(passwordLabel, 4, 0);
     grid->addWidget(m_password, 4, 1);
-    grid->addWidget(m_list, 0, 2, 5, 1);
-    grid->addWidget(m_autoPowerOn, 5, 0, 1, 2);
-    grid->addWidget(m_update, 5, 2);
+    grid->addWidget(m_list, 0, 2, 6, 1);
+    grid->setRowStretch(5, 1);
+    grid->addWidget(m_autoPowerOn, 6, 0, 1, 2);
+    grid->addWidget(m_update, 6, 2);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);
 
