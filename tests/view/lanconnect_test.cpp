@@ -288,3 +288,49 @@ TEST_F(LanTabTest, AfterAProtectedSearchAndConnectThePasswordIsInNoSettingsFileA
     EXPECT_EQ(settingsText.find(secret), std::string::npos);
     EXPECT_EQ(TempFolder::ReadFile(folder.Path() + "trace.log").find(secret), std::string::npos);
 }
+
+TEST_F(LanTabTest, AddingToAVariantWallRequiresTheVariantOfEveryListBDisplay)
+{
+    ModelType = 24;  // the running wall's type
+    GetUserSettings().tarselModelType = 23;
+    SimAddress plain("127.0.84.91", {DisplayConfig(23)});
+    SimAddress variant("127.0.84.92", {DisplayConfig(23)});
+    ReportModel(plain.Display(), "65PS", "1");
+    ReportModel(variant.Display(), "55PS", "J");
+    LanDialogUnderTest t(1);
+    t.dialog.show();
+    ASSERT_EQ(t.dialog.GetSelectedModelType(), 23);
+    t.SetRange("127.0.84.91", "127.0.84.92");
+    t.Search();
+    ASSERT_EQ(t.Listed().size(), 2);
+
+    t.Ok()->click();
+    EXPECT_EQ(t.dialog.result(), IDOK);
+    ASSERT_EQ(DeviceAddresses(), std::vector<std::string>{"127.0.84.92"});
+    EXPECT_EQ(DeviceAt("127.0.84.92")->GetModelType(), 24);
+    EXPECT_EQ(ModelType.load(), 24);
+    EXPECT_EQ(t.dialogBoxes.shown.at(0).text, TextByKey("Error.FailConnect_Display") + "\nIP Address 127.0.84.91");
+}
+
+TEST_F(LanTabTest, AModelThatKeepsNoDisplayNameIsNamedByItsNumberWithoutAsking)
+{
+    GetUserSettings().tarselModelType = 13;
+    SimAddress display("127.0.84.95", {DisplayConfig(13)});
+    ReportModel(display.Display(), "46PC");
+    LanDialogUnderTest t;
+    t.dialog.show();
+    t.SetSingle("127.0.84.95");
+    t.Ok()->click();
+    EXPECT_EQ(t.dialog.result(), IDOK);
+    EXPECT_TRUE(t.dialogBoxes.shown.empty());
+    ASSERT_EQ(GetDisplayDeviceManager().GetDeviceCount(), 1);
+    CDisplayDevice* device = GetDisplayDeviceManager().GetDeviceAt(0);
+    EXPECT_EQ(device->GetDisplayName(), "Display" + std::to_string(device->GetSerialNumber() + 1));
+    for (const std::vector<uint8_t>& request : display.Display().Received()) {
+        EXPECT_EQ(std::string(request.begin(), request.end()).find("QSU"), std::string::npos);
+    }
+    EXPECT_FALSE(GetUserSettings().checkedEndIpAddress);
+    ASSERT_TRUE(GetUserSettings().startIpAddress.has_value());
+    EXPECT_EQ(GetUserSettings().startIpAddress->ToText(), "127.0.84.95");
+    EXPECT_EQ(GetUserSettings().portNum, 1024);
+}
