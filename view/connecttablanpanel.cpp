@@ -72,9 +72,9 @@ bool ParseHostAddress(const std::string& text, uint32_t& host)
     }
     in_addr address{};
     if (inet_pton(AF_INET, parsed.ToText().c_str(), &address) != 1) {
-        // Parts beyond 255 give no address; the search treats them like 255.255.255.255.
-        host = kInvalidAddress;
-        return true;
+        // A part beyond 255 names no address; taken as 255.255.255.255 it would turn the range
+        // into a search of most of the address space.
+        return false;
     }
     host = ntohl(address.s_addr);
     return true;

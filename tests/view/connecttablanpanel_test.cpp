@@ -244,3 +244,21 @@ TEST_F(LanTabTest, CancelStopsAllFourSearchThreadsWithinOneProbeTimeOut)
     EXPECT_TRUE(t.lan->WasSearchCancelled());
     EXPECT_TRUE(t.panelBoxes.shown.empty());
 }
+
+TEST_F(LanTabTest, AnAddressPartBeyond255SearchesNothing)
+{
+    GetUserSettings().tarselModelType = 6;
+    LanDialogUnderTest t;
+    t.dialog.show();
+    t.SetRange("127.0.84.97", "127.0.84.300");
+    // A search that runs on is stopped here and shows as cancelled.
+    QTimer::singleShot(500, [] {
+        if (auto* wait = qobject_cast<CWaitDialog*>(QApplication::activeModalWidget())) {
+            wait->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+        }
+    });
+    t.Search();
+    EXPECT_FALSE(t.lan->WasSearchCancelled());
+    EXPECT_TRUE(t.Listed().isEmpty());
+    EXPECT_EQ(t.panelBoxes.shown.size(), 1u);
+}
