@@ -7,6 +7,7 @@
 #include "app/textsubstitution.h"
 #include "app/usersettings.h"
 #include "app/utilities.h"
+#include "model/command/displaycommandmanager.h"
 #include "model/displaydevicemanager.h"
 #include "view/common/editex.h"
 #include "view/common/uitext.h"
@@ -508,6 +509,10 @@ int CConnectTabLanPanel::ConnectDisplays(int modelType, QWidget* owner)
             }
             return answer == IDOK;
         });
+    };
+
+    hooks.registerDisplay = [this](CDisplayDevice* device) {
+        RunOnThreadOf(this, [device] { return GetDisplayCommandManager().GetSendMgr().RegisterDisplay(device); });
     };
 
     CLanConnectJob job(std::move(request), std::move(hooks));

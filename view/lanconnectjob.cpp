@@ -238,7 +238,11 @@ bool CLanConnectJob::ConnectAddress(const std::string& address, const DisplaySea
     }
     device->SetDisplayName(name);
     CDisplayDevice* appended = manager.AppendDevice(std::move(device));
-    GetDisplayCommandManager().GetSendMgr().RegisterDisplay(appended);
+    if (m_hooks.registerDisplay) {
+        m_hooks.registerDisplay(appended);
+    } else {
+        GetDisplayCommandManager().GetSendMgr().RegisterDisplay(appended);
+    }
     return true;
 }
 

@@ -55,6 +55,9 @@ struct LanConnectHooks {
     std::function<bool(const std::string& address)> askTryStoredCredentials;
     // The login prompt: true with the pair typed, false for Skip.
     std::function<bool(const std::string& address, LanCredential& typed)> promptLogin;
+    // Registers a new device with the command send manager, whose registrations belong to the
+    // user-interface thread; directly when not given.
+    std::function<void(CDisplayDevice* device)> registerDisplay;
 };
 
 struct LanConnectOutcome {
