@@ -40,6 +40,8 @@ public:
     virtual void Assign(const CDisplayProperty& other);
 
     int GetModelType() const { return m_modelType; }
+    // A connect that finds a model's variant gives the device the variant's model type.
+    void SetModelType(int modelType) { m_modelType = modelType; }
     int64_t GetCommandInterval() const { return m_commandInterval; }
     uint64_t GetLastSendTime() const { return m_lastSendTime; }
 

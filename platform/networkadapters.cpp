@@ -5,6 +5,8 @@
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <netinet/in.h>
+
+#include <mutex>
 #include <set>
 
 namespace {
@@ -19,9 +21,51 @@ std::string DottedText(const sockaddr* address)
     return inet_ntop(AF_INET, &inet->sin_addr, text, sizeof(text)) != nullptr ? std::string(text) : "0.0.0.0";
 }
 
+std::mutex& ListerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+NetworkAdapterLister& InstalledLister()
+{
+    static NetworkAdapterLister lister;
+    return lister;
+}
+
+std::vector<NetworkAdapterAddress> ListSystemAdapters();
+
 }  // namespace
 
 std::vector<NetworkAdapterAddress> ListNetworkAdapters()
+{
+    NetworkAdapterLister lister;
+    {
+        const std::lock_guard lock(ListerLock());
+        lister = InstalledLister();
+    }
+    return lister ? lister() : ListSystemAdapters();
+}
+
+void SetNetworkAdapterLister(NetworkAdapterLister lister)
+{
+    const std::lock_guard lock(ListerLock());
+    InstalledLister() = std::move(lister);
+}
+
+ScopedNetworkAdapters::ScopedNetworkAdapters(std::vector<NetworkAdapterAddress> adapters)
+{
+    SetNetworkAdapterLister([adapters = std::move(adapters)] { return adapters; });
+}
+
+ScopedNetworkAdapters::~ScopedNetworkAdapters()
+{
+    SetNetworkAdapterLister({});
+}
+
+namespace {
+
+std::vector<NetworkAdapterAddress> ListSystemAdapters()
 {
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) {
@@ -56,3 +100,5 @@ std::vector<NetworkAdapterAddress> ListNetworkAdapters()
     freeifaddrs(list);
     return adapters;
 }
+
+}  // namespace
