@@ -20,6 +20,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <clocale>
+
 namespace {
 
 ScreenRect ToScreenRect(const QRect& rect)
@@ -47,6 +49,10 @@ void EnumerateScreens(MonitorTable& table)
 
 CTessavaneApp::CTessavaneApp()
 {
+    // QApplication takes the C library's number format from the desktop; on a German one "0.5"
+    // would read as 0 and numbers would be written with a comma. Files, protocols and the edit
+    // fields all use a dot.
+    std::setlocale(LC_NUMERIC, "C");
     runConnectionDialog = [] {
         CConnectStandInDialog dialog;
         return dialog.DoModal();
