@@ -3,6 +3,7 @@
 
 #include "sim/simdisplaywall.h"
 
+#include <atomic>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -192,7 +193,7 @@ TEST(SimDisplay, SerialChainRoutesByDisplayId)
     CSimDisplayWall wall(config);
     std::string error;
     ASSERT_TRUE(wall.Start(error)) << error;
-    int unanswered = 0;
+    std::atomic<int> unanswered{0};  // counted on the chain's thread
     wall.Chain()->SetUnansweredHook([&](int) { ++unanswered; });
     const int fd = open(wall.Chain()->SlavePath().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0);
@@ -214,6 +215,6 @@ TEST(SimDisplay, SerialChainRoutesByDisplayId)
     ASSERT_EQ(write(fd, absent.data(), absent.size()), static_cast<ssize_t>(absent.size()));
     pollfd p{fd, POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 200), 0);
-    EXPECT_EQ(unanswered, 1);
+    EXPECT_EQ(unanswered.load(), 1);
     close(fd);
 }
