@@ -6,20 +6,9 @@
 #include "model/calculatecalibrationpellar.h"
 #include "sim/meter/simcalibrationdisplayport.h"
 #include "sim/simphotometricdisplay.h"
-
-#include <cstring>
+#include "tests/fuzz/fuzzinput.h"
 
 namespace {
-
-// Copies the next bytes over the value; what the input lacks stays as it was.
-template <typename T>
-void Take(T& value, const uint8_t*& data, size_t& size)
-{
-    const size_t n = std::min(size, sizeof(T));
-    std::memcpy(&value, data, n);
-    data += n;
-    size -= n;
-}
 
 template <typename Calculator>
 void Run(int modelType, SimPhotometricDisplay::Generation generation, const uint8_t* data, size_t size)
@@ -31,12 +20,12 @@ void Run(int modelType, SimPhotometricDisplay::Generation generation, const uint
     CalibrationData& d = calculator.Data();
     for (int ramp = 0; ramp < 4; ++ramp) {
         for (int level = 0; level < kRampLevels; ++level) {
-            Take(d.Y[ramp][level], data, size);
-            Take(d.x[ramp][level], data, size);
-            Take(d.y[ramp][level], data, size);
+            TakeInput(d.Y[ramp][level], data, size);
+            TakeInput(d.x[ramp][level], data, size);
+            TakeInput(d.y[ramp][level], data, size);
         }
     }
-    Take(d.targets, data, size);
+    TakeInput(d.targets, data, size);
     if (calculator.ComputeLevelDifferences() == 0 && calculator.SolveChannelTargets() == 0 &&
         calculator.BuildGammaTables() == 0) {
         calculator.ComputeWhiteBalanceTables();

@@ -7,10 +7,10 @@
 #include "Dovetal/dovetal.h"
 #include "platform/camera/cameramodule.h"
 #include "sim/camera/simcameracontrol.h"
+#include "tests/fuzz/fuzzinput.h"
 
 #include <dlfcn.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,17 +31,6 @@ ISimCameraControl* Control()
     return control;
 }
 
-template <typename T>
-T Take(const uint8_t*& data, size_t& size)
-{
-    T value{};
-    const size_t n = std::min(size, sizeof(T));
-    std::memcpy(&value, data, n);
-    data += n;
-    size -= n;
-    return value;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -50,18 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (sim == nullptr) {
         __builtin_trap();  // the simulated module must be beside the harness
     }
-    const double lower = Take<double>(data, size);
-    const double upper = Take<double>(data, size);
-    const double ev = Take<double>(data, size);
-    const uint32_t steps = Take<uint32_t>(data, size) % 1000;
-    const uint8_t current = Take<uint8_t>(data, size);
-    std::vector<std::string> texts;
-    const std::string rest(reinterpret_cast<const char*>(data), size);
-    for (size_t start = 0; start <= rest.size() && texts.size() < 64;) {
-        const size_t end = std::min(rest.find('\n', start), rest.size());
-        texts.push_back(rest.substr(start, end - start));
-        start = end + 1;
-    }
+    double lower = 0.0;
+    double upper = 0.0;
+    double ev = 0.0;
+    uint32_t steps = 0;
+    uint8_t current = 0;
+    TakeInput(lower, data, size);
+    TakeInput(upper, data, size);
+    TakeInput(ev, data, size);
+    TakeInput(steps, data, size);
+    TakeInput(current, data, size);
+    steps %= 1000;
+    const std::vector<std::string> texts = SplitInput(data, size, '\n', 64);
 
     sim->Reset();
     sim->SetRange(maid::kCapExposureComp, lower, upper, steps);

@@ -3,6 +3,7 @@
 #include "platform/raw/rawdecoder.h"
 #include "tests/fuzz/fuzzinput.h"
 
+#include <algorithm>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
