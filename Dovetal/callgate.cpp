@@ -1,15 +1,13 @@
 #include "Dovetal/callgate.h"
 
-#include <chrono>
 #include <system_error>
 
 bool CallGate::Enter()
 {
     try {
-        if (m_mutex.try_lock_for(std::chrono::milliseconds(30000))) {
-            return true;
-        }
-        m_mutex.lock();
+        std::unique_lock lock(m_mutex);
+        m_free.wait(lock, [this] { return !m_busy; });
+        m_busy = true;
         return true;
     } catch (const std::system_error&) {
         return false;
@@ -18,5 +16,9 @@ bool CallGate::Enter()
 
 void CallGate::Leave()
 {
-    m_mutex.unlock();
+    {
+        std::lock_guard lock(m_mutex);
+        m_busy = false;
+    }
+    m_free.notify_one();
 }

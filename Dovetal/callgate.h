@@ -1,15 +1,19 @@
 #pragma once
+#include <condition_variable>
 #include <mutex>
 
 // Admits one export body at a time in the whole process. A waiting call waits 30 s, then on
-// without limit; it gives up only when the wait itself fails.
+// without limit (so, in effect, without limit); it gives up only when the wait itself fails.
+// A flag under a plain mutex, not a timed mutex: ThreadSanitizer follows this one.
 class CallGate {
 public:
     bool Enter();
     void Leave();
 
 private:
-    std::timed_mutex m_mutex;
+    std::mutex m_mutex;
+    std::condition_variable m_free;
+    bool m_busy = false;
 };
 
 // Runs body inside the gate; 0 when the gate cannot be entered or the body throws.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -63,7 +64,54 @@ bool WriteAll(int fd, const char* data, size_t length)
     return true;
 }
 
+std::mutex g_syncLogMutex;
+std::vector<std::string>* g_syncLog = nullptr;
+
+// Makes the rename itself durable: without this a crash can leave the folder's old entry, and so
+// the old file, behind. A file system that cannot sync a folder (EINVAL) has nothing to make
+// durable this way. False with errno set on failure.
+bool SyncFolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    const int error = errno;
+    ::close(fd);
+    if (!synced) {
+        errno = error;
+        return false;
+    }
+    std::lock_guard lock(g_syncLogMutex);
+    if (g_syncLog) {
+        g_syncLog->push_back(folder);
+    }
+    return true;
+}
+
 }  // namespace
+
+ScopedFolderSyncLog::ScopedFolderSyncLog()
+{
+    std::lock_guard lock(g_syncLogMutex);
+    g_syncLog = new std::vector<std::string>();
+}
+
+ScopedFolderSyncLog::~ScopedFolderSyncLog()
+{
+    std::lock_guard lock(g_syncLogMutex);
+    delete g_syncLog;
+    g_syncLog = nullptr;
+}
+
+std::vector<std::string> ScopedFolderSyncLog::Folders() const
+{
+    std::lock_guard lock(g_syncLogMutex);
+    return g_syncLog ? *g_syncLog : std::vector<std::string>();
+}
 
 ScopedWriteFault::ScopedWriteFault(size_t failAfterBytes)
 {
@@ -162,8 +210,14 @@ bool CAtomicFileWriter::Commit()
     }
     if (m_failed) {
         ::unlink(m_temporary.c_str());
+        m_temporary.clear();
+        return false;
     }
     m_temporary.clear();
+    if (!SyncFolderOf(m_target)) {
+        m_error = errno;
+        m_failed = true;
+    }
     return !m_failed;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // Replaces a file so that a reader, a crash or a full disk leaves either the old content or the
 // whole new one: the bytes go to a temporary file in the same folder, which is renamed over the
-// target only when every byte was written and flushed.
+// target only when every byte was written and flushed. The folder is synced after the rename, so
+// that a crash right after a save cannot bring the old file back.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CAtomicFileWriter {
 public:
@@ -19,8 +21,9 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     // False once any write has failed; later writes do nothing.
     bool Write(std::string_view bytes);
-    // Flushes and renames over the target. False, with the target untouched, when any write,
-    // the flush or the rename failed.
+    // Flushes, renames over the target and syncs the folder. False, with the target untouched,
+    // when any write, the flush or the rename failed; false with the new file in place when the
+    // folder could not be synced (the save may not survive a crash).
     bool Commit();
     void Discard();
     bool Failed() const { return m_failed; }
@@ -56,4 +59,15 @@ public:
     ~ScopedCommitFault();
     ScopedCommitFault(const ScopedCommitFault&) = delete;
     ScopedCommitFault& operator=(const ScopedCommitFault&) = delete;
+};
+
+// For tests: the folders synced after a rename, in order, while the object lives.
+class ScopedFolderSyncLog {
+public:
+    ScopedFolderSyncLog();
+    ~ScopedFolderSyncLog();
+    ScopedFolderSyncLog(const ScopedFolderSyncLog&) = delete;
+    ScopedFolderSyncLog& operator=(const ScopedFolderSyncLog&) = delete;
+
+    std::vector<std::string> Folders() const;
 };

@@ -1,13 +1,59 @@
 #!/usr/bin/env bash
-# Builds everything in Debug with AddressSanitizer and UBSan and runs every test.
+# The test command. Installs what is missing, then builds and runs every test four ways:
+#   build/test  Debug with AddressSanitizer and UBSan, everything
+#   build/rel   RelWithDebInfo (optimised), everything
+#   build/tsan  the core (no Qt) with ThreadSanitizer
+#   build/fuzz  the libFuzzer harnesses (clang) once over their corpora
+# Every run goes on after another has failed; the output ends with each run's ctest summary and
+# the command fails when any build or run failed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/deps.sh"
-build="$root/build/test"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQUILVANE_SANITIZE=ON >/dev/null
-cmake --build "$build" -j "$(nproc)"
+source "$root/scripts/buildtree.sh"
+
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 600
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan-suppressions.txt"
+
+runs=()
+failed=0
+
+# run_tests <folder> <ctest options...>: ctest's output is shown and kept for the summary.
+run_tests() {
+  local name=$1
+  shift
+  echo "== build/$name: testing"
+  if ! (cd "$root/build/$name" && ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@") 2>&1 |
+    tee "$root/build/$name.ctest.log"; then
+    failed=1
+  fi
+  # ctest fails through the pipe only with pipefail; a missing summary is a failure too.
+  grep -q "100% tests passed" "$root/build/$name.ctest.log" || failed=1
+  runs+=("$name")
+}
+
+build_and_test() {
+  local name=$1 target=$2
+  shift 2
+  if build_tree "$name" "$target" "$@"; then
+    run_tests "$name"
+  else
+    failed=1
+    echo "BUILD FAILED: no tests run" >"$root/build/$name.ctest.log"
+    runs+=("$name")
+  fi
+}
+
+build_and_test test all -DCMAKE_BUILD_TYPE=Debug -DQUILVANE_SANITIZE=ON
+build_and_test rel all -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build_and_test tsan all -DCMAKE_BUILD_TYPE=Debug -DQUILVANE_TSAN=ON -DQUILVANE_UI=OFF
+build_and_test fuzz quilvane_fuzzers "${fuzz_tree_options[@]}"
+
+echo
+for name in "${runs[@]}"; do
+  echo "== summary of build/$name"
+  # From ctest's "NN% tests passed" line to its end (the failed tests, the total time).
+  sed -n '/tests passed\|BUILD FAILED/,$p' "$root/build/$name.ctest.log"
+done
+exit "$failed"

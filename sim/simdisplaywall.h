@@ -22,6 +22,7 @@ struct SimWallConfig {
     std::string user;
     std::string password;
     bool serial = false;
+    int autoSetupPolls = 2;     // progress queries an auto setup answers with "NW" before "OK"
 };
 
 class CSimDisplayWall {

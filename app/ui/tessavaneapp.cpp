@@ -21,6 +21,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <clocale>
+
 namespace {
 
 ScreenRect ToScreenRect(const QRect& rect)
@@ -48,6 +50,10 @@ void EnumerateScreens(MonitorTable& table)
 
 CTessavaneApp::CTessavaneApp()
 {
+    // QApplication takes the C library's number format from the desktop; on a German one "0.5"
+    // would read as 0 and numbers would be written with a comma. Files, protocols and the edit
+    // fields all use a dot.
+    std::setlocale(LC_NUMERIC, "C");
     runConnectionDialog = [] {
         CConnectSettingDialog dialog(nullptr, 0);
         dialog.centre = 1;

@@ -36,13 +36,3 @@ public:
 
 inline constexpr char kSimSpyderControlSymbol[] = "SimSpyderControl";
 using SimSpyderControlFunction = ISimSpyderControl* (*)();
-
-// A light source over a simulated display.
-class CSimDisplayLight final : public ISimLightSource {
-public:
-    explicit CSimDisplayLight(SimPhotometricDisplay& display) : m_display(display) {}
-    SimXyz Light() override { return m_display.Measure(); }
-
-private:
-    SimPhotometricDisplay& m_display;
-};

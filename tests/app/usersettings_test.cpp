@@ -2,6 +2,7 @@
 
 #include "app/monitortable.h"
 #include "platform/atomicfilewriter.h"
+#include "tests/commadecimallocale.h"
 #include "tests/platform/tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +74,9 @@ TEST(UserSettings, FirstSaveWritesEveryIntegerKeyAndNoAbsentAddress)
     EXPECT_FALSE(file.GetString("Connect", "SetupSubnetmask"));
 }
 
-TEST(UserSettings, SaveKeepsForeignLinesAndRoundTripsValues)
+namespace {
+
+void ExpectSaveKeepsForeignLinesAndRoundTripsValues()
 {
     TempFolder folder;
     const std::string path = folder / "UserConfig.ini";
@@ -97,6 +100,20 @@ TEST(UserSettings, SaveKeepsForeignLinesAndRoundTripsValues)
     EXPECT_EQ(reread.portNum, -5);
     EXPECT_EQ(reread.mainWindowBounds, (ScreenRect{10, 10, 1034, 778}));
     EXPECT_EQ(reread.setupGateway, (Ipv4Address{192, 168, 0, 1}));
+}
+
+}  // namespace
+
+TEST(UserSettings, SaveKeepsForeignLinesAndRoundTripsValues)
+{
+    ExpectSaveKeepsForeignLinesAndRoundTripsValues();
+}
+
+TEST(UserSettings, SaveKeepsForeignLinesAndRoundTripsValuesOnACommaDecimalDesktop)
+{
+    CommaDecimalLocale german;
+    QUILVANE_SKIP_WITHOUT_COMMA_LOCALE(german);
+    ExpectSaveKeepsForeignLinesAndRoundTripsValues();
 }
 
 TEST(UserSettings, BadNumbersReadAsTheirMissingKeyValue)

@@ -2,6 +2,7 @@
 #include "model/calibrationtargetdeserializer.h"
 #include "model/calibrationtargetserializer.h"
 #include "platform/atomicfilewriter.h"
+#include "tests/commadecimallocale.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,23 @@ TEST(CalibrationTargetFile, WritesTheExampleRecordByteForByte)
     const std::string path = Folder() + "/example.dsc";
     ASSERT_EQ(CCalibrationTargetSerializer::Save(path, ExampleRecord()), S_OK);
     EXPECT_EQ(ReadBytes(path), ReadBytes(std::string(QUILVANE_TEST_DATA) + "/dsc/example.dsc"));
+}
+
+TEST(CalibrationTargetFile, RoundTripsChromaticitiesWithADotOnACommaDecimalDesktop)
+{
+    CommaDecimalLocale german;
+    QUILVANE_SKIP_WITHOUT_COMMA_LOCALE(german);
+    ScopedModelType model(20);
+    const std::string path = Folder() + "/example.dsc";
+    ASSERT_EQ(CCalibrationTargetSerializer::Save(path, ExampleRecord()), S_OK);
+    EXPECT_EQ(ReadBytes(path), ReadBytes(std::string(QUILVANE_TEST_DATA) + "/dsc/example.dsc"));
+    CalibrationTarget record;
+    ASSERT_EQ(ReadFile(path, record), S_OK);
+    ASSERT_EQ(record.ColorTemperatures.size(), 2u);
+    EXPECT_DOUBLE_EQ(record.ColorTemperatures[0].Sx, 0.2831);
+    EXPECT_DOUBLE_EQ(record.ColorTemperatures[1].Sy, 0.329);
+    ASSERT_EQ(record.UserColorTemperatures.size(), 1u);
+    EXPECT_DOUBLE_EQ(record.UserColorTemperatures[0].Sy, 0.31);
 }
 
 TEST(CalibrationTargetFile, ReadsTheExampleBackOnItsModel)

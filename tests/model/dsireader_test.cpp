@@ -3,6 +3,7 @@
 #include "model/displaydevicedeserializerorvel.h"
 #include "model/displaydevicedeserializerpellar.h"
 #include "model/displaydeviceserializer.h"
+#include "tests/commadecimallocale.h"
 #include "tests/model/dsitestwalls.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,9 @@ const char* const kHeader2 = "[FileInfo]\nFileType=\"DisplayInformationPellar\"\
 
 }  // namespace
 
-TEST(DsiReader, GoldenFilesReadBackToTheSameFile)
+namespace {
+
+void ExpectGoldenFilesReadBackToTheSameFile()
 {
     struct Case {
         int modelType;
@@ -83,6 +86,20 @@ TEST(DsiReader, GoldenFilesReadBackToTheSameFile)
         ASSERT_EQ(SaveDisplayInformationFile(again, devices), S_OK);
         EXPECT_EQ(WithoutSkippedIdentity(ReadBytes(again)), WithoutSkippedIdentity(golden)) << c.file;
     }
+}
+
+}  // namespace
+
+TEST(DsiReader, GoldenFilesReadBackToTheSameFile)
+{
+    ExpectGoldenFilesReadBackToTheSameFile();
+}
+
+TEST(DsiReader, GoldenFilesReadBackToTheSameFileOnACommaDecimalDesktop)
+{
+    CommaDecimalLocale german;
+    QUILVANE_SKIP_WITHOUT_COMMA_LOCALE(german);
+    ExpectGoldenFilesReadBackToTheSameFile();
 }
 
 TEST(DsiReader, ValuesTheWriterOnceDroppedArriveOnTheDevice)

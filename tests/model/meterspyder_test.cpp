@@ -8,6 +8,7 @@
 #include "platform/dllloader.h"
 #include "platform/meters/spyderentries.h"
 #include "sim/vendors/simi1prolibrary.h"
+#include "sim/vendors/simdisplaylight.h"
 #include "sim/vendors/simspydercontrol.h"
 
 #include <gtest/gtest.h>

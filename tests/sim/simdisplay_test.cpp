@@ -3,6 +3,7 @@
 
 #include "sim/simdisplaywall.h"
 
+#include <atomic>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>

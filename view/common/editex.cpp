@@ -4,7 +4,9 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -32,11 +34,20 @@ long long ReadInteger(const QString& text)
     return value;
 }
 
+// The dot is the decimal point whatever the desktop's language: from_chars never reads the locale.
+// Leading blanks, an optional minus and the digits that follow; 0 without digits.
 double ReadDouble(const QString& text)
 {
-    const std::string narrow = text.toStdString();
-    // Only digits, one dot and a sign reach here, so the C locale's reading applies.
-    return std::strtod(narrow.c_str(), nullptr);
+    const std::string narrow = text.trimmed().toStdString();
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        // Only a long run of digits gets here: before the dot it is huge, after it tiny.
+        const bool tiny = narrow.find_first_of("123456789") > narrow.find('.');
+        const double magnitude = tiny ? 0.0 : HUGE_VAL;
+        return narrow.starts_with('-') ? -magnitude : magnitude;
+    }
+    return value;
 }
 
 QString FilterCharacters(const QString& raw, bool (*keep)(char32_t))

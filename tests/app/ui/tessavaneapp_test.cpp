@@ -4,6 +4,7 @@
 #include "app/ui/singleinstancelock.h"
 #include "app/usersettings.h"
 #include "model/displaydevicemanager.h"
+#include "tests/commadecimallocale.h"
 #include "tests/platform/tempfolder.h"
 #include "tests/view/common/qtenvironment.h"
 #include "view/common/dialogids.h"
@@ -22,6 +23,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <clocale>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -111,6 +114,17 @@ TEST(TessavaneApp, CancelAtStartUpAsksThenEndsWithoutAWindowAndWritesTheSettings
     ASSERT_FALSE(screenshot.isNull());
     EXPECT_TRUE(screenshot.save(ScreenshotPath("startup-window.png")));
     EXPECT_GE(screenshot.width(), 300);
+}
+
+TEST(TessavaneApp, StartUpPinsTheNumberFormatToADecimalPoint)
+{
+    CommaDecimalLocale german;  // what QApplication takes from a German desktop
+    QUILVANE_SKIP_WITHOUT_COMMA_LOCALE(german);
+    CTessavaneApp app;
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", 0.5);
+    EXPECT_STREQ(text, "0.5");
 }
 
 TEST(TessavaneApp, OfflineStartUpThroughTheServicePasswordOpensTheMainWindow)

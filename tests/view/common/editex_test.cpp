@@ -1,5 +1,6 @@
 #include "view/common/editex.h"
 
+#include "tests/commadecimallocale.h"
 #include "tests/view/common/fakeuitimers.h"
 #include "tests/view/common/qtenvironment.h"
 
@@ -119,6 +120,27 @@ TEST(EditEx, HalfWidthModeSwallowsTypedFullWidthCharacters)
     EXPECT_EQ(edit.text(), "a1");
     edit.insert(QString::fromUtf8("漢ｶ"));  // a paste: half-width katakana stays
     EXPECT_EQ(edit.text(), QString::fromUtf8("a1ｶ"));
+}
+
+TEST(EditEx, ReadsAndShowsDecimalsWithADotOnACommaDecimalDesktop)
+{
+    CommaDecimalLocale german;
+    QUILVANE_SKIP_WITHOUT_COMMA_LOCALE(german);
+    CEditEx edit;
+    DecimalLimits(edit, -5, 100, 2);
+    QTest::keyClicks(&edit, "0.5");
+    EXPECT_EQ(edit.text(), "0.5");
+    QTest::keyClicks(&edit, "7");
+    EXPECT_EQ(edit.text(), "0.57");
+    edit.clear();
+    QTest::keyClicks(&edit, "150.25");  // clamped to the maximum with the typed decimals
+    EXPECT_EQ(edit.text(), "100.00");
+    edit.clear();
+    QTest::keyClicks(&edit, "-2.5");
+    LoseFocus(edit);  // above the minimum: kept as typed
+    EXPECT_EQ(edit.text(), "-2.5");
+    edit.SetValue(1.25f, 0);
+    EXPECT_EQ(edit.text(), "1.25");
 }
 
 TEST(EditEx, SetValueClampsAndFormatsByMode)
