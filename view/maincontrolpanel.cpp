@@ -882,7 +882,10 @@ void CMainControlPanel::FillTestPatternList(int testMode)
         if (code == TestPatternExternal || code == TestPatternCustom) {
             continue;
         }
-        AddComboItem(m_testPattern, QString::fromStdString(GetTestPatternName(code)), code);
+        AddComboItem(m_testPattern,
+                     code == TestPatternNone ? UiLabelByKey(StringKey("Main.TestPatternOff"))
+                                             : QString::fromStdString(GetTestPatternName(code)),
+                     code);
     }
     m_testPattern->setCurrentIndex(0);
 }
