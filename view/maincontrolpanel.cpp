@@ -534,11 +534,14 @@ bool CMainControlPanel::IsReadNeeded(const CDisplayDevice* device) const
 void CMainControlPanel::RunReadJob()
 {
     CWaitDialog dialog(this);
-    dialog.job = [this](int) { return ReadMissingValues(); };
+    const int pageCode = ReadPageCode();
+    const int input = GetSelectedInput();
+    const int picture = GetSelectedPictureMode();
+    dialog.job = [this, pageCode, input, picture](int) { return ReadMissingValues(pageCode, input, picture); };
     dialog.DoModal();
 }
 
-int CMainControlPanel::ReadMissingValues()
+int CMainControlPanel::ReadMissingValues(int pageCode, int selectedInput, int selectedPictureMode)
 {
     std::shared_ptr<CDisplayDevice> device = GetDisplayDeviceManager().AcquireCurrentDevice();
     if (!device) {
@@ -548,23 +551,36 @@ int CMainControlPanel::ReadMissingValues()
     if (device->IsDeviceInfoIncomplete()) {
         device->RefreshDeviceInfo();
     }
-    if (const PictureAdjustment* input = device->GetCurrentInput()) {
-        device->SelectInput(input->code);
-        if (const PictureSetting* picture = device->GetCurrentPictureSetting()) {
-            device->SelectPictureMode(picture->code);
-        }
+    // The display's own input and picture mode win over the combos'.
+    int input = selectedInput;
+    int picture = selectedPictureMode;
+    if (const PictureAdjustment* current = device->GetCurrentInput()) {
+        input = current->code;
     }
-    return ReadMissingPageValues(*device);
+    if (const PictureSetting* current = device->GetCurrentPictureSetting()) {
+        picture = current->code;
+    }
+    if (input != -1) {
+        device->SelectInput(input);
+    }
+    if (picture != -1) {
+        device->SelectPictureMode(picture);
+    }
+    return ReadMissingPageValues(*device, pageCode);
 }
 
-int CMainControlPanel::ReadMissingPageValues(CDisplayDevice& device)
+int CMainControlPanel::ReadPageCode() const
 {
-    int code = m_subPanel ? m_subPanel->GetPageCode() : -1;
-    if (!m_subPanel) {
-        const int group = GetModelGroup();
-        code = group == 0 ? 0 : group == 1 ? 10 : group == 4 ? 20 : -1;
+    if (m_subPanel) {
+        return m_subPanel->GetPageCode();
     }
-    switch (code) {
+    const int group = GetModelGroup();
+    return group == 0 ? 0 : group == 1 ? 10 : group == 4 ? 20 : -1;
+}
+
+int CMainControlPanel::ReadMissingPageValues(CDisplayDevice& device, int pageCode)
+{
+    switch (pageCode) {
     case 0:
     case 10:
     case 20:

@@ -99,7 +99,11 @@ public:
     static void WaitForCompletionIdle(IDisplayCommands& commands);
     bool SelectDisplay(int index);
     bool SetDisplayChecked(CDisplayDevice* device, bool on, int bits);
-    int ReadMissingValues();
+    // The read job, on a worker: the page code and the combos' input and picture mode are taken
+    // on the UI thread before it starts.
+    int ReadMissingValues(int pageCode, int selectedInput, int selectedPictureMode);
+    // The page code the read job uses: the sub-control panel's, else the group's picture page.
+    int ReadPageCode() const;
     void UpdateUndoRedoMenu();
 
     // Handlers (Part of the panel's message map and buttons).
@@ -166,7 +170,7 @@ private:
     void FillInputList();
     void FillPictureModeList();
     void FillTestPatternList(int testMode);
-    int ReadMissingPageValues(CDisplayDevice& device);
+    static int ReadMissingPageValues(CDisplayDevice& device, int pageCode);
     void RunReadJob();
     void RegisterDevices();
 

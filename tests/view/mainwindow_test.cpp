@@ -419,3 +419,34 @@ TEST_F(MainWindowTest, AColourMatchingPatternLocksTabsFileCommandsAndControls)
         }
     }
 }
+
+TEST_F(MainWindowTest, TilingWarnsWhenTheTargetsExceedTheModelsMatrix)
+{
+    ScopedModelType type(14);  // a 5 x 5 matrix
+    for (int id = 1; id <= 26; ++id) {
+        AddDevice(id);
+    }
+    RecordingCommands commands;
+    FrameUnderTest t(commands);
+    int opened = 0;
+    t.main()->openLayoutDialog = [&] { ++opened; };
+    t.main()->OnAllOn();
+    t.control<QPushButton>(CMainControlPanel::kTilingId)->click();
+    ASSERT_EQ(t.boxes.shown.size(), 1U);
+    EXPECT_NE(t.boxes.shown[0].find("5 x 5"), std::string::npos) << t.boxes.shown[0];
+    EXPECT_EQ(opened, 0);
+
+    // One target fewer than the matrix holds: the dialog opens and the other lines are locked.
+    t.main()->OnAllOff();
+    t.main()->DisplayList()->SetCheck(1, Qt::Checked);
+    t.main()->SendAppMessage(WM_DISPLAY_CHECK_TOGGLED, 1, 0);
+    t.control<QPushButton>(CMainControlPanel::kTilingId)->click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(t.main()->DisplayList()->IsItemEnabled(1));
+    EXPECT_FALSE(t.main()->DisplayList()->IsItemEnabled(2));
+    EXPECT_FALSE(t.control<QPushButton>(CMainControlPanel::kAddId)->isEnabled());
+    EXPECT_FALSE(t.control<QPushButton>(CMainControlPanel::kTilingId)->isEnabled());
+    t.main()->SendAppMessage(WM_LAYOUT_CLOSED, 0, 0);
+    EXPECT_TRUE(t.main()->DisplayList()->IsItemEnabled(2));
+    EXPECT_TRUE(t.control<QPushButton>(CMainControlPanel::kAddId)->isEnabled());
+}

@@ -9,13 +9,20 @@
 #include "sim/simdisplaywall.h"
 #include "tests/view/mainwindowtestsupport.h"
 #include "view/childview.h"
+#include "view/common/dialogids.h"
+#include "view/common/editex.h"
+#include "view/common/renamedialog.h"
 #include "view/common/checklistboxex.h"
 #include "view/maincontrolpanel.h"
 #include "view/mainframe.h"
 #include "view/messageedit.h"
 #include "view/subcontrolpanelbase.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QPlainTextEdit>
 
 namespace {
@@ -129,5 +136,30 @@ TEST_F(MainWindowLoopbackTest, SelectionReselectsTheInputAndARefusedCommandIsLog
     const QImage screenshot = frame.grab().toImage();
     EXPECT_EQ(screenshot.size(), QSize(1024, 768) + (screenshot.size() - frame.size()));
     EXPECT_TRUE(screenshot.save(ScreenshotPath("main-window-wall.png")));
+    frame.close();
+}
+
+TEST_F(MainWindowLoopbackTest, RenameSendsTheNameAndRebuildsTheLine)
+{
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    frame.show();
+    CMainControlPanel* panel = frame.View()->MainControlPanel();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Received(m_wall->Display(0), "IMS"); }));
+    QString shownName;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CRenameDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(dialog->currentDisplayName.has_value());
+        shownName = *dialog->currentDisplayName;
+        dialog->NameEdit()->setText("North");
+        dialog->GetDlgItemAs<QPushButton>(IDOK)->click();
+    });
+    panel->GetDlgItemAs<QPushButton>(CMainControlPanel::kRenameId)->click();
+    EXPECT_EQ(shownName, QStringLiteral("Wall-1"));
+    EXPECT_TRUE(Received(m_wall->Display(0), "North"));
+    EXPECT_EQ(GetDisplayDeviceManager().GetDeviceAt(0)->GetDisplayName(), "North");
+    EXPECT_EQ(panel->DisplayList()->item(0)->text(), "001 North (127.0.87.1)");
+    EXPECT_EQ(panel->GetDlgItemAs<QGroupBox>(CMainControlPanel::kTransferGroupId)->title(), "Transfer to North");
     frame.close();
 }
