@@ -15,6 +15,10 @@ extern std::atomic<int> ConnectionMode;
 // 1 once the service password was accepted in the connection setup, else 0.
 extern std::atomic<int> ServiceMode;
 
+// 1 while the main panel's Auto Transfer box is checked: page edits are sent at once. Only
+// that box's handler writes it; pages and the edit guard read it.
+extern std::atomic<int> AutoTransfer;
+
 inline constexpr int kInitialModelType = 3;
 
 inline constexpr int kConnectionModeNone = 0;
@@ -39,6 +43,11 @@ private:
 class ScopedModelType : public ScopedAppValue {
 public:
     explicit ScopedModelType(int modelType) : ScopedAppValue(ModelType, modelType) {}
+};
+
+class ScopedAutoTransfer : public ScopedAppValue {
+public:
+    explicit ScopedAutoTransfer(int on) : ScopedAppValue(AutoTransfer, on) {}
 };
 
 class ScopedConnectionMode : public ScopedAppValue {

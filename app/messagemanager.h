@@ -17,6 +17,7 @@
 #include <string>
 
 #include "control/commandinfo.h"
+#include "platform/appmessages.h"
 
 class IMessageSink;
 
@@ -29,7 +30,7 @@ struct CommandLogSource {
 
 class CMessageManager {
 public:
-    static constexpr uint32_t WM_COMMANDLOG_LINE = 0x80C1;
+    static constexpr uint32_t WM_COMMANDLOG_LINE = ::WM_COMMANDLOG_LINE;
 
     using DeviceLookup = std::function<bool(int serialNumber, CommandLogSource* source)>;
     // Writes operation text, a blank and result text (with any hint); false when the failure

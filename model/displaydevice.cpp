@@ -96,13 +96,25 @@ std::optional<tagTilingInfo> CDisplayDevice::GetTilingInfo() const
 void CDisplayDevice::SetSelected(bool selected)
 {
     const auto lock = Lock();
-    m_selected = selected;
+    m_selectionWord = selected ? (m_selectionWord | kSelectionChecked) : 0;
 }
 
 bool CDisplayDevice::IsSelected() const
 {
     const auto lock = Lock();
-    return m_selected;
+    return m_selectionWord != 0;
+}
+
+void CDisplayDevice::SetSelectionBits(int bits, bool on)
+{
+    const auto lock = Lock();
+    m_selectionWord = on ? (m_selectionWord | bits) : (m_selectionWord & ~bits);
+}
+
+int CDisplayDevice::GetSelectionWord() const
+{
+    const auto lock = Lock();
+    return m_selectionWord;
 }
 
 PictureAdjustment* CDisplayDevice::GetInputAt(int index) const

@@ -123,8 +123,15 @@ public:
     float GetPatternLevel() const;
     void SetTilingInfo(const tagTilingInfo* tiling);
     std::optional<tagTilingInfo> GetTilingInfo() const;
+    // The selection word of the main panel's list: bit 0 checked, bit 1 the current display. A
+    // device is a command target while the word is not 0. SetSelected sets bit 0 or clears the
+    // whole word.
+    static constexpr int kSelectionChecked = 1;
+    static constexpr int kSelectionCurrent = 2;
     void SetSelected(bool selected);
     bool IsSelected() const;
+    void SetSelectionBits(int bits, bool on);
+    int GetSelectionWord() const;
 
     // Index into the input list; null without a current input or outside the list.
     PictureAdjustment* GetInputAt(int index) const;
@@ -182,7 +189,7 @@ protected:
     float m_patternLevel = 1.0F;
     std::optional<tagTilingInfo> m_tilingInfo;
     std::optional<int> m_localDimmingState;
-    bool m_selected = false;
+    int m_selectionWord = 0;
     std::optional<std::string> m_displayName;
     std::optional<int> m_displayId;
     std::optional<std::string> m_modelName;

@@ -22,11 +22,9 @@
 #include <vector>
 
 #include "model/displaydevice.h"
+#include "platform/appmessages.h"
 
 class IMessageSink;
-
-// Posted to the main panel so that it reloads the display list and its values.
-inline constexpr uint32_t WM_DISPLAYINFO_REFRESH = 0x80A3;
 
 class CDisplayDeviceManager {
 public:

@@ -6,16 +6,17 @@
 #include "app/stringtable.h"
 #include "app/usersettings.h"
 #include "app/utilities.h"
-#include "app/ui/mainframestandin.h"
 #include "app/ui/screensaverkeepawake.h"
 #include "model/cachemanager.h"
 #include "model/command/displaycommandmanager.h"
+#include "model/command/displaycommands.h"
 #include "model/displaydevicemanager.h"
 #include "platform/meters/argyllbackend.h"
 #include "platform/programfolder.h"
 #include "view/common/dialogids.h"
 #include "view/common/messageboxbykey.h"
 #include "view/connectsettingdialog.h"
+#include "view/mainframe.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -59,7 +60,7 @@ CTessavaneApp::CTessavaneApp()
         dialog.centre = 1;
         return dialog.DoModal();
     };
-    createMainFrame = [] { return std::make_unique<CMainFrameStandIn>(); };
+    createMainFrame = [] { return std::make_unique<CMainFrame>(GetDisplayCommands()); };
     keepAwakePulse = [] { CScreenSaverKeepAwake::Pulse(); };
 }
 

@@ -10,7 +10,12 @@
 #include "view/common/dialogids.h"
 #include "view/common/editex.h"
 #include "view/common/tabctrlex.h"
+#include "view/childview.h"
+#include "view/common/checklistboxex.h"
 #include "view/connectsettingdialog.h"
+#include "view/maincontrolpanel.h"
+#include "view/mainframe.h"
+#include "view/subcontrolpanelbase.h"
 #include "view/passworddialog.h"
 
 #include <QAbstractButton>
@@ -155,6 +160,14 @@ TEST(TessavaneApp, OfflineStartUpThroughTheServicePasswordOpensTheMainWindow)
             QTimer::singleShot(0, [&] {
                 ASSERT_NE(app.MainWindow(), nullptr);
                 EXPECT_TRUE(app.MainWindow()->isVisible());
+                auto* frame = qobject_cast<CMainFrame*>(app.MainWindow());
+                ASSERT_NE(frame, nullptr);
+                // Offline: the four displays listed, Add and Delete off, the tabs of model 10.
+                CMainControlPanel* panel = frame->View()->MainControlPanel();
+                EXPECT_EQ(panel->DisplayList()->count(), 4);
+                EXPECT_FALSE(panel->GetDlgItem(CMainControlPanel::kAddId)->isEnabled());
+                EXPECT_FALSE(panel->GetDlgItem(CMainControlPanel::kDeleteId)->isEnabled());
+                EXPECT_EQ(frame->View()->SubControlPanel()->GetPageCode(), 20);
                 EXPECT_TRUE(app.KeepAwakeRunning());
                 mainWindow = app.MainWindow()->grab().toImage();
                 app.MainWindow()->close();
@@ -166,7 +179,7 @@ TEST(TessavaneApp, OfflineStartUpThroughTheServicePasswordOpensTheMainWindow)
     EXPECT_EQ(ModelType.load(), 10);
     EXPECT_EQ(GetDisplayDeviceManager().GetDeviceCount(), 4);
     EXPECT_FALSE(mainWindow.isNull());
-    mainWindow.save(ScreenshotPath("main-window-standin.png"));
+    mainWindow.save(ScreenshotPath("main-window-offline.png"));
     const std::string written = TempFolder::ReadFile(folder.UserConfig());
     EXPECT_NE(written.find("TarselModelType=10"), std::string::npos);
     EXPECT_NE(written.find("ConnectionType=1"), std::string::npos);  // offline leaves it

@@ -1,0 +1,165 @@
+// The real main window against a simulated wall of six LAN displays on loopback (block
+// 127.0.87.x): selecting a display re-selects its input on the wire, a refused command shows
+// its line in the log view, and a screenshot of the window is taken for a person to look at.
+
+#include "app/displaycodes.h"
+#include "app/modelcatalog.h"
+#include "model/cachemanager.h"
+#include "model/command/displaycommandmanager.h"
+#include "sim/simdisplaywall.h"
+#include "tests/view/mainwindowtestsupport.h"
+#include "view/childview.h"
+#include "view/common/dialogids.h"
+#include "view/common/editex.h"
+#include "view/common/renamedialog.h"
+#include "view/common/checklistboxex.h"
+#include "view/maincontrolpanel.h"
+#include "view/mainframe.h"
+#include "view/messageedit.h"
+#include "view/subcontrolpanelbase.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QPlainTextEdit>
+
+namespace {
+
+constexpr int kModelType = 5;
+
+bool Received(CSimDisplay& display, const std::string& command)
+{
+    for (const std::vector<uint8_t>& request : display.Received()) {
+        if (std::string(request.begin(), request.end()).find(command) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString ScreenshotPath(const char* name)
+{
+    return QDir(QCoreApplication::applicationDirPath() + "/..").absoluteFilePath(QString::fromLatin1(name));
+}
+
+class MainWindowLoopbackTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        SimWallConfig config;
+        config.modelType = kModelType;
+        config.count = 6;
+        config.firstAddress = "127.0.87.1";
+        config.port = 0;
+        config.udpPort = -1;
+        m_wall = std::make_unique<CSimDisplayWall>(config);
+        std::string error;
+        ASSERT_TRUE(m_wall->Start(error)) << error;
+        // As start-up does: the caches and the command controls behind the devices.
+        GetCacheManager();
+        ConnectDisplayCommands(GetDisplayDeviceManager());
+        CDisplayDeviceManager& devices = GetDisplayDeviceManager();
+        const int input = GetInputFamilyBase(GetInputFamily());
+        for (size_t i = 0; i < m_wall->Count(); ++i) {
+            std::unique_ptr<CDisplayDevice> device = devices.CreateDevice(kModelType);
+            ConnectionSettings settings;
+            settings.SetLan(m_wall->Endpoint(i).Address(), m_wall->Endpoint(i).Port(), "", "", 1000);
+            ASSERT_EQ(device->OpenLan(settings), 0);
+            device->SetDisplayId(static_cast<int>(i) + 1);
+            device->SetDisplayName("Wall-" + std::to_string(i + 1));
+            device->SelectInput(input);
+            devices.AppendDevice(std::move(device));
+        }
+    }
+    void TearDown() override
+    {
+        ClearDevices();
+        m_wall->Stop();
+        MainWindowTest::TearDown();
+    }
+
+    ScopedModelType m_model{kModelType};
+    ScopedConnectionMode m_lan{kConnectionModeLan};
+    std::unique_ptr<CSimDisplayWall> m_wall;
+};
+
+}  // namespace
+
+TEST_F(MainWindowLoopbackTest, SelectionReselectsTheInputAndARefusedCommandIsLogged)
+{
+    RecordingCommands commands;
+    m_wall->Display(1).SetTextHandler("IMS", [](SimDisplayState&, const SimTextRequest&) {
+        SimTextResult refused;
+        refused.error = "ERR2";
+        return refused;
+    });
+    CMainFrame frame(commands);
+    frame.show();
+    CMainControlPanel* panel = frame.View()->MainControlPanel();
+    CMessageEdit* log = frame.View()->SubControlPanel()->LogView();
+    ASSERT_EQ(frame.View()->SubControlPanel()->GetDlgItem(1033), log);
+
+    // The first display is selected at start-up and gets its input again.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Received(m_wall->Display(0), "IMS"); }));
+    const auto info = [&] { return panel->GetDlgItemAs<QPlainTextEdit>(CMainControlPanel::kInfoId)->toPlainText(); };
+    ASSERT_TRUE(ProcessEventsUntil([&] { return info().contains("Model Name: 55LFV8"); })) << info().toStdString();
+    EXPECT_TRUE(info().contains("Display ID: 001"));
+    EXPECT_EQ(panel->DisplayList()->item(0)->text(), "001 Wall-1 (127.0.87.1)");
+
+    // The second refuses it: its line shows in the log view.
+    commands.calls.clear();
+    panel->DisplayList()->setCurrentRow(1);
+    const auto refusedLine = [&] {
+        for (const std::string& line : log->Lines().Lines()) {
+            if (line.find("Wall-2 ID2 (127.0.87.2)") != std::string::npos && line.find("ERR2") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(ProcessEventsUntil(refusedLine)) << log->toPlainText().toStdString();
+    EXPECT_TRUE(Received(m_wall->Display(1), "IMS"));
+    EXPECT_NE(log->toPlainText().toStdString().find("Wall-2 ID2"), std::string::npos);
+    ASSERT_GE(commands.calls.size(), 5U);
+    EXPECT_EQ(commands.calls[2], "SelectDisplay " + std::to_string(GetDisplayDeviceManager().GetCurrentDevice()->GetSerialNumber()));
+
+    // Back to the first display for the picture of the whole window.
+    panel->DisplayList()->setCurrentRow(0);
+    panel->OnAllOn();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return info().contains("Wall") || info().contains("V1.00"); }));
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    const QImage screenshot = frame.grab().toImage();
+    EXPECT_EQ(screenshot.size(), QSize(1024, 768) + (screenshot.size() - frame.size()));
+    EXPECT_TRUE(screenshot.save(ScreenshotPath("main-window-wall.png")));
+    frame.close();
+}
+
+TEST_F(MainWindowLoopbackTest, RenameSendsTheNameAndRebuildsTheLine)
+{
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    frame.show();
+    CMainControlPanel* panel = frame.View()->MainControlPanel();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Received(m_wall->Display(0), "IMS"); }));
+    QString shownName;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CRenameDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(dialog->currentDisplayName.has_value());
+        shownName = *dialog->currentDisplayName;
+        dialog->NameEdit()->setText("North");
+        dialog->GetDlgItemAs<QPushButton>(IDOK)->click();
+    });
+    panel->GetDlgItemAs<QPushButton>(CMainControlPanel::kRenameId)->click();
+    EXPECT_EQ(shownName, QStringLiteral("Wall-1"));
+    EXPECT_TRUE(Received(m_wall->Display(0), "North"));
+    EXPECT_EQ(GetDisplayDeviceManager().GetDeviceAt(0)->GetDisplayName(), "North");
+    EXPECT_EQ(panel->DisplayList()->item(0)->text(), "001 North (127.0.87.1)");
+    EXPECT_EQ(panel->GetDlgItemAs<QGroupBox>(CMainControlPanel::kTransferGroupId)->title(), "Transfer to North");
+    frame.close();
+}

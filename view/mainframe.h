@@ -1,0 +1,72 @@
+#pragma once
+// The main window: a localised menu bar (File, Edit, Version), one toolbar with the File and Edit
+// buttons and the Auto Adjust button, and the child view with the two panels. It opens 1024 by
+// 768, at the saved top-left corner or centred on the primary monitor, and stores its rectangle
+// in MainWindowBounds when it closes. Commands keep their numeric ids (action objectName
+// "ctl<id>").
+
+#include <QMainWindow>
+
+#include <functional>
+#include <map>
+
+class CChildView;
+class IDisplayCommands;
+class QAction;
+class QToolBar;
+class QToolButton;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 1024;
+    static constexpr int kHeight = 768;
+    static constexpr int kAllNewId = 32783;
+    static constexpr int kLoadAllId = 32777;
+    static constexpr int kSaveAllId = 32778;
+    static constexpr int kReloadId = 32781;
+    static constexpr int kExitId = 32784;
+    static constexpr int kUndoId = 57643;
+    static constexpr int kRedoId = 57644;
+    static constexpr int kVersionId = 32789;
+    static constexpr int kAutoAdjustId = 32794;
+
+    explicit CMainFrame(IDisplayCommands& commands, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    CChildView* View() const { return m_view; }
+    QToolBar* ToolBar() const { return m_toolBar; }
+    QToolButton* AutoAdjustButton() const { return m_autoAdjust; }
+    // The menu item of a command id; null when the menu has none.
+    QAction* MenuAction(int commandId) const;
+    // The toolbar button of a command id; null when the toolbar has none.
+    QWidget* ToolBarButton(int commandId) const;
+
+    // A File item's two states: greyed and disabled; it (and its button) is enabled only while
+    // neither is set.
+    void SetFileItemGreyed(int commandId, bool greyed);
+    void SetFileItemDisabled(int commandId, bool disabled);
+
+    // Asked before the window closes; false keeps it open. Until the wall commands exist the
+    // program ends without asking.
+    std::function<bool()> confirmExit;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QAction* AddCommand(QMenu* menu, int id, const char* key);
+    void ApplyFileItemState(int commandId);
+    void PlaceWindow();
+    void PlaceAutoAdjustButton();
+    void OnVersion();
+
+    CChildView* m_view;
+    QToolBar* m_toolBar;
+    QToolButton* m_autoAdjust;
+    std::map<int, QAction*> m_actions;
+    std::map<int, bool> m_greyed;
+    std::map<int, bool> m_disabled;
+};
