@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev libqt6dbus6
   libpugixml-dev libssl-dev libjpeg-dev libraw-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libgphoto2-dev
 )
 missing=()
 for p in "${packages[@]}"; do
