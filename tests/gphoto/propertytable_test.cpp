@@ -35,6 +35,7 @@ TEST(GphotoPropertyTable, RawValuesAndTextsMapBothWays)
         {T::kWhiteBalance, "32787", "Measure"},     {T::kCompression, "0", "JPEG Basic"},
         {T::kCompression, "2", "JPEG Fine"},        {T::kCompression, "4", "RAW"},
         {T::kCompression, "7", "RAW + JPEG Fine"},  {T::kFocusMetering, "32787", "Auto"},
+        {T::kExposureStep, "1", "1/2 step"},
         {T::kImageSize, "5568x3712", "L(5568*3712)"}, {T::kImageSize, "2784x1856", "S(2784*1856)"},
     };
     for (const TextCase& c : cases) {

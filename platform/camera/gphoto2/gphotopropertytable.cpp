@@ -60,6 +60,12 @@ const Pairs& FocusAreaTexts()
     return texts;
 }
 
+const Pairs& ExposureStepTexts()
+{
+    static const Pairs texts = {{0, "1/3 step"}, {1, "1/2 step"}};
+    return texts;
+}
+
 // Image sizes of each model, large first.
 const std::vector<std::pair<std::string, std::vector<std::string>>>& ModelSizes()
 {
@@ -139,6 +145,8 @@ const Pairs* PairsOf(uint16_t property)
         return &CompressionTexts();
     case GphotoPropertyTable::kFocusMetering:
         return &FocusAreaTexts();
+    case GphotoPropertyTable::kExposureStep:
+        return &ExposureStepTexts();
     default:
         return nullptr;
     }
@@ -161,6 +169,7 @@ const std::vector<GphotoPropertyTable::Mapping>& GphotoPropertyTable::Mappings()
         {kCapCompressionLevel, kCompression, Kind::TextList},
         {kCapImageSize, kImageSize, Kind::TextList},
         {kCapFocusAreaMode, kFocusMetering, Kind::TextList},
+        {kCapExposureStep, kExposureStep, Kind::TextList},
         {kCapExposureMode, kExposureProgram, Kind::ValueList},
         {kCapExposureComp, kExposureBias, Kind::Range},
         {kCapExposureStatus, kExposureIndicator, Kind::Status},

@@ -23,7 +23,8 @@ public:
     static constexpr uint16_t kExposureBias = 0x5010;
     static constexpr uint16_t kFocusMetering = 0x501C;
     static constexpr uint16_t kColorSpace = 0xD032;
-    static constexpr uint16_t kIsoAuto = 0xD056;
+    static constexpr uint16_t kIsoAuto = 0xD054;
+    static constexpr uint16_t kExposureStep = 0xD056;
     static constexpr uint16_t kNoiseReduction = 0xD06B;
     static constexpr uint16_t kNoiseReductionHighIso = 0xD070;
     static constexpr uint16_t kBracketing = 0xD0C0;
