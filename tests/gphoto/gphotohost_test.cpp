@@ -312,11 +312,17 @@ TEST_F(GphotoHostTest, EachCameraFaultAnswersZeroInTime)
     EXPECT_FALSE(fs::exists(m_home / "captures" / "IMG_001.jpg"));
 }
 
-// The module of another model does not take the D7500 it finds at the port.
+// The module of another model does not take the D7500 it finds at the port; without a port the
+// module looks for its model among the cameras libgphoto2 detects, and there are none here.
 TEST_F(GphotoHostTest, AnotherModelsModuleFindsNoCamera)
 {
     EXPECT_EQ(Lib().Call(&CCameraLibrary::DVT_OpenDevice, static_cast<int>(CameraD5100)), 0);
+    EXPECT_EQ(m_camera.ChannelsOpened(), 2);
     EXPECT_EQ(Lib().Call(&CCameraLibrary::DVT_OpenDevice, static_cast<int>(CameraD7500)), 1);
+    EXPECT_EQ(Lib().Call(&CCameraLibrary::DVT_CloseDevice), 1);
+    unsetenv("QUILVANE_CAMERA_PORT");
+    EXPECT_EQ(Lib().Call(&CCameraLibrary::DVT_OpenDevice, static_cast<int>(CameraD7500)), 0);
+    EXPECT_EQ(m_camera.ChannelsOpened(), 4);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/camera/gphoto2/gphotocameramodule.h"
 
 #include "platform/camera/gphoto2/gphotopropertytable.h"
+#include "platform/camera/maidobjectlist.h"
 
 #include <gphoto2/gphoto2.h>
 
@@ -149,22 +150,12 @@ void GphotoCameraModule::Trace(const char* format, ...)
 
 GphotoCameraModule::Object* GphotoCameraModule::ObjectOf(ObjectRecord* record)
 {
-    for (const auto& object : m_objects) {
-        if (object->record == record) {
-            return object.get();
-        }
-    }
-    return nullptr;
+    return m_objects.ByRecord(record);
 }
 
 GphotoCameraModule::Object* GphotoCameraModule::Source()
 {
-    for (const auto& object : m_objects) {
-        if (object->type == S) {
-            return object.get();
-        }
-    }
-    return nullptr;
+    return m_objects.ByType(S);
 }
 
 const GphotoCameraModule::Capability* GphotoCameraModule::Listed(const Object& object, uint32_t id,
@@ -337,11 +328,7 @@ int32_t GphotoCameraModule::Open(ObjectRecord* parentRecord, uint32_t id, Object
             return kResultFailed;
         }
     }
-    object->record = child;
-    child->objectType = object->type;
-    child->objectId = id;
-    child->moduleRef = object.get();
-    m_objects.push_back(std::move(object));
+    m_objects.Add(std::move(object), child);
     return kResultOk;
 }
 
@@ -358,7 +345,7 @@ int32_t GphotoCameraModule::Close(Object& object)
     if (object.type == I) {
         std::erase_if(m_items, [&](const Item& item) { return item.id == object.id && item.transferred; });
     }
-    std::erase_if(m_objects, [&](const std::unique_ptr<Object>& o) { return o.get() == &object; });
+    m_objects.Remove(object);
     return kResultOk;
 }
 
@@ -575,11 +562,14 @@ bool GphotoCameraModule::WriteRaw(const std::string& name, const std::string& va
     return set >= GP_OK;
 }
 
-bool GphotoCameraModule::EnumItems(const Object& object, const Capability& capability, std::vector<uint8_t>& bytes,
-                                   uint32_t& elements, int16_t& physicalBytes, uint32_t& current)
+std::optional<GphotoCameraModule::EnumList> GphotoCameraModule::EnumItems(const Object& object,
+                                                                       const Capability& capability)
 {
-    bytes.clear();
-    current = 0;
+    EnumList list;
+    std::vector<uint8_t>& bytes = list.bytes;
+    uint32_t& elements = list.elements;
+    int16_t& physicalBytes = list.physicalBytes;
+    uint32_t& current = list.current;
     if (capability.id == kCapChildren) {
         std::vector<uint32_t> ids;
         if (object.type == M) {
@@ -595,11 +585,11 @@ bool GphotoCameraModule::EnumItems(const Object& object, const Capability& capab
         }
         elements = static_cast<uint32_t>(ids.size());
         physicalBytes = 4;
-        return true;
+        return list;
     }
     const std::optional<RawState> state = ReadRaw(WidgetName(capability.property));
     if (!state) {
-        return false;
+        return std::nullopt;
     }
     const auto at = std::find(state->choices.begin(), state->choices.end(), state->current);
     const uint32_t rawIndex = static_cast<uint32_t>(at - state->choices.begin());
@@ -614,7 +604,7 @@ bool GphotoCameraModule::EnumItems(const Object& object, const Capability& capab
         const std::optional<uint32_t> code = raw ? GphotoPropertyTable::CodeOfRaw(capability.id, *raw) : std::nullopt;
         const auto codeAt = code ? std::find(codes.begin(), codes.end(), *code) : codes.end();
         current = static_cast<uint32_t>(codeAt - codes.begin());
-        return true;
+        return list;
     }
     for (const std::string& choice : state->choices) {
         const std::string text = GphotoPropertyTable::Text(capability.property, choice, m_model);
@@ -624,7 +614,7 @@ bool GphotoCameraModule::EnumItems(const Object& object, const Capability& capab
     elements = static_cast<uint32_t>(bytes.size());
     physicalBytes = 1;
     current = rawIndex;
-    return true;
+    return list;
 }
 
 int32_t GphotoCameraModule::Get(Object& object, uint32_t id, uint32_t dataType, intptr_t data)
@@ -634,19 +624,16 @@ int32_t GphotoCameraModule::Get(Object& object, uint32_t id, uint32_t dataType, 
         return kResultNotSupported;
     }
     if (dataType == kDataEnum && capability->type == kCapTypeEnum) {
-        std::vector<uint8_t> bytes;
-        uint32_t elements = 0;
-        int16_t physicalBytes = 0;
-        uint32_t current = 0;
-        if (!EnumItems(object, *capability, bytes, elements, physicalBytes, current)) {
+        const std::optional<EnumList> list = EnumItems(object, *capability);
+        if (!list) {
             return kResultFailed;
         }
         auto* record = reinterpret_cast<EnumRecord*>(data);
-        record->arrayType = physicalBytes == 1 ? kArrayPackedString : kArrayUnsigned;
-        record->elements = elements;
-        record->current = current;
+        record->arrayType = list->physicalBytes == 1 ? kArrayPackedString : kArrayUnsigned;
+        record->elements = list->elements;
+        record->current = list->current;
         record->defaultIndex = 0;
-        record->physicalBytes = physicalBytes;
+        record->physicalBytes = list->physicalBytes;
         return kResultOk;
     }
     if (capability->property == 0) {
@@ -701,22 +688,11 @@ int32_t GphotoCameraModule::GetArray(Object& object, uint32_t id, intptr_t data)
     if (capability == nullptr || capability->type != kCapTypeEnum || data == 0) {
         return kResultNotSupported;
     }
-    auto* record = reinterpret_cast<EnumRecord*>(data);
-    std::vector<uint8_t> bytes;
-    uint32_t elements = 0;
-    int16_t physicalBytes = 0;
-    uint32_t current = 0;
-    if (!EnumItems(object, *capability, bytes, elements, physicalBytes, current)) {
+    const std::optional<EnumList> list = EnumItems(object, *capability);
+    if (!list) {
         return kResultFailed;
     }
-    // The client's buffer was sized from an earlier get; a list that changed since does not fit.
-    if (record->data == nullptr || record->elements != elements || record->physicalBytes != physicalBytes) {
-        return kResultFailed;
-    }
-    if (!bytes.empty()) {
-        std::memcpy(record->data, bytes.data(), bytes.size());
-    }
-    return kResultOk;
+    return CopyEnumItems(*reinterpret_cast<EnumRecord*>(data), list->bytes, list->elements, list->physicalBytes);
 }
 
 int32_t GphotoCameraModule::Set(Object& object, uint32_t id, uint32_t dataType, intptr_t data)
@@ -726,18 +702,10 @@ int32_t GphotoCameraModule::Set(Object& object, uint32_t id, uint32_t dataType, 
         return kResultFailed;
     }
     if (capability->type == kCapTypeCallback) {
-        CallbackRecord* slot = id == kCapProgressProc ? &object.progress
-                               : id == kCapEventProc  ? &object.event
-                                                      : &object.data;
-        if (dataType == kDataNone) {
-            *slot = CallbackRecord{};
-            return kResultOk;
-        }
-        if (dataType != kDataCallback || data == 0) {
-            return kResultFailed;
-        }
-        *slot = *reinterpret_cast<const CallbackRecord*>(data);
-        return kResultOk;
+        CallbackRecord& slot = id == kCapProgressProc ? object.progress
+                               : id == kCapEventProc  ? object.event
+                                                      : object.data;
+        return SetCallback(slot, dataType, data);
     }
     if (object.type == M) {
         return dataType == kDataUnsigned || dataType == kDataNone ? kResultOk : kResultFailed;
@@ -864,7 +832,7 @@ void GphotoCameraModule::Capture()
     }
     if (files > 0) {
         if (Object* source = Source()) {
-            Event(*source, kEventAddChild);
+            SendEvent(source->event, kEventAddChild);
         }
     }
 }
@@ -895,13 +863,6 @@ void GphotoCameraModule::Transfer(ObjectRecord* record)
         if (item.id == data->itemId) {
             item.transferred = true;
         }
-    }
-}
-
-void GphotoCameraModule::Event(Object& object, uint32_t event)
-{
-    if (object.event.proc != nullptr) {
-        reinterpret_cast<EventFunction>(object.event.proc)(object.event.reference, event, 0);
     }
 }
 

@@ -7,6 +7,7 @@
 // inside the entry point, at the next idle command, on the caller's thread.
 
 #include "platform/camera/cameramodule.h"
+#include "platform/camera/maidobjectlist.h"
 
 #include <functional>
 #include <memory>
@@ -78,13 +79,17 @@ private:
     std::optional<RawState> ReadRaw(const std::string& widget);
     bool WriteRaw(const std::string& widget, const std::string& value);
     // The item texts or codes of an enumeration, and its current index.
-    bool EnumItems(const Object& object, const Capability& capability, std::vector<uint8_t>& bytes,
-                   uint32_t& elements, int16_t& physicalBytes, uint32_t& current);
+    struct EnumList {
+        std::vector<uint8_t> bytes;
+        uint32_t elements = 0;
+        int16_t physicalBytes = 0;
+        uint32_t current = 0;
+    };
+    std::optional<EnumList> EnumItems(const Object& object, const Capability& capability);
 
     void Capture();
     void AddItem(const std::string& folder, const std::string& name);
     void Transfer(maid::ObjectRecord* record);
-    void Event(Object& object, uint32_t event);
     void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     std::recursive_mutex m_mutex;
@@ -92,7 +97,7 @@ private:
     _Camera* m_camera = nullptr;
     _GPContext* m_context = nullptr;
     bool m_contextError = false;  // libgphoto2 reported an error to the context
-    std::vector<std::unique_ptr<Object>> m_objects;
+    maid::ObjectList<Object> m_objects;
     std::vector<Item> m_items;
     uint32_t m_nextItemId = 0x1000;
     std::vector<std::function<void()>> m_pending;
