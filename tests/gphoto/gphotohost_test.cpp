@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -91,6 +92,8 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         EXPECT_EQ(m_camera.OpenChannels(), 0);
+        // libgphoto2's disconnect closes descriptor 0 as well; the module keeps standard input.
+        EXPECT_GE(fcntl(0, F_GETFD), 0);
         m_adjustment.GetCameraLibrary().Unload();
         m_camera.Stop();
         fs::remove_all(m_home);
