@@ -10,6 +10,7 @@ packages=(
   argyll  # spotread, run (never linked) for the i1Pro and Spyder meters
   clang-14 libclang-rt-14-dev
   locales
+  libgphoto2-dev
 )
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)

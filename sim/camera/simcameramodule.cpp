@@ -1,5 +1,7 @@
 #include "sim/camera/simcameramodule.h"
 
+#include "platform/camera/maidobjectlist.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -173,22 +175,12 @@ std::vector<const SimCameraModule::Capability*> SimCameraModule::Table(uint32_t 
 
 SimCameraModule::Object* SimCameraModule::ObjectOf(ObjectRecord* record)
 {
-    for (const auto& object : m_objects) {
-        if (object->record == record) {
-            return object.get();
-        }
-    }
-    return nullptr;
+    return m_objects.ByRecord(record);
 }
 
 SimCameraModule::Object* SimCameraModule::Source()
 {
-    for (const auto& object : m_objects) {
-        if (object->type == S) {
-            return object.get();
-        }
-    }
-    return nullptr;
+    return m_objects.ByType(S);
 }
 
 bool SimCameraModule::Listed(const Object& object, uint32_t id, uint32_t operation, Capability*& capability)
@@ -345,11 +337,7 @@ int32_t SimCameraModule::Open(ObjectRecord* parentRecord, uint32_t id, ObjectRec
             return kResultFailed;
         }
     }
-    object->record = child;
-    child->objectType = object->type;
-    child->objectId = id;
-    child->moduleRef = object.get();
-    m_objects.push_back(std::move(object));
+    m_objects.Add(std::move(object), child);
     return kResultOk;
 }
 
@@ -362,7 +350,7 @@ int32_t SimCameraModule::Close(Object& object)
         // An item whose image was transferred leaves the camera's list.
         std::erase_if(m_items, [&](const Item& item) { return item.id == object.id && item.transferred; });
     }
-    std::erase_if(m_objects, [&](const std::unique_ptr<Object>& o) { return o.get() == &object; });
+    m_objects.Remove(object);
     return kResultOk;
 }
 
@@ -412,14 +400,7 @@ int32_t SimCameraModule::GetArray(Object& object, uint32_t id, intptr_t data)
     uint32_t elements = 0;
     int16_t physicalBytes = 0;
     const std::vector<uint8_t> bytes = EnumBytes(*capability, object, elements, physicalBytes);
-    // The client's buffer was sized from an earlier get; a list that changed since does not fit.
-    if (record->data == nullptr || record->elements != elements || record->physicalBytes != physicalBytes) {
-        return kResultFailed;
-    }
-    if (!bytes.empty()) {
-        std::memcpy(record->data, bytes.data(), bytes.size());
-    }
-    return kResultOk;
+    return CopyEnumItems(*record, bytes, elements, physicalBytes);
 }
 
 int32_t SimCameraModule::Set(Object& object, uint32_t id, uint32_t dataType, intptr_t data)
@@ -433,18 +414,10 @@ int32_t SimCameraModule::Set(Object& object, uint32_t id, uint32_t dataType, int
     }
     switch (capability->type) {
     case kCapTypeCallback: {
-        maid::CallbackRecord* slot = id == kCapProgressProc ? &object.progress
-                                     : id == kCapEventProc  ? &object.event
-                                                            : &object.data;
-        if (dataType == kDataNone) {
-            *slot = CallbackRecord{};
-            return kResultOk;
-        }
-        if (dataType != kDataCallback || data == 0) {
-            return kResultFailed;
-        }
-        *slot = *reinterpret_cast<const CallbackRecord*>(data);
-        return kResultOk;
+        maid::CallbackRecord& slot = id == kCapProgressProc ? object.progress
+                                     : id == kCapEventProc  ? object.event
+                                                            : object.data;
+        return SetCallback(slot, dataType, data);
     }
     case kCapTypeBoolean:
         if (dataType != kDataBoolean || (data != 1 && data != 2)) {
@@ -588,9 +561,7 @@ void SimCameraModule::Transfer(Object& data)
 
 void SimCameraModule::Event(Object& object, uint32_t event)
 {
-    if (object.event.proc != nullptr) {
-        reinterpret_cast<EventFunction>(object.event.proc)(object.event.reference, event, 0);
-    }
+    SendEvent(object.event, event);
 }
 
 void SimCameraModule::SetTexts(uint32_t capability, const std::vector<std::string>& texts, uint32_t current)
@@ -679,7 +650,7 @@ int SimCameraModule::SetRequests(uint32_t capability)
 int SimCameraModule::OpenObjects()
 {
     std::lock_guard lock(m_mutex);
-    return static_cast<int>(m_objects.size());
+    return static_cast<int>(m_objects.Size());
 }
 
 int SimCameraModule::MaxConcurrentCallers()

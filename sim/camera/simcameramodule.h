@@ -4,6 +4,7 @@
 // are delivered from inside the entry point, chiefly during the idle command.
 
 #include "platform/camera/cameramodule.h"
+#include "platform/camera/maidobjectlist.h"
 #include "sim/camera/simcameracontrol.h"
 
 #include <atomic>
@@ -94,7 +95,7 @@ private:
     std::vector<Capability> m_capabilities;
     std::set<uint32_t> m_removed;
     bool m_extraCapability = false;
-    std::vector<std::unique_ptr<Object>> m_objects;
+    maid::ObjectList<Object> m_objects;
     std::vector<Item> m_items;
     uint32_t m_nextItemId = 0x1000;
     // Work done at the next idle command: completions, captures, transfers.
