@@ -493,21 +493,17 @@ int CSubOtherPellarPanel::ShownInputChangeMode() const
     return SelectedData(kInputChangeModeId);
 }
 
-void SelectCurrentBackupInput(CSettingsPageBase& page, int comboId, OsdOptionTable table)
+namespace {
+
+// The form of SelectCurrentBackupInput for a caller that already holds the display (and its lock).
+void SelectBackupInputOf(const CPellarDisplayDevice& display, QComboBox* combo, bool primary, OsdOptionTable table)
 {
-    if (comboId != CSubOtherPellarPanel::kPrimaryInputId && comboId != CSubOtherPellarPanel::kSecondaryInputId) {
+    if (combo == nullptr) {
         return;
     }
-    const std::shared_ptr<CDisplayDevice> current = GetDisplayDeviceManager().AcquireCurrentDevice();
-    auto* combo = page.ControlAs<QComboBox>(comboId);
-    if (current == nullptr || combo == nullptr) {
-        return;
-    }
-    const auto& pellar = AsPellar(*current);
-    const std::optional<int> input = comboId == CSubOtherPellarPanel::kPrimaryInputId
-                                         ? AsInt(pellar.GetPrimaryBackupInput())
-                                         : AsInt(pellar.GetSecondaryBackupInput());
-    if (!pellar.GetInputChangeMode() || !input) {
+    const std::optional<int> input =
+        primary ? AsInt(display.GetPrimaryBackupInput()) : AsInt(display.GetSecondaryBackupInput());
+    if (!display.GetInputChangeMode() || !input) {
         return;
     }
     int row = 0;
@@ -519,6 +515,23 @@ void SelectCurrentBackupInput(CSettingsPageBase& page, int comboId, OsdOptionTab
     }
     const QSignalBlocker blocker(combo);
     combo->setCurrentIndex(row < combo->count() ? row : 0);
+}
+
+}  // namespace
+
+void SelectCurrentBackupInput(CSettingsPageBase& page, int comboId, OsdOptionTable table)
+{
+    if (comboId != CSubOtherPellarPanel::kPrimaryInputId && comboId != CSubOtherPellarPanel::kSecondaryInputId) {
+        return;
+    }
+    const std::shared_ptr<CDisplayDevice> current = GetDisplayDeviceManager().AcquireCurrentDevice();
+    const auto* display = dynamic_cast<const CPellarDisplayDevice*>(current.get());
+    if (display == nullptr) {
+        return;
+    }
+    const auto lock = display->Lock();
+    SelectBackupInputOf(*display, page.ControlAs<QComboBox>(comboId), comboId == CSubOtherPellarPanel::kPrimaryInputId,
+                        table);
 }
 
 void CSubOtherPellarPanel::RefreshBackupInput(const CPellarDisplayDevice& current)
@@ -536,7 +549,7 @@ void CSubOtherPellarPanel::RefreshBackupInput(const CPellarDisplayDevice& curren
         for (int id : {kPrimaryInputId, kSecondaryInputId}) {
             if (QComboBox* target = combo(id)) {
                 FillComboFromTable(target, table);
-                SelectCurrentBackupInput(*this, id, table);
+                SelectBackupInputOf(current, target, id == kPrimaryInputId, table);
             }
         }
     }
@@ -571,9 +584,15 @@ void CSubOtherPellarPanel::UpdateFromDevice()
         return;
     }
     CopyCurrentInputAndPictureMode(GetEditDevice());
-    // The completion thread writes the cached values meanwhile.
-    const auto lock = shared->Lock();
-    const CPellarDisplayDevice& current = AsPellar(*shared);
+    RefreshControls(AsPellar(*shared));
+    UpdateDependentStates();
+}
+
+void CSubOtherPellarPanel::RefreshControls(const CPellarDisplayDevice& current)
+{
+    // The completion thread writes the cached values meanwhile. Nothing below asks the device
+    // manager for anything while the display is locked.
+    const auto lock = current.Lock();
     QWidget* focus = GetFocusAcrossThreads();
     const auto show = [&](int id, const SettingGetter& getter, std::initializer_list<int> companions = {}) {
         auto* combo = ControlAs<QComboBox>(id);
@@ -642,8 +661,6 @@ void CSubOtherPellarPanel::UpdateFromDevice()
     show(1026, Getter(&CPellarDisplayDevice::Get11PixelMode));
     show(1027, Getter(&CPellarDisplayDevice::GetOverScan));
     show(1229, Getter(&CPellarDisplayDevice::GetAudioMute));
-
-    UpdateDependentStates();
 }
 
 void CSubOtherPellarPanel::UpdateDependentStates()

@@ -65,6 +65,7 @@ private:
     void InitOtherGroups();
     void HideRow(std::initializer_list<int> ids);
     void ApplyTitleFont();
+    void RefreshControls(const CPellarDisplayDevice& current);
     void RefreshBackupInput(const CPellarDisplayDevice& current);
     int ShownInputChangeMode() const;
     int SelectedData(int comboId) const;

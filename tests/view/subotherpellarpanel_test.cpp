@@ -262,6 +262,21 @@ TEST_F(SubOtherPellarPanelTest, AnInputTheListLacksSelectsTheFirstRow)
     EXPECT_EQ(primary->currentIndex(), 0);
     EXPECT_EQ(primary->currentText().toStdString(), TextByKey("OSD.Off1"));
     EXPECT_EQ(Shown(Combo(page, CSubOtherPellarPanel::kSecondaryInputId)), 2);
+
+    // The shared routine on its own: the display's input of its mode, row 0 when the table lacks
+    // it, nothing while the display has no mode.
+    const OsdOptionTable shortList = GetBackupInputLists(GetInputFamily()).shortList;
+    QComboBox* secondary = Combo(page, CSubOtherPellarPanel::kSecondaryInputId);
+    secondary->setCurrentIndex(0);
+    SelectCurrentBackupInput(page, CSubOtherPellarPanel::kSecondaryInputId, shortList);
+    EXPECT_EQ(Shown(secondary), 2);
+    primary->setCurrentIndex(2);
+    SelectCurrentBackupInput(page, CSubOtherPellarPanel::kPrimaryInputId, shortList);
+    EXPECT_EQ(primary->currentIndex(), 0);
+    display.ClearBackupInputSettings();
+    secondary->setCurrentIndex(3);
+    SelectCurrentBackupInput(page, CSubOtherPellarPanel::kSecondaryInputId, shortList);
+    EXPECT_EQ(secondary->currentIndex(), 3);
 }
 
 TEST_F(SubOtherPellarPanelTest, LeavingQuickWithAnEditedChangingModeAsksAndNoChangesNothing)
