@@ -216,6 +216,30 @@ void CSettingsPageBase::CommitChange(const std::function<void(CDisplayDevice&)>&
     ApplyEditedSettings(m_commands, settings.get());
 }
 
+void CSettingsPageBase::ConnectComboSetting(QComboBox* combo, ComboSetting setting)
+{
+    if (combo == nullptr) {
+        return;
+    }
+    connect(combo, &QComboBox::activated, this, [this, combo, setting] {
+        if (combo->currentIndex() < 0) {
+            return;
+        }
+        const int value = static_cast<int>(combo->currentData().toLongLong());
+        if (setting.logFormat != nullptr) {
+            LogAction(setting.logFormat, {setting.valueText ? setting.valueText(value) : std::to_string(value)}, __FILE__,
+                      __LINE__);
+        }
+        CommitChange(
+            [&](CDisplayDevice& device) {
+                if (value >= setting.low && value <= setting.high) {
+                    setting.setter(device, value);
+                }
+            },
+            setting.perInput);
+    });
+}
+
 ControlBinding& CSettingsPageBase::BindEdit(CEditEx* edit, SettingSetter setter, std::string label,
                                             StoredValueConverter backConverter)
 {

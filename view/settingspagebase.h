@@ -103,6 +103,20 @@ public:
     // then ApplyEditedSettings. store() decides itself whether the value is in range.
     void CommitChange(const std::function<void(CDisplayDevice&)>& store, bool perInput);
 
+    // The handler pattern of a combo bound to one setting: on the user's choice the selected
+    // item's data is logged with logFormat ("%s" gets valueText(value)) and, when it lies in
+    // low..high, stored into the edit copy and a settings object (with the current input and
+    // picture mode when perInput) that goes to ApplyEditedSettings.
+    struct ComboSetting {
+        SettingSetter setter;
+        int low = 0;
+        int high = 0;
+        bool perInput = false;
+        const char* logFormat = nullptr;
+        std::function<std::string(int)> valueText;
+    };
+    void ConnectComboSetting(QComboBox* combo, ComboSetting setting);
+
     // An edit's change callback (registered with the binding's address as context).
     void OnBoundEditChanged(ControlBinding* binding, CEditEx* edit);
 

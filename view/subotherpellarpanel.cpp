@@ -331,7 +331,8 @@ void CSubOtherPellarPanel::InitBackupInputGroup()
 }
 
 // Texts, lists and the rows each model has of the eco, signal, position, presentation-time and
-// sound groups. Their change handlers and transfers are added with those groups.
+// sound groups. Of their change handlers only the mute's is here (the plain combo pattern); the
+// others and the groups' transfers are added with those groups.
 void CSubOtherPellarPanel::InitOtherGroups()
 {
     const int templateId = TemplateId();
@@ -429,6 +430,9 @@ void CSubOtherPellarPanel::InitOtherGroups()
     if (auto* box = ControlAs<QGroupBox>(1384)) {
         box->setTitle(UiLabelByKey(StringKey("Other.SoundSettings")));
     }
+    ConnectComboSetting(ControlAs<QComboBox>(1229), {Setter(&CPellarDisplayDevice::SetAudioMute), 0, 1, false,
+                                                     "Change Sound Mute %s",
+                                                     [](int value) { return std::string(value == 1 ? "ON" : "OFF"); }});
 
     const int variant = GetPresentTimeVariant();
     if (auto* box = ControlAs<QGroupBox>(templateId == 326 ? 1181 : 1447)) {

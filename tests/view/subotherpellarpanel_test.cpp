@@ -134,6 +134,22 @@ TEST_F(SubOtherPellarPanelTest, WithAutoTransferOnOneChangeIsOneBatchAndLeavingC
     EXPECT_FALSE(page.HasEditData());
 }
 
+TEST_F(SubOtherPellarPanelTest, APlainComboStoresItsCodeAndQueuesOnlyThatSetting)
+{
+    const ScopedAutoTransfer on(1);
+    CPellarDisplayDevice& display = AddCurrentDisplay();
+    display.SetAudioMute(0);
+    display.SetEcoMode(0);
+    CSubOtherPellarPanel& page = ShowPage();
+    page.EditCopy().SetEcoMode(1);  // an earlier edit stays out of this change's batch
+    Choose(Combo(page, 1229), 1);
+    EXPECT_EQ(page.EditCopy().GetAudioMute(), 1);
+    ASSERT_EQ(m_sink.batches.size(), 1U);
+    ASSERT_EQ(m_sink.batches[0].size(), 1U);
+    EXPECT_TRUE(BatchHas(m_sink.batches[0], "AMT")) << m_sink.batches[0][0];
+    EXPECT_EQ(display.GetAudioMute(), 0);  // the cache changes with the reply, not before
+}
+
 TEST_F(SubOtherPellarPanelTest, MultiTransferOfflineChangesOnlyTheCheckedDisplaysCaches)
 {
     const ScopedConnectionMode offline(kConnectionModeOffline);
