@@ -3,6 +3,7 @@
 #include "app/stringtable.h"
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
+#include "view/subotherpellarpanel.h"
 #include "view/subpagestandin.h"
 
 namespace {
@@ -55,6 +56,11 @@ CSubControlPanel::CSubControlPanel(IDisplayCommands& commands, CDialogBase* owne
         specs.push_back({Kind::Calibration, 318, StringKey("Sub.Calibration")});
     }
     for (size_t i = 0; i < specs.size(); ++i) {
+        const int pageCode = base + static_cast<int>(i);
+        if (specs[i].kind == Kind::Other && group != 0 && GetOtherPanelVariant() != 10) {
+            AddPage(new CSubOtherPellarPanel(commands, pageCode, this));
+            continue;
+        }
         AddPage(new CSubPageStandIn(specs[i].kind, base + static_cast<int>(i), specs[i].templateId, specs[i].titleKey,
                                     this));
     }

@@ -341,7 +341,8 @@ TEST_F(MainWindowTest, LeavingAPageAsksOnlyWithoutAutoTransferAndEmptiesTheHisto
     history.Push(batch, batch);
     t.main()->UpdateUndoRedoMenu();
     ASSERT_TRUE(t.frame.MenuAction(CMainFrame::kUndoId)->isEnabled());
-    tabs->setCurrentIndex(2);
+    // The remote tab (3): the other tab (2) is the real other-settings page now.
+    tabs->setCurrentIndex(3);
     Settle();
     EXPECT_TRUE(t.boxes.shown.empty());
     EXPECT_FALSE(t.page(20)->HasEditData());
@@ -351,16 +352,16 @@ TEST_F(MainWindowTest, LeavingAPageAsksOnlyWithoutAutoTransferAndEmptiesTheHisto
     // Off: No stays on the page with its edits; Yes leaves.
     t.control<QCheckBox>(CMainControlPanel::kAutoTransferId)->click();
     ASSERT_EQ(AutoTransfer.load(), 0);
-    t.page(22)->MarkEdited();
+    t.page(23)->MarkEdited();
     history.Push(batch, batch);
     t.boxes.answers = {7, 6};
     tabs->setCurrentIndex(0);
-    EXPECT_EQ(tabs->currentIndex(), 2);
-    EXPECT_TRUE(t.page(22)->HasEditData());
+    EXPECT_EQ(tabs->currentIndex(), 3);
+    EXPECT_TRUE(t.page(23)->HasEditData());
     EXPECT_EQ(history.GetBatchCount(), 1);
     tabs->setCurrentIndex(0);
     EXPECT_EQ(tabs->currentIndex(), 0);
-    EXPECT_FALSE(t.page(22)->HasEditData());
+    EXPECT_FALSE(t.page(23)->HasEditData());
     EXPECT_EQ(history.GetBatchCount(), 0);
     EXPECT_EQ(t.boxes.shown, (std::vector<std::string>{"Question.ClearEditData", "Question.ClearEditData"}));
 }

@@ -269,6 +269,14 @@ int CEditEx::GetIntValue() const
     return ClampToInt(static_cast<double>(ReadInteger(text())));
 }
 
+float CEditEx::GetFloatValue() const
+{
+    if (!numeric) {
+        return 0.0f;
+    }
+    return static_cast<float>(ReadDouble(text()));
+}
+
 void CEditEx::SetValue(float value, int notify)
 {
     double v = std::max(static_cast<double>(value), static_cast<double>(minimum));

@@ -27,6 +27,10 @@ public:
 
     // Numeric mode: the text read as an integer (0 without digits); text mode: 0.
     int GetIntValue() const;
+    // Numeric mode: the text read as a decimal number with a dot whatever the desktop's language
+    // (leading blanks skipped, reading stops at the first character that does not fit, 0.0
+    // without a number); text mode: 0.0.
+    float GetFloatValue() const;
     // Shows value clamped to minimum..maximum (maximum wins when they cross); notify 0 changes
     // the text without a later change callback.
     void SetValue(float value, int notify);

@@ -1,0 +1,115 @@
+#pragma once
+// What the settings-page tests share: a command manager that keeps every queued batch and sends
+// nothing, and a fixture with a sub-control panel whose other-settings page is the real one.
+
+#include "app/displaycodes.h"
+#include "app/modelcatalog.h"
+#include "model/command/displaycommandmanager.h"
+#include "model/pellardisplaydevice.h"
+#include "tests/view/mainwindowtestsupport.h"
+#include "view/subcontrolpanel.h"
+#include "view/subotherpellarpanel.h"
+
+#include <QComboBox>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Keeps the batches (each as its request texts) and answers like an idle manager.
+class BatchSink : public IDisplayCommands {
+public:
+    std::vector<std::vector<std::string>> batches;
+
+    int StartCompletion(CompletionCallback, void*) override { return 0; }
+    int StopCompletion() override { return 0; }
+    bool IsCompletionRunning() const override { return false; }
+    bool IsCompletionIdle() const override { return true; }
+    bool WaitUntilIdle(uint32_t) override { return true; }
+    int StartSender() override { return 0; }
+    int StopSender() override { return 0; }
+    int RegisterDisplay(CDisplayProperty*) override { return 0; }
+    int UnregisterDisplay(CDisplayProperty*) override { return 0; }
+    void SelectDisplay(CDisplayProperty*) override {}
+    int QueueBatch(CDisplayDevice*, const CommandInfoList& batch) override
+    {
+        std::vector<std::string> requests;
+        for (const _CommandInfo& record : batch) {
+            requests.emplace_back(reinterpret_cast<const char*>(record.request.data()), static_cast<size_t>(record.requestLength));
+        }
+        batches.push_back(std::move(requests));
+        return 0;
+    }
+    CommandHistory& History() override { return GetDisplayCommandManager().GetSendMgr().History(); }
+};
+
+inline bool BatchHas(const std::vector<std::string>& batch, const std::string& text)
+{
+    for (const std::string& request : batch) {
+        if (request.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class SettingsPageTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        ConnectDisplayCommands(GetDisplayDeviceManager());
+    }
+
+    // A display with a known backup-input state as the current one.
+    CPellarDisplayDevice& AddCurrentDisplay(int id = 1)
+    {
+        auto& display = static_cast<CPellarDisplayDevice&>(*AddDevice(id));
+        display.SelectInput(GetFirstInputCode());
+        GetDisplayDeviceManager().SetCurrentDevice(&display);
+        return display;
+    }
+
+    static int GetFirstInputCode() { return GetInputFamilyBase(GetInputFamily()); }
+
+    // Builds the sub-control panel and returns its other-settings page.
+    CSubOtherPellarPanel& MakePage()
+    {
+        m_panel = std::make_unique<CSubControlPanel>(m_commands, nullptr);
+        m_panel->messageBox = m_boxes.Box();
+        m_panel->InitDialog();
+        for (CSubPanelBase* page : m_panel->Pages()) {
+            if (auto* other = dynamic_cast<CSubOtherPellarPanel*>(page)) {
+                other->InitDialog();
+                return *other;
+            }
+        }
+        ADD_FAILURE() << "no other-settings page";
+        throw std::runtime_error("no page");
+    }
+
+    static QComboBox* Combo(CSubOtherPellarPanel& page, int id) { return page.ControlAs<QComboBox>(id); }
+    static std::vector<int> Codes(QComboBox* combo)
+    {
+        std::vector<int> codes;
+        for (int i = 0; i < combo->count(); ++i) {
+            codes.push_back(static_cast<int>(combo->itemData(i).toLongLong()));
+        }
+        return codes;
+    }
+    // Chooses the item with that code as a user would.
+    static void Choose(QComboBox* combo, int code)
+    {
+        const int index = combo->findData(QVariant::fromValue<qint64>(code));
+        ASSERT_GE(index, 0) << code;
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+    static int Shown(QComboBox* combo) { return static_cast<int>(combo->currentData().toLongLong()); }
+
+    BatchSink m_sink;
+    RecordingCommands m_commands{m_sink};
+    ScriptedBoxes m_boxes;
+    std::unique_ptr<CSubControlPanel> m_panel;
+};

@@ -1,0 +1,822 @@
+#include "view/subotherpellarpanel.h"
+
+#include "app/appglobals.h"
+#include "app/modelcatalog.h"
+#include "app/operationlog.h"
+#include "app/stringtable.h"
+#include "app/valuenames.h"
+#include "model/command/displaycommandcontrolpellarex.h"
+#include "model/displaydevicemanager.h"
+#include "model/pellardisplaydevice.h"
+#include "view/common/comboex.h"
+#include "view/common/editex.h"
+#include "view/common/uitext.h"
+#include "view/subcontrolpanelbase.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+bool IsModel(std::initializer_list<int> types)
+{
+    const int model = ModelType.load();
+    for (int type : types) {
+        if (type == model) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsModelIn(int first, int last)
+{
+    const int model = ModelType.load();
+    return model >= first && model <= last;
+}
+
+const CPellarDisplayDevice& AsPellar(const CDisplayDevice& device)
+{
+    return static_cast<const CPellarDisplayDevice&>(device);
+}
+
+CPellarDisplayDevice& AsPellar(CDisplayDevice& device)
+{
+    return static_cast<CPellarDisplayDevice&>(device);
+}
+
+template <typename T>
+std::optional<int> AsInt(const std::optional<T>& value)
+{
+    if (!value) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*value);
+}
+
+// A getter of the device class as a bound-control getter.
+template <typename T>
+SettingGetter Getter(std::optional<T> (CPellarDisplayDevice::*get)() const)
+{
+    return [get](const CDisplayDevice& device) { return AsInt((AsPellar(device).*get)()); };
+}
+
+template <typename Member>
+SettingSetter Setter(Member set)
+{
+    return [set](CDisplayDevice& device, int value) { (AsPellar(device).*set)(value); };
+}
+
+OsdOptionTable InputChangeModeTable()
+{
+    return IsModel({20, 25}) ? OsdOptions::BackupInputModeOnOffOptions : OsdOptions::BackupInputModeOptions;
+}
+
+// Controls a layout has beyond those every layout shares.
+bool TemplateHas(int templateId, int id)
+{
+    static constexpr int kOnly326[] = {1193, 1195, 1207, 1208, 1218, 1220, 1232, 1181, 1184, 1185, 1186};
+    static constexpr int kNot326[] = {1455, 1456, 1450, 1451, 1404, 1351, 1493, 1215, 1203, 1445, 1446,
+                                      1447, 1452, 1453, 1457, 1458, 1460};
+    static constexpr int kOnly402[] = {1234, 1235, 1236, 1237, 1238, 1461, 1462, 1463, 1464, 1531, 1532, 1534, 1535};
+    static constexpr int kNot402[] = {1333, 1339};
+    const auto in = [id](const auto& list) { return std::find(std::begin(list), std::end(list), id) != std::end(list); };
+    if (in(kOnly326)) {
+        return templateId == 326;
+    }
+    if (in(kNot326)) {
+        return templateId != 326;
+    }
+    if (in(kOnly402)) {
+        return templateId == 402;
+    }
+    if (in(kNot402)) {
+        return templateId != 402;
+    }
+    return true;
+}
+
+struct LabelKey {
+    int id;
+    const char* key;
+};
+
+}  // namespace
+
+int CSubOtherPellarPanel::TemplateForModel()
+{
+    switch (GetOtherPanelVariant()) {
+    case 4:
+        return 403;
+    case 11:
+        return 402;
+    default:
+        return 326;
+    }
+}
+
+CSubOtherPellarPanel::CSubOtherPellarPanel(IDisplayCommands& commands, int pageCode, CDialogBase* owner)
+    : CSettingsPageBase(commands, TemplateForModel(), pageCode, StringKey("Sub.Other"),
+                        std::make_unique<CPellarDisplayDevice>(ModelType.load(), -1), owner)
+{
+    BuildControls();
+}
+
+CSubOtherPellarPanel::~CSubOtherPellarPanel() = default;
+
+CPellarDisplayDevice& CSubOtherPellarPanel::EditCopy() const
+{
+    return AsPellar(*GetEditDevice());
+}
+
+CEditEx* CSubOtherPellarPanel::Edit(int id) const
+{
+    return ControlAs<CEditEx>(id);
+}
+
+QComboBox* CSubOtherPellarPanel::AddComboRow(QGridLayout* grid, int labelId, int comboId, int transferId)
+{
+    if (!TemplateHas(TemplateId(), comboId)) {
+        return nullptr;
+    }
+    const int row = grid->rowCount();
+    grid->addWidget(Register(labelId, new QLabel(this)), row, 0);
+    auto* combo = Register(comboId, new CComboEx(this));
+    combo->setMinimumWidth(transferId != 0 ? 110 : 150);
+    grid->addWidget(combo, row, 1);
+    if (transferId != 0) {
+        grid->addWidget(Register(transferId, new QPushButton(this)), row, 2);
+    }
+    return combo;
+}
+
+void CSubOtherPellarPanel::BuildControls()
+{
+    const int templateId = TemplateId();
+    auto* columns = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(right);
+    const auto group = [this](int id, QVBoxLayout* column) {
+        auto* box = Register(id, new QGroupBox(this));
+        column->addWidget(box);
+        auto* grid = new QGridLayout(box);
+        grid->setVerticalSpacing(3);
+        return grid;
+    };
+    if (TemplateHas(templateId, 1333)) {
+        left->addWidget(Register(1333, new QLabel(this)));
+    }
+
+    // Backup input.
+    QGridLayout* backup = group(kBackupTitleId, left);
+    AddComboRow(backup, 1214, kInputChangeModeId);
+    AddComboRow(backup, 1216, kPrimaryInputId);
+    AddComboRow(backup, 1217, kSecondaryInputId);
+    AddComboRow(backup, 1403, kAutoSwitchBackId);
+    AddComboRow(backup, 1404, kChangingModeId);
+    backup->addWidget(Register(kBackupTransferId, new QPushButton(this)), backup->rowCount(), 1);
+
+    // Eco and power management.
+    QGridLayout* eco = group(templateId == 326 ? 1193 : 1455, left);
+    AddComboRow(eco, templateId == 326 ? 1195 : 1456, 1196);
+    AddComboRow(eco, 1197, 1198);
+    static constexpr std::pair<int, int> kEcoRows[] = {{1201, 1202}, {1450, 1451}, {1461, 1462}, {1463, 1464},
+                                                       {1237, 1238}, {1493, 1215}, {1205, 1206}, {1207, 1208},
+                                                       {1534, 1535}, {1209, 1210}, {1211, 1212}, {1531, 1532}};
+    for (const auto& [label, combo] : kEcoRows) {
+        AddComboRow(eco, label, combo);
+    }
+    eco->addWidget(Register(1194, new QPushButton(this)), eco->rowCount(), 1);
+    left->addStretch(1);
+
+    if (TemplateHas(templateId, 1339)) {
+        right->addWidget(Register(1339, new QLabel(this)));
+    }
+    // Signal, output, OSD.
+    auto* signalBox = new QWidget(this);
+    right->addWidget(signalBox);
+    auto* signal = new QGridLayout(signalBox);
+    signal->setContentsMargins(0, 0, 0, 0);
+    AddComboRow(signal, 1219, 1204, 1233);
+    AddComboRow(signal, 1218, 1220, 1232);
+    AddComboRow(signal, 1191, 1192, 1200);
+    AddComboRow(signal, 1199, 1189, 1190);
+    AddComboRow(signal, 1234, 1235, 1236);
+
+    // Position and size.
+    QGridLayout* position = group(1223, right);
+    static constexpr std::array<std::pair<int, int>, 6> kEditRows{
+        {{1334, kHPositionId}, {1145, kVPositionId}, {1147, kHSizeId}, {1148, kVSizeId}, {1146, kClockPhaseId},
+         {1149, kDotClockId}}};
+    for (size_t i = 0; i < kEditRows.size(); ++i) {
+        const int row = position->rowCount();
+        position->addWidget(Register(kEditRows[i].first, new QLabel(this)), row, 0);
+        auto* edit = Register(kEditRows[i].second, new CEditEx(this));
+        edit->numeric = 1;
+        edit->unsignedOnly = 0;
+        edit->setMaximumWidth(80);
+        position->addWidget(edit, row, 1);
+        m_edits[i] = edit;
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Register(1141, new QPushButton(this)));
+    buttons->addWidget(Register(1225, new QPushButton(this)));
+    position->addLayout(buttons, position->rowCount(), 0, 1, 2);
+    AddComboRow(position, 1243, 1026);
+    AddComboRow(position, 1246, 1027);
+
+    // Presentation time.
+    QGridLayout* time = group(templateId == 326 ? 1181 : 1447, right);
+    if (templateId == 326) {
+        AddComboRow(time, 1184, 1185);
+        const int row = time->rowCount();
+        time->addWidget(Register(1186, new QLabel(this)), row, 0);
+        auto* clock = new QHBoxLayout;
+        clock->addWidget(Register(1187, new CComboEx(this)));
+        clock->addWidget(Register(1188, new CComboEx(this)));
+        time->addLayout(clock, row, 1);
+    } else {
+        AddComboRow(time, 1452, 1445);
+        AddComboRow(time, 1453, 1203);
+        AddComboRow(time, 1184, 1446);
+        AddComboRow(time, 1457, 1187);
+        AddComboRow(time, 1458, 1188);
+        time->addWidget(Register(1460, new QLabel(this)), time->rowCount(), 0, 1, 2);
+    }
+    time->addWidget(Register(1182, new QPushButton(this)), time->rowCount(), 1);
+
+    // Sound.
+    QGridLayout* sound = group(1384, right);
+    AddComboRow(sound, 1224, 1229, 1228);
+    right->addStretch(1);
+
+    BindEdit(m_edits[0], Setter(&CPellarDisplayDevice::SetHorizontalPosition), "H Pos");
+    BindEdit(m_edits[1], Setter(&CPellarDisplayDevice::SetVerticalPosition), "V Pos");
+    BindEdit(m_edits[2], Setter(&CPellarDisplayDevice::SetHorizontalSize), "H Size");
+    BindEdit(m_edits[3], Setter(&CPellarDisplayDevice::SetVerticalSize), "V Size");
+    BindEdit(m_edits[4], Setter(&CPellarDisplayDevice::SetClockPhase), "Clock Phase");
+    BindEdit(m_edits[5], Setter(&CPellarDisplayDevice::SetDotClock), "Dot Clock");
+}
+
+void CSubOtherPellarPanel::HideRow(std::initializer_list<int> ids)
+{
+    for (int id : ids) {
+        if (QWidget* control = Control(id)) {
+            control->hide();
+        }
+    }
+}
+
+bool CSubOtherPellarPanel::OnInitDialog()
+{
+    CSettingsPageBase::OnInitDialog();
+    SetItemTextByKey(1333, StringKey("Other.Setup1"));
+    SetItemTextByKey(1339, StringKey("Other.Setup2"));
+    InitBackupInputGroup();
+    InitOtherGroups();
+    if (TemplateId() != 402) {
+        ApplyTitleFont();
+    }
+    return true;
+}
+
+void CSubOtherPellarPanel::InitBackupInputGroup()
+{
+    const bool failOver = IsModelIn(5, 13) || IsModel({19}) || IsModelIn(21, 24) || IsModelIn(26, 31);
+    if (auto* box = ControlAs<QGroupBox>(kBackupTitleId)) {
+        box->setTitle(UiLabelByKey(failOver ? StringKey("Other.FailOverFailBack") : StringKey("Other.BackupInputSettings")));
+    }
+    SetItemTextByKey(1214, StringKey("OSD.BACKUP_INPUT.InputChangeMode"));
+    FillComboFromTable(ControlAs<QComboBox>(kInputChangeModeId), InputChangeModeTable());
+    SetItemTextByKey(1216, StringKey("OSD.BACKUP_INPUT.PrimaryBackupInput"));
+    SetItemTextByKey(1217, StringKey("OSD.BACKUP_INPUT.SecondaryBackupInput"));
+    const OsdOptionTable shortList = GetBackupInputLists(GetInputFamilyForBackupInput()).shortList;
+    if (!shortList.empty()) {
+        FillComboFromTable(ControlAs<QComboBox>(kPrimaryInputId), shortList);
+        FillComboFromTable(ControlAs<QComboBox>(kSecondaryInputId), shortList);
+    }
+    SetItemTextByKey(1403, StringKey("OSD.BACKUP_INPUT.AutoSwitchBackMode"));
+    FillComboFromTable(ControlAs<QComboBox>(kAutoSwitchBackId), OsdOptions::EnableDisableOptions);
+    if (ModelHasBackupChangingMode()) {
+        SetItemTextByKey(1404, StringKey("OSD.BACKUP_INPUT.ChangingMode"));
+        FillComboFromTable(ControlAs<QComboBox>(kChangingModeId), OsdOptions::BackupChangingModeOptions);
+    }
+    SetItemTextByKey(kBackupTransferId, StringKey("Common.MultiTransfer"));
+    if (IsModelIn(14, 18) || IsModel({32})) {
+        HideRow({kBackupTitleId, 1214, kInputChangeModeId, 1216, kPrimaryInputId, 1217, kSecondaryInputId, 1403,
+                 kAutoSwitchBackId, 1404, kChangingModeId, kBackupTransferId});
+    } else if (IsModel({20, 25})) {
+        HideRow({1404, kChangingModeId});
+    }
+
+    const auto connectCombo = [this](int id, auto handler) {
+        if (auto* combo = ControlAs<QComboBox>(id)) {
+            connect(combo, &QComboBox::activated, this, handler);
+        }
+    };
+    connectCombo(kInputChangeModeId, [this] { OnInputChangeModeChanged(); });
+    connectCombo(kPrimaryInputId, [this] { OnBackupInputChanged(kPrimaryInputId); });
+    connectCombo(kSecondaryInputId, [this] { OnBackupInputChanged(kSecondaryInputId); });
+    connectCombo(kAutoSwitchBackId, [this] { OnAutoSwitchBackChanged(); });
+    connectCombo(kChangingModeId, [this] { OnChangingModeChanged(); });
+    if (auto* button = ControlAs<QPushButton>(kBackupTransferId)) {
+        connect(button, &QPushButton::clicked, this, [this] { OnTransferBackupInput(); });
+    }
+}
+
+// Texts, lists and the rows each model has of the eco, signal, position, presentation-time and
+// sound groups. Of their change handlers only the mute's is here (the plain combo pattern); the
+// others and the groups' transfers are added with those groups.
+void CSubOtherPellarPanel::InitOtherGroups()
+{
+    const int templateId = TemplateId();
+    const bool type4 = IsModel({4});
+    if (auto* box = ControlAs<QGroupBox>(templateId == 326 ? 1193 : 1455)) {
+        box->setTitle(UiLabelByKey(templateId == 326 ? StringKey("Other.EcoModeSettings") : StringKey("Other.EcoModeSettings2")));
+    }
+    SetItemTextByKey(1195, StringKey("OSD.ECO.ECOMODE"));
+    SetItemTextByKey(1456, StringKey("OSD.ECO.ECOMODE2"));
+    FillComboFromTable(ControlAs<QComboBox>(1196), OsdOptions::EcoModeCustomOptions);
+    if (IsModelIn(19, 27)) {
+        if (auto* combo = ControlAs<QComboBox>(1196)) {
+            combo->addItem(UiTextByKey(StringKey("OSD.ECO.ECO_INPUT_DETECTION")), QVariant::fromValue<qint64>(2));
+        }
+    }
+    SetItemTextByKey(1197, StringKey("OSD.ECO.NoSignalPowerOff"));
+    FillComboFromTable(ControlAs<QComboBox>(1198), OsdOptions::EnableDisableOptions);
+    struct EcoRow {
+        int label;
+        int combo;
+        bool shown;
+        const char* key;
+    };
+    const bool extended = ModelHasExtendedStandbyPower();
+    const EcoRow rows[] = {
+        {1201, 1202, true, type4 ? StringKey("OSD.ECO.HDMIPowerManagement") : StringKey("OSD.ECO.HDMIPowerManagement1")},
+        {1450, 1451, ModelHasHdmi2Input(), StringKey("OSD.ECO.HDMIPowerManagement2")},
+        {1461, 1462, IsModel({20, 25}), StringKey("OSD.ECO.HDMIPowerManagement3")},
+        {1463, 1464, ModelHasHdmi3AndUsbCInputs(), StringKey("OSD.ECO.USBCPowerManagement")},
+        {1237, 1238, ModelHasDisplayPortInput(), StringKey("OSD.ECO.DisplayPortPowerManagement")},
+        {1493, 1215, ModelHasVeltrunkInput(), StringKey("OSD.ECO.VKPowerManagement")},
+        {1205, 1206, ModelHasDviInput(), type4 ? StringKey("OSD.ECO.DVID1PowerManagement") : StringKey("OSD.ECO.DVIDPowerManagement")},
+        {1207, 1208, ModelHasDviInput() && type4, StringKey("OSD.ECO.DVID2PowerManagement")},
+        {1534, 1535, ModelHasSlotInput(), StringKey("OSD.ECO.SLOTPowerManagement")},
+        {1209, 1210, ModelHasPcInput(), StringKey("OSD.ECO.PCPowerManagement")},
+        {1211, 1212, true, StringKey("OSD.ECO.PowerSave")},
+        {1531, 1532, extended, StringKey("OSD.ECO.StandbyPowerExtended")},
+    };
+    for (const EcoRow& row : rows) {
+        if (Control(row.combo) == nullptr) {
+            continue;
+        }
+        if (!row.shown) {
+            HideRow({row.label, row.combo});
+            continue;
+        }
+        SetItemTextByKey(row.label, row.key);
+        const bool modes = row.combo == 1532 && IsModel({20, 25});
+        FillComboFromTable(ControlAs<QComboBox>(row.combo), modes ? OsdOptions::ModeOptions : OsdOptions::OnOffOptions);
+    }
+    SetItemTextByKey(1194, StringKey("Common.MultiTransfer"));
+
+    SetItemTextByKey(1219, StringKey("OSD.OTHER.YUVRGBinSelect"));
+    FillComboFromTable(ControlAs<QComboBox>(1204), ModelHasFullYuvRgbSelect() ? OsdOptions::SignalYuvRgbAutoOptions
+                                                                              : OsdOptions::SignalYuvRgbOptions);
+    SetItemTextByKey(1218, StringKey("OSD.OTHER.VeltrunkOutSelect"));
+    if (ModelHasSecondDviInput()) {
+        FillComboFromTable(ControlAs<QComboBox>(1220), OsdOptions::VeltrunkOutSelectOptions);
+    }
+    SetItemTextByKey(1191, StringKey("OSD.OTHER.PowerOnScreenDelay"));
+    if (auto* delay = ControlAs<QComboBox>(1192)) {
+        delay->addItem(UiLabelByKey(StringKey("OSD.Auto")), QVariant::fromValue<qint64>(-1));
+        delay->addItem(UiLabelByKey(StringKey("OSD.Off1")), QVariant::fromValue<qint64>(0));
+        for (int seconds = 1; seconds <= 30; ++seconds) {
+            delay->addItem(QString::number(seconds), QVariant::fromValue<qint64>(seconds));
+        }
+    }
+    SetItemTextByKey(1199, StringKey("OSD.OTHER.OSDLanguage"));
+    FillComboFromTable(ControlAs<QComboBox>(1189), OsdOptions::OsdLanguageOptions);
+    SetItemTextByKey(1234, StringKey("OSD.OTHER.PcInputMode"));
+    if (ModelHasPcInputMode()) {
+        FillComboFromTable(ControlAs<QComboBox>(1235), OsdOptions::PcInputModeOptions);
+    } else {
+        HideRow({1234, 1235, 1236});
+    }
+    for (int id : {1233, 1232, 1200, 1190, 1236, 1228, 1182}) {
+        SetItemTextByKey(id, StringKey("Common.MultiTransfer"));
+    }
+
+    if (auto* box = ControlAs<QGroupBox>(1223)) {
+        box->setTitle(UiLabelByKey(StringKey("Other.Position")));
+    }
+    const LabelKey labels[] = {{1334, StringKey("OSD.POSITION.Hposition")}, {1145, StringKey("OSD.POSITION.Vposition")},
+                               {1147, StringKey("OSD.POSITION.Hsize")},     {1148, StringKey("OSD.POSITION.Vsize")},
+                               {1146, StringKey("OSD.POSITION.ClockPhase")}, {1149, StringKey("OSD.POSITION.DotClock")},
+                               {1141, StringKey("OSD.POSITION.AutoSetup")}, {1225, StringKey("OSD.Default")},
+                               {1243, StringKey("OSD.POSITION.PixelMode")}, {1246, StringKey("OSD.POSITION.OverScan")},
+                               {1224, StringKey("OSD.SOUND.Mute")}};
+    for (const LabelKey& label : labels) {
+        SetItemTextByKey(label.id, label.key);
+    }
+    for (int id : {1026, 1027, 1229}) {
+        FillComboFromTable(ControlAs<QComboBox>(id), OsdOptions::OnOffOptions);
+    }
+    if (auto* box = ControlAs<QGroupBox>(1384)) {
+        box->setTitle(UiLabelByKey(StringKey("Other.SoundSettings")));
+    }
+    ConnectComboSetting(ControlAs<QComboBox>(1229), {Setter(&CPellarDisplayDevice::SetAudioMute), 0, 1, false,
+                                                     "Change Sound Mute %s",
+                                                     [](int value) { return std::string(value == 1 ? "ON" : "OFF"); }});
+
+    const int variant = GetPresentTimeVariant();
+    if (auto* box = ControlAs<QGroupBox>(templateId == 326 ? 1181 : 1447)) {
+        box->setTitle(UiLabelByKey(templateId == 326 ? StringKey("Other.PresentationTimeSettings")
+                                                     : StringKey("Other.PresentationTimeSettings2")));
+    }
+    if (templateId == 326) {
+        SetItemTextByKey(1184, StringKey("OSD.PRESENTTIME.WEEK"));
+        SetItemTextByKey(1186, StringKey("OSD.PRESENTTIME.PRESENTTIME"));
+        FillComboFromTable(ControlAs<QComboBox>(1185), OsdOptions::PresentTimeDayOptions);
+    } else {
+        const LabelKey dateLabels[] = {{1452, StringKey("OSD.PRESENTTIME.YEAR")}, {1453, StringKey("OSD.PRESENTTIME.MONTH")},
+                                       {1184, StringKey("OSD.PRESENTTIME.DAY")},  {1457, StringKey("OSD.PRESENTTIME.HOUR")},
+                                       {1458, StringKey("OSD.PRESENTTIME.MINUTE")}};
+        for (const LabelKey& label : dateLabels) {
+            SetItemTextByKey(label.id, label.key);
+        }
+        if (variant == 7) {
+            SetItemTextByKey(1460, StringKey("OSD.PRESENTTIME.DATEANDTIMENOTE"));
+            HideRow({1452, 1445, 1453, 1203, 1184, 1446, 1457, 1187, 1458, 1188, 1182});
+        } else {
+            HideRow({1460});
+        }
+    }
+}
+
+void CSubOtherPellarPanel::ApplyTitleFont()
+{
+    for (int id : {1333, 1339, 1223, 1384}) {
+        if (QWidget* title = Control(id)) {
+            QFont font = title->font();
+            font.setBold(true);
+            font.setPixelSize(14);
+            title->setFont(font);
+            // The group's own rows keep the page font: weight and size set explicitly, so that
+            // they do not inherit the title's.
+            QFont rows = this->font();
+            rows.setWeight(this->font().weight());
+            if (rows.pixelSize() > 0) {
+                rows.setPixelSize(rows.pixelSize());
+            } else {
+                rows.setPointSizeF(rows.pointSizeF());
+            }
+            for (QWidget* child : title->findChildren<QWidget*>()) {
+                child->setFont(rows);
+            }
+        }
+    }
+}
+
+int CSubOtherPellarPanel::SelectedData(int comboId) const
+{
+    const auto* combo = ControlAs<QComboBox>(comboId);
+    if (combo == nullptr || combo->currentIndex() < 0) {
+        return -1;
+    }
+    return static_cast<int>(combo->currentData().toLongLong());
+}
+
+int CSubOtherPellarPanel::ShownInputChangeMode() const
+{
+    return SelectedData(kInputChangeModeId);
+}
+
+namespace {
+
+// The form of SelectCurrentBackupInput for a caller that already holds the display (and its lock).
+void SelectBackupInputOf(const CPellarDisplayDevice& display, QComboBox* combo, bool primary, OsdOptionTable table)
+{
+    if (combo == nullptr) {
+        return;
+    }
+    const std::optional<int> input =
+        primary ? AsInt(display.GetPrimaryBackupInput()) : AsInt(display.GetSecondaryBackupInput());
+    if (!display.GetInputChangeMode() || !input) {
+        return;
+    }
+    int row = 0;
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (table[i].code == *input) {
+            row = static_cast<int>(i);
+            break;
+        }
+    }
+    const QSignalBlocker blocker(combo);
+    combo->setCurrentIndex(row < combo->count() ? row : 0);
+}
+
+}  // namespace
+
+void SelectCurrentBackupInput(CSettingsPageBase& page, int comboId, OsdOptionTable table)
+{
+    if (comboId != CSubOtherPellarPanel::kPrimaryInputId && comboId != CSubOtherPellarPanel::kSecondaryInputId) {
+        return;
+    }
+    const std::shared_ptr<CDisplayDevice> current = GetDisplayDeviceManager().AcquireCurrentDevice();
+    const auto* display = dynamic_cast<const CPellarDisplayDevice*>(current.get());
+    if (display == nullptr) {
+        return;
+    }
+    const auto lock = display->Lock();
+    SelectBackupInputOf(*display, page.ControlAs<QComboBox>(comboId), comboId == CSubOtherPellarPanel::kPrimaryInputId,
+                        table);
+}
+
+void CSubOtherPellarPanel::RefreshBackupInput(const CPellarDisplayDevice& current)
+{
+    QWidget* focus = GetFocusAcrossThreads();
+    const auto combo = [&](int id) -> QComboBox* {
+        auto* control = ControlAs<QComboBox>(id);
+        return control == focus ? nullptr : control;
+    };
+    ShowBoundComboValue(combo(kInputChangeModeId), &current, Getter(&CPellarDisplayDevice::GetInputChangeMode));
+    const int mode = ShownInputChangeMode();
+    const BackupInputLists lists = GetBackupInputLists(GetInputFamily());
+    const OsdOptionTable table = mode == 1 ? lists.shortList : (mode == 2 || mode == 3) ? lists.longList : OsdOptionTable{};
+    if (!table.empty()) {
+        for (int id : {kPrimaryInputId, kSecondaryInputId}) {
+            if (QComboBox* target = combo(id)) {
+                FillComboFromTable(target, table);
+                SelectBackupInputOf(current, target, id == kPrimaryInputId, table);
+            }
+        }
+    }
+    // The inputs of the mode shown: the edit copy's own pair, else the display's pair of that mode,
+    // read without touching the display's cached mode.
+    const CDisplayDevice* editCopy = GetEditDevice();
+    const auto pairOf = [&, mode](bool primary) -> SettingGetter {
+        return [&, mode, primary](const CDisplayDevice& device) -> std::optional<int> {
+            const auto& pellar = AsPellar(device);
+            if (&device == editCopy) {
+                return primary ? AsInt(pellar.GetPrimaryBackupInput()) : AsInt(pellar.GetSecondaryBackupInput());
+            }
+            if (!pellar.GetInputChangeMode() || mode < 0 || mode > 3) {
+                return std::nullopt;
+            }
+            const auto pair = pellar.GetBackupInputSetting(mode);
+            return primary ? pair.first : pair.second;
+        };
+    };
+    ShowBoundComboValue(combo(kPrimaryInputId), &current, pairOf(true));
+    ShowBoundComboValue(combo(kSecondaryInputId), &current, pairOf(false));
+    ShowBoundComboValue(combo(kAutoSwitchBackId), &current, Getter(&CPellarDisplayDevice::GetAutoSwitchBackMode));
+    if (ModelHasBackupChangingMode()) {
+        ShowBoundComboValue(combo(kChangingModeId), &current, Getter(&CPellarDisplayDevice::GetChangingMode));
+    }
+}
+
+void CSubOtherPellarPanel::UpdateFromDevice()
+{
+    const std::shared_ptr<CDisplayDevice> shared = GetDisplayDeviceManager().AcquireCurrentDevice();
+    if (shared == nullptr || dynamic_cast<CPellarDisplayDevice*>(shared.get()) == nullptr) {
+        return;
+    }
+    CopyCurrentInputAndPictureMode(GetEditDevice());
+    RefreshControls(AsPellar(*shared));
+    UpdateDependentStates();
+}
+
+void CSubOtherPellarPanel::RefreshControls(const CPellarDisplayDevice& current)
+{
+    // The completion thread writes the cached values meanwhile. Nothing below asks the device
+    // manager for anything while the display is locked.
+    const auto lock = current.Lock();
+    QWidget* focus = GetFocusAcrossThreads();
+    const auto show = [&](int id, const SettingGetter& getter, std::initializer_list<int> companions = {}) {
+        auto* combo = ControlAs<QComboBox>(id);
+        if (combo != nullptr && combo != focus && combo->count() > 0) {
+            ShowBoundComboValue(combo, &current, getter, companions);
+        }
+    };
+
+    RefreshBackupInput(current);
+
+    show(1196, Getter(&CPellarDisplayDevice::GetEcoMode));
+    show(1198, Getter(&CPellarDisplayDevice::GetNoSignalPowerOff));
+    show(1202, Getter(&CPellarDisplayDevice::GetHDMIPowerManagement));
+    if (ModelHasHdmi2Input()) {
+        show(1451, Getter(&CPellarDisplayDevice::GetHDMI2PowerManagement));
+    }
+    if (ModelHasHdmi3AndUsbCInputs()) {
+        show(1462, Getter(&CPellarDisplayDevice::GetHDMI3PowerManagement));
+        show(1464, Getter(&CPellarDisplayDevice::GetUSBCPowerManagement));
+    }
+    if (ModelHasVeltrunkInput()) {
+        show(1215, Getter(&CPellarDisplayDevice::GetVELTRUNKPowerManagement));
+    }
+    if (ModelHasDviInput()) {
+        show(1206, Getter(&CPellarDisplayDevice::GetDVI1PowerManagement));
+    }
+    if (ModelHasSecondDviInput()) {
+        show(1208, Getter(&CPellarDisplayDevice::GetDVI2PowerManagement));
+    }
+    if (ModelHasPcInput()) {
+        show(1210, Getter(&CPellarDisplayDevice::GetPCPowerManagement));
+    }
+    if (ModelHasDisplayPortInput()) {
+        show(1238, Getter(&CPellarDisplayDevice::GetDisplayPortPowerManagement));
+    }
+    if (ModelHasSlotInput()) {
+        show(1535, Getter(&CPellarDisplayDevice::GetSLOTPowerManagement));
+    }
+    show(1212, Getter(&CPellarDisplayDevice::GetPowerSave));
+    if (ModelHasExtendedStandbyPower()) {
+        show(1532, Getter(&CPellarDisplayDevice::GetStandbyPowerExtended));
+    }
+
+    show(1204, Getter(&CPellarDisplayDevice::GetYUVRGBinSelect), {1233});
+    if (current.GetModelType() == 4) {
+        show(1220, Getter(&CPellarDisplayDevice::GetVeltrunkOutSelect));
+    }
+    show(1192, Getter(&CPellarDisplayDevice::GetPowerOnScreenDelay));
+    show(1189, Getter(&CPellarDisplayDevice::GetOsdLanguage));
+    show(1235, Getter(&CPellarDisplayDevice::GetPcInputMode));
+
+    if (GetPresentTimeVariant() == 1) {
+        show(1185, Getter(&CPellarDisplayDevice::GetPresentDay));
+    }
+
+    const std::array<SettingGetter, 6> editGetters{
+        Getter(&CPellarDisplayDevice::GetHorizontalPosition), Getter(&CPellarDisplayDevice::GetVerticalPosition),
+        Getter(&CPellarDisplayDevice::GetHorizontalSize),     Getter(&CPellarDisplayDevice::GetVerticalSize),
+        Getter(&CPellarDisplayDevice::GetClockPhase),         Getter(&CPellarDisplayDevice::GetDotClock)};
+    for (size_t i = 0; i < m_edits.size(); ++i) {
+        if (m_edits[i] != focus) {
+            ShowBoundEditValue(m_edits[i], &current, editGetters[i]);
+        }
+    }
+
+    show(1026, Getter(&CPellarDisplayDevice::Get11PixelMode));
+    show(1027, Getter(&CPellarDisplayDevice::GetOverScan));
+    show(1229, Getter(&CPellarDisplayDevice::GetAudioMute));
+}
+
+void CSubOtherPellarPanel::UpdateDependentStates()
+{
+    const std::shared_ptr<CDisplayDevice> shared = GetDisplayDeviceManager().AcquireCurrentDevice();
+    if (shared == nullptr || dynamic_cast<CPellarDisplayDevice*>(shared.get()) == nullptr) {
+        return;
+    }
+    const auto lock = shared->Lock();
+    const auto& display = AsPellar(*shared);
+    const QWidget* modeCombo = Control(kInputChangeModeId);
+    const bool modeEnabled = modeCombo != nullptr && modeCombo->isEnabled();
+    const int mode = ShownInputChangeMode();
+    const bool changing = ModelHasBackupChangingMode();
+    if (modeEnabled && mode == 0) {
+        for (int id : {kPrimaryInputId, kSecondaryInputId, kAutoSwitchBackId}) {
+            EnableControl(id, false);
+        }
+        if (changing) {
+            EnableControl(kChangingModeId, false);
+        }
+        return;
+    }
+    if (changing && modeEnabled && (mode == 2 || mode == 3)) {
+        // The changing mode belongs to quick mode.
+        EnableControl(kChangingModeId, false);
+        return;
+    }
+    // Only ever enables: a value unknown was disabled by the refresh.
+    const bool hasMode = display.GetInputChangeMode().has_value();
+    const auto enableWhen = [this](int id, bool known) {
+        if (known) {
+            EnableControl(id, true);
+        }
+    };
+    enableWhen(kPrimaryInputId, hasMode && display.GetPrimaryBackupInput().has_value());
+    enableWhen(kSecondaryInputId, hasMode && display.GetSecondaryBackupInput().has_value());
+    enableWhen(kAutoSwitchBackId, hasMode && display.GetAutoSwitchBackMode().has_value());
+    if (changing) {
+        enableWhen(kChangingModeId, display.GetChangingMode().has_value());
+    }
+}
+
+void CSubOtherPellarPanel::CommitBackupChange(const std::function<void(CPellarDisplayDevice&)>& store)
+{
+    const int shownMode = ShownInputChangeMode();
+    CommitChange(
+        [&](CDisplayDevice& device) {
+            auto& pellar = AsPellar(device);
+            if (shownMode >= 0 && shownMode <= 3) {
+                pellar.SetInputChangeMode(shownMode);
+            }
+            store(pellar);
+        },
+        false);
+}
+
+void CSubOtherPellarPanel::OnInputChangeModeChanged()
+{
+    const int mode = ShownInputChangeMode();
+    if (ModelHasBackupChangingMode() && ModelHasBackupInput() && EditCopy().GetChangingMode() && mode != 1 &&
+        AutoTransfer.load() == 0) {
+        auto* panel = qobject_cast<CSubControlPanelBase*>(Owner());
+        const ConnectMessageBox ask = panel != nullptr ? panel->messageBox : DefaultConnectMessageBox();
+        if (ask(this, StringKey("Word.ApplicationName"), StringKey("Question.ClearEditData"), MB_YESNO | MB_ICONQUESTION) !=
+            IDYES) {
+            UpdateFromDevice();
+            UpdateDependentStates();
+            return;
+        }
+        EditCopy().ClearChangingMode();
+    }
+    LogAction("Change Backup Input Change Mode %s", {GetInputChangeModeName(mode)}, __FILE__, __LINE__);
+    std::unique_ptr<CDisplayDevice> settings = MakeSettingsObject(EditCopy());
+    if (mode >= 0 && mode <= 3) {
+        EditCopy().SetInputChangeMode(mode);
+        AsPellar(*settings).SetInputChangeMode(mode);
+    }
+    UpdateFromDevice();
+    ApplyEditedSettings(Commands(), settings.get());
+}
+
+void CSubOtherPellarPanel::OnBackupInputChanged(int comboId)
+{
+    const int input = SelectedData(comboId);
+    const bool primary = comboId == kPrimaryInputId;
+    LogAction(primary ? "Change Backup Input Primary Input %s" : "Change Backup Input Secondary Input %s",
+              {GetBackupInputSourceName(input)}, __FILE__, __LINE__);
+    CommitBackupChange([&](CPellarDisplayDevice& device) {
+        if (input >= 0 && input <= 17 && device.GetInputChangeMode()) {
+            primary ? device.SetPrimaryBackupInput(input) : device.SetSecondaryBackupInput(input);
+        }
+    });
+}
+
+void CSubOtherPellarPanel::OnAutoSwitchBackChanged()
+{
+    const int value = SelectedData(kAutoSwitchBackId);
+    LogAction("Change Auto return main input %s", {value == 1 ? "Enable" : "Disable"}, __FILE__, __LINE__);
+    CommitBackupChange([&](CPellarDisplayDevice& device) {
+        if ((value == 0 || value == 1) && device.GetInputChangeMode()) {
+            device.SetAutoSwitchBackMode(value);
+        }
+    });
+}
+
+void CSubOtherPellarPanel::OnChangingModeChanged()
+{
+    const int value = SelectedData(kChangingModeId);
+    LogAction("Change Backup Changing Mode %s", {GetChangingModeName(value)}, __FILE__, __LINE__);
+    CommitBackupChange([&](CPellarDisplayDevice& device) {
+        if (value == 0 || value == 1) {
+            device.SetChangingMode(value);
+        }
+    });
+}
+
+void CSubOtherPellarPanel::OnTransferBackupInput()
+{
+    const int mode = SelectedData(kInputChangeModeId);
+    const int primary = SelectedData(kPrimaryInputId);
+    const int secondary = SelectedData(kSecondaryInputId);
+    const int autoSwitchBack = SelectedData(kAutoSwitchBackId);
+    const bool changing = ModelHasBackupChangingMode();
+    const int changingMode = changing ? SelectedData(kChangingModeId) : 0;
+    TransferToCheckedDisplays(
+        "Transfer Backup Input",
+        [&](CDisplayDevice& display) {
+            auto* control = dynamic_cast<CDisplayCommandControlPellarEx*>(display.GetCommandControl());
+            if (control == nullptr) {
+                return;
+            }
+            control->SetInputChangeMode(&display, mode);
+            switch (mode) {
+            case 0:
+                control->SetInputChangeModeOff(&display, autoSwitchBack);
+                break;
+            case 1:
+                control->SetInputChangeModeQuick(&display, primary, secondary, autoSwitchBack);
+                if (changing) {
+                    control->SetChangingMode(&display, changingMode);
+                }
+                break;
+            case 2:
+                control->SetInputChangeModeNormal(&display, primary, secondary, autoSwitchBack);
+                break;
+            case 3:
+                control->SetInputChangeModeOn(&display, primary, secondary, autoSwitchBack);
+                break;
+            default:
+                break;
+            }
+        },
+        [](CDisplayDevice& edits) { AsPellar(edits).ClearBackupInputSettings(); });
+}
