@@ -214,7 +214,8 @@ int CAutoAdjustment::PrepareWhiteBalance(const DisplayIndexMap& indexMap)
         ShowWhitePattern(1, 1);
         return 0;
     }
-    for (const auto& [index, display] : indexMap) {
+    for (const auto& entry : indexMap) {
+        CDisplayDevice* const display = entry.second;
         const char* failure = nullptr;
         [&] {
             CDisplayCommandControl* control = display != nullptr ? display->GetCommandControl() : nullptr;

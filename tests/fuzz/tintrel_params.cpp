@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = FuzzInputFile("b_ColorParamW01.dat", data, size);
     auto params = std::make_unique<ColorParams>();
     if (ReadColorParams(path, *params) == 0) {
-        WriteColorParams(FuzzFolder() / "written.dat", *params);
+        WriteColorParams(FuzzFolder() / "written.dat", *params, params->reference);
     }
     return 0;
 }
