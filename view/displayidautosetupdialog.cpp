@@ -77,6 +77,7 @@ CDisplayIdAutoSetupDialog::CDisplayIdAutoSetupDialog(QWidget* parent)
       m_rs232Panel(new CDisplayIdAutoSetupTabRS232Panel(this)),
       m_displayId(new QComboBox(this)),
       m_network(new QComboBox(this)),
+      m_networkLabel(new QLabel(this)),
       m_interfaceLabel(new QLabel(this)),
       m_interface(new QComboBox(this)),
       m_start(new QPushButton(this))
@@ -85,10 +86,9 @@ CDisplayIdAutoSetupDialog::CDisplayIdAutoSetupDialog(QWidget* parent)
     auto* connectGroup = new QGroupBox(this);
     auto* setupGroup = new QGroupBox(this);
     auto* displayIdLabel = new QLabel(this);
-    auto* networkLabel = new QLabel(this);
     const std::pair<QWidget*, int> ids[] = {
         {connectGroup, kConnectGroupId},  {m_tabs, kTabsId},           {setupGroup, kSetupGroupId},
-        {displayIdLabel, kDisplayIdLabelId}, {m_displayId, kDisplayIdComboId}, {networkLabel, kNetworkLabelId},
+        {displayIdLabel, kDisplayIdLabelId}, {m_displayId, kDisplayIdComboId}, {m_networkLabel, kNetworkLabelId},
         {m_network, kNetworkComboId},     {m_interfaceLabel, kInterfaceLabelId}, {m_interface, kInterfaceComboId},
         {m_start, kStartId},
     };
@@ -104,7 +104,7 @@ CDisplayIdAutoSetupDialog::CDisplayIdAutoSetupDialog(QWidget* parent)
     auto* setupLayout = new QGridLayout(setupGroup);
     setupLayout->addWidget(displayIdLabel, 0, 0);
     setupLayout->addWidget(m_displayId, 0, 1);
-    setupLayout->addWidget(networkLabel, 1, 0);
+    setupLayout->addWidget(m_networkLabel, 1, 0);
     setupLayout->addWidget(m_network, 1, 1);
     setupLayout->addWidget(m_interfaceLabel, 2, 0);
     setupLayout->addWidget(m_interface, 2, 1);
@@ -127,8 +127,9 @@ bool CDisplayIdAutoSetupDialog::OnInitDialog()
     SetItemTextByKey(kConnectGroupId, "AutoIDSetup.ConnectSetting");
     SetItemTextByKey(kSetupGroupId, "AutoIDSetup.SetupSetting");
     SetItemTextByKey(kDisplayIdLabelId, "AutoIDSetup.DisplayID");
-    SetItemTextByKey(kNetworkLabelId, "AutoIDSetup.ChangingNetworkControl");
-    SetItemTextByKey(kInterfaceLabelId, "AutoIDSetup.ChangingInterface");
+    // The LAN page uses the ids of these two labels too: they are set directly.
+    m_networkLabel->setText(UiLabelByKey("AutoIDSetup.ChangingNetworkControl"));
+    m_interfaceLabel->setText(UiLabelByKey("AutoIDSetup.ChangingInterface"));
     SetItemTextByKey(kStartId, "AutoIDSetup.Start");
     m_lanPanel->InitDialog();
     m_rs232Panel->InitDialog();

@@ -67,6 +67,7 @@ public:
     int interfaceFlag = 1;
     CDisplayIdAutoSetupTabLanPanel& LanPanel() { return *m_lanPanel; }
     CDisplayIdAutoSetupTabRS232Panel& Rs232Panel() { return *m_rs232Panel; }
+    QLabel* InterfaceLabel() const { return m_interfaceLabel; }
 
     // Seam: message boxes (the question and the outcome).
     ConnectMessageBox messageBox = DefaultConnectMessageBox();
@@ -95,6 +96,7 @@ private:
     CDisplayIdAutoSetupTabRS232Panel* m_rs232Panel;
     QComboBox* m_displayId;
     QComboBox* m_network;
+    QLabel* m_networkLabel;
     QLabel* m_interfaceLabel;
     QComboBox* m_interface;
     QPushButton* m_start;
