@@ -252,12 +252,7 @@ void CConnectTabRs232cPanel::OnUpdate()
         if (m_modelMismatch.load()) {
             text = TextByKey("Error.NotFound_SelectedDisplay") + "\n" + TextByKey("Error.Check_CurrentModel");
         } else {
-            text = TextByKey("Error.NotFound_Display");
-            for (const char* key : {StringKey("Error.Check_CurrentModel"), StringKey("Error.Check_ConnectSetting"),
-                                    StringKey("Error.Check_ConnectCable"), StringKey("Error.Check_PowerState"),
-                                    StringKey("Error.Check_ComunicationProtcol")}) {
-                text += "\n" + TextByKey(key);
-            }
+            text = Rs232cFailureMessage(StringKey("Error.NotFound_Display"));
         }
         messageBox(this, StringKey("Word.ApplicationName"), text, MB_OK | MB_ICONEXCLAMATION);
     }

@@ -55,6 +55,18 @@ void EnableSerialIdFunction(const SerialPortSettings& settings)
 
 }  // namespace
 
+std::string Rs232cFailureMessage(std::string_view firstKey)
+{
+    std::string message = TextByKey(firstKey);
+    for (const char* key : {StringKey("Error.Check_CurrentModel"), StringKey("Error.Check_ConnectSetting"),
+                            StringKey("Error.Check_ConnectCable"), StringKey("Error.Check_PowerState"),
+                            StringKey("Error.Check_ComunicationProtcol")}) {
+        message += '\n';
+        message += TextByKey(key);
+    }
+    return message;
+}
+
 CRs232cConnectJob::CRs232cConnectJob(Rs232cConnectRequest request, Rs232cConnectHooks hooks)
     : m_request(std::move(request)), m_hooks(std::move(hooks)), m_tabModelType(m_request.modelType)
 {
@@ -197,14 +209,7 @@ std::string CRs232cConnectJob::ComposeMessage(bool alreadyAdded) const
         if (alreadyAdded) {
             return TextByKey("Error.FailAlreadyAddedDisplay");
         }
-        std::string message = TextByKey("Error.FailConnect_Display");
-        for (const char* key : {StringKey("Error.Check_CurrentModel"), StringKey("Error.Check_ConnectSetting"),
-                                StringKey("Error.Check_ConnectCable"), StringKey("Error.Check_PowerState"),
-                                StringKey("Error.Check_ComunicationProtcol")}) {
-            message += '\n';
-            message += TextByKey(key);
-        }
-        return message;
+        return Rs232cFailureMessage(StringKey("Error.FailConnect_Display"));
     }
     std::string message = TextByKey("Error.FailConnect_Display");
     for (int id : m_failed) {

@@ -7,9 +7,13 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CDisplayDevice;
+
+// The text of firstKey and the five lines of what to check, joined by "\n".
+std::string Rs232cFailureMessage(std::string_view firstKey);
 
 struct Rs232cConnectRequest {
     int modelType = 0;  // the dialog's selection, never a J variant

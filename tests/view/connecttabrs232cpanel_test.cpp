@@ -5,6 +5,7 @@
 #include "tests/view/rs232ctestsupport.h"
 #include "view/common/comboex.h"
 #include "view/connecttabrs232cpanel.h"
+#include "view/rs232cconnectjob.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -148,6 +149,9 @@ TEST_F(SerialChainTest, SearchListsTheChainSelectsAllAndLeavesOutHeldIds)
     t.dialog.show();
     ASSERT_EQ(t.dialog.SelectedConnectionTab(), CConnectSettingDialog::kTabRs232c);
     HoldSerialDevice(4);
+    // A translated name with digits of its own: the port searched is still the item's.
+    auto* port = t.panel->GetDlgItemAs<CComboEx>(CConnectTabRs232cPanel::kComPortComboId);
+    port->setItemText(port->currentIndex(), "Port 7 (USB 2.0)");
     t.SetRange(5, 1);
     EXPECT_FALSE(t.Ok()->isEnabled());
     t.Search();
@@ -186,6 +190,12 @@ TEST_F(SerialChainTest, SearchFindingOnlyAnotherModelSaysSo)
     EXPECT_EQ(t.panelBoxes.shown[0].text,
               TextByKey("Error.NotFound_SelectedDisplay") + "\n" + TextByKey("Error.Check_CurrentModel"));
     EXPECT_FALSE(t.Ok()->isEnabled());
+
+    // Nobody at all in the range: the message lists what to check.
+    t.SetRange(5, 6);
+    t.Search();
+    ASSERT_EQ(t.panelBoxes.shown.size(), 2u);
+    EXPECT_EQ(t.panelBoxes.shown[1].text, Rs232cFailureMessage(StringKey("Error.NotFound_Display")));
 }
 
 TEST_F(SerialChainTest, SingleConnectEnablesTheIdFunctionThenIdentifiesByPrefix)
