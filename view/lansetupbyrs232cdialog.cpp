@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -361,7 +362,9 @@ void CLANSetupByRS232CDialog::OnCloseButton()
 
 void CLANSetupByRS232CDialog::closeEvent(QCloseEvent* event)
 {
-    if (!ConfirmClose()) {
+    // Alt+F4 never closes a dialog, so it asks nothing either.
+    const bool altF4 = event->spontaneous() && (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier);
+    if (altF4 || !ConfirmClose()) {
         event->ignore();
         return;
     }

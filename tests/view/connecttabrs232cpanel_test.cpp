@@ -325,3 +325,19 @@ TEST_F(SerialChainTest, AFailedJVariantConnectLeavesNoVariantForTheNextConnect)
     ASSERT_EQ(GetDisplayDeviceManager().GetDeviceCount(), 1);
     EXPECT_EQ(GetDisplayDeviceManager().GetDevices()[0]->GetModelType(), 6);
 }
+
+TEST_F(SerialChainTest, ACancelledSearchSaysNothing)
+{
+    StartChain(6, {});
+    GetUserSettings().tarselModelType = 6;
+    Rs232cDialogUnderTest t;
+    t.dialog.show();
+    t.SetRange(1, 4);
+    // The user cancels as soon as the search has begun.
+    t.panel->onSearchStarted = [&t](const DisplaySearchJob&) { CConnectTabRs232cPanel::CancelSearch(t.panel); };
+    t.Search();
+    EXPECT_TRUE(t.panel->WasSearchCancelled());
+    EXPECT_TRUE(t.Listed().isEmpty());
+    EXPECT_TRUE(t.panelBoxes.shown.empty());
+    EXPECT_FALSE(t.Ok()->isEnabled());
+}
