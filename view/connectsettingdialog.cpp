@@ -14,6 +14,10 @@
 #include "view/connecttablanpanel.h"
 #include "view/connecttabofflinepanel.h"
 #include "view/connecttabrs232cpanel.h"
+#include "view/displayidautosetupdialog.h"
+#include "view/displayidautosetuptablanpanel.h"
+#include "view/displayidautosetuptabrs232panel.h"
+#include "view/lansetupbyrs232cdialog.h"
 #include "view/passworddialog.h"
 #include "view/secrettext.h"
 
@@ -148,6 +152,19 @@ CConnectSettingDialog::CConnectSettingDialog(QWidget* parent, int adding, Connec
         CPasswordDialog prompt(nullptr);
         prompt.messageBox = messageBox;
         prompt.DoModal();
+    };
+    openAutoSettings = [this](const AutoSetupPreset& preset) {
+        CDisplayIdAutoSetupDialog autoSetup(nullptr);
+        autoSetup.messageBox = messageBox;
+        PresetAutoSetupDialog(autoSetup, preset);
+        autoSetup.DoModal();
+    };
+    openLanSetupByRs232c = [this](int modelType, int comPort) {
+        CLANSetupByRS232CDialog lanSetup(nullptr);
+        lanSetup.messageBox = messageBox;
+        lanSetup.modelType = modelType;
+        lanSetup.ComPortPanel().SetComPortNumber(comPort);
+        lanSetup.DoModal();
     };
 }
 
@@ -491,6 +508,18 @@ void CConnectSettingDialog::OnAutoSettings()
     if (openAutoSettings) {
         openAutoSettings(preset);
     }
+}
+
+void PresetAutoSetupDialog(CDisplayIdAutoSetupDialog& dialog, const AutoSetupPreset& preset)
+{
+    dialog.modelType = preset.modelType;
+    dialog.tabIndex = preset.tabIndex;
+    CDisplayIdAutoSetupTabLanPanel& lan = dialog.LanPanel();
+    lan.SetStartAddress(preset.startAddress.a, preset.startAddress.b, preset.startAddress.c, preset.startAddress.d);
+    lan.controlPort = preset.port;
+    lan.userName = QString::fromStdString(preset.userName);
+    lan.password = QString::fromStdString(preset.password);
+    dialog.Rs232Panel().SetComPortNumber(preset.comPort);
 }
 
 void CConnectSettingDialog::OnLanSetupByRs232c()

@@ -37,6 +37,10 @@ struct AutoSetupPreset {
     ~AutoSetupPreset();
 };
 
+class CDisplayIdAutoSetupDialog;
+// Hands the preset to the display-ID auto setup before it is shown.
+void PresetAutoSetupDialog(CDisplayIdAutoSetupDialog& dialog, const AutoSetupPreset& preset);
+
 // The panels the dialog holds; the program's own unless a test gives stand-ins.
 struct ConnectPanelFactory {
     std::function<CConnectTabLanPanel*(CDialogBase* owner, int adding)> lan;
