@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "Parvel/analysis/decodenef.h"
+#include "Parvel/analysis/regionwork.h"
 #include "Parvel/analysis/textfilewriter.h"
 #include "Parvel/analysis/textscanner.h"
 
@@ -108,6 +109,8 @@ int MeasureDisplays(const std::string& imagePath, const WhiteBalanceSetup& setup
     if (!image.Open() || !image.GetImageSize(width, height))
         return kWhiteBalanceImageUnreadable;
     means.assign(setup.displays.size(), {});
+    // The camera's samples carry its tone curve; light is measured on the linear scale.
+    const CSampleCurve curve(kWhiteBalanceCameraGamma);
     std::vector<uint16_t> rowSamples;
     for (size_t i = 0; i < setup.displays.size(); ++i) {
         const WhiteBalanceDisplay& d = setup.displays[i];
@@ -127,9 +130,9 @@ int MeasureDisplays(const std::string& imagePath, const WhiteBalanceSetup& setup
             if (!image.CopyPixels(rowSamples.data(), rowSamples.size(), left, row, right, row + 1))
                 return kWhiteBalanceImageUnreadable;
             for (size_t s = 0; s < rowSamples.size(); s += 3) {
-                sum[0] += rowSamples[s];
-                sum[1] += rowSamples[s + 1];
-                sum[2] += rowSamples[s + 2];
+                sum[0] += curve(rowSamples[s]);
+                sum[1] += curve(rowSamples[s + 1]);
+                sum[2] += curve(rowSamples[s + 2]);
             }
             pixels += right - left;
         }
@@ -244,6 +247,39 @@ int WriteConvergenceFile(const std::string& path, int pass, const WhiteBalanceOu
 
 }  // namespace
 
+bool ReadPreviousPass(const std::string& path, WhiteBalanceSetup& setup)
+{
+    CTextScanner in;
+    if (in.Load(path) != 0)
+        return false;
+    std::vector<std::array<int, 3>> gains(setup.displays.size());
+    int target = 0;
+    std::string line;
+    size_t next = 0;
+    while (in.ReadLine(line, 64)) {
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        CTextScanner value(line.substr(equals + 1));
+        int number = 0;
+        if (!value.ReadInt(number))
+            return false;
+        if (line.rfind("Color_", 0) == 0 && next < 3 * gains.size()) {
+            gains[next / 3][next % 3] = std::clamp(number, 0, kMaxScaledGain);
+            ++next;
+        } else if (line.rfind("TID_", 0) == 0) {
+            target = number;
+        }
+    }
+    if (next != 3 * gains.size() || target < 1 || size_t(target) > gains.size())
+        return false;
+    for (size_t i = 0; i < gains.size(); ++i)
+        setup.displays[i].gain = gains[i];
+    if (setup.targetIndex == 0)
+        setup.targetIndex = target;
+    return true;
+}
+
 int RunWhiteBalancePassFiles(const std::string& pass, const std::string& initFile, const std::string& workFolder)
 {
     const int passNumber = ParsePassNumber(pass.c_str());
@@ -254,6 +290,11 @@ int RunWhiteBalancePassFiles(const std::string& pass, const std::string& initFil
         return error;
     if (const int error = CheckBeforeFile(workFolder + "Before_TN.dat", setup.displays.size()))
         return error;
+    // After the first pass the displays hold what the last pass gave them, and a target chosen
+    // then stays the target: chasing whichever display is dimmest now would pull the whole wall
+    // down pass after pass.
+    if (passNumber > 1)
+        ReadPreviousPass(workFolder + "color.flp", setup);
     const std::string passFolder = workFolder + Format("test%03d/", passNumber);
     std::vector<ChannelMeans> means;
     if (const int error = MeasureDisplays(passFolder + "test001.nef", setup, means))
