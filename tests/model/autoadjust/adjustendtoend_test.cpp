@@ -106,7 +106,31 @@ TEST(AdjustmentEndToEnd, TwoByTwoWallConvergesWithinThreePercent)
     ASSERT_EQ(adjustment.GetCameraLibrary().Call(&CCameraLibrary::DVT_OpenDevice, int(CameraD5300)), 1);
     wall.TakeAll();
 
+    const int start = GetInputFamilyBase(GetInputFamily());
+    const int hdmi = start + 1;
+    adjustment.SetCopyToInputs({hdmi});
     adjustment.Run();
+
+    // Each display: calibration mode off, its saved settings back with eco last, the menu closed and
+    // the end of the adjustment announced, in this order; both inputs hold the adjusted values.
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const Frames frames = wall.Take(i);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.back(), "$SM:QXR0");
+        const auto at = [&frames](const std::string& frame) {
+            return std::find(frames.rbegin(), frames.rend(), frame) - frames.rbegin();
+        };
+        EXPECT_GT(at("VWB:CAL0"), at("SSU:ECS1"));
+        EXPECT_GT(at("SSU:ECS1"), at("VDO"));
+        EXPECT_LT(at("VDO"), ptrdiff_t(frames.size()));
+        const AdjustmentRecord* onStart = FindAdjustmentRecord(AdjustmentResultStore(), wall.devices[i], start);
+        const AdjustmentRecord* onHdmi = FindAdjustmentRecord(AdjustmentResultStore(), wall.devices[i], hdmi);
+        ASSERT_TRUE(onStart != nullptr && onHdmi != nullptr);
+        EXPECT_EQ(onStart->gain, onHdmi->gain);
+        EXPECT_EQ(onStart->backlight, onHdmi->backlight);
+        EXPECT_NE(FindAdjustmentRecord(BeforeAdjustmentStore(), wall.devices[i], hdmi), nullptr);
+    }
 
     std::vector<int> progress;
     std::vector<RecordingSink::Posted> ends;
