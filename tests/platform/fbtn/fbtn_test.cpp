@@ -127,6 +127,26 @@ TEST(FbTn, ATooBlueDisplayGetsLessBlueUntilItMatches)
     EXPECT_EQ(ColorValue(folder, "OverLimit_002"), 0);
 }
 
+TEST(FbTn, LaterPassesKeepTheTargetAndStartFromTheLastGains)
+{
+    TempFolder folder;
+    Wall wall{{{30000, 30000, 30000}, {33000, 33000, 33000}}, {{1600, 1600, 1600}, {1600, 1600, 1600}}, 0};
+    WriteWall(folder, wall, 1);
+    ASSERT_EQ(Pass(folder, "01"), 3006);
+    ASSERT_EQ(ColorValue(folder, "TID_"), 1);
+    const int gain = ColorValue(folder, "Color_R_002");
+    ASSERT_NEAR(gain, 1600 * 30000 / 33000, 2);
+
+    // Initialize.dat still holds the starting gains; the display now shows the new ones and has
+    // become the dimmer one by a little: the first display stays the target.
+    wall.gains[1] = {1600, 1600, 1600};
+    wall.colours[1] = {29800, 29800, 29800};
+    WriteWall(folder, wall, 2);
+    EXPECT_EQ(Pass(folder, "02"), 0);
+    EXPECT_EQ(ColorValue(folder, "TID_"), 1);
+    EXPECT_NEAR(ColorValue(folder, "Color_R_002"), gain * 30000 / 29800, 2);
+}
+
 TEST(FbTn, AGainPastTheLimitStaysThereAndIsFlagged)
 {
     TempFolder folder;
