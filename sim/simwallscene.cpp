@@ -32,8 +32,9 @@ std::array<double, 3> PatternColour(const SimDisplayState& state)
     return colour;
 }
 
-// The 1/125 s, ISO 100, f/5.6 shot is exposure 1.
-constexpr double kExposureScale = 125.0 * 5.6 * 5.6;
+// A wall of panels in a dim room: 1/4 s at ISO 200 and f/8, where the camera set-up starts,
+// is exposure 1.
+constexpr double kExposureScale = 8.0 * 8.0 / (2.0 * 0.25);
 
 }  // namespace
 
@@ -67,6 +68,17 @@ std::array<double, 3> CSimWallScene::Light(size_t index, bool white) const
 double CSimWallScene::Exposure(const SimCameraShot& shot)
 {
     return shot.iso / 100.0 * shot.shutterSeconds / (shot.fNumber * shot.fNumber) * kExposureScale;
+}
+
+double CSimWallScene::ExposureStatus(const SimCameraShot& shot) const
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < m_panels.size(); ++i) {
+        const std::array<double, 3> light = PanelLight(i);
+        sum += 0.299 * light[0] + 0.587 * light[1] + 0.114 * light[2];
+    }
+    const double share = m_panels.empty() ? 0.0 : sum / double(m_panels.size()) * Exposure(shot) * kFullScaleShare;
+    return share > 0.0 ? std::log2(share / 0.18) : -10.0;
 }
 
 std::vector<uint16_t> CSimWallScene::RenderSamples(double exposure) const

@@ -39,12 +39,16 @@ public:
     std::array<double, 3> PanelLight(size_t index) const;
     // The same as if the panel showed a full white pattern, whatever it shows now.
     std::array<double, 3> PanelWhite(size_t index) const;
-    // Exposure relative to 1/125 s, ISO 100, f/5.6.
+    // Exposure of the shot: 1 at 1/4 s, ISO 200, f/8, in proportion to time and sensitivity and
+    // inversely to the square of the f-number.
     static double Exposure(const SimCameraShot& shot);
     // R, G, B samples 0..65535, rows from the top.
     std::vector<uint16_t> RenderSamples(double exposure) const;
     std::vector<uint8_t> RenderJpeg(double exposure) const;
     std::vector<uint8_t> RenderPpm(double exposure) const;
+    // EV of the panels' mean light on the sensor against mid grey (0.18 of full scale); -10 when
+    // nothing is lit.
+    double ExposureStatus(const SimCameraShot& shot) const;
     // The renderer the simulated camera takes.
     std::vector<uint8_t> Render(const SimCameraShot& shot) const;
 

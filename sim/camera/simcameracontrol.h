@@ -38,6 +38,8 @@ struct SimCameraShot {
 };
 // The bytes of one image file of the shot; empty: the camera's own patterned bytes.
 using SimCameraRenderer = std::function<std::vector<uint8_t>(const SimCameraShot&)>;
+// The exposure status (EV from the metering's aim) a scene reads for the current settings.
+using SimCameraMeter = std::function<double(const SimCameraShot&)>;
 
 class ISimCameraControl {
 public:
@@ -69,6 +71,9 @@ public:
     // A scene that draws the pictures from now on (null: the patterned bytes again); kept across
     // Reset.
     virtual void SetRenderer(SimCameraRenderer renderer) = 0;
+    // A scene that meters from now on, in place of the value SetExposureStatus gave (null: that
+    // value again); kept across Reset.
+    virtual void SetMeter(SimCameraMeter meter) = 0;
 };
 
 inline constexpr char kSimCameraControlSymbol[] = "SimCameraControl";

@@ -391,7 +391,8 @@ int32_t SimCameraModule::Get(Object& object, uint32_t id, uint32_t dataType, int
         return kResultOk;
     }
     if (dataType == kDataDoublePtr && capability->type == kCapTypeFloat) {
-        *reinterpret_cast<double*>(data) = capability->real;
+        *reinterpret_cast<double*>(data) =
+            id == kCapExposureStatus && m_meter ? m_meter(CurrentShot(false)) : capability->real;
         return kResultOk;
     }
     if (dataType == kDataRange && capability->type == kCapTypeRange) {
@@ -698,6 +699,12 @@ void SimCameraModule::SetRenderer(SimCameraRenderer renderer)
 {
     std::lock_guard lock(m_mutex);
     m_renderer = std::move(renderer);
+}
+
+void SimCameraModule::SetMeter(SimCameraMeter meter)
+{
+    std::lock_guard lock(m_mutex);
+    m_meter = std::move(meter);
 }
 
 SimCameraShot SimCameraModule::CurrentShot(bool raw)

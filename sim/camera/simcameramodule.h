@@ -39,6 +39,7 @@ public:
     uint64_t LargestBuffer() override;
     std::vector<uint8_t> ImageBytes(uint32_t fileType) override;
     void SetRenderer(SimCameraRenderer renderer) override;
+    void SetMeter(SimCameraMeter meter) override;
 
 private:
     struct Capability {
@@ -107,4 +108,5 @@ private:
     std::atomic<int> m_maxCallers{0};
     uint64_t m_largestBuffer = 0;
     SimCameraRenderer m_renderer;
+    SimCameraMeter m_meter;
 };

@@ -39,8 +39,10 @@ public:
     }
     ~SimCamera()
     {
-        if (m_control != nullptr)
+        if (m_control != nullptr) {
             m_control->SetRenderer(nullptr);
+            m_control->SetMeter(nullptr);
+        }
         if (m_handle != nullptr)
             dlclose(m_handle);
     }
@@ -91,6 +93,7 @@ TEST(AdjustmentEndToEnd, TwoByTwoWallConvergesWithinThreePercent)
                         colour[i]});
     }
     camera->SetRenderer([&scene](const SimCameraShot& shot) { return scene.Render(shot); });
+    camera->SetMeter([&scene](const SimCameraShot& shot) { return scene.ExposureStatus(shot); });
 
     CAutoAdjustment adjustment;
     RetrySink sink;
@@ -99,7 +102,6 @@ TEST(AdjustmentEndToEnd, TwoByTwoWallConvergesWithinThreePercent)
     adjustment.SetLayoutSize(2, 2);
     adjustment.SetProgressWindow(&sink);
     adjustment.SetWorkFolder(wall.folder / "WorkTemp/");
-    adjustment.SetAutoCameraSetup(0);
     adjustment.SetTargetDefaults(nullptr);
     adjustment.GetCameraLibrary().SetLibraryFolder(GetProgramFolder());
     ASSERT_EQ(adjustment.GetCameraLibrary().Load(), 1);
@@ -109,7 +111,33 @@ TEST(AdjustmentEndToEnd, TwoByTwoWallConvergesWithinThreePercent)
     const int start = GetInputFamilyBase(GetInputFamily());
     const int hdmi = start + 1;
     adjustment.SetCopyToInputs({hdmi});
+    // As the camera setup page leaves it: 1/4 s, ISO 200, f/8.
+    CCameraLibrary& library = adjustment.GetCameraLibrary();
+    ASSERT_EQ(library.Call(&CCameraLibrary::DVT_SetShutterSpeed, 10), 1);
+    ASSERT_EQ(library.Call(&CCameraLibrary::DVT_SetISO, 1), 1);
+    ASSERT_EQ(library.Call(&CCameraLibrary::DVT_SetFNumber, 3), 1);
+    wall.StartTraceLog();
     adjustment.Run();
+    const std::string trace = wall.TraceLog();
+    EXPECT_NE(trace.find("|Adjust Camera Exposure|"), std::string::npos);
+    EXPECT_EQ(trace.find("|Failed"), std::string::npos);
+
+    std::vector<int> progress;
+    std::vector<RecordingSink::Posted> ends;
+    for (const auto& p : sink.posted) {
+        if (p.message == WM_AUTOADJUST_STATUS && p.wParam == 0)
+            progress.push_back(int(p.lParam));
+        else if (p.message == WM_AUTOADJUST_STATUS)
+            ends.push_back(p);
+    }
+    ASSERT_EQ(ends.size(), 1U);
+    ASSERT_EQ(ends[0].wParam, 1) << "report " << ends[0].lParam;
+    ASSERT_GE(progress.size(), 12U);
+    EXPECT_EQ(std::vector<int>(progress.begin(), progress.begin() + 9),
+              (std::vector<int>{0, 5, 10, 20, 27, 34, 41, 48, 50}));
+    EXPECT_TRUE(std::find(progress.begin(), progress.end(), 70) != progress.end());
+    EXPECT_EQ(std::vector<int>(progress.end() - 2, progress.end()), (std::vector<int>{90, 100}));
+
 
     // Each display: calibration mode off, its saved settings back with eco last, the menu closed and
     // the end of the adjustment announced, in this order; both inputs hold the adjusted values.
@@ -131,21 +159,6 @@ TEST(AdjustmentEndToEnd, TwoByTwoWallConvergesWithinThreePercent)
         EXPECT_EQ(onStart->backlight, onHdmi->backlight);
         EXPECT_NE(FindAdjustmentRecord(BeforeAdjustmentStore(), wall.devices[i], hdmi), nullptr);
     }
-
-    std::vector<int> progress;
-    std::vector<RecordingSink::Posted> ends;
-    for (const auto& p : sink.posted) {
-        if (p.message == WM_AUTOADJUST_STATUS && p.wParam == 0)
-            progress.push_back(int(p.lParam));
-        else if (p.message == WM_AUTOADJUST_STATUS)
-            ends.push_back(p);
-    }
-    ASSERT_EQ(ends, (std::vector<RecordingSink::Posted>{{WM_AUTOADJUST_STATUS, 1, 0}}));
-    ASSERT_GE(progress.size(), 12U);
-    EXPECT_EQ(std::vector<int>(progress.begin(), progress.begin() + 9),
-              (std::vector<int>{0, 5, 10, 20, 27, 34, 41, 48, 50}));
-    EXPECT_TRUE(std::find(progress.begin(), progress.end(), 70) != progress.end());
-    EXPECT_EQ(std::vector<int>(progress.end() - 2, progress.end()), (std::vector<int>{90, 100}));
 
     std::array<double, 3> lowest{1e9, 1e9, 1e9};
     std::array<double, 3> highest{0, 0, 0};
