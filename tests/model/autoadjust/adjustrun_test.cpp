@@ -365,3 +365,61 @@ TEST(AdjustmentRun, RunsAsAThreadReportingThroughTheSink)
     ASSERT_TRUE(ended.Wait(60000));
     EXPECT_TRUE(f.sink.Completed());
 }
+
+TEST(AdjustmentRun, WhiteBalanceTooBrightMovesBacklights)
+{
+    struct Case {
+        const char* what;
+        bool manual;
+        std::vector<int> backlights;  // what the backlight pass left
+        size_t display;
+        const char* frame;  // the one backlight write of the white-balance phase
+        std::vector<int> questions;
+    };
+    const std::vector<Case> cases = {
+        {"a flagged display below 100 is raised", false, {80, 81, 82, 83}, 1, "VPC:BLT083", {}},
+        {"a flagged display at 100 lowers the target", false, {80, 100, 82, 83}, 0, "VPC:BLT078", {}},
+        {"with a chosen target the user is asked first", true, {80, 100, 82, 83}, 0, "VPC:BLT", {-111}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunFixture f;
+        if (c.manual)
+            f.adjustment.SetTargetDisplay(f.wall.devices[0]);
+        f.parvel.State().backlights = c.backlights;
+        f.fbtn.State().codes = {3007};
+        f.fbtn.State().overLimits = {0, 1, 0, 0};
+        f.fbtn.State().targetIndex = 1;
+        std::vector<Frames> whiteBalance(4);
+        bool started = false;
+        f.sink.onPost = [&f, &whiteBalance, &started](uint32_t message, intptr_t wParam, intptr_t lParam) {
+            // The phase starts at 70; its first pass reports 70 as well.
+            if (message == WM_AUTOADJUST_STATUS && wParam == 0 && lParam == 70 && !started) {
+                started = true;
+                f.wall.TakeAll();
+            }
+            if (message == WM_AUTOADJUST_STATUS && wParam == 0 && lParam == 90)
+                for (size_t i = 0; i < 4; ++i)
+                    whiteBalance[i] = f.wall.Take(i);
+            if (message == WM_AUTOADJUST_STATUS && wParam == 2) {
+                f.questions.push_back(int(lParam));
+                f.adjustment.SetUserReply(1);
+            }
+        };
+        f.adjustment.Run();
+        EXPECT_TRUE(f.sink.Completed());
+        EXPECT_EQ(f.questions, c.questions);
+        for (size_t i = 0; i < 4; ++i) {
+            std::vector<std::string> writes;
+            for (const std::string& frame : whiteBalance[i])
+                if (frame.rfind("VPC:BLT", 0) == 0)
+                    writes.push_back(frame);
+            if (i != c.display) {
+                EXPECT_EQ(writes, std::vector<std::string>{}) << i;
+            } else {
+                ASSERT_EQ(writes.size(), 1U);
+                EXPECT_EQ(writes[0].rfind(c.frame, 0), 0U) << writes[0];
+            }
+        }
+    }
+}
