@@ -235,8 +235,57 @@ public:
                            int& isoIndex, const CameraModeList& shutterList, int& shutterIndex);
     // folder ends in '/'; areas are the display areas to keep below saturation.
     int CaptureWhiteWithExposure(const std::string& folder, std::span<const ImageRect> areas);
+    // One capture through the bound library into path: JPEG kinds name the JPEG, CaptureRaw the raw
+    // file. The library's result; 0 when not bound or the path does not fit the name buffer.
+    int CaptureNamed(const std::string& folder, int quality, const std::string& path);
+
+    // The run (the worker thread's body): reports only through the progress window; always 0.
+    int Run();
+    // Where the correction libraries are loaded from, ending in '/'; the program's folder unless a
+    // test names another.
+    void SetLibraryFolder(const std::string& folder) { m_libraryFolder = folder; }
+    const std::string& GetLibraryFolder() const { return m_libraryFolder; }
+    // The work folder; the settings folder + "WorkTemp/" unless a test names another.
+    void SetWorkFolder(const std::string& folder) { m_workFolder = folder; }
+    std::string GetWorkFolder() const;
+
+    // Captures, area analysis and correction passes.
+    int CreateBacklightAnalysisFiles(const std::string& folder, int targetIndex, const DisplayIndexMap& indexMap,
+                                     std::vector<int>& backlights);
+    int CreateWhiteBalanceAnalysisFiles(const std::string& folder, int targetIndex, const DisplayIndexMap& indexMap,
+                                        std::vector<GainItem>& gains);
+    int CaptureDisplayAreas(const std::string& areaFolder, const DisplayIndexMap& indexMap);
+    // 1 success; 0 failure or cancelled.
+    int AnalyzeDisplayAreas(const std::string& areaFolder, DisplayAreaFigureList& figures, int count);
+    int RunBacklightPass(const std::string& folder, const DisplayIndexMap& indexMap, int pass, int targetIndex,
+                         int* recommended);
+    int RunWhiteBalancePass(const std::string& folder, const DisplayIndexMap& indexMap, int pass, int& targetIndex,
+                            const DisplayAreaFigureList& figures, std::vector<int>& overLimits);
 
 private:
+    // Calls the entry point of a correction library loaded from the library folder and frees it
+    // again; -1 when the library or the entry point is missing.
+    int CallCorrectionLibrary(const char* fileName, const char* entry, int pass, const std::string& folder,
+                              const std::string& initFile) const;
+    // Reads every display's backlight and gains in index order and writes Before_<kind>.dat; 0 at
+    // the first display that does not answer.
+    int CreateAnalysisFiles(const std::string& folder, const char* kind, const DisplayIndexMap& indexMap,
+                            std::vector<int>& backlights, std::vector<GainItem>& gains);
+    // Captures the pass image as RAW into the pass folder and runs one correction library on it:
+    // its verdict 0, base + 6, 7, 8 as notConverged, notConverged + 1, + 2; any other code -128; or
+    // -127, -125, -119, 1 before the library ran.
+    int CaptureAndAnalyze(const std::string& folder, const std::string& passFolderName, const std::string& imageName,
+                          const DisplayIndexMap& indexMap, const char* fileName, const char* entry,
+                          const char* initName, int pass, int base, int notConverged);
+    // The run's pieces.
+    struct RunState;
+    int RunStart(RunState& state);
+    int RunBacklightLoop(RunState& state);
+    int RunWhiteBalanceLoop(RunState& state);
+    int LowerOrRaiseBacklights(RunState& state);
+    int AskDuringRun(RunState& state, int code);
+    int LogPassValues(RunState& state, bool whiteBalance, int passNumber, bool retry);
+    void RunEnd(RunState& state, bool full);
     // One operation-log line for every selected display, or for one display.
     void LogSelected(int level, const std::string& text, int line) const;
     static void LogDisplay(const CDisplayDevice* display, int level, const std::string& text, int line);
@@ -287,4 +336,6 @@ private:
     TilingBackup m_tilingBackupB;
     CDisplayRetoucher m_retoucher;
     int m_done = 0;
+    std::string m_libraryFolder;
+    std::string m_workFolder;
 };

@@ -429,3 +429,18 @@ int CAutoAdjustment::CaptureWhiteWithExposure(const std::string& folder, std::sp
             return captured;
     }
 }
+
+int CAutoAdjustment::CaptureNamed(const std::string& folder, int quality, const std::string& path)
+{
+    const std::u16string folderText = ToUtf16(folder);
+    const std::u16string pathText = ToUtf16(path);
+    if (pathText.size() >= size_t(kNameBufferChars))
+        return 0;
+    char16_t name[kNameBufferChars] = {};
+    std::copy(pathText.begin(), pathText.end(), name);
+    if (quality == CaptureRaw)
+        return m_cameraLibrary.Call(&CCameraLibrary::DVT_CaptureImage, folderText.c_str(), quality,
+                                    static_cast<char16_t*>(nullptr), 0, name, kNameBufferChars);
+    return m_cameraLibrary.Call(&CCameraLibrary::DVT_CaptureImage, folderText.c_str(), quality, name,
+                                kNameBufferChars, static_cast<char16_t*>(nullptr), 0);
+}

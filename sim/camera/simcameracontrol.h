@@ -3,6 +3,7 @@
 // library loads. Faults are a setting of the simulated camera.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,18 @@ struct SimCameraBehaviour {
     int16_t reportedElementBytes = 0;
     uint32_t reportedImageBytes = 0;
 };
+
+// The camera settings of one shot, as a scene needs them to expose its picture.
+struct SimCameraShot {
+    double fNumber = 5.6;
+    double iso = 100.0;
+    double shutterSeconds = 1.0 / 125.0;
+    bool raw = false;  // the raw file (a 16-bit PPM) rather than the JPEG
+};
+// The bytes of one image file of the shot; empty: the camera's own patterned bytes.
+using SimCameraRenderer = std::function<std::vector<uint8_t>(const SimCameraShot&)>;
+// The exposure status (EV from the metering's aim) a scene reads for the current settings.
+using SimCameraMeter = std::function<double(const SimCameraShot&)>;
 
 class ISimCameraControl {
 public:
@@ -55,6 +68,12 @@ public:
     virtual uint64_t LargestBuffer() = 0;
     // The bytes the camera transfers for an image of that file data type.
     virtual std::vector<uint8_t> ImageBytes(uint32_t fileType) = 0;
+    // A scene that draws the pictures from now on (null: the patterned bytes again); kept across
+    // Reset.
+    virtual void SetRenderer(SimCameraRenderer renderer) = 0;
+    // A scene that meters from now on, in place of the value SetExposureStatus gave (null: that
+    // value again); kept across Reset.
+    virtual void SetMeter(SimCameraMeter meter) = 0;
 };
 
 inline constexpr char kSimCameraControlSymbol[] = "SimCameraControl";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -378,7 +379,8 @@ int32_t SimCameraModule::Get(Object& object, uint32_t id, uint32_t dataType, int
         return kResultOk;
     }
     if (dataType == kDataDoublePtr && capability->type == kCapTypeFloat) {
-        *reinterpret_cast<double*>(data) = capability->real;
+        *reinterpret_cast<double*>(data) =
+            id == kCapExposureStatus && m_meter ? m_meter(CurrentShot(false)) : capability->real;
         return kResultOk;
     }
     if (dataType == kDataRange && capability->type == kCapTypeRange) {
@@ -664,8 +666,48 @@ uint64_t SimCameraModule::LargestBuffer()
     return m_largestBuffer;
 }
 
+void SimCameraModule::SetRenderer(SimCameraRenderer renderer)
+{
+    std::lock_guard lock(m_mutex);
+    m_renderer = std::move(renderer);
+}
+
+void SimCameraModule::SetMeter(SimCameraMeter meter)
+{
+    std::lock_guard lock(m_mutex);
+    m_meter = std::move(meter);
+}
+
+SimCameraShot SimCameraModule::CurrentShot(bool raw)
+{
+    const auto current = [this](uint32_t id) {
+        const Capability* c = Find(id);
+        return c != nullptr && c->current < c->texts.size() ? c->texts[c->current] : std::string();
+    };
+    SimCameraShot shot;
+    shot.raw = raw;
+    // "1/125" or "2\"": a fraction or whole seconds.
+    const std::string shutter = current(kCapShutterSpeed);
+    const size_t slash = shutter.find('/');
+    const double numerator = std::atof(shutter.c_str());
+    const double denominator = slash == std::string::npos ? 1.0 : std::atof(shutter.c_str() + slash + 1);
+    if (numerator > 0.0 && denominator > 0.0)
+        shot.shutterSeconds = numerator / denominator;
+    const std::string aperture = current(kCapAperture);
+    if (const double f = std::atof(aperture.c_str() + (aperture.rfind('F', 0) == 0 ? 1 : 0)); f > 0.0)
+        shot.fNumber = f;
+    if (const double iso = std::atof(current(kCapSensitivity).c_str()); iso > 0.0)
+        shot.iso = iso;
+    return shot;
+}
+
 std::vector<uint8_t> SimCameraModule::ImageBytes(uint32_t fileType)
 {
+    if (m_renderer) {
+        std::vector<uint8_t> bytes = m_renderer(CurrentShot(fileType == kFileTypeNef));
+        if (!bytes.empty())
+            return bytes;
+    }
     const uint32_t size = fileType == kFileTypeNef ? m_behaviour.rawBytes : m_behaviour.jpegBytes;
     std::vector<uint8_t> bytes(size);
     for (uint32_t i = 0; i < size; ++i) {

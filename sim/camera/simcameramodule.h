@@ -39,6 +39,8 @@ public:
     int MaxConcurrentCallers() override;
     uint64_t LargestBuffer() override;
     std::vector<uint8_t> ImageBytes(uint32_t fileType) override;
+    void SetRenderer(SimCameraRenderer renderer) override;
+    void SetMeter(SimCameraMeter meter) override;
 
 private:
     struct Capability {
@@ -89,6 +91,8 @@ private:
     void Transfer(Object& data);
     void Event(Object& object, uint32_t event);
     Object* Source();
+    // The current shutter, sensitivity and aperture as numbers.
+    SimCameraShot CurrentShot(bool raw);
 
     std::recursive_mutex m_mutex;
     SimCameraBehaviour m_behaviour;
@@ -104,4 +108,6 @@ private:
     std::atomic<int> m_callers{0};
     std::atomic<int> m_maxCallers{0};
     uint64_t m_largestBuffer = 0;
+    SimCameraRenderer m_renderer;
+    SimCameraMeter m_meter;
 };

@@ -60,11 +60,17 @@ extern "C" __attribute__((visibility("default"))) FakeCameraState* FakeDovetalSt
 DVT_API int DVT_OpenDevice(int model) { return Setter("DVT_OpenDevice", model); }
 DVT_API int DVT_CloseDevice() { return Record("DVT_CloseDevice"); }
 DVT_API int DVT_CaptureImage(const char16_t* folder, int quality, char16_t* jpegName, int jpegNameChars,
-                             char16_t*, int)
+                             char16_t* rawName, int rawNameChars)
 {
-    const std::string name = Narrow(jpegName);
+    // A raw capture names only the raw file; with no file queued it delivers an empty one.
+    const bool raw = jpegName == nullptr;
+    const std::string name = Narrow(raw ? rawName : jpegName);
     const int result = Record("DVT_CaptureImage", Narrow(folder) + " " + std::to_string(quality) + " " + name + " " +
-                                                      std::to_string(jpegNameChars));
+                                                      std::to_string(raw ? rawNameChars : jpegNameChars));
+    if (result == 1 && raw && State().captures.empty()) {
+        std::FILE* file = std::fopen(name.c_str(), "wb");
+        return file != nullptr && std::fclose(file) == 0 ? 1 : 0;
+    }
     if (result != 1 || State().captures.empty())
         return 0;
     std::error_code error;

@@ -1,0 +1,16 @@
+#include "platform/fbtn/fbtn.h"
+
+#include "Parvel/analysis/localeguard.h"
+#include "platform/fbtn/whitebalancepass.h"
+
+extern "C" int FB_TN(const char* pass, const char* initFile, const char* workFolder)
+{
+    if (pass == nullptr || initFile == nullptr || workFolder == nullptr)
+        return kWhiteBalanceFormatError;
+    CLocaleGuard locale;
+    try {
+        return RunWhiteBalancePassFiles(pass, initFile, workFolder);
+    } catch (const std::bad_alloc&) {
+        return kWhiteBalanceNoMemory;
+    }
+}

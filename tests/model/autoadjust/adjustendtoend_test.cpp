@@ -1,0 +1,189 @@
+// The whole adjustment for real: a 2 x 2 wall of simulated displays on loopback, the camera-control
+// library with its simulated camera photographing a scene whose light follows the displays, and
+// the real correction libraries.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/autoadjustment.h"
+#include "sim/camera/simcameracontrol.h"
+#include "sim/simwallscene.h"
+#include "tests/model/autoadjust/adjustwall.h"
+
+// The camera-control library takes its time from the host that offers this function.
+extern "C" __attribute__((visibility("default"))) IClock* DovetalHostClock()
+{
+    return &GetClock();
+}
+
+namespace {
+
+// Holds the simulated camera module the library loads, for its control.
+class SimCamera {
+public:
+    SimCamera() : m_handle(dlopen((GetProgramFolder() + "NkCam/D5300/Type0011.md3").c_str(), RTLD_NOW | RTLD_LOCAL))
+    {
+        if (m_handle != nullptr) {
+            const auto control = reinterpret_cast<SimCameraControlFunction>(dlsym(m_handle, kSimCameraControlSymbol));
+            m_control = control != nullptr ? control() : nullptr;
+        }
+        if (m_control != nullptr)
+            m_control->Reset();
+    }
+    ~SimCamera()
+    {
+        if (m_control != nullptr) {
+            m_control->SetRenderer(nullptr);
+            m_control->SetMeter(nullptr);
+        }
+        if (m_handle != nullptr)
+            dlclose(m_handle);
+    }
+    SimCamera(const SimCamera&) = delete;
+    SimCamera& operator=(const SimCamera&) = delete;
+    ISimCameraControl* operator->() { return m_control; }
+    bool IsOpen() const { return m_control != nullptr; }
+
+private:
+    void* m_handle = nullptr;
+    ISimCameraControl* m_control = nullptr;
+};
+
+// Records what the run posts and answers every question with Retry, so that a question shows as
+// a report rather than a run that waits for ever.
+struct RetrySink : IMessageSink {
+    void PostMessage(uint32_t message, intptr_t wParam, intptr_t lParam) override
+    {
+        posted.push_back({message, wParam, lParam});
+        if (message == WM_AUTOADJUST_STATUS && wParam == 2 && adjustment != nullptr)
+            adjustment->SetUserReply(1);
+    }
+    std::vector<RecordingSink::Posted> posted;
+    CAutoAdjustment* adjustment = nullptr;
+};
+
+double Luminance(const std::array<double, 3>& light)
+{
+    return 0.299 * light[0] + 0.587 * light[1] + 0.114 * light[2];
+}
+
+}  // namespace
+
+TEST(AdjustmentEndToEnd, TwoByTwoWallConvergesWithinThreePercent)
+{
+    AdjustWall wall(5, 4, "127.0.138.1");
+    SimCamera camera;
+    ASSERT_TRUE(camera.IsOpen());
+    CSimWallScene scene(480, 320);
+    const double luminance[4] = {1.0, 0.9, 0.85, 0.95};
+    const std::array<double, 3> colour[4] = {{1.0, 1.0, 1.0}, {1.0, 0.97, 1.03}, {0.96, 1.0, 1.0}, {1.0, 1.0, 0.95}};
+    for (size_t i = 0; i < 4; ++i) {
+        tagTilingInfo tiling{};
+        tiling.enable = 1;
+        tiling.position = int(i) + 1;
+        wall.devices[i]->SetTilingInfo(&tiling);
+        scene.AddPanel({&wall.Display(i), 30 + 215 * int(i % 2), 20 + 145 * int(i / 2), 200, 130, luminance[i],
+                        colour[i]});
+    }
+    camera->SetRenderer([&scene](const SimCameraShot& shot) { return scene.Render(shot); });
+    camera->SetMeter([&scene](const SimCameraShot& shot) { return scene.ExposureStatus(shot); });
+
+    CAutoAdjustment adjustment;
+    RetrySink sink;
+    sink.adjustment = &adjustment;
+    adjustment.SetSelectedDisplays(wall.devices);
+    adjustment.SetLayoutSize(2, 2);
+    adjustment.SetProgressWindow(&sink);
+    adjustment.SetWorkFolder(wall.folder / "WorkTemp/");
+    adjustment.SetTargetDefaults(nullptr);
+    adjustment.GetCameraLibrary().SetLibraryFolder(GetProgramFolder());
+    ASSERT_EQ(adjustment.GetCameraLibrary().Load(), 1);
+    ASSERT_EQ(adjustment.GetCameraLibrary().Call(&CCameraLibrary::DVT_OpenDevice, int(CameraD5300)), 1);
+    wall.TakeAll();
+
+    const int start = GetInputFamilyBase(GetInputFamily());
+    const int hdmi = start + 1;
+    adjustment.SetCopyToInputs({hdmi});
+    // As the camera setup page leaves it: 1/4 s, ISO 200, f/8.
+    CCameraLibrary& library = adjustment.GetCameraLibrary();
+    ASSERT_EQ(library.Call(&CCameraLibrary::DVT_SetShutterSpeed, 10), 1);
+    ASSERT_EQ(library.Call(&CCameraLibrary::DVT_SetISO, 1), 1);
+    ASSERT_EQ(library.Call(&CCameraLibrary::DVT_SetFNumber, 3), 1);
+    wall.StartTraceLog();
+    adjustment.Run();
+    const std::string trace = wall.TraceLog();
+    EXPECT_NE(trace.find("|Adjust Camera Exposure|"), std::string::npos);
+    EXPECT_EQ(trace.find("|Failed"), std::string::npos);
+
+    std::vector<int> progress;
+    std::vector<RecordingSink::Posted> ends;
+    for (const auto& p : sink.posted) {
+        if (p.message == WM_AUTOADJUST_STATUS && p.wParam == 0)
+            progress.push_back(int(p.lParam));
+        else if (p.message == WM_AUTOADJUST_STATUS)
+            ends.push_back(p);
+    }
+    ASSERT_EQ(ends.size(), 1U);
+    ASSERT_EQ(ends[0].wParam, 1) << "report " << ends[0].lParam;
+    ASSERT_GE(progress.size(), 12U);
+    EXPECT_EQ(std::vector<int>(progress.begin(), progress.begin() + 9),
+              (std::vector<int>{0, 5, 10, 20, 27, 34, 41, 48, 50}));
+    EXPECT_TRUE(std::find(progress.begin(), progress.end(), 70) != progress.end());
+    EXPECT_EQ(std::vector<int>(progress.end() - 2, progress.end()), (std::vector<int>{90, 100}));
+
+
+    // Each display: calibration mode off, its saved settings back with eco last, the menu closed and
+    // the end of the adjustment announced, in this order; both inputs hold the adjusted values.
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const Frames frames = wall.Take(i);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.back(), "$SM:QXR0");
+        const auto at = [&frames](const std::string& frame) {
+            return std::find(frames.rbegin(), frames.rend(), frame) - frames.rbegin();
+        };
+        EXPECT_GT(at("VWB:CAL0"), at("SSU:ECS1"));
+        EXPECT_GT(at("SSU:ECS1"), at("VDO"));
+        EXPECT_LT(at("VDO"), ptrdiff_t(frames.size()));
+        const AdjustmentRecord* onStart = FindAdjustmentRecord(AdjustmentResultStore(), wall.devices[i], start);
+        const AdjustmentRecord* onHdmi = FindAdjustmentRecord(AdjustmentResultStore(), wall.devices[i], hdmi);
+        ASSERT_TRUE(onStart != nullptr && onHdmi != nullptr);
+        EXPECT_EQ(onStart->gain, onHdmi->gain);
+        EXPECT_EQ(onStart->backlight, onHdmi->backlight);
+        EXPECT_NE(FindAdjustmentRecord(BeforeAdjustmentStore(), wall.devices[i], hdmi), nullptr);
+    }
+
+    std::array<double, 3> lowest{1e9, 1e9, 1e9};
+    std::array<double, 3> highest{0, 0, 0};
+    double dimmest = 1e9;
+    double brightest = 0.0;
+    for (size_t i = 0; i < 4; ++i) {
+        const std::array<double, 3> light = scene.PanelWhite(i);
+        for (size_t c = 0; c < 3; ++c) {
+            lowest[c] = std::min(lowest[c], light[c]);
+            highest[c] = std::max(highest[c], light[c]);
+        }
+        dimmest = std::min(dimmest, Luminance(light));
+        brightest = std::max(brightest, Luminance(light));
+    }
+    EXPECT_LE(brightest / dimmest, 1.03);
+    for (size_t c = 0; c < 3; ++c)
+        EXPECT_LE(highest[c] / lowest[c], 1.03) << c;
+
+    const std::string last = wall.folder / "WorkTemp/S_LastFolder/";
+    for (const char* name : {"InitializeBR.dat", "Initialize.dat", "Before_PV.dat", "Before_TN.dat", "bright.flp",
+                             "color.flp", "AutoAdjustmentLog.csv"})
+        EXPECT_TRUE(std::filesystem::exists(last + name)) << name;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(last))
+        EXPECT_NE(entry.path().extension(), ".bmp") << entry.path();
+    EXPECT_EQ(LastAdjustedDisplays(), wall.devices);
+    LastAdjustedDisplays().clear();
+    adjustment.GetCameraLibrary().Call(&CCameraLibrary::DVT_CloseDevice);
+}

@@ -1,0 +1,425 @@
+// The whole run on a simulated wall with a stand-in camera and scripted correction libraries:
+// progress, questions, failures, cancellation and what the folders hold afterwards.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/autoadjustment.h"
+#include "platform/event.h"
+#include "tests/model/autoadjust/adjustwall.h"
+#include "tests/model/autoadjust/fakedovetal.h"
+#include "tests/model/autoadjust/scriptedlibs/scriptedcorrection.h"
+#include "tests/model/autoadjust/testimages.h"
+
+namespace {
+
+// Opens one scripted correction library for the test so that its script outlives the run's own
+// load and free.
+class ScriptedLibrary {
+public:
+    explicit ScriptedLibrary(const char* fileName)
+        : m_handle(dlopen((Folder() + fileName).c_str(), RTLD_NOW | RTLD_LOCAL))
+    {
+        if (m_handle != nullptr) {
+            const auto function =
+                reinterpret_cast<ScriptedCorrectionStateFunction>(dlsym(m_handle, kScriptedCorrectionStateExport));
+            m_state = function != nullptr ? function() : nullptr;
+        }
+        if (m_state != nullptr)
+            m_state->Reset();
+    }
+    ~ScriptedLibrary()
+    {
+        if (m_handle != nullptr)
+            dlclose(m_handle);
+    }
+    ScriptedLibrary(const ScriptedLibrary&) = delete;
+    ScriptedLibrary& operator=(const ScriptedLibrary&) = delete;
+    static std::string Folder() { return GetProgramFolder() + "scriptedlibs/"; }
+    ScriptedCorrectionState& State() { return *m_state; }
+    bool IsOpen() const { return m_state != nullptr; }
+
+private:
+    void* m_handle = nullptr;
+    ScriptedCorrectionState* m_state = nullptr;
+};
+
+// Records what the run posts and answers its questions at once.
+struct AnsweringSink : IMessageSink {
+    void PostMessage(uint32_t message, intptr_t wParam, intptr_t lParam) override
+    {
+        posted.push_back({message, wParam, lParam});
+        if (onPost)
+            onPost(message, wParam, lParam);
+    }
+    std::vector<RecordingSink::Posted> posted;
+    std::function<void(uint32_t, intptr_t, intptr_t)> onPost;
+
+    std::vector<int> Progress() const
+    {
+        std::vector<int> values;
+        for (const auto& p : posted)
+            if (p.message == WM_AUTOADJUST_STATUS && p.wParam == 0)
+                values.push_back(int(p.lParam));
+        return values;
+    }
+    std::vector<int> Reports() const
+    {
+        std::vector<int> values;
+        for (const auto& p : posted)
+            if (p.message == WM_AUTOADJUST_STATUS && p.wParam == 2)
+                values.push_back(int(p.lParam));
+        return values;
+    }
+    bool Completed() const
+    {
+        return std::any_of(posted.begin(), posted.end(),
+                           [](const auto& p) { return p.message == WM_AUTOADJUST_STATUS && p.wParam == 1; });
+    }
+};
+
+constexpr int kImageWidth = 320;
+constexpr int kImageHeight = 240;
+
+// A 2 x 2 wall of second-generation displays at tiling positions 1-4, a stand-in camera that
+// delivers a black picture, one white picture per display and an unsaturated exposure picture,
+// and the scripted libraries.
+struct RunFixture {
+    explicit RunFixture(std::vector<int> positions = {1, 2, 3, 4}) : wall(5, 4, "127.0.137.1")
+    {
+        for (size_t i = 0; i < wall.devices.size(); ++i) {
+            tagTilingInfo tiling{};
+            tiling.enable = 1;
+            tiling.position = positions[i];
+            wall.devices[i]->SetTilingInfo(&tiling);
+        }
+        adjustment.SetSelectedDisplays(wall.devices);
+        adjustment.SetLayoutSize(2, 2);
+        adjustment.SetProgressWindow(&sink);
+        adjustment.SetLibraryFolder(ScriptedLibrary::Folder());
+        adjustment.SetWorkFolder(wall.folder / "WorkTemp/");
+        adjustment.SetAutoCameraSetup(0);
+        adjustment.GetCameraLibrary().SetLibraryFolder(camera.Folder());
+        EXPECT_EQ(adjustment.GetCameraLibrary().Load(), 1);
+        camera.State().lists["DVT_GetFNumberList"] = FakeDovetal::List({"4", "5.6", "8"});
+        EXPECT_TRUE(parvel.IsOpen() && fbtn.IsOpen());
+        for (ScriptedLibrary* library : {&parvel, &fbtn})
+            library->State().count = 4;
+        parvel.State().backlights = {80, 81, 82, 83};
+        fbtn.State().colors = {{2048, 2000, 1900}, {2000, 2000, 2000}, {1900, 1800, 1700}, {1024, 1024, 1024}};
+        WritePictures(true);
+        sink.onPost = [this](uint32_t message, intptr_t wParam, intptr_t lParam) {
+            if (message == WM_AUTOADJUST_STATUS && wParam == 2 && answer >= 0) {
+                questions.push_back(int(lParam));
+                adjustment.SetUserReply(answer);
+            }
+        };
+        wall.TakeAll();
+    }
+    ~RunFixture() { LastAdjustedDisplays().clear(); }
+
+    // Display i lights its quarter of the picture; without lit displays every picture is black.
+    void WritePictures(bool lit)
+    {
+        TestImage black(kImageWidth, kImageHeight);
+        ASSERT_TRUE(WriteTestJpeg(wall.folder / "black.jpg", black));
+        camera.State().captures = {wall.folder / "black.jpg"};
+        for (int i = 0; i < 4; ++i) {
+            TestImage white(kImageWidth, kImageHeight);
+            if (lit)
+                white.Fill(20 + 160 * (i % 2), 15 + 120 * (i / 2), 140 + 160 * (i % 2), 105 + 120 * (i / 2), 220, 220, 220);
+            const std::string name = wall.folder / ("white" + std::to_string(i) + ".jpg");
+            ASSERT_TRUE(WriteTestJpeg(name, white));
+            camera.State().captures.push_back(name);
+        }
+        TestImage exposure(kImageWidth, kImageHeight, 150, 150, 150);
+        ASSERT_TRUE(WriteTestJpeg(wall.folder / "exposure.jpg", exposure));
+        camera.State().captures.push_back(wall.folder / "exposure.jpg");
+    }
+    std::string Work(const std::string& name) const { return wall.folder / ("WorkTemp/" + name); }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(Work(name)); }
+    // Every frame the display received whose text starts with the prefix.
+    size_t Count(size_t index, const std::string& prefix)
+    {
+        Frames frames = wall.Take(index);
+        return size_t(std::count_if(frames.begin(), frames.end(),
+                                    [&](const std::string& f) { return f.rfind(prefix, 0) == 0; }));
+    }
+
+    AdjustWall wall;
+    FakeDovetal camera;
+    ScriptedLibrary parvel{"libParvel.so"};
+    ScriptedLibrary fbtn{"libFB_TN.so"};
+    AnsweringSink sink;
+    int answer = 1;
+    std::vector<int> questions;
+    CAutoAdjustment adjustment;
+};
+
+}  // namespace
+
+TEST(AdjustmentRun, ScriptedRunCompletesAndLeavesItsFiles)
+{
+    RunFixture f;
+    f.wall.StartTraceLog();
+    f.adjustment.Run();
+    EXPECT_EQ(f.sink.Reports(), std::vector<int>{}) << f.wall.TraceLog();
+    EXPECT_EQ(f.sink.Progress(), (std::vector<int>{0, 5, 10, 20, 27, 34, 41, 48, 50, 70, 90, 100}));
+    EXPECT_TRUE(f.sink.Completed());
+    EXPECT_EQ(f.adjustment.IsDone(), 1);
+    for (const char* name : {"InitializeBR.dat", "Initialize.dat", "Before_PV.dat", "Before_TN.dat", "bright.flp",
+                             "color.flp", "AutoAdjustmentLog.csv"})
+        EXPECT_TRUE(f.Exists(std::string("S_LastFolder/") + name)) << name;
+    EXPECT_FALSE(f.Exists("TempFolder"));
+    for (const auto& entry : std::filesystem::directory_iterator(f.Work("S_LastFolder/AreaFolder")))
+        EXPECT_NE(entry.path().extension(), ".bmp") << entry.path();
+    EXPECT_EQ(LastAdjustedDisplays(), f.wall.devices);
+    EXPECT_EQ(f.parvel.State().calls,
+              std::vector<std::string>{"01|" + f.Work("TempFolder/InitializeBR.dat") + "|" + f.Work("TempFolder/")});
+    EXPECT_EQ(f.fbtn.State().calls.size(), 1U);
+    EXPECT_EQ(f.adjustment.GetDisplayAreaFigures().size(), 4U);
+}
+
+TEST(AdjustmentRun, DuplicatePositionEndsBeforeAnyDisplayIsTouched)
+{
+    RunFixture f({1, 2, 2, 3});
+    f.adjustment.Run();
+    EXPECT_EQ(f.sink.Reports(), std::vector<int>{-127});
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(f.wall.Take(i), Frames{}) << i;
+    EXPECT_FALSE(f.sink.Completed());
+}
+
+TEST(AdjustmentRun, BacklightRoundOfTenFailsWithTheRetryLimit)
+{
+    RunFixture f;
+    f.wall.StartTraceLog();
+    f.parvel.State().defaultCode = 4006;
+    f.adjustment.Run();
+    EXPECT_EQ(f.sink.Reports(), std::vector<int>{-109});
+    EXPECT_EQ(f.parvel.State().calls.size(), 10U);
+    EXPECT_NE(f.wall.TraceLog().find("Failed for the 10 retries."), std::string::npos);
+    EXPECT_TRUE(f.Exists("E_LastFolder/AutoAdjustmentLog.csv"));
+}
+
+TEST(AdjustmentRun, TooBrightWithTargetAsksEveryThirdRoundAndReinitialises)
+{
+    RunFixture f;
+    f.adjustment.SetTargetDisplay(f.wall.devices[1]);
+    f.parvel.State().codes = {4007, 4007, 4007, 4007};
+    f.parvel.State().recommended = 90;
+    f.adjustment.Run();
+    EXPECT_EQ(f.questions, (std::vector<int>{-115, -115}));  // rounds 0 and 3
+    EXPECT_TRUE(f.sink.Completed());
+    for (const char* name : {"InitializeBR01.dat", "InitializeBR02.dat", "InitializeBR03.dat", "InitializeBR04.dat",
+                             "b_test01", "b_test04", "b_test"})
+        EXPECT_TRUE(f.Exists(std::string("S_LastFolder/") + name)) << name;
+    EXPECT_FALSE(f.Exists("S_LastFolder/InitializeBR05.dat"));
+    const std::string log = TempFolder::ReadFile(f.Work("S_LastFolder/AutoAdjustmentLog.csv"));
+    size_t retries = 0;
+    for (size_t at = log.find("Retry"); at != std::string::npos; at = log.find("Retry", at + 1))
+        ++retries;
+    EXPECT_EQ(retries, 4U);
+    // Every pass starts a round of its own: each is pass 01.
+    for (const std::string& call : f.parvel.State().calls)
+        EXPECT_EQ(call.substr(0, 3), "01|");
+}
+
+TEST(AdjustmentRun, TooBrightWithoutTargetAsksEachTimeAndStaysInTheRound)
+{
+    RunFixture f;
+    f.parvel.State().codes = {4007, 4007};
+    f.parvel.State().recommended = 90;
+    f.adjustment.Run();
+    EXPECT_EQ(f.questions, (std::vector<int>{-115, -115}));
+    EXPECT_TRUE(f.sink.Completed());
+    EXPECT_FALSE(f.Exists("S_LastFolder/InitializeBR01.dat"));
+    EXPECT_EQ(f.parvel.State().calls.back().substr(0, 3), "03|");
+}
+
+TEST(AdjustmentRun, FinishingAQuestionEndsWithoutReport)
+{
+    RunFixture f;
+    f.answer = 0;
+    f.parvel.State().codes = {4007};
+    f.adjustment.Run();
+    EXPECT_EQ(f.questions, std::vector<int>{-115});
+    EXPECT_EQ(f.sink.Reports(), std::vector<int>{-115});  // the question only
+    EXPECT_FALSE(f.sink.Completed());
+    EXPECT_TRUE(f.Exists("E_LastFolder"));
+}
+
+TEST(AdjustmentRun, WhiteBalanceAsksEveryTenthUnconvergedPassAndStopsAtTheHundredth)
+{
+    {
+        RunFixture f;
+        f.fbtn.State().codes = std::deque<int>(20, 3006);
+        f.adjustment.Run();
+        EXPECT_EQ(f.questions, (std::vector<int>{-112, -112}));
+        EXPECT_TRUE(f.sink.Completed());
+        EXPECT_EQ(f.fbtn.State().calls.size(), 21U);
+        EXPECT_EQ(f.fbtn.State().calls.back().substr(0, 3), "21|");
+    }
+    {
+        RunFixture f;
+        f.fbtn.State().defaultCode = 3006;
+        f.adjustment.Run();
+        EXPECT_EQ(f.sink.Reports().back(), -108);
+        EXPECT_EQ(f.fbtn.State().calls.size(), 100U);
+        // Passes 10 .. 90 ask; the 100th ends the run with its report.
+        std::vector<int> expected(9, -112);
+        expected.push_back(-108);
+        EXPECT_EQ(f.questions, expected);
+    }
+}
+
+TEST(AdjustmentRun, LibraryFaultsEndTheRunWith128)
+{
+    struct Case {
+        const char* what;
+        std::function<void(RunFixture&)> script;
+    };
+    const std::vector<Case> cases = {
+        {"unknown backlight code", [](RunFixture& f) { f.parvel.State().codes = {77}; }},
+        {"unknown white-balance code", [](RunFixture& f) { f.fbtn.State().codes = {4006}; }},
+        {"no library", [](RunFixture& f) { f.adjustment.SetLibraryFolder(f.wall.folder.Path()); }},
+        {"no bright.flp", [](RunFixture& f) { f.parvel.State().writeResult = false; }},
+        {"no color.flp", [](RunFixture& f) { f.fbtn.State().writeResult = false; }},
+        {"a backlight the reader refuses", [](RunFixture& f) { f.parvel.State().backlights = {80, 800, 80, 80}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunFixture f;
+        c.script(f);
+        f.adjustment.Run();
+        EXPECT_EQ(f.sink.Reports(), std::vector<int>{-128});
+        EXPECT_TRUE(f.Exists("E_LastFolder"));
+    }
+}
+
+TEST(AdjustmentRun, CancelAtTwentyRestoresWithoutReport)
+{
+    RunFixture f;
+    f.sink.onPost = [&f](uint32_t message, intptr_t wParam, intptr_t lParam) {
+        if (message == WM_AUTOADJUST_STATUS && wParam == 0 && lParam == 20)
+            f.adjustment.Cancel();
+    };
+    f.adjustment.Run();
+    EXPECT_EQ(f.sink.Reports(), std::vector<int>{});
+    EXPECT_FALSE(f.sink.Completed());
+    EXPECT_TRUE(f.Exists("TempFolder"));
+    EXPECT_FALSE(f.Exists("E_LastFolder"));
+    EXPECT_EQ(f.sink.Progress().back(), 100);
+    EXPECT_TRUE(f.parvel.State().calls.empty());
+    EXPECT_GT(f.Count(0, "VDO"), 0U);  // restored
+}
+
+TEST(AdjustmentRun, AreasNotFoundRestoresWithoutBacklightOrGainWrites)
+{
+    RunFixture f;
+    f.WritePictures(false);
+    // What the start sent is not the end's business: look only at the frames after the captures.
+    f.sink.onPost = [&f](uint32_t message, intptr_t wParam, intptr_t lParam) {
+        if (message == WM_AUTOADJUST_STATUS && wParam == 0 && lParam == 20)
+            f.wall.TakeAll();
+    };
+    f.adjustment.Run();
+    EXPECT_EQ(f.sink.Reports(), std::vector<int>{-118});
+    EXPECT_TRUE(f.Exists("E_LastFolder"));
+    for (size_t i = 0; i < 4; ++i) {
+        const Frames frames = f.wall.Take(i);
+        EXPECT_FALSE(frames.empty());
+        for (const std::string& frame : frames) {
+            for (const char* write : {"VPC:BLT", "VWB:RGN", "VWB:GGN", "VWB:BGN"})
+                EXPECT_EQ(frame.find(write), std::string::npos) << frame;
+        }
+    }
+}
+
+TEST(AdjustmentRun, FailedTargetReadEndsWith126BeforeAnyStartValue)
+{
+    RunFixture f;
+    f.wall.RefuseCommand(2, "QPC", "BLT");
+    f.adjustment.Run();
+    EXPECT_EQ(f.sink.Reports(), std::vector<int>{-126});
+    EXPECT_TRUE(f.camera.State().calls.empty() ||
+                std::none_of(f.camera.State().calls.begin(), f.camera.State().calls.end(),
+                             [](const std::string& c) { return c.rfind("DVT_CaptureImage", 0) == 0; }));
+}
+
+TEST(AdjustmentRun, RunsAsAThreadReportingThroughTheSink)
+{
+    RunFixture f;
+    Event ended(Event::ResetMode::Manual, false);
+    f.sink.onPost = [&ended](uint32_t message, intptr_t wParam, intptr_t) {
+        if (message == WM_AUTOADJUST_STATUS && wParam != 0)
+            ended.Set();
+    };
+    f.adjustment.SetWorker(std::thread([&f] { EXPECT_EQ(f.adjustment.Run(), 0); }));
+    ASSERT_TRUE(ended.Wait(60000));
+    EXPECT_TRUE(f.sink.Completed());
+}
+
+TEST(AdjustmentRun, WhiteBalanceTooBrightMovesBacklights)
+{
+    struct Case {
+        const char* what;
+        bool manual;
+        std::vector<int> backlights;  // what the backlight pass left
+        size_t display;
+        const char* frame;  // the one backlight write of the white-balance phase
+        std::vector<int> questions;
+    };
+    const std::vector<Case> cases = {
+        {"a flagged display below 100 is raised", false, {80, 81, 82, 83}, 1, "VPC:BLT083", {}},
+        {"a flagged display at 100 lowers the target", false, {80, 100, 82, 83}, 0, "VPC:BLT078", {}},
+        {"with a chosen target the user is asked first", true, {80, 100, 82, 83}, 0, "VPC:BLT", {-111}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunFixture f;
+        if (c.manual)
+            f.adjustment.SetTargetDisplay(f.wall.devices[0]);
+        f.parvel.State().backlights = c.backlights;
+        f.fbtn.State().codes = {3007};
+        f.fbtn.State().overLimits = {0, 1, 0, 0};
+        f.fbtn.State().targetIndex = 1;
+        std::vector<Frames> whiteBalance(4);
+        bool started = false;
+        f.sink.onPost = [&f, &whiteBalance, &started](uint32_t message, intptr_t wParam, intptr_t lParam) {
+            // The phase starts at 70; its first pass reports 70 as well.
+            if (message == WM_AUTOADJUST_STATUS && wParam == 0 && lParam == 70 && !started) {
+                started = true;
+                f.wall.TakeAll();
+            }
+            if (message == WM_AUTOADJUST_STATUS && wParam == 0 && lParam == 90)
+                for (size_t i = 0; i < 4; ++i)
+                    whiteBalance[i] = f.wall.Take(i);
+            if (message == WM_AUTOADJUST_STATUS && wParam == 2) {
+                f.questions.push_back(int(lParam));
+                f.adjustment.SetUserReply(1);
+            }
+        };
+        f.adjustment.Run();
+        EXPECT_TRUE(f.sink.Completed());
+        EXPECT_EQ(f.questions, c.questions);
+        for (size_t i = 0; i < 4; ++i) {
+            std::vector<std::string> writes;
+            for (const std::string& frame : whiteBalance[i])
+                if (frame.rfind("VPC:BLT", 0) == 0)
+                    writes.push_back(frame);
+            if (i != c.display) {
+                EXPECT_EQ(writes, std::vector<std::string>{}) << i;
+            } else {
+                ASSERT_EQ(writes.size(), 1U);
+                EXPECT_EQ(writes[0].rfind(c.frame, 0), 0U) << writes[0];
+            }
+        }
+    }
+}
