@@ -355,8 +355,9 @@ TEST(AdjustmentRun, FailedTargetReadEndsWith126BeforeAnyStartValue)
 
 TEST(AdjustmentRun, RunsAsAThreadReportingThroughTheSink)
 {
-    RunFixture f;
+    // Outlives the fixture, whose end joins the worker that sets it.
     Event ended(Event::ResetMode::Manual, false);
+    RunFixture f;
     f.sink.onPost = [&ended](uint32_t message, intptr_t wParam, intptr_t) {
         if (message == WM_AUTOADJUST_STATUS && wParam != 0)
             ended.Set();
