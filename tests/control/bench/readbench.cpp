@@ -85,14 +85,14 @@ bool IsQuery(const Frame& frame)
 // Queries asked again while nothing was set since their last asking.
 int StrictRepeats(const std::vector<Frame>& frames)
 {
-    std::set<Frame> asked;
+    std::set<std::string> asked;
     int repeats = 0;
     for (const Frame& frame : frames) {
         if (!IsQuery(frame)) {
             asked.clear();
             continue;
         }
-        if (!asked.insert(frame).second)
+        if (!asked.insert(std::string(frame.begin(), frame.end())).second)
             ++repeats;
     }
     return repeats;
