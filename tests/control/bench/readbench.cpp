@@ -192,6 +192,7 @@ struct Options {
     bool lan = true;
     bool serial = true;
     int interval = 0;  // 0: the display's own command interval
+    bool dump = false;  // print every frame of every read
 };
 
 std::unique_ptr<CDisplayDevice> MakeDevice(int modelType)
@@ -275,6 +276,17 @@ bool Run(int modelType, bool serial, const Options& options)
                     modelType, serial ? "RS232C" : "LAN", pass, frames.size(), StrictRepeats(frames), seconds,
                     floorName, floor, floor > 0 ? seconds / floor : 0.0,
                     manager.LastExitCode() == 0 ? "" : "  (read failed)");
+        if (options.dump) {
+            for (const Frame& frame : frames) {
+                std::string line;
+                for (const uint8_t byte : frame) {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, byte >= 0x20 && byte < 0x7F ? "%c" : "<%02X>", byte);
+                    line += hex;
+                }
+                std::printf("  %s\n", line.c_str());
+            }
+        }
         std::fflush(stdout);
         ok = ok && manager.LastExitCode() == 0 && floor >= 0;
     }
@@ -308,15 +320,18 @@ int main(int argc, char** argv)
         } else if (option == "--interval" && value != nullptr) {
             options.interval = std::atoi(value);
             ++i;
+        } else if (option == "--dump") {
+            options.dump = true;
         } else if (option == "--lan-only") {
             options.serial = false;
         } else if (option == "--serial-only") {
             options.lan = false;
         } else {
-            std::fputs("Usage: quilvane-readbench [--types 1,4,33] [--interval MS] [--lan-only | --serial-only]\n"
+            std::fputs("Usage: quilvane-readbench [--types 1,4,33] [--interval MS] [--lan-only | --serial-only] [--dump]\n"
                        "Reads a whole simulated display of each type over LAN and over a pseudo-terminal,\n"
                        "twice, and prints frames, strict repeats, time, the floor of the run and the ratio.\n"
-                       "--interval sets the first-generation command interval (default: the display's own).\n",
+                       "--interval sets the first-generation command interval (default: the display's own);\n"
+                       "--dump prints every frame sent.\n",
                        stderr);
             return 2;
         }
