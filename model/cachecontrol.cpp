@@ -125,3 +125,38 @@ int CCacheControl::FillCurrentInputForced(CDisplayDevice* device, int force)
 }
 
 int CCacheControl::FillCurrentInput(CDisplayDevice* device) { return FillCurrentInputForced(device, 0); }
+
+void CCacheControl::BeginBulkRead()
+{
+    const std::lock_guard lock(m_refusalLock);
+    m_bulkRead = true;
+    m_refused.clear();
+}
+
+void CCacheControl::EndBulkRead()
+{
+    const std::lock_guard lock(m_refusalLock);
+    m_bulkRead = false;
+    m_refused.clear();
+}
+
+CCacheControl::RefusalKey CCacheControl::KeyOf(CDisplayDevice* device, int query)
+{
+    const auto lock = device->Lock();
+    const PictureAdjustment* input = device->GetCurrentInput();
+    const PictureSetting* setting = device->GetCurrentPictureSetting();
+    return {device, input != nullptr ? input->code : -1, setting != nullptr ? setting->code : -1, query};
+}
+
+bool CCacheControl::WasRefused(CDisplayDevice* device, int query) const
+{
+    const std::lock_guard lock(m_refusalLock);
+    return m_bulkRead && device != nullptr && m_refused.count(KeyOf(device, query)) != 0;
+}
+
+void CCacheControl::NoteRefused(CDisplayDevice* device, int query)
+{
+    const std::lock_guard lock(m_refusalLock);
+    if (m_bulkRead && device != nullptr)
+        m_refused.insert(KeyOf(device, query));
+}

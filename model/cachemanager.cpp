@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "model/cachecontrol.h"
 #include "model/displaycommandcontrol.h"
 #include "model/displaydevice.h"
 #include "platform/messagesink.h"
@@ -59,6 +60,17 @@ int CCacheManager::ReadAllSettings(CDisplayDevice* target, int allInputs)
 {
     if (target == nullptr)
         return 0;
+    CCacheControl* cache = target->GetCacheControl();
+    if (cache != nullptr)
+        cache->BeginBulkRead();
+    const int result = ReadAllSettingsOnce(target, allInputs);
+    if (cache != nullptr)
+        cache->EndBulkRead();
+    return result;
+}
+
+int CCacheManager::ReadAllSettingsOnce(CDisplayDevice* target, int allInputs)
+{
     progress = 0.0;
     {
         const std::lock_guard lock(m_mutex);
@@ -106,16 +118,19 @@ int CCacheManager::ReadAllSettings(CDisplayDevice* target, int allInputs)
                 Step(steps, total);
             continue;
         }
-        // The white balances of an input are read once, in its first mode that yields them.
-        bool whiteBalanceRead = false;
+        // The white balances of an input are read once, in its first mode other than DICOM:
+        // a read that failed there fails the same way in the input's other modes.
+        bool whiteBalanceTried = false;
         for (const int mode : modes) {
             control->SetPictureMode(target, mode);
             target->RefreshPictureSettings();
             // Colour matching belongs to the picture mode too; without it a saved wall would lose it.
             target->RefreshColorMatching();
             Step(steps, total);
-            if (mode != kDicomPictureMode && !whiteBalanceRead)
-                whiteBalanceRead = target->RefreshWhiteBalances() > 0;
+            if (mode != kDicomPictureMode && !whiteBalanceTried) {
+                target->RefreshWhiteBalances();
+                whiteBalanceTried = true;
+            }
             target->RefreshOtherSettings();
             Step(steps, total);
         }

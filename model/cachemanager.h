@@ -62,6 +62,7 @@ public:
 
 private:
     void Step(int& steps, int total);
+    int ReadAllSettingsOnce(CDisplayDevice* target, int allInputs);
 
     IMessageSink* m_sink = nullptr;
     std::thread m_thread;
