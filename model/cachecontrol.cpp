@@ -130,13 +130,17 @@ void CCacheControl::BeginBulkRead()
 {
     const std::lock_guard lock(m_refusalLock);
     m_bulkRead = true;
-    m_refused.clear();
 }
 
 void CCacheControl::EndBulkRead()
 {
     const std::lock_guard lock(m_refusalLock);
     m_bulkRead = false;
+}
+
+void CCacheControl::ForgetRefusals()
+{
+    const std::lock_guard lock(m_refusalLock);
     m_refused.clear();
 }
 
@@ -159,4 +163,41 @@ void CCacheControl::NoteRefused(CDisplayDevice* device, int query)
     const std::lock_guard lock(m_refusalLock);
     if (m_bulkRead && device != nullptr)
         m_refused.insert(KeyOf(device, query));
+}
+
+namespace {
+
+struct SendObserver {
+    std::mutex lock;
+    CDisplayDevice* device = nullptr;
+    std::function<void()> observer;
+};
+
+SendObserver& TheSendObserver()
+{
+    static SendObserver observer;
+    return observer;
+}
+
+}  // namespace
+
+void SetSendObserver(CDisplayDevice* device, std::function<void()> observer)
+{
+    SendObserver& state = TheSendObserver();
+    const std::lock_guard lock(state.lock);
+    state.device = observer ? device : nullptr;
+    state.observer = std::move(observer);
+}
+
+void NotifySend(CDisplayDevice* device)
+{
+    std::function<void()> observer;
+    {
+        SendObserver& state = TheSendObserver();
+        const std::lock_guard lock(state.lock);
+        if (device == nullptr || device != state.device)
+            return;
+        observer = state.observer;
+    }
+    observer();
 }

@@ -233,6 +233,8 @@ bool Run(int modelType, bool serial, const Options& options)
     if (options.interval > 0)
         device->SetCommandInterval(options.interval);
     const bool binary = UsesBinaryCommandSet();
+    // One manager for both reads, as the program has one.
+    CCacheManager manager;
     bool ok = true;
     for (int pass = 1; pass <= 2; ++pass) {
         CSimDisplay& display = wall.Display(0);
@@ -241,7 +243,6 @@ bool Run(int modelType, bool serial, const Options& options)
             wall.Chain()->ClearReceived();
         else
             display.ClearReceived();
-        CCacheManager manager;
         const auto start = Clock::now();
         manager.StartReadAllSettings(device.get(), 1);
         manager.WaitReadAllSettings(24 * 3600 * 1000);

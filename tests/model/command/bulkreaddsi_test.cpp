@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
@@ -52,6 +54,24 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
     }
 }
 
+// Queries asked again with no setting frame sent since their last asking (LAN frames: "00" +
+// command + CR for the text set; binary frames carry an odd command code for a query).
+int StrictRepeats(const std::vector<std::vector<uint8_t>>& frames)
+{
+    std::set<std::string> asked;
+    int repeats = 0;
+    for (const auto& frame : frames) {
+        const std::string text(frame.begin(), frame.end());
+        const bool query = !frame.empty() && frame[0] == 0xA6 ? frame.size() > 7 && (frame[7] & 1) != 0
+                                                              : text.size() > 2 && text[2] == 'Q';
+        if (!query)
+            asked.clear();
+        else if (!asked.insert(text).second)
+            ++repeats;
+    }
+    return repeats;
+}
+
 class BulkReadFile : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override { SetGenerationCommandControls(&m_orvel, &theDisplayCommandControlPellar); }
@@ -89,6 +109,7 @@ TEST_P(BulkReadFile, IsTheFileKept)
     ASSERT_TRUE(manager.WaitReadAllSettings(120000));
     EXPECT_EQ(manager.LastExitCode(), 0);
     device->Close();
+    EXPECT_EQ(StrictRepeats(wall.Display(0).Received()), 0);
 
     const std::string kept = std::string(QUILVANE_TEST_DATA) + "/bulkread/type" + std::to_string(modelType) + ".dsi";
     const std::string written = ::testing::TempDir() + "bulkread-type" + std::to_string(modelType) + ".dsi";
@@ -102,6 +123,49 @@ TEST_P(BulkReadFile, IsTheFileKept)
     const std::string expected = ReadFile(kept);
     ASSERT_FALSE(expected.empty()) << kept;
     EXPECT_TRUE(text == expected) << FirstDifference(expected, text);
+
+    // A second read, with every value held, only makes sure the display is there, and the file
+    // stays the same.
+    ASSERT_EQ(device->OpenLan(settings), 0);
+    wall.Display(0).ClearReceived();
+    ASSERT_TRUE(manager.StartReadAllSettings(device.get(), 1));
+    ASSERT_TRUE(manager.WaitReadAllSettings(120000));
+    EXPECT_EQ(manager.LastExitCode(), 0);
+    device->Close();
+    const size_t frames = wall.Display(0).Received().size();
+    EXPECT_GE(frames, 1u);
+    EXPECT_LE(frames, 10u);
+    ASSERT_EQ(SaveDisplayInformationFile(written, {device.get()}), 0);
+    const std::string again = ReadFile(written);
+    std::remove(written.c_str());
+    EXPECT_TRUE(again == expected) << FirstDifference(expected, again);
+}
+
+// A display that is gone fails a second read, although it sends nothing else.
+TEST_F(BulkReadFile, HeldReadOfAMissingDisplayFails)
+{
+    const ScopedModelType model(4);
+    SimWallConfig config;
+    config.modelType = 4;
+    config.firstAddress = "127.0.64.100";
+    config.port = 0;
+    config.udpPort = -1;
+    auto wall = std::make_unique<CSimDisplayWall>(config);
+    std::string error;
+    ASSERT_TRUE(wall->Start(error)) << error;
+    CPellarDisplayDevice device(4, 0);
+    ConnectionSettings settings;
+    settings.SetLan(config.firstAddress, wall->Endpoint(0).Port(), "", "", 200);
+    ASSERT_EQ(device.OpenLan(settings), 0);
+    CCacheManager manager;
+    ASSERT_TRUE(manager.StartReadAllSettings(&device, 1));
+    ASSERT_TRUE(manager.WaitReadAllSettings(120000));
+    EXPECT_EQ(manager.LastExitCode(), 0);
+    wall.reset();
+    ASSERT_TRUE(manager.StartReadAllSettings(&device, 1));
+    ASSERT_TRUE(manager.WaitReadAllSettings(120000));
+    EXPECT_NE(manager.LastExitCode(), 0);
+    device.Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(ModelTypes, BulkReadFile, ::testing::Range(kModelTypeFirst, kModelTypeLast + 1));
