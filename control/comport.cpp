@@ -1,6 +1,5 @@
 #include "control/comport.h"
 
-#include "app/usersettings.h"
 #include "control/commandresult.h"
 #include "control/replyreader.h"
 #include "platform/comports.h"
@@ -13,6 +12,9 @@
 #include <mutex>
 
 namespace {
+
+// The most one read takes from the port: a whole reply area.
+constexpr size_t kReplyChunk = 512;
 
 struct ComPortState {
     std::recursive_mutex mutex;
@@ -109,14 +111,12 @@ int ComPortTransact(const uint8_t* request, int length, uint8_t* reply, int* rep
         return kCommandTimeout;
     }
 
-    const uint32_t waitTime = static_cast<uint32_t>(std::max(GetUserSettings().rs232cWaitTime, 0));
+    // The reply is taken as its bytes arrive: every wait ends as soon as the port has input, and
+    // one read takes all that has come.
     CReplyReader reader;
     const uint64_t readStart = clock.TickCount64();
+    uint8_t chunk[kReplyChunk];
     for (;;) {
-        // The body of a binary reply is read without the pause.
-        if (reader.GetKind() != CReplyReader::Kind::Binary) {
-            clock.Sleep(waitTime);
-        }
         const uint64_t elapsed = clock.TickCount64() - readStart;
         if (elapsed > timeout) {
             return kCommandTimeout;
@@ -125,15 +125,14 @@ int ComPortTransact(const uint8_t* request, int length, uint8_t* reply, int* rep
         if (ready < 0) {
             return kCommandIoError;
         }
-        uint8_t byte = 0;
-        const long got = ready == 0 ? 0 : state.port.ReadAvailable(&byte, 1);
+        if (ready == 0) {
+            return kCommandTimeout;  // nothing came in the rest of the time-out
+        }
+        const long got = state.port.ReadAvailable(chunk, sizeof chunk);
         if (got < 0) {
             return kCommandIoError;
         }
-        if (got == 0) {
-            continue;
-        }
-        const auto step = reader.Add(byte);
+        const auto step = reader.AddBytes(chunk, static_cast<size_t>(got));
         if (step == CReplyReader::Step::Overrun) {
             return kCommandIoError;
         }

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -102,7 +103,7 @@ void CDisplayProperty::CopyFrom(const CDisplayProperty& other)
     m_settings = other.m_settings;
     m_serialNumber = other.m_serialNumber;
     m_commandInterval = other.m_commandInterval;
-    m_lastSendTime = other.m_lastSendTime;
+    m_pacing = other.m_pacing;
     m_modelType = other.m_modelType;
     m_macAddressText = other.m_macAddressText;
     // Copies log their traffic under the same address as the original.
@@ -147,7 +148,7 @@ int CDisplayProperty::OpenSerial(const SerialPortSettings& settings)
         m_serialPort = std::make_unique<SerialPortHolder>();
     }
     m_settings.serial = settings;
-    m_lastSendTime = GetClock().TickCount64();
+    m_pacing->Restart();
     return 0;
 }
 
@@ -180,7 +181,7 @@ int CDisplayProperty::OpenLan(const ConnectionSettings& settings)
     // Loopback and other unlisted peers have no neighbour entry; the address is still known.
     m_ipAddressText = address;
     m_settings = settings;
-    m_lastSendTime = GetClock().TickCount64();
+    m_pacing->Restart();
     return 0;
 }
 
@@ -234,15 +235,6 @@ std::string CDisplayProperty::GetIpAddressText() const
     return m_ipAddressText;
 }
 
-void CDisplayProperty::PaceFirstGeneration()
-{
-    IClock& clock = GetClock();
-    const uint64_t since = clock.TickCount64() - m_lastSendTime;
-    if (m_commandInterval > 0 && since < static_cast<uint64_t>(m_commandInterval)) {
-        clock.Sleep(static_cast<uint32_t>(static_cast<uint64_t>(m_commandInterval) - since));
-    }
-}
-
 int CDisplayProperty::SendCommand(const uint8_t* request, int length, uint8_t* reply, int* replyLength)
 {
     if (request == nullptr || reply == nullptr || replyLength == nullptr || length <= 0 || *replyLength <= 0) {
@@ -268,8 +260,10 @@ int CDisplayProperty::SendCommand(const uint8_t* request, int length, uint8_t* r
         if (opened < 0) {
             return opened;
         }
+        // The turn also covers the settle time after an input change: no other path sends then.
+        std::optional<CSendPacing::Turn> turn;
         if (firstGeneration) {
-            PaceFirstGeneration();
+            turn.emplace(*m_pacing, m_commandInterval);
         }
         const int result = ComPortTransact(request, length, reply, replyLength, m_settings.serial.timeout);
         if (result < 0) {
@@ -277,7 +271,7 @@ int CDisplayProperty::SendCommand(const uint8_t* request, int length, uint8_t* r
         }
         if (firstGeneration) {
             CloseComPort();
-            m_lastSendTime = GetClock().TickCount64();
+            turn->Sent();
             const int status = CheckBinaryReplyStatus(reply, *replyLength);
             if (status >= 0 && IsLateFirstGenerationModel(ModelType.load()) && length >= 9 &&
                 request[7] == kSetInputSourceCode) {
@@ -306,10 +300,10 @@ int CDisplayProperty::SendBinaryOverLan(const uint8_t* request, int length, uint
     if (connected != 0) {
         return connected;
     }
-    PaceFirstGeneration();
+    CSendPacing::Turn turn(*m_pacing, m_commandInterval);
     m_tcpClient->BeginTransaction(m_settings.timeout);
     int result = m_tcpClient->SendAndReceive(request, length, reply, replyLength, m_settings.timeout);
-    m_lastSendTime = GetClock().TickCount64();
+    turn.Sent();
     if (result == 0) {
         result = CheckBinaryReplyStatus(reply, *replyLength);
     }

@@ -4,6 +4,7 @@
 // one command transaction at a time and returns the reply with a CommandResult.
 
 #include "control/connectionsettings.h"
+#include "control/sendpacing.h"
 #include "control/tcpclient.h"
 
 #include <cstdint>
@@ -43,19 +44,21 @@ public:
     // A connect that finds a model's variant gives the device the variant's model type.
     void SetModelType(int modelType) { m_modelType = modelType; }
     int64_t GetCommandInterval() const { return m_commandInterval; }
-    uint64_t GetLastSendTime() const { return m_lastSendTime; }
+    uint64_t GetLastSendTime() const { return m_pacing->LastSendTime(); }
+    // Whether the two objects reach the display through one pacing (copies of one another do).
+    bool SharesPacingWith(const CDisplayProperty& other) const { return m_pacing == other.m_pacing; }
 
 private:
     struct SerialPortHolder {};
 
     void CopyFrom(const CDisplayProperty& other);
-    void PaceFirstGeneration();
 
     int m_serialNumber = -1;
     ConnectionSettings m_settings;
     std::unique_ptr<SerialPortHolder> m_serialPort;
     std::unique_ptr<CTcpClient> m_tcpClient;
-    uint64_t m_lastSendTime = 0;
+    // Shared with every copy: one last-send time per display, whichever path sends.
+    std::shared_ptr<CSendPacing> m_pacing = std::make_shared<CSendPacing>();
     int64_t m_commandInterval = 0;
     int m_modelType = 0;
     std::string m_macAddressText;

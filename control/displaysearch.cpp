@@ -345,8 +345,12 @@ int SearchSerialSecondGeneration(DisplaySearchJob& job)
                 result = kCommandTextMalformed;
                 leave = true;
                 return false;
-            case IdOutcome::NoAnswer:
             case IdOutcome::Unreadable:
+                // A reply is read as fast as it arrives, so an unreadable one comes back at once:
+                // the display is asked again no sooner than a silent one would be.
+                clock.Sleep(static_cast<uint32_t>(kSerialTimeoutMs));
+                [[fallthrough]];
+            case IdOutcome::NoAnswer:
                 // Asked again in the next round, until the search has run long enough to give up.
                 if (noted - start > kSerialGiveUpMs) {
                     pending[id] = false;

@@ -43,6 +43,17 @@ CReplyReader::Step CReplyReader::Add(uint8_t byte)
     return Step::More;
 }
 
+CReplyReader::Step CReplyReader::AddBytes(const uint8_t* bytes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const Step step = Add(bytes[i]);
+        if (step != Step::More) {
+            return step;
+        }
+    }
+    return Step::More;
+}
+
 int CReplyReader::CopyTo(uint8_t* reply, int* replyLength) const
 {
     if (m_bytes.size() > static_cast<size_t>(*replyLength)) {

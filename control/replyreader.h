@@ -14,6 +14,9 @@ public:
 
     // Takes one byte; Done when the reply is complete, Overrun when it broke its budget.
     Step Add(uint8_t byte);
+    // Takes bytes up to the end of the reply; bytes after it are not part of the reply and are
+    // dropped. More when all were taken and the reply goes on.
+    Step AddBytes(const uint8_t* bytes, size_t count);
     Kind GetKind() const { return m_kind; }
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
     // Hands the finished reply over: 0, or -101 when it does not fit the caller's capacity.

@@ -78,22 +78,24 @@ int CTcpClient::SendAndReceive(const uint8_t* request, int length, uint8_t* repl
     const uint64_t deadline = DeadlineFor(timeoutMs);
     // A failed send shows up as a closed connection or a time-out while reading.
     m_socket.SendAll(request, static_cast<size_t>(length));
+    // One receive takes whatever of the reply has arrived; the display sends nothing after its
+    // reply on this connection, which closes after the transaction.
     CReplyReader reader;
+    uint8_t chunk[kReplyCapacity];
     for (;;) {
         const int waited = WaitForData(timeout, deadline);
         if (waited != 0) {
             return waited;
         }
-        uint8_t byte = 0;
         size_t received = 0;
-        const auto status = m_socket.Receive(&byte, 1, received);
+        const auto status = m_socket.Receive(chunk, sizeof chunk, received);
         if (status == CTcpSocket::Status::Closed) {
             return kCommandConnectionClosed;
         }
         if (status != CTcpSocket::Status::Ok) {
             return kCommandIoError;
         }
-        const auto step = reader.Add(byte);
+        const auto step = reader.AddBytes(chunk, received);
         if (step == CReplyReader::Step::Overrun) {
             return kCommandIoError;
         }

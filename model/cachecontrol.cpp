@@ -125,3 +125,79 @@ int CCacheControl::FillCurrentInputForced(CDisplayDevice* device, int force)
 }
 
 int CCacheControl::FillCurrentInput(CDisplayDevice* device) { return FillCurrentInputForced(device, 0); }
+
+void CCacheControl::BeginBulkRead()
+{
+    const std::lock_guard lock(m_refusalLock);
+    m_bulkRead = true;
+}
+
+void CCacheControl::EndBulkRead()
+{
+    const std::lock_guard lock(m_refusalLock);
+    m_bulkRead = false;
+}
+
+void CCacheControl::ForgetRefusals()
+{
+    const std::lock_guard lock(m_refusalLock);
+    m_refused.clear();
+}
+
+CCacheControl::RefusalKey CCacheControl::KeyOf(CDisplayDevice* device, int query)
+{
+    const auto lock = device->Lock();
+    const PictureAdjustment* input = device->GetCurrentInput();
+    const PictureSetting* setting = device->GetCurrentPictureSetting();
+    return {device, input != nullptr ? input->code : -1, setting != nullptr ? setting->code : -1, query};
+}
+
+bool CCacheControl::WasRefused(CDisplayDevice* device, int query) const
+{
+    const std::lock_guard lock(m_refusalLock);
+    return m_bulkRead && device != nullptr && m_refused.count(KeyOf(device, query)) != 0;
+}
+
+void CCacheControl::NoteRefused(CDisplayDevice* device, int query)
+{
+    const std::lock_guard lock(m_refusalLock);
+    if (m_bulkRead && device != nullptr)
+        m_refused.insert(KeyOf(device, query));
+}
+
+namespace {
+
+struct SendObserver {
+    std::mutex lock;
+    CDisplayDevice* device = nullptr;
+    std::function<void()> observer;
+};
+
+SendObserver& TheSendObserver()
+{
+    static SendObserver observer;
+    return observer;
+}
+
+}  // namespace
+
+void SetSendObserver(CDisplayDevice* device, std::function<void()> observer)
+{
+    SendObserver& state = TheSendObserver();
+    const std::lock_guard lock(state.lock);
+    state.device = observer ? device : nullptr;
+    state.observer = std::move(observer);
+}
+
+void NotifySend(CDisplayDevice* device)
+{
+    std::function<void()> observer;
+    {
+        SendObserver& state = TheSendObserver();
+        const std::lock_guard lock(state.lock);
+        if (device == nullptr || device != state.device)
+            return;
+        observer = state.observer;
+    }
+    observer();
+}

@@ -6,6 +6,11 @@
 // control logs it) and the reader goes on. The one control of each generation is registered here
 // by the cache manager.
 
+#include <functional>
+#include <mutex>
+#include <set>
+#include <tuple>
+
 class CDisplayDevice;
 class CDisplayCommandControl;
 
@@ -49,9 +54,35 @@ public:
     // The unknown eco and power-management values (the command batches read them before they
     // switch those features off); 0 on a generation without them.
     virtual int ReadEcoSettings(CDisplayDevice* /*device*/) { return 0; }
+
+    // A bulk read asks no question twice: while one runs, a query whose answer the device
+    // refused (or that failed) in the input and picture mode shown is not asked again there, nor
+    // in a later bulk read of the same held values. A read into an empty device forgets them
+    // first. Outside a bulk read every query is asked.
+    void BeginBulkRead();
+    void EndBulkRead();
+    void ForgetRefusals();
+    // Whether the query (a command code of the generation) was refused for the device in its
+    // current input and picture mode during the running bulk read.
+    bool WasRefused(CDisplayDevice* device, int query) const;
+    void NoteRefused(CDisplayDevice* device, int query);
+
+private:
+    using RefusalKey = std::tuple<const CDisplayDevice*, int, int, int>;
+    static RefusalKey KeyOf(CDisplayDevice* device, int query);
+
+    mutable std::mutex m_refusalLock;
+    bool m_bulkRead = false;
+    std::set<RefusalKey> m_refused;
 };
 
 // The one cache control of each generation; null until the cache manager registers them.
 void SetGenerationCacheControls(CCacheControl* orvel, CCacheControl* pellar);
 CCacheControl* GetOrvelCacheControl();
 CCacheControl* GetPellarCacheControl();
+
+// Called before every synchronous send to a display, on the sending thread: a bulk read of a
+// display whose values are held switches the display's input and picture mode only when a query
+// goes out. One observer at a time; a null observer removes it.
+void SetSendObserver(CDisplayDevice* device, std::function<void()> observer);
+void NotifySend(CDisplayDevice* device);

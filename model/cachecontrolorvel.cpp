@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/appglobals.h"
+#include "control/binaryframe.h"
 #include "model/displaycommandcontrol.h"
 #include "model/orveldisplaydevice.h"
 #include "model/tilinginfo.h"
@@ -91,15 +92,23 @@ bool CCacheControlOrvel::QueryVideoParameters(COrvelDisplayDevice* device, CDisp
 
 bool CCacheControlOrvel::QueryVideoParameters2(COrvelDisplayDevice* device, CDisplayCommandControl* control)
 {
+    if (WasRefused(device, kBinaryGetVideoParameters2))
+        return false;
     int code = -1;
     int gamma = -1;
     int blackLevel = 0;
-    if (control->GetVideoParameters2(device, &code, &gamma, &blackLevel) < 0)
+    if (control->GetVideoParameters2(device, &code, &gamma, &blackLevel) < 0) {
+        NoteRefused(device, kBinaryGetVideoParameters2);
         return false;
+    }
     const auto lock = device->Lock();
     device->SetColorTemperature(code);
     device->SetGamma(gamma);
     device->SetBlackLevel(blackLevel);
+    // A value the device does not take (a gamma byte of 0) would come back the same when asked
+    // again in this input and mode.
+    if (!device->GetColorTemperature() || !device->GetGamma() || !device->GetBlackLevel())
+        NoteRefused(device, kBinaryGetVideoParameters2);
     return true;
 }
 

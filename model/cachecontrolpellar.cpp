@@ -771,9 +771,10 @@ int CCacheControlPellar::ReadDateAndTime(CDisplayDevice* device)
             d->SetPresentTime(0, 0);
         return 1;
     }
+    const bool dateAndTimeKnown = d->GetPresentYear() && d->GetPresentMonth() && d->GetPresentDate() &&
+                                  d->GetPresentHour() && d->GetPresentMinute();
     if (variant == 4 || variant == 8) {
-        if (d->GetPresentYear() && d->GetPresentMonth() && d->GetPresentDate() && d->GetPresentHour() &&
-            d->GetPresentMinute())
+        if (dateAndTimeKnown)
             return 0;
         const int year = DefaultYear(variant);
         if (!QueryDateAndTime(c, d, year) && year >= 2015 && year <= 2099)
@@ -781,7 +782,7 @@ int CCacheControlPellar::ReadDateAndTime(CDisplayDevice* device)
         return 1;
     }
     if (variant == 7)
-        return QueryDateAndTime(c, d, 2015) ? 1 : 0;
+        return !dateAndTimeKnown && QueryDateAndTime(c, d, 2015) ? 1 : 0;
     return 0;
 }
 

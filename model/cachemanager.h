@@ -6,10 +6,14 @@
 // sink; only one bulk read runs at a time and it cannot be cancelled.
 
 #include <atomic>
+#include <functional>
+#include <map>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "model/cachecontrolorvel.h"
@@ -62,6 +66,15 @@ public:
 
 private:
     void Step(int& steps, int total);
+    int ReadAllSettingsOnce(CDisplayDevice* target, int allInputs);
+    // Reads every picture mode of the input the device has selected; switchTo puts the display
+    // (or only the device) on a mode.
+    void ReadModes(CDisplayDevice* target, const std::vector<int>& modes, const std::function<void(int)>& switchTo,
+                   int& steps, int total);
+    int ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl& control, int startInput,
+                       const std::vector<int>& visited, int total);
+    int ReadHeldSettings(CDisplayDevice* target, CDisplayCommandControl& control, int startInput,
+                         const std::vector<int>& visited, const std::map<int, int>& startModes, int total);
 
     IMessageSink* m_sink = nullptr;
     std::thread m_thread;
@@ -69,6 +82,10 @@ private:
     std::condition_variable m_finishedChanged;
     bool m_finished = true;
     std::vector<int> m_skippedInputs;  // under m_mutex
+    // The displays a bulk read has filled (device, its serial number, every input or only the
+    // current one); a later read of one of them switches the display only where it must ask.
+    using HeldKey = std::tuple<const CDisplayDevice*, int, bool>;
+    std::set<HeldKey> m_held;  // under m_mutex
     std::atomic<int> m_exitCode{0};
 };
 

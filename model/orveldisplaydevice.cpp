@@ -383,6 +383,8 @@ int COrvelDisplayDevice::RefreshWhiteBalances()
         cache->ReadWhiteBalance(this);
     }
     SetColorTemperature(*remembered);
-    cache->SelectColorTemperature(this, *remembered);
+    // The display is put back only when it was switched away.
+    if (switched)
+        cache->SelectColorTemperature(this, *remembered);
     return switched ? 1 : 0;
 }

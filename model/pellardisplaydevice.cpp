@@ -515,6 +515,8 @@ int CPellarDisplayDevice::ReloadPositionSize()
     if (probe < 0)
         return probe;
     ClearPosSizeSettings();
+    // The probe's answer is the horizontal position: the group's read does not ask it again.
+    SetHorizontalPosition(position);
     return cache->ReadPositionSize(this);
 }
 

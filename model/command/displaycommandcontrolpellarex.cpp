@@ -171,11 +171,20 @@ int CDisplayCommandControlPellarEx::GetModelName(CDisplayDevice* device, std::st
     if (result < 0)
         return result;
     std::string version;
+    std::string versionParameter;
     result = Exchange(
         device, record, [](uint8_t* frame, int* length) { return BuildGetSoftVersionCommand(frame, length); },
-        [&](const uint8_t* reply, int length) { return ParseGetSoftVersionReply(reply, length, &version); });
+        [&](const uint8_t* reply, int length) {
+            const int parsed = ParseGetSoftVersionReply(reply, length, &version);
+            if (parsed >= 0)
+                ReadTextParameter("QRV", {}, reply, length, &versionParameter);
+            return parsed;
+        });
     if (result < 0)
         return result;
+    // The same answer is the display's software version: it is not asked for again.
+    if (!device->GetVersion())
+        device->SetVersion(Cut(versionParameter, kSoftVersionLength));
     std::string code = StripControlCharacters(modelName.substr(0, kModelCodePrefixLength) + version);
     const int normalised = NormalizeModelName(&code);
     *text = code;

@@ -1,5 +1,7 @@
 #include "model/command/displaycommandmanager.h"
 
+#include "model/cachecontrol.h"
+
 #include "app/messagemanager.h"
 #include "app/modelcatalog.h"
 #include "app/tracelog.h"
@@ -72,6 +74,7 @@ int CDisplayCommandManager::SendCommand(_CommandInfo* record, CDisplayDevice* de
     if (record == nullptr || device == nullptr) {
         return E_POINTER;
     }
+    NotifySend(device);
     m_sendMgr.TraceFrame(*device, kTraceSent, record->request.data(), record->requestLength, __FILE__, __LINE__);
     const int result = m_sendMgr.SendNow(*record, *device, refresh);
     m_sendMgr.TraceFrame(*device, kTraceReceived, record->reply.data(), record->replyLength, __FILE__, __LINE__);

@@ -161,6 +161,49 @@ int CDisplayCommandControlPellarEx::AppendSuspendCommands(CDisplayDevice* device
     return AppendSuspendCommands(device, &switched, list);
 }
 
+namespace {
+
+// The eco and power-management features that are on now, each set in into: to its "off" value,
+// or (keepValue) to the value it has now, which puts back what the "off" values changed. True
+// when any is on.
+bool CollectDisturbingFeatures(const CPellarDisplayDevice& pellar, CPellarDisplayDevice& into, bool keepValue)
+{
+    using D = CPellarDisplayDevice;
+    const int modelType = pellar.GetModelType();
+    bool anything = false;
+    const auto switchOff = [&](bool on, void (D::*setter)(int), std::optional<int> (D::*getter)() const) {
+        if (!on)
+            return;
+        (into.*setter)(keepValue ? *(pellar.*getter)() : 0);
+        anything = true;
+    };
+    const auto isOne = [](std::optional<int> value) { return value == 1; };
+    const std::optional<int> eco = pellar.GetEcoMode();
+    switchOff(eco && *eco != 0, &D::SetEcoMode, &D::GetEcoMode);
+    switchOff(isOne(pellar.GetNoSignalPowerOff()), &D::SetNoSignalPowerOff, &D::GetNoSignalPowerOff);
+    switchOff(isOne(pellar.GetHDMIPowerManagement()), &D::SetHDMIPowerManagement, &D::GetHDMIPowerManagement);
+    switchOff(isOne(pellar.GetHDMI2PowerManagement()) && IsModelIn(modelType, {{5, 28}, {32, 32}}),
+              &D::SetHDMI2PowerManagement, &D::GetHDMI2PowerManagement);
+    const bool slotModel = modelType == 20 || modelType == 25;
+    switchOff(isOne(pellar.GetHDMI3PowerManagement()) && slotModel, &D::SetHDMI3PowerManagement, &D::GetHDMI3PowerManagement);
+    switchOff(isOne(pellar.GetUSBCPowerManagement()) && slotModel, &D::SetUSBCPowerManagement, &D::GetUSBCPowerManagement);
+    switchOff(isOne(pellar.GetVELTRUNKPowerManagement()) && ModelHasVeltrunkInput(),
+              &D::SetVELTRUNKPowerManagement, &D::GetVELTRUNKPowerManagement);
+    switchOff(isOne(pellar.GetDVI1PowerManagement()) && !slotModel, &D::SetDVI1PowerManagement, &D::GetDVI1PowerManagement);
+    switchOff(isOne(pellar.GetDVI2PowerManagement()) && IsModelIn(modelType, {{4, 4}, {29, 31}}),
+              &D::SetDVI2PowerManagement, &D::GetDVI2PowerManagement);
+    switchOff(isOne(pellar.GetPCPowerManagement()) && ModelHasPcInput(), &D::SetPCPowerManagement, &D::GetPCPowerManagement);
+    switchOff(isOne(pellar.GetDisplayPortPowerManagement()) && ModelHasDisplayPortInput(),
+              &D::SetDisplayPortPowerManagement, &D::GetDisplayPortPowerManagement);
+    switchOff(isOne(pellar.GetSLOTPowerManagement()) && slotModel, &D::SetSLOTPowerManagement, &D::GetSLOTPowerManagement);
+    switchOff(isOne(pellar.GetPowerSave()), &D::SetPowerSave, &D::GetPowerSave);
+    const std::optional<int> standby = pellar.GetStandbyPowerExtended();
+    switchOff(standby && *standby != 0, &D::SetStandbyPowerExtended, &D::GetStandbyPowerExtended);
+    return anything;
+}
+
+}  // namespace
+
 int CDisplayCommandControlPellarEx::AppendSuspendCommands(CDisplayDevice* device, int* switched,
                                                          CommandInfoList& list)
 {
@@ -181,37 +224,8 @@ int CDisplayCommandControlPellarEx::AppendSuspendCommands(CDisplayDevice* device
         return result;
 
     // A settings container that holds only the "off" values of what is on now.
-    const int modelType = pellar->GetModelType();
-    CPellarDisplayDevice off(modelType, -1);
-    bool anything = false;
-    const auto switchOff = [&](bool on, void (CPellarDisplayDevice::*setter)(int)) {
-        if (!on)
-            return;
-        (off.*setter)(0);
-        anything = true;
-    };
-    const auto isOne = [](std::optional<int> value) { return value == 1; };
-    const std::optional<int> eco = pellar->GetEcoMode();
-    switchOff(eco && *eco != 0, &CPellarDisplayDevice::SetEcoMode);
-    switchOff(isOne(pellar->GetNoSignalPowerOff()), &CPellarDisplayDevice::SetNoSignalPowerOff);
-    switchOff(isOne(pellar->GetHDMIPowerManagement()), &CPellarDisplayDevice::SetHDMIPowerManagement);
-    switchOff(isOne(pellar->GetHDMI2PowerManagement()) && IsModelIn(modelType, {{5, 28}, {32, 32}}),
-              &CPellarDisplayDevice::SetHDMI2PowerManagement);
-    const bool slotModel = modelType == 20 || modelType == 25;
-    switchOff(isOne(pellar->GetHDMI3PowerManagement()) && slotModel, &CPellarDisplayDevice::SetHDMI3PowerManagement);
-    switchOff(isOne(pellar->GetUSBCPowerManagement()) && slotModel, &CPellarDisplayDevice::SetUSBCPowerManagement);
-    switchOff(isOne(pellar->GetVELTRUNKPowerManagement()) && ModelHasVeltrunkInput(),
-              &CPellarDisplayDevice::SetVELTRUNKPowerManagement);
-    switchOff(isOne(pellar->GetDVI1PowerManagement()) && !slotModel, &CPellarDisplayDevice::SetDVI1PowerManagement);
-    switchOff(isOne(pellar->GetDVI2PowerManagement()) && IsModelIn(modelType, {{4, 4}, {29, 31}}),
-              &CPellarDisplayDevice::SetDVI2PowerManagement);
-    switchOff(isOne(pellar->GetPCPowerManagement()) && ModelHasPcInput(), &CPellarDisplayDevice::SetPCPowerManagement);
-    switchOff(isOne(pellar->GetDisplayPortPowerManagement()) && ModelHasDisplayPortInput(),
-              &CPellarDisplayDevice::SetDisplayPortPowerManagement);
-    switchOff(isOne(pellar->GetSLOTPowerManagement()) && slotModel, &CPellarDisplayDevice::SetSLOTPowerManagement);
-    switchOff(isOne(pellar->GetPowerSave()), &CPellarDisplayDevice::SetPowerSave);
-    const std::optional<int> standby = pellar->GetStandbyPowerExtended();
-    switchOff(standby && *standby != 0, &CPellarDisplayDevice::SetStandbyPowerExtended);
+    CPellarDisplayDevice off(pellar->GetModelType(), -1);
+    const bool anything = CollectDisturbingFeatures(*pellar, off, false);
 
     result = AppendPowerManagementCommands(device, &off, own);
     if (result < 0)
@@ -231,8 +245,11 @@ int CDisplayCommandControlPellarEx::AppendRestoreCommands(CDisplayDevice* device
         return E_POINTER;
     CommandInfoList own;
     int result = AppendPellarFrame(device, own, BindValue(BuildSetOnScreenDisplayCommand, 0));
+    // Only what the suspend switched off goes back: the values it left alone were never changed.
+    CPellarDisplayDevice back(pellar->GetModelType(), -1);
+    CollectDisturbingFeatures(*pellar, back, true);
     if (result >= 0)
-        result = AppendPowerManagementCommands(device, device, own);
+        result = AppendPowerManagementCommands(device, &back, own);
     const std::optional<int> osd = pellar->GetOnScreenDisplay();
     if (result >= 0 && osd != 0)
         result = AppendPellarFrame(device, own, BindValue(BuildSetOnScreenDisplayCommand, 1));

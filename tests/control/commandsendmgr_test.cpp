@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -620,4 +621,54 @@ TEST(OfflineSender, EveryRecordSucceedsAtOnceWithAnEmptyReply)
     // No value could be read back, so nothing can be undone.
     EXPECT_EQ(manager.History().GetBatchCount(), 0);
     EXPECT_FALSE(manager.IsSenderBusy());
+}
+
+// Queued batches and synchronous commands to one first-generation display, one after the other:
+// whichever path sends, no two frames reach the display closer than its command interval.
+TEST(LanSender, MixedBatchesAndSynchronousCommandsKeepThePacing)
+{
+    ScopedModelType model(1);
+    FakeClock clock(100000);
+    ScopedClock scopedClock(clock);
+    SimWallConfig config;
+    config.modelType = 1;
+    config.firstAddress = "127.0.31.11";
+    config.port = 0;
+    config.udpPort = -1;
+    CSimDisplayWall wall(config);
+    std::string error;
+    ASSERT_TRUE(wall.Start(error)) << error;
+    std::mutex arrivalsLock;
+    std::vector<uint64_t> arrivals;
+    wall.Display(0).SetBinaryHandler(kBinaryGetPowerState, [&](SimDisplayState&, const SimBinaryRequest&) {
+        const std::lock_guard lock(arrivalsLock);
+        arrivals.push_back(GetClock().TickCount64());
+        return SimBinaryResult{true, {2}, 0};
+    });
+    CDisplayProperty device(1);
+    ConnectionSettings settings;
+    settings.SetLan(config.firstAddress, wall.Endpoint(0).Port(), "", "", 2000);
+    ASSERT_EQ(device.OpenLan(settings), 0);
+    device.SetSerialNumber(1);
+    CCommandSendMgr manager;
+    ASSERT_EQ(manager.RegisterDisplay(&device), 0);
+    ASSERT_EQ(manager.Start(), 0);
+
+    const Bytes query = BinaryFrame(1, kBinaryGetPowerState);
+    constexpr int kRounds = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        manager.QueueBatch({Record(query, 1), Record(query, 1), Record(query, 1)});
+        ASSERT_TRUE(WaitFor([&] { return manager.IsSenderBusy(); }));
+        _CommandInfo record = Record(query);
+        EXPECT_EQ(manager.SendNow(record, device, false), 0);
+        ASSERT_EQ(PopCompleted(manager, 3).size(), 3u);
+    }
+    manager.Stop();
+    manager.ResetRegistrations();
+
+    const std::lock_guard lock(arrivalsLock);
+    ASSERT_EQ(arrivals.size(), static_cast<size_t>(4 * kRounds));
+    for (size_t i = 1; i < arrivals.size(); ++i) {
+        EXPECT_GE(arrivals[i] - arrivals[i - 1], static_cast<uint64_t>(device.GetCommandInterval())) << "gap " << i;
+    }
 }

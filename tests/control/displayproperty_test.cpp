@@ -604,3 +604,27 @@ TEST(DisplayProperty, BinaryLanTransactionsCloseTheirSocketOnEveryPath)
         EXPECT_EQ(Send(connection, kGetPower1).result, 0) << static_cast<int>(c.kind);
     }
 }
+
+// A reply is taken as its bytes arrive: a text transaction over RS-232C pauses on nothing, and a
+// reply that comes byte by byte is still whole.
+TEST_F(SerialConnection, TextReplyIsReadWithoutPauses)
+{
+    ScopedModelType model(4);
+    StartChain(4);
+    const std::vector<uint8_t> query = {0x02, 'A', 'D', '9', '4', ';', 'R', 'A', 'D', ':', '0', '0', '1', ';', 'Q', 'P', 'W', 0x03};
+    const uint64_t sleptBefore = m_clock.TotalSlept();
+    Transaction t = Send(*m_connection, query);
+    EXPECT_EQ(t.result, 0);
+    EXPECT_EQ(std::string(t.reply.begin(), t.reply.end()), "\x02" "AD94;RAD:001;QPW:1\x03");
+    EXPECT_EQ(m_clock.TotalSlept() - sleptBefore, 0u);
+
+    SimFault trickle;
+    trickle.kind = SimFaultKind::Trickle;
+    trickle.delayMs = 2;
+    trickle.rawReply = {0x02, 'A', 'D', '9', '4', ';', 'R', 'A', 'D', ':', '0', '0', '1', ';', 'Q', 'P', 'W', ':', '1', 0x03};
+    trickle.times = 1;
+    m_wall->Display(0).SetFault(trickle);
+    t = Send(*m_connection, query);
+    EXPECT_EQ(t.result, 0);
+    EXPECT_EQ(std::string(t.reply.begin(), t.reply.end()), "\x02" "AD94;RAD:001;QPW:1\x03");
+}

@@ -63,7 +63,7 @@ struct BulkFixture {
 TEST(CacheManager, BulkReadOfOneInputMakesSixStepsAndRestoresItsMode)
 {
     BulkFixture f;
-    f.readers.Answer("ReadAllWhiteBalances", 0);  // nothing read: every mode but DICOM tries again
+    f.readers.Answer("ReadAllWhiteBalances", 0);  // nothing read: the input's other modes do not try again
     ASSERT_TRUE(f.manager.StartReadAllSettings(&f.device, 0));
     ASSERT_TRUE(f.manager.WaitReadAllSettings(10000));
     EXPECT_EQ(f.manager.LastExitCode(), 0);
@@ -73,7 +73,7 @@ TEST(CacheManager, BulkReadOfOneInputMakesSixStepsAndRestoresItsMode)
     EXPECT_EQ(f.Switches(), (Calls{"SetInput 101", "SetPictureMode 100", "SetPictureMode 101", "SetPictureMode 102",
                                    "SetPictureMode 101", "SetInput 101"}));
     EXPECT_EQ(f.readers.Count("ReadPictureValues"), 3);
-    EXPECT_EQ(f.readers.Count("ReadAllWhiteBalances"), 3);
+    EXPECT_EQ(f.readers.Count("ReadAllWhiteBalances"), 1);
     EXPECT_EQ(f.readers.Count("ReadOtherSettings"), 3);
     const auto lock = f.device.Lock();
     EXPECT_EQ(f.device.GetCurrentInput()->code, 101);
@@ -93,8 +93,8 @@ TEST(CacheManager, DicomModeNeverStartsTheWhiteBalanceRead)
     BulkFixture f(5, 400, 305);
     f.readers.Answer("ReadAllWhiteBalances", 0);
     EXPECT_EQ(f.manager.ReadAllSettings(&f.device, 0), 1);
-    // Modes 300-305: every mode but 305 tries, since none reads anything.
-    EXPECT_EQ(f.readers.Count("ReadAllWhiteBalances"), 5);
+    // Modes 300-305: only 300, the first mode other than DICOM, tries; nothing read does not retry.
+    EXPECT_EQ(f.readers.Count("ReadAllWhiteBalances"), 1);
     EXPECT_EQ(f.readers.Count("ReadPictureValues"), 6);
     EXPECT_EQ(f.Switches().back(), "SetInput 400");
 }

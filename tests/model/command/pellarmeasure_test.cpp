@@ -104,15 +104,10 @@ TEST_F(PellarMeasure, SuspendAndRestoreListsSwitchEcoAndPowerSave)
     m_device.SetDisplayId(0);
     CommandInfoList restore;
     EXPECT_EQ(m_control.AppendRestoreCommands(&m_device, restore), 0);
-    std::vector<std::string> texts = Texts(restore);
-    ASSERT_GE(texts.size(), 6u);
-    EXPECT_EQ(texts[0], "OSP:OSD0");
-    EXPECT_EQ(texts[1], "SSU:ECS0");
-    for (size_t index = 2; index + 4 < texts.size(); ++index)
-        EXPECT_EQ(texts[index].substr(0, 4) + texts[index].back(), "SSU:0") << texts[index];
-    const std::vector<std::string> tail(texts.end() - 4, texts.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"SSU:ECO1", "SSU:ECS2", "OSP:OSD1", "VDO"}));
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "SSU:D1H0"), texts.end());
+    // Only what the suspend switched off goes back; values it left alone (DVI power management
+    // at 0, among others) are not sent again.
+    const std::vector<std::string> texts = Texts(restore);
+    EXPECT_EQ(texts, (std::vector<std::string>{"OSP:OSD0", "SSU:ECS0", "SSU:ECO1", "SSU:ECS2", "OSP:OSD1", "VDO"}));
 
     for (const _CommandInfo& record : suspend)
         EXPECT_EQ(record.undoFlag, 1);

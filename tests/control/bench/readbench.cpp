@@ -1,0 +1,353 @@
+// quilvane-readbench: reads every setting of one simulated display (the same display code that
+// quilvane-sim plays, run in this process so that every frame on the wire can be counted) over
+// LAN and over a pseudo-terminal, twice: the first read into an empty device, the second with
+// every value held. For each read it prints the frames sent, the strict repeats (a query asked
+// again with no setting frame sent since its last asking), the time taken and the floor of the
+// same run:
+//   - binary command set: frames x command interval (+1200 ms per input switch of types 33/34
+//     over RS-232C, the settle time the display needs);
+//   - text command set over RS-232C: the 9600-baud wire time of every request and reply
+//     (10 bits a byte);
+//   - text command set over LAN: the time a raw client takes to replay the same frames.
+// Not a test: run by hand, e.g.  build/rel/tests/control/bench/quilvane-readbench --interval 20
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/appglobals.h"
+#include "app/modelcatalog.h"
+#include "control/comport.h"
+#include "control/replyreader.h"
+#include "model/cachemanager.h"
+#include "model/command/displaycommandcontrolorvelex.h"
+#include "model/command/displaycommandcontrolpellarex.h"
+#include "model/orveldisplaydevice.h"
+#include "model/pellardisplaydevice.h"
+#include "sim/simdisplaywall.h"
+
+namespace {
+
+using Frame = std::vector<uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kComPort = 91;
+constexpr int kReplyTimeoutMs = 2000;
+
+double Seconds(Clock::time_point from)
+{
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+bool IsBinary(const Frame& frame)
+{
+    return !frame.empty() && frame[0] == 0xA6;
+}
+
+// The command of a request without its transport framing: LAN "00...CR", serial STX [ID prefix] ... ETX.
+std::string CommandText(const Frame& frame)
+{
+    std::string text(frame.begin(), frame.end());
+    if (!text.empty() && text.front() == '\x02')
+        text.erase(0, 1);
+    if (text.rfind("00", 0) == 0)
+        text.erase(0, 2);
+    const size_t prefix = text.find("RAD:");
+    if (text.rfind("AD94;", 0) == 0 && prefix != std::string::npos && text.find(';', prefix) != std::string::npos)
+        text.erase(0, text.find(';', prefix) + 1);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\x03'))
+        text.pop_back();
+    return text;
+}
+
+bool IsQuery(const Frame& frame)
+{
+    if (IsBinary(frame))
+        return frame.size() > 7 && (frame[7] & 1) != 0;
+    const std::string text = CommandText(frame);
+    return !text.empty() && text[0] == 'Q';
+}
+
+// Queries asked again while nothing was set since their last asking.
+int StrictRepeats(const std::vector<Frame>& frames)
+{
+    std::set<std::string> asked;
+    int repeats = 0;
+    for (const Frame& frame : frames) {
+        if (!IsQuery(frame)) {
+            asked.clear();
+            continue;
+        }
+        if (!asked.insert(std::string(frame.begin(), frame.end())).second)
+            ++repeats;
+    }
+    return repeats;
+}
+
+// Reads one reply in as few calls as the framing allows; the reply's bytes, empty on failure.
+Frame ReadReply(int fd)
+{
+    CReplyReader reader;
+    uint8_t buffer[512];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, kReplyTimeoutMs) <= 0)
+            return {};
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            return {};
+        for (ssize_t i = 0; i < got; ++i) {
+            const auto step = reader.Add(buffer[i]);
+            if (step == CReplyReader::Step::Overrun)
+                return {};
+            if (step == CReplyReader::Step::Done)
+                return reader.Bytes();
+        }
+    }
+}
+
+int ConnectTo(const std::string& address, int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A raw client's replay of the frames over LAN: one connection a frame, the greeting read first
+// for the text set. The total reply bytes go to replyBytes.
+double ReplayLan(const std::vector<Frame>& frames, const std::string& address, int port)
+{
+    const auto start = Clock::now();
+    for (const Frame& frame : frames) {
+        const int fd = ConnectTo(address, port);
+        if (fd < 0)
+            return -1;
+        if (!IsBinary(frame)) {
+            char greeting[64];
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, kReplyTimeoutMs) <= 0 || read(fd, greeting, sizeof greeting) <= 0) {
+                close(fd);
+                return -1;
+            }
+        }
+        if (write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size()) || ReadReply(fd).empty()) {
+            close(fd);
+            return -1;
+        }
+        close(fd);
+    }
+    return Seconds(start);
+}
+
+// The replies to the frames over the pseudo-terminal, for their wire time; -1 on failure.
+long ReplaySerialBytes(const std::vector<Frame>& frames, const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    termios t{};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+    long bytes = 0;
+    for (const Frame& frame : frames) {
+        if (write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) {
+            close(fd);
+            return -1;
+        }
+        const Frame reply = ReadReply(fd);
+        if (reply.empty()) {
+            close(fd);
+            return -1;
+        }
+        bytes += static_cast<long>(frame.size() + reply.size());
+    }
+    close(fd);
+    return bytes;
+}
+
+struct Options {
+    std::vector<int> types{1, 4, 33};
+    bool lan = true;
+    bool serial = true;
+    int interval = 0;  // 0: the display's own command interval
+    bool dump = false;  // print every frame of every read
+};
+
+std::unique_ptr<CDisplayDevice> MakeDevice(int modelType)
+{
+    if (IsFirstGenerationModel())
+        return std::make_unique<COrvelDisplayDevice>(modelType, 0);
+    return std::make_unique<CPellarDisplayDevice>(modelType, 0);
+}
+
+bool Run(int modelType, bool serial, const Options& options)
+{
+    const ScopedModelType model(modelType);
+    const ScopedConnectionMode mode(serial ? kConnectionModeRs232c : kConnectionModeLan);
+    SimWallConfig config;
+    config.modelType = modelType;
+    config.firstAddress = "127.0.71." + std::to_string(modelType);
+    config.port = 0;
+    config.udpPort = -1;
+    config.lan = !serial;
+    config.serial = serial;
+    CSimDisplayWall wall(config);
+    std::string error;
+    if (!wall.Start(error)) {
+        std::fprintf(stderr, "type %d: %s\n", modelType, error.c_str());
+        return false;
+    }
+    auto device = MakeDevice(modelType);
+    const std::string comVariable = "QUILVANE_COM" + std::to_string(kComPort);
+    if (serial) {
+        setenv(comVariable.c_str(), wall.Chain()->SlavePath().c_str(), 1);
+        device->OpenSerial(SerialPortSettings{kComPort, kReplyTimeoutMs});
+        device->SetDisplayId(1);
+    } else {
+        ConnectionSettings settings;
+        settings.SetLan(config.firstAddress, wall.Endpoint(0).Port(), "", "", kReplyTimeoutMs);
+        device->OpenLan(settings);
+    }
+    if (options.interval > 0)
+        device->SetCommandInterval(options.interval);
+    const bool binary = UsesBinaryCommandSet();
+    // One manager for both reads, as the program has one.
+    CCacheManager manager;
+    bool ok = true;
+    for (int pass = 1; pass <= 2; ++pass) {
+        CSimDisplay& display = wall.Display(0);
+        const SimDisplayState before = display.State();
+        if (serial)
+            wall.Chain()->ClearReceived();
+        else
+            display.ClearReceived();
+        const auto start = Clock::now();
+        manager.StartReadAllSettings(device.get(), 1);
+        manager.WaitReadAllSettings(24 * 3600 * 1000);
+        const double seconds = Seconds(start);
+        const std::vector<Frame> frames = serial ? wall.Chain()->Received() : display.Received();
+        const SimDisplayState after = display.State();
+        // The floor of the same run.
+        double floor = 0;
+        const char* floorName = "";
+        if (binary) {
+            floor = static_cast<double>(frames.size()) * static_cast<double>(device->GetCommandInterval()) / 1000.0;
+            if (serial && (modelType == 33 || modelType == 34)) {
+                for (const Frame& frame : frames)
+                    if (frame.size() > 7 && frame[7] == 0xAC)
+                        floor += 1.2;
+            }
+            floorName = "frames x interval";
+        } else {
+            display.UpdateState([&](SimDisplayState& s) { s = before; });
+            if (serial) {
+                CloseComPort();
+                const long bytes = ReplaySerialBytes(frames, wall.Chain()->SlavePath());
+                floor = bytes < 0 ? -1 : static_cast<double>(bytes) * 10.0 / 9600.0;
+                floorName = "9600-baud wire";
+            } else {
+                floor = ReplayLan(frames, config.firstAddress, wall.Endpoint(0).Port());
+                floorName = "raw client";
+            }
+            display.UpdateState([&](SimDisplayState& s) { s = after; });
+        }
+        std::printf("type %2d %-6s read %d: %5zu frames %4d strict repeats %8.2f s  floor (%s) %8.2f s  ratio %.2f%s\n",
+                    modelType, serial ? "RS232C" : "LAN", pass, frames.size(), StrictRepeats(frames), seconds,
+                    floorName, floor, floor > 0 ? seconds / floor : 0.0,
+                    manager.LastExitCode() == 0 ? "" : "  (read failed)");
+        if (options.dump) {
+            for (const Frame& frame : frames) {
+                std::string line;
+                for (const uint8_t byte : frame) {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, byte >= 0x20 && byte < 0x7F ? "%c" : "<%02X>", byte);
+                    line += hex;
+                }
+                std::printf("  %s\n", line.c_str());
+            }
+        }
+        std::fflush(stdout);
+        ok = ok && manager.LastExitCode() == 0 && floor >= 0;
+    }
+    device->Close();
+    if (serial)
+        unsetenv(comVariable.c_str());
+    return ok;
+}
+
+std::vector<int> ParseTypes(const char* text)
+{
+    std::vector<int> types;
+    std::stringstream list(text);
+    std::string item;
+    while (std::getline(list, item, ','))
+        types.push_back(std::atoi(item.c_str()));
+    return types;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (option == "--types" && value != nullptr) {
+            options.types = ParseTypes(value);
+            ++i;
+        } else if (option == "--interval" && value != nullptr) {
+            options.interval = std::atoi(value);
+            ++i;
+        } else if (option == "--dump") {
+            options.dump = true;
+        } else if (option == "--lan-only") {
+            options.serial = false;
+        } else if (option == "--serial-only") {
+            options.lan = false;
+        } else {
+            std::fputs("Usage: quilvane-readbench [--types 1,4,33] [--interval MS] [--lan-only | --serial-only] [--dump]\n"
+                       "Reads a whole simulated display of each type over LAN and over a pseudo-terminal,\n"
+                       "twice, and prints frames, strict repeats, time, the floor of the run and the ratio.\n"
+                       "--interval sets the first-generation command interval (default: the display's own);\n"
+                       "--dump prints every frame sent.\n",
+                       stderr);
+            return 2;
+        }
+    }
+    CDisplayCommandControlOrvelEx orvel;
+    SetGenerationCommandControls(&orvel, &theDisplayCommandControlPellar);
+    bool ok = true;
+    for (const int type : options.types) {
+        if (type < kModelTypeFirst || type > kModelTypeLast)
+            continue;
+        if (options.lan)
+            ok = Run(type, false, options) && ok;
+        if (options.serial)
+            ok = Run(type, true, options) && ok;
+    }
+    SetGenerationCommandControls(nullptr, nullptr);
+    return ok ? 0 : 1;
+}
