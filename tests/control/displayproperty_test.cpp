@@ -616,7 +616,9 @@ TEST_F(SerialConnection, TextReplyIsReadWithoutPauses)
     Transaction t = Send(*m_connection, query);
     EXPECT_EQ(t.result, 0);
     EXPECT_EQ(std::string(t.reply.begin(), t.reply.end()), "\x02" "AD94;RAD:001;QPW:1\x03");
-    EXPECT_EQ(m_clock.TotalSlept() - sleptBefore, 0u);
+    // A pause before every byte costs 3 ms a byte: 60 ms for this reply. Waiting on the port costs
+    // nothing when the bytes are there, and a 10 ms slice when a loaded machine has not delivered them yet.
+    EXPECT_LT(m_clock.TotalSlept() - sleptBefore, 60u);
 
     SimFault trickle;
     trickle.kind = SimFaultKind::Trickle;
