@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -280,6 +281,47 @@ TEST_F(LayoutDialogTest, TypeTwentyFiveHasNoModeRow)
     EXPECT_FALSE(dialog->GetDlgItem(CLayoutDialog::kModeId)->isVisible());
     EXPECT_EQ(dialog->MultiInputPage(), nullptr);
     dialog->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+    Settle();
+    frame.close();
+}
+
+TEST_F(LayoutDialogTest, InitializeReportsARefusalClosesAndReopensOnTheNewRecords)
+{
+    Start(5, 3, {1, 2, 3}, 3, 1);
+    m_wall->Display(2).SetTextHandler("MDC", [](SimDisplayState&, const SimTextRequest&) {
+        SimTextResult refused;
+        refused.error = "ERR2";
+        return refused;
+    });
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    frame.show();
+    frame.View()->MainControlPanel()->OnAllOn();
+    CLayoutDialog* dialog = Open(frame);
+    ASSERT_NE(dialog, nullptr);
+    const QPointer<CLayoutDialog> first(dialog);
+    dialog->GetDlgItemAs<QPushButton>(CLayoutDialog::kInitializeId)->click();
+    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Layout.Question_InitTilingInfo", "Error.FailLayoutSetup"}));
+    for (size_t i = 0; i < 2; ++i) {
+        std::string joined;
+        for (const std::string& frame : Sent(m_wall->Display(i), "MDC")) {
+            joined += frame;
+        }
+        EXPECT_NE(joined.find("EXP" + ExpansionRecord(0, 2, 1, 1)), std::string::npos) << joined;
+    }
+    // The window closes and a new one opens on the new records.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return first.isNull(); }));
+    CLayoutDialog* reopened = nullptr;
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        reopened = frame.View()->MainControlPanel()->findChild<CLayoutDialog*>();
+        return reopened != nullptr && reopened->isVisible() && !reopened->LayoutPanel()->Items().empty() &&
+               reopened->LayoutPanel()->Items().back()->Position() > 0;
+    }));
+    // Two displays now report 2x1 at position 1, the third its old 3x1: laid out in tile order.
+    EXPECT_EQ(Positions(reopened), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(reopened->LayoutPanel()->HCount(), 3);
+    reopened->SetMessageBox(m_boxes.Box());
+    reopened->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
     Settle();
     frame.close();
 }
