@@ -6,10 +6,12 @@
 #include "app/modelcatalog.h"
 #include "model/cachemanager.h"
 #include "model/command/displaycommandmanager.h"
+#include "model/pellardisplaydevice.h"
 #include "tests/view/mainwindowtestsupport.h"
 #include "view/common/dialogbase.h"
 #include "view/layoutitem.h"
 #include "view/layoutpanel.h"
+#include "view/multiinputpanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -192,4 +194,47 @@ TEST_F(LayoutPanelTest, TileLabelShortensToItsFirstCharacter)
     const QString shown = tile->GetDlgItemAs<QLabel>(CLayoutItem::kLabelId)->text();
     EXPECT_TRUE(shown == "12" || shown == "1*") << shown.toStdString();
     EXPECT_EQ(tile->toolTip(), "ID=12");
+}
+
+TEST_F(LayoutPanelTest, MultiInputListsAndAModeChangeStartsFromOff)
+{
+    {
+        ScopedModelType model(22);
+        std::vector<int> codes;
+        for (const auto& [key, code] : CMultiInputPanel::InputEntries()) {
+            codes.push_back(code);
+        }
+        EXPECT_EQ(codes, (std::vector<int>{900, 901, 902, 904, 905, 906}));
+    }
+    ScopedModelType model(23);
+    std::vector<int> codes;
+    for (const auto& [key, code] : CMultiInputPanel::InputEntries()) {
+        codes.push_back(code);
+    }
+    EXPECT_EQ(codes, (std::vector<int>{960, 961, 964, 962, 965}));
+
+    CDisplayDevice* device = AddDevice(1);
+    GetDisplayDeviceManager().SetCurrentDevice(device);
+    MultiInputInfo info;
+    info.type = 1;
+    info.sources = {961, 964, 962, 965};
+    info.sound = 4;
+    dynamic_cast<CPellarDisplayDevice*>(device)->SetMultiInputInfo(info);
+    CDialogBase host(0, nullptr);
+    CMultiInputPanel page(&host);
+    page.setGeometry(0, 0, 660, 420);
+    page.InitDialog();
+    EXPECT_EQ(page.Choice().type, 1);
+    EXPECT_EQ(page.Choice().sound, 4);
+    EXPECT_EQ(page.Choice().sources, (std::array<int, 4>{961, 964, 962, 965}));
+    auto* mode = page.GetDlgItemAs<QComboBox>(CMultiInputPanel::kModeId);
+    mode->setCurrentIndex(7);  // PBP left and right
+    page.OnModeChanged();
+    EXPECT_EQ(page.Choice().sound, 0);
+    EXPECT_EQ(page.Choice().sources, (std::array<int, 4>{960, 960, 960, 960}));
+    EXPECT_FALSE(page.GetDlgItem(CMultiInputPanel::kAreaIds[2])->isVisibleTo(&page));
+    mode->setCurrentIndex(0);
+    page.OnModeChanged();
+    EXPECT_FALSE(page.GetDlgItem(CMultiInputPanel::kSoundId)->isEnabled());
+    EXPECT_FALSE(page.GetDlgItem(CMultiInputPanel::kInputIds[0])->isEnabled());
 }
