@@ -23,8 +23,8 @@ namespace {
 
 constexpr int kRowHeight = 25;
 constexpr int kRowGap = 12;
-constexpr int kLabelWidth = 125;
-constexpr int kComboWidth = 95;
+constexpr int kLabelWidth = 120;
+constexpr int kComboWidth = 80;
 constexpr int kButtonWidth = 72;
 
 bool HasReverseScanControl()

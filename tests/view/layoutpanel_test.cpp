@@ -60,8 +60,8 @@ protected:
             configure(*panel);
         }
         panel->CreateItems(devices, mode);
-        panel->setGeometry(0, 0, 700, 500);
-        host.resize(700, 500);
+        panel->setGeometry(0, 0, 768, 500);
+        host.resize(768, 500);
         host.show();
         panel->show();
         ProcessEventsUntil([&] { return !panel->Items().empty() && panel->Items().front()->Position() > 0; });
