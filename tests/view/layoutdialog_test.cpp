@@ -8,6 +8,7 @@
 #include "model/cachemanager.h"
 #include "model/command/displaycommandmanager.h"
 #include "sim/simdisplaywall.h"
+#include "tests/view/layouttestsupport.h"
 #include "tests/view/mainwindowtestsupport.h"
 #include "view/childview.h"
 #include "view/layoutdialog.h"
@@ -92,6 +93,7 @@ protected:
         }
         ResetLayoutDialogBounds();
         MainWindowTest::TearDown();
+        ReleaseDisplayCommands();
     }
 
     // Opens the window with the Tiling button and waits for the first read.

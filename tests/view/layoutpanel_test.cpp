@@ -7,6 +7,7 @@
 #include "model/cachemanager.h"
 #include "model/command/displaycommandmanager.h"
 #include "model/pellardisplaydevice.h"
+#include "tests/view/layouttestsupport.h"
 #include "tests/view/mainwindowtestsupport.h"
 #include "view/common/dialogbase.h"
 #include "view/layoutitem.h"
@@ -28,6 +29,11 @@ protected:
         MainWindowTest::SetUp();
         GetCacheManager();
         ConnectDisplayCommands(GetDisplayDeviceManager());
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        ReleaseDisplayCommands();
     }
 
     // Displays with stored records, offline (reads answer the stored record, sets store it).
