@@ -30,6 +30,13 @@ inline constexpr uint32_t WM_SUBPAGE_SHOWN = WM_APP + 0xAD;           // 0x80AD
 inline constexpr uint32_t WM_LAYOUT_CHECK_ALL = WM_APP + 0xAE;        // 0x80AE
 inline constexpr uint32_t WM_LAYOUT_UNCHECK_ALL = WM_APP + 0xAF;      // 0x80AF
 
+// The wall layout dialog, its panel and tiles.
+inline constexpr uint32_t WM_LAYOUT_REFRESH = WM_APP + 0x91;              // 0x8091
+inline constexpr uint32_t WM_LAYOUT_SELECTION_CHANGED = WM_APP + 0x92;    // 0x8092
+inline constexpr uint32_t WM_LAYOUT_ITEM_DROPPED = WM_APP + 0x93;         // 0x8093
+inline constexpr uint32_t WM_LAYOUT_ORIENTATION_CHANGED = WM_APP + 0x94;  // 0x8094
+inline constexpr uint32_t WM_LAYOUT_MAINPANEL_NOTIFY = WM_APP + 0x95;     // 0x8095
+
 // The command-result log view and the settings pages.
 inline constexpr uint32_t WM_COMMANDLOG_LINE = WM_APP + 0xC1;  // 0x80C1
 inline constexpr uint32_t WM_SUBPAGE_EDITED = WM_APP + 0xC2;   // 0x80C2

@@ -22,6 +22,7 @@
 #include "view/common/uitext.h"
 #include "view/common/waitdialog.h"
 #include "view/connectsettingdialog.h"
+#include "view/layoutdialog.h"
 #include "view/subcontrolpanelbase.h"
 
 #include <QAction>
@@ -100,6 +101,7 @@ CMainControlPanel::CMainControlPanel(IDisplayCommands& commands, CDialogBase* ow
     : CPanelBase(kTemplateId, owner), m_commands(commands),
       m_maxDisplayCount(ModelType.load() >= 1 && ModelType.load() <= 3 ? 25 : 100)
 {
+    openLayoutDialog = [this] { (new CLayoutDialog(this))->show(); };
     m_allOn = AddButton(kAllOnId, StringKey("Main.AllOn"));
     m_allOff = AddButton(kAllOffId, StringKey("Main.AllOff"));
     m_list = new CCheckListBoxEx(this);

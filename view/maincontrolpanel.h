@@ -81,7 +81,7 @@ public:
     std::function<int(QWidget* owner)> runAddDialog;
     // Shows a message box (scripted by tests).
     ConnectMessageBox messageBox = DefaultConnectMessageBox();
-    // Opens the wall layout dialog (not built yet: nothing happens by default).
+    // Opens the wall layout dialog (tests may replace it).
     std::function<void()> openLayoutDialog;
 
     // Any thread: the message is posted to the panel.
