@@ -233,6 +233,8 @@ TEST(InstalledProgram, StartsThroughTheBinLinkShowsItsWindowAndEndsCleanly)
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("QUILVANE_CONFIG_DIR", config.Path().c_str(), 1);
     setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    // No session bus: without one named, libdbus could start a bus of its own for the display.
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + runtime / "no-bus").c_str(), 1);
 
     Child program;
     ASSERT_TRUE(program.Start({QUILVANE_INSTALL_PREFIX "/bin/quilvane"}));

@@ -73,12 +73,17 @@ std::string ReadBytes(const fs::path& path)
 
 TEST(InstalledTree, HasTheProgramItsLibrariesLanguageFilesAndTheRealBackEnds)
 {
-    std::vector<std::string> expected = {"Quilvane", "libDovetal.so", "libParvel.so", "libTintrel.so",
+    std::vector<std::string> expected = {"libDovetal.so", "libParvel.so", "libTintrel.so",
                                          "Resource/String/Strings.xml", "Resource/String/English.xml"};
     expected.insert(expected.end(), std::begin(kCameraModules), std::end(kCameraModules));
     expected.insert(expected.end(), std::begin(kSpyderLibraries), std::end(kSpyderLibraries));
     for (const std::string& file : expected) {
         EXPECT_TRUE(fs::is_regular_file(kProgramFolder / file)) << file;
+    }
+    if (!QUILVANE_INSTALL_PROGRAM) {
+        // A build without the windows has no program to install.
+        EXPECT_FALSE(fs::exists(kPrefix / "bin"));
+        return;
     }
     const fs::path link = kPrefix / "bin/quilvane";
     ASSERT_TRUE(fs::is_symlink(link));
@@ -118,5 +123,5 @@ TEST(InstalledTree, HoldsNothingSimulated)
         EXPECT_EQ(bytes.find("SimCameraControl"), std::string::npos) << entry.path();
         EXPECT_EQ(bytes.find("SimSpyderControl"), std::string::npos) << entry.path();
     }
-    EXPECT_GE(files, 14u);
+    EXPECT_GE(files, QUILVANE_INSTALL_PROGRAM ? 14u : 13u);
 }
