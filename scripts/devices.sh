@@ -4,6 +4,9 @@
 # open them, and what libgphoto2 and spotread see. It changes nothing and always exits 0.
 # The last two lines sum it up: "camera: ok | none | no access ..." and "meter: ...".
 set -u
+# Where the devices are looked for (the test of this script points them at a made-up tree).
+sys=${DEVICES_SYSFS:-/sys}
+usbfs=${DEVICES_USBFS:-/dev/bus/usb}
 
 say() { printf '%s\n' "$*"; }
 user=$(id -un)
@@ -29,7 +32,7 @@ for rule in 60-libgphoto2-6.rules 55-Argyll.rules 70-uaccess.rules; do
 done
 for g in plugdev colord; do
   if getent group "$g" >/dev/null; then
-    in_group "$g" && say "group $g: $user is a member" || say "group $g: exists, $user is not a member"
+    if in_group "$g"; then say "group $g: $user is a member"; else say "group $g: exists, $user is not a member"; fi
   else
     say "group $g: does not exist"
   fi
@@ -38,11 +41,11 @@ seat=$(loginctl show-session "${XDG_SESSION_ID:-}" -p Seat --value 2>/dev/null)
 say "session seat: ${seat:-none (the local-seat access of 70-uaccess.rules does not apply)}"
 
 usb=yes
-if [ -d /dev/bus/usb ]; then
-  say "== /dev/bus/usb: present"
+if [ -d "$usbfs" ]; then
+  say "== $usbfs: present"
 else
   usb=no
-  say "== /dev/bus/usb: missing (no USB devices can be opened here)"
+  say "== $usbfs: missing (no USB devices can be opened here)"
 fi
 
 say "== USB devices of known makers"
@@ -50,15 +53,17 @@ camera=none
 meter=none
 camera_note=""
 meter_note=""
-# One device: prints it and whether this user may open its node; sets $access to yes or no.
+# One device: prints it and whether this user may open its node; sets $access to yes or no and
+# $group to the node's group.
 check_node() {
   local node=$1
   access=no
+  group=""
   if [ ! -e "$node" ]; then
     say "  node $node: missing"
     return
   fi
-  local owner group mode acl=""
+  local owner mode acl=""
   read -r owner group mode < <(stat -c '%U %G %a' "$node")
   command -v getfacl >/dev/null && acl=$(getfacl -cp "$node" 2>/dev/null | grep '^user:[^:]' | tr '\n' ' ')
   say "  node $node: owner $owner group $group mode $mode${acl:+ acl $acl}"
@@ -66,10 +71,24 @@ check_node() {
   if [ "$access" = yes ]; then
     say "  $user may open it"
   else
-    in_group "$group" && say "  $user is in $group but may not open it" || say "  $user may not open it (group $group)"
+    if in_group "$group"; then
+      say "  $user is in $group but may not open it"
+    else
+      say "  $user may not open it (group $group)"
+    fi
   fi
 }
-for dev in /sys/bus/usb/devices/*; do
+# What to do about a node this user may not open; the rules give it the expected group.
+advice() {
+  local expected=$1
+  if [ "${group:-root}" = root ]; then
+    echo " (the node is not in group $expected: is the udev rules file there? then re-plug)"
+  else
+    echo " (join $group, or log in at the local seat; then re-plug)"
+  fi
+}
+group=""
+for dev in "$sys"/bus/usb/devices/*; do
   [ -r "$dev/idVendor" ] || continue
   vendor=$(<"$dev/idVendor")
   case $vendor in
@@ -81,12 +100,12 @@ for dev in /sys/bus/usb/devices/*; do
   name=$(cat "$dev/manufacturer" "$dev/product" 2>/dev/null | tr '\n' ' ')
   bus=$(<"$dev/busnum")
   num=$(<"$dev/devnum")
-  say "$kind: $vendor:$product ${name}at bus $bus device $num"
-  check_node "$(printf '/dev/bus/usb/%03d/%03d' "$bus" "$num")"
+  say "$kind device: $vendor:$product ${name}at bus $bus device $num"
+  check_node "$(printf '%s/%03d/%03d' "$usbfs" "$bus" "$num")"
   if [ "$kind" = camera ]; then
-    if [ "$access" = yes ]; then camera=ok; elif [ "$camera" != ok ]; then camera="no access"; camera_note=" (join plugdev, or log in at the local seat; then re-plug)"; fi
+    if [ "$access" = yes ]; then camera=ok; elif [ "$camera" != ok ]; then camera="no access"; camera_note=$(advice plugdev); fi
   else
-    if [ "$access" = yes ]; then meter=ok; elif [ "$meter" != ok ]; then meter="no access"; meter_note=" (join colord, or log in at the local seat; then re-plug)"; fi
+    if [ "$access" = yes ]; then meter=ok; elif [ "$meter" != ok ]; then meter="no access"; meter_note=$(advice colord); fi
   fi
 done
 [ "$camera" = none ] && [ "$meter" = none ] && say "(none)"
@@ -111,7 +130,7 @@ if ! command -v spotread >/dev/null; then
   say "  spotread is not installed (package argyll): no meter can be used"
   meter_note=" (install argyll)"
 elif [ "$usb" = no ]; then
-  say "  skipped: without /dev/bus/usb spotread waits for ever"
+  say "  skipped: without $usbfs spotread waits for ever"
 else
   ports=$(timeout -k 5 20 spotread -? 2>&1 | sed -n "/^ -c listno/,/^ -[a-zA-Z]/p" | grep -E "^ +([0-9]+ = |\*\*)")
   say "${ports:-  (no port list within 20 s)}"
