@@ -11,6 +11,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   locales
   libgphoto2-dev
+  xvfb libx11-dev  # the installed program started on a virtual X display (tests/install)
 )
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)

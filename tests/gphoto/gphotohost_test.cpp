@@ -5,6 +5,7 @@
 #include "model/autoadjustment.h"
 #include "platform/camera/gphoto2/gphotopropertytable.h"
 #include "sim/ptpcamera/ptpipcamera.h"
+#include "tests/gphoto/keepgphotodriversloaded.h"
 
 #include <gtest/gtest.h>
 
@@ -46,25 +47,6 @@ std::vector<std::string> Names(const CameraModeEntry* items, int count)
     }
     return names;
 }
-
-// libgphoto2 loads its camera and port drivers at every camera opening and unloads them again;
-// some keep a few bytes each. Held loaded for the whole run, they stay nameable for the leak
-// checker, which is told to leave libgphoto2's own allocations alone.
-class KeepGphotoDriversLoaded : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        for (const char* drivers : {"libgphoto2", "libgphoto2_port"}) {
-            const fs::path root = fs::path(QUILVANE_GPHOTO_LIBDIR) / drivers;
-            std::error_code error;
-            for (const auto& entry : fs::recursive_directory_iterator(root, error)) {
-                if (entry.path().extension() == ".so") {
-                    dlopen(entry.path().c_str(), RTLD_NOW | RTLD_NODELETE);
-                }
-            }
-        }
-    }
-};
 
 const auto* const g_drivers = ::testing::AddGlobalTestEnvironment(new KeepGphotoDriversLoaded);
 
