@@ -10,7 +10,9 @@
 #include "view/connectdialogmessagebox.h"
 
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 struct _CommandInfo;
 class CCheckListBoxEx;
@@ -83,6 +85,10 @@ public:
     ConnectMessageBox messageBox = DefaultConnectMessageBox();
     // Opens the wall layout dialog (not built yet: nothing happens by default).
     std::function<void()> openLayoutDialog;
+    // The PC's colour windows of the External test mode: show a pattern (opening the windows
+    // when they are closed), and close them. Unset: there are none.
+    std::function<void(int pattern)> showColorWindows;
+    std::function<void()> closeColorWindows;
 
     // Any thread: the message is posted to the panel.
     void PostMessage(uint32_t message, intptr_t wParam, intptr_t lParam) override;
@@ -116,6 +122,31 @@ public:
     void OnTiling();
     void OnAutoTransferChanged();
     void OnTestModeChanged();
+    void OnPowerOn();
+    void OnStandby();
+    void OnInputChanged();
+    void OnPictureModeChanged();
+    void OnTestPatternChanged();
+    void OnAspectChanged();
+    void OnOsdChanged();
+    void OnMeasurePatternOff();
+    void OnMeasurePatternOn();
+
+    // The jobs, on a wait dialog's worker; the combos' values are taken before they start.
+    int PowerOnDisplays(CDisplayCommandControl& control, const std::vector<CDisplayDevice*>& targets);
+    int StandbyDisplays(CDisplayCommandControl& control, const std::vector<CDisplayDevice*>& targets);
+    // Returns 1 when the current display took the input, 0 when it was no target, -1 when it refused.
+    int ChangeInput(CDisplayCommandControl& control, const std::vector<CDisplayDevice*>& targets, int code,
+                    int pageCode);
+    int ChangePictureMode(CDisplayCommandControl& control, const std::vector<CDisplayDevice*>& targets, int input,
+                          int mode, int pageCode);
+    int ChangeTestPattern(const std::vector<CDisplayDevice*>& targets, int mode, int pattern);
+    void StopInternalTestPatterns();
+    int ChangeAspect(const std::vector<CDisplayDevice*>& targets, int aspect);
+    int ChangeOsd(const std::vector<CDisplayDevice*>& targets, int value);
+    // Displays whose picture mode changed on a first-generation wall: the exit restarts them.
+    bool IsRestartNeeded(const CDisplayDevice& device) const;
+    void ClearRestartNeeded() { m_restartNeeded.clear(); }
 
     void FillDisplayList(int index);
     static std::string FormatDisplayListText(const CDisplayDevice& device);
@@ -129,7 +160,12 @@ public:
     void SelectPictureModeItem(int code);
     void SelectTestPatternItem(int code);
     void ResetTestPatterns();
-    void CloseColorWindows() {}
+    void CloseColorWindows();
+    int GetSelectedAspect() const;
+    int GetSelectedOsd() const;
+    void SelectAspectItem(int code);
+    void SelectOsdItem(int code);
+    bool IsLayoutOpen() const { return m_layoutOpen; }
     void FocusRemotePage();
 
     void UpdateControlStates();
@@ -138,6 +174,7 @@ public:
     bool HasOsdControl() const;
     bool ShowsFrequencies() const;
     bool IsReadNeeded(const CDisplayDevice* device) const;
+    static bool IsReadNeeded(const CDisplayDevice* device, int pageCode);
 
     CCheckListBoxEx* DisplayList() const { return m_list; }
     int CurrentListIndex() const;
@@ -170,6 +207,13 @@ private:
     void FillInputList();
     void FillPictureModeList();
     void FillTestPatternList(int testMode);
+    void FillAspectList();
+    void FillOsdList();
+    void UpdateSeriesControlStates();
+    void AfterInputChange(int currentResult);
+    // Runs a job in a wait dialog; from a worker (a nested job) it runs inline.
+    void RunWaitJob(const std::function<int()>& job);
+    std::vector<CDisplayDevice*> Targets() const;
     static int ReadMissingPageValues(CDisplayDevice& device, int pageCode);
     void RunReadJob();
     void RegisterDevices();
@@ -181,6 +225,7 @@ private:
     bool m_layoutOpen = false;
     bool m_filling = false;
     bool m_suppressChangeLog = false;
+    std::set<int> m_restartNeeded;  // serial numbers
 
     QPushButton* m_allOn;
     QPushButton* m_allOff;
