@@ -17,6 +17,7 @@
 #include "model/pellardisplaydevice.h"
 #include "model/pictureadjustment.h"
 #include "platform/clock.h"
+#include "view/colorpanelwindowhelper.h"
 #include "view/common/appmessage.h"
 #include "view/common/checklistboxex.h"
 #include "view/common/dialogids.h"
@@ -173,6 +174,13 @@ CMainControlPanel::CMainControlPanel(IDisplayCommands& commands, CDialogBase* ow
     connect(m_picture, &QComboBox::activated, this, [this] { OnPictureModeChanged(); });
     connect(m_aspect, &QComboBox::activated, this, [this] { OnAspectChanged(); });
     connect(m_osd, &QComboBox::activated, this, [this] { OnOsdChanged(); });
+
+    m_colorWindows = std::make_unique<CColorPanelWindowHelper>();
+    showColorWindows = [this](int pattern) {
+        m_colorWindows->SetColorMode(pattern, 0);
+        m_colorWindows->OpenWindows();
+    };
+    closeColorWindows = [this] { m_colorWindows->CloseWindows(); };
 
     runAddDialog = [](QWidget* owner) {
         CConnectSettingDialog dialog(owner, 1);

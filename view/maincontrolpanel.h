@@ -10,12 +10,14 @@
 #include "view/connectdialogmessagebox.h"
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 struct _CommandInfo;
 class CCheckListBoxEx;
+class CColorPanelWindowHelper;
 class CDisplayCommandControl;
 class CDisplayDevice;
 class CSubControlPanelBase;
@@ -86,7 +88,7 @@ public:
     // Opens the wall layout dialog (not built yet: nothing happens by default).
     std::function<void()> openLayoutDialog;
     // The PC's colour windows of the External test mode: show a pattern (opening the windows
-    // when they are closed), and close them. Unset: there are none.
+    // when they are closed), and close them. By default the panel's own colour windows.
     std::function<void(int pattern)> showColorWindows;
     std::function<void()> closeColorWindows;
 
@@ -166,6 +168,7 @@ public:
     void SelectAspectItem(int code);
     void SelectOsdItem(int code);
     bool IsLayoutOpen() const { return m_layoutOpen; }
+    CColorPanelWindowHelper& ColorWindows() { return *m_colorWindows; }
     void FocusRemotePage();
 
     void UpdateControlStates();
@@ -226,6 +229,7 @@ private:
     bool m_filling = false;
     bool m_suppressChangeLog = false;
     std::set<int> m_restartNeeded;  // serial numbers
+    std::unique_ptr<CColorPanelWindowHelper> m_colorWindows;
 
     QPushButton* m_allOn;
     QPushButton* m_allOff;
