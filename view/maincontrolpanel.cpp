@@ -22,6 +22,7 @@
 #include "view/common/checklistboxex.h"
 #include "view/common/dialogids.h"
 #include "view/common/messageboxbykey.h"
+#include "view/common/progressdialog.h"
 #include "view/common/renamedialog.h"
 #include "view/common/uitext.h"
 #include "view/common/waitdialog.h"
@@ -174,6 +175,7 @@ CMainControlPanel::CMainControlPanel(IDisplayCommands& commands, CDialogBase* ow
     connect(m_picture, &QComboBox::activated, this, [this] { OnPictureModeChanged(); });
     connect(m_aspect, &QComboBox::activated, this, [this] { OnAspectChanged(); });
     connect(m_osd, &QComboBox::activated, this, [this] { OnOsdChanged(); });
+    connect(m_manualTransfer, &QPushButton::clicked, this, [this] { OnManualTransfer(); });
 
     m_colorWindows = std::make_unique<CColorPanelWindowHelper>();
     showColorWindows = [this](int pattern) {
@@ -1971,4 +1973,110 @@ void CMainControlPanel::UpdateSeriesControlStates()
         m_testMode->setEnabled(false);
         m_testPattern->setEnabled(false);
     }
+}
+
+// ---- manual transfer ----
+
+void CMainControlPanel::OnManualTransfer()
+{
+    const int pageCode = m_subPanel ? m_subPanel->GetPageCode() : -1;
+    CProgressDialog dialog(this);
+    dialog.cancelDisabled = 1;
+    dialog.job = [this, pageCode, &dialog] {
+        return TransferEditedSettings(pageCode, [&dialog](int done, int total) {
+            if (done == 0) {
+                dialog.ResetProgress(total);
+            }
+            dialog.SendSetPos(done);
+        });
+    };
+    dialog.DoModal();
+    if (m_subPanel) {
+        m_subPanel->ClearEditData();
+        m_subPanel->UpdatePage();
+    }
+    PostAppMessage(this, WM_UPDATE_UNDO_REDO);
+}
+
+int CMainControlPanel::TransferEditedSettings(int pageCode, const std::function<void(int, int)>& progress)
+{
+    CDisplayDevice* current = GetDisplayDeviceManager().GetCurrentDevice();
+    CDisplayDevice* edit = m_subPanel ? m_subPanel->GetEditDevice() : nullptr;
+    if (current) {
+        WriteOperationLog(*current, 0, "Click Manual Transfer", __FILE__, __LINE__);
+    }
+    CommandInfoList list;
+    const bool hasEdits = m_subPanel && m_subPanel->HasEditData();
+    if (hasEdits) {
+        if (current == nullptr || edit == nullptr || current->GetCommandControl() == nullptr) {
+            return 0;
+        }
+        if (current->GetCommandControl()->AppendAllSettingCommands(current, edit, list, 0) < 0) {
+            return 0;
+        }
+    }
+    if (!hasEdits || list.empty()) {
+        if (current == nullptr) {
+            return 0;
+        }
+        const int model = ModelType.load();
+        CDisplayCommandManager& manager = GetDisplayCommandManager();
+        CDisplayCommandControl* control = IsFirstGenerationType(model) || model == 33 || model == 34
+                                              ? manager.GetOrvelControl()
+                                              : manager.GetPellarControl();
+        if (control == nullptr) {
+            return 0;
+        }
+        int built = 0;
+        switch (pageCode) {
+        case 0:
+        case 10:
+        case 20:
+        case 100:
+            built = control->AppendPictureCommands(current, current, list, false);
+            break;
+        case 1:
+        case 11:
+        case 22:
+        case 102:
+            built = control->AppendOtherCommands(current, current, list);
+            break;
+        case 21:
+        case 101:
+            if (GetModelGroup() == 4) {
+                built = control->AppendColorMatchingCommands(current, current, list, m_colorMatching ? 1 : 0);
+            }
+            break;
+        default:
+            return 0;
+        }
+        if (built < 0) {
+            return 0;
+        }
+    }
+    const int n = static_cast<int>(list.size());
+    progress(0, n);
+    if (m_commands.QueueBatch(current, list) < 0) {
+        return 0;
+    }
+    CCommandSendMgr& sender = GetDisplayCommandManager().GetSendMgr();
+    for (int done = 0; done < n;) {
+        _CommandInfo record;
+        const int popped = sender.PopCompletedCommand(&record);
+        if (popped == 3) {
+            GetClock().Sleep(10);
+            continue;
+        }
+        if (popped < 0 || record.result < 0) {
+            theMessageManager.LogCommandResult(current->GetSerialNumber(), record);
+        } else {
+            GetDisplayCommandManager().ApplyCompletedCommand(current, record);
+        }
+        ++done;
+        progress(done, n);
+        GetClock().Sleep(1);
+    }
+    progress(n, n);
+    GetClock().Sleep(1000);
+    return 0;
 }

@@ -133,6 +133,10 @@ public:
     void OnOsdChanged();
     void OnMeasurePatternOff();
     void OnMeasurePatternOn();
+    void OnManualTransfer();
+    // Sends the page's edits (or, without edits, the whole page from the cache) to the current
+    // display and takes the completed records itself; progress gets the count done.
+    int TransferEditedSettings(int pageCode, const std::function<void(int done, int total)>& progress);
 
     // The jobs, on a wait dialog's worker; the combos' values are taken before they start.
     int PowerOnDisplays(CDisplayCommandControl& control, const std::vector<CDisplayDevice*>& targets);

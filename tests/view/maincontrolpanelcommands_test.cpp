@@ -19,6 +19,7 @@
 #include "view/messageedit.h"
 #include "view/subcontrolpanelbase.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QPlainTextEdit>
@@ -362,5 +363,31 @@ TEST_F(MainWindowTest, DravinPcOrDviLeavesOneEmptyDisabledPictureStyle)
     Choose(panel, CMainControlPanel::kInputId, 4);
     EXPECT_EQ(ComboCodes(Combo(panel, CMainControlPanel::kPictureId)), (std::vector<int>{6, 7, 8, 9, 10, 11, 12}));
     EXPECT_TRUE(Combo(panel, CMainControlPanel::kPictureId)->isEnabled());
+    frame.close();
+}
+
+TEST_F(MainPanelCommandsTest, ManualTransferWithoutEditsSendsThePictureValuesFromTheCache)
+{
+    StartWall(5, 1);
+    FakeClock clock;
+    const ScopedClock useClock(clock);
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    CMainControlPanel* panel = OpenWindow(frame);
+    auto* autoTransfer = panel->GetDlgItemAs<QCheckBox>(CMainControlPanel::kAutoTransferId);
+    autoTransfer->click();
+    ASSERT_FALSE(autoTransfer->isChecked());
+    auto* manual = panel->GetDlgItemAs<QPushButton>(CMainControlPanel::kManualTransferId);
+    ASSERT_TRUE(manual->isEnabled());
+    ASSERT_EQ(frame.View()->SubControlPanel()->GetPageCode(), 20);
+    std::vector<std::pair<int, int>> steps;
+    const int result = panel->TransferEditedSettings(20, [&](int done, int total) { steps.emplace_back(done, total); });
+    EXPECT_EQ(result, 0);
+    ASSERT_FALSE(steps.empty());
+    const int total = steps.front().second;
+    EXPECT_GT(total, 0);
+    EXPECT_EQ(steps.back(), std::make_pair(total, total));
+    EXPECT_GT(m_wall->Display(0).Received().size(), 0U);
+    EXPECT_EQ(std::count(commands.calls.begin(), commands.calls.end(), "QueueBatch"), 1);
     frame.close();
 }
