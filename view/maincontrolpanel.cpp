@@ -11,13 +11,18 @@
 #include "control/commandinfo.h"
 #include "model/command/displaycommandcontrolpellarex.h"
 #include "model/command/displaycommands.h"
+#include "model/cachecontrol.h"
 #include "model/displaycommandcontrol.h"
 #include "model/displaydevicemanager.h"
+#include "model/pellardisplaydevice.h"
 #include "model/pictureadjustment.h"
+#include "platform/clock.h"
+#include "view/colorpanelwindowhelper.h"
 #include "view/common/appmessage.h"
 #include "view/common/checklistboxex.h"
 #include "view/common/dialogids.h"
 #include "view/common/messageboxbykey.h"
+#include "view/common/progressdialog.h"
 #include "view/common/renamedialog.h"
 #include "view/common/uitext.h"
 #include "view/common/waitdialog.h"
@@ -34,6 +39,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -75,6 +81,11 @@ std::string Printf(const char* format, double value)
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, value);
     return buffer;
+}
+
+CPellarDisplayDevice* AsPellar(CDisplayDevice* device)
+{
+    return dynamic_cast<CPellarDisplayDevice*>(device);
 }
 
 int ComboData(const QComboBox* combo, int none)
@@ -159,6 +170,21 @@ CMainControlPanel::CMainControlPanel(IDisplayCommands& commands, CDialogBase* ow
     connect(m_tiling, &QPushButton::clicked, this, [this] { OnTiling(); });
     connect(m_autoTransfer, &QCheckBox::clicked, this, [this] { OnAutoTransferChanged(); });
     connect(m_testMode, &QComboBox::activated, this, [this] { OnTestModeChanged(); });
+    connect(m_testPattern, &QComboBox::activated, this, [this] { OnTestPatternChanged(); });
+    connect(m_powerOn, &QPushButton::clicked, this, [this] { OnPowerOn(); });
+    connect(m_standby, &QPushButton::clicked, this, [this] { OnStandby(); });
+    connect(m_input, &QComboBox::activated, this, [this] { OnInputChanged(); });
+    connect(m_picture, &QComboBox::activated, this, [this] { OnPictureModeChanged(); });
+    connect(m_aspect, &QComboBox::activated, this, [this] { OnAspectChanged(); });
+    connect(m_osd, &QComboBox::activated, this, [this] { OnOsdChanged(); });
+    connect(m_manualTransfer, &QPushButton::clicked, this, [this] { OnManualTransfer(); });
+
+    m_colorWindows = std::make_unique<CColorPanelWindowHelper>();
+    showColorWindows = [this](int pattern) {
+        m_colorWindows->SetColorMode(pattern, 0);
+        m_colorWindows->OpenWindows();
+    };
+    closeColorWindows = [this] { m_colorWindows->CloseWindows(); };
 
     runAddDialog = [](QWidget* owner) {
         CConnectSettingDialog dialog(owner, 1);
@@ -168,6 +194,8 @@ CMainControlPanel::CMainControlPanel(IDisplayCommands& commands, CDialogBase* ow
 
 CMainControlPanel::~CMainControlPanel()
 {
+    // No display is left showing a pattern nobody can switch off, no colour window stays open.
+    ResetTestPatterns();
     // The completion callback posts to this panel: it must not outlive it.
     m_commands.StopCompletion();
 }
@@ -253,6 +281,12 @@ bool CMainControlPanel::OnInitDialog()
     FillInputList();
     PlaceRow(m_pictureLabel, m_picture, e + 245, l);
     FillPictureModeList();
+    if (HasAspectControl()) {
+        FillAspectList();
+    }
+    if (HasOsdControl()) {
+        FillOsdList();
+    }
     int u = e + 245 + 29;
     for (auto [label, combo, shown] : {std::tuple{m_aspectLabel, m_aspect, HasAspectControl()},
                                        std::tuple{m_osdLabel, m_osd, HasOsdControl()}}) {
@@ -419,6 +453,9 @@ int CMainControlPanel::OnDisplaySelected()
     }
     m_info->setPlainText(QString::fromStdString(FormatDisplayInfo(*device)).replace(QStringLiteral("\r\n"), "\n"));
     input = device->GetCurrentInput();
+    if (m_input->count() == 0) {
+        FillInputList();
+    }
     if (input) {
         SelectInputItem(input->code);
     }
@@ -434,6 +471,14 @@ int CMainControlPanel::OnDisplaySelected()
         SelectTestPatternItem(*testPattern);
     } else if (testMode != 2) {
         SelectTestPatternItem(TestPatternNone);
+    }
+    if (const CPellarDisplayDevice* pellar = AsPellar(device)) {
+        if (const std::optional<int> aspect = pellar->GetAspect()) {
+            SelectAspectItem(*aspect);
+        }
+        if (const std::optional<int> osd = pellar->GetOnScreenDisplay()) {
+            SelectOsdItem(*osd != 0 ? 1 : 0);
+        }
     }
     UpdateTransferGroupText(*device);
     UpdateControlStates();
@@ -500,6 +545,11 @@ void CMainControlPanel::UpdateTransferGroupText(const CDisplayDevice& device)
 
 bool CMainControlPanel::IsReadNeeded(const CDisplayDevice* device) const
 {
+    return IsReadNeeded(device, m_subPanel ? m_subPanel->GetPageCode() : 0);
+}
+
+bool CMainControlPanel::IsReadNeeded(const CDisplayDevice* device, int code)
+{
     if (device == nullptr) {
         return false;
     }
@@ -510,7 +560,6 @@ bool CMainControlPanel::IsReadNeeded(const CDisplayDevice* device) const
     if (IsDravinModel() || (group != 0 && group != 1 && group != 4)) {
         return true;
     }
-    const int code = m_subPanel ? m_subPanel->GetPageCode() : 0;
     switch (code) {
     case 0:
     case 10:
@@ -887,50 +936,18 @@ void CMainControlPanel::OnAutoTransferChanged()
 
 void CMainControlPanel::OnTestModeChanged()
 {
-    m_suppressChangeLog = false;
-    FillTestPatternList(GetSelectedTestMode());
-}
-
-void CMainControlPanel::FillTestPatternList(int testMode)
-{
-    const QSignalBlocker blocker(m_testPattern);
-    m_testPattern->clear();
-    const int last = testMode == 1 ? TestPatternBlack : TestPatternNone;
-    for (int code = TestPatternNone; code <= last; ++code) {
-        if (code == TestPatternExternal || code == TestPatternCustom) {
-            continue;
+    const int mode = GetSelectedTestMode();
+    if (!m_suppressChangeLog) {
+        if (CDisplayDevice* device = GetDisplayDeviceManager().GetCurrentDevice()) {
+            const char* name = mode == 0 ? "Unknown" : mode == 1 ? "Internal" : mode == 2 ? "External" : "-";
+            WriteOperationLog(*device, 0, "Change TestMode %s", {name}, __FILE__, __LINE__);
         }
-        AddComboItem(m_testPattern,
-                     code == TestPatternNone ? UiLabelByKey(StringKey("Main.TestPatternOff"))
-                                             : QString::fromStdString(GetTestPatternName(code)),
-                     code);
     }
-    m_testPattern->setCurrentIndex(0);
-}
-
-void CMainControlPanel::FillInputList()
-{
-    const QSignalBlocker blocker(m_input);
-    m_input->clear();
-    const int family = GetInputFamily();
-    const int base = GetInputFamilyBase(family);
-    for (int i = 0; base >= 0 && i < GetInputFamilyInputCount(family); ++i) {
-        AddComboItem(m_input, QString::fromStdString(GetInputName(base + i)), base + i);
-    }
-}
-
-void CMainControlPanel::FillPictureModeList()
-{
-    const QSignalBlocker blocker(m_picture);
-    m_picture->clear();
-    const CDisplayDevice* device = GetDisplayDeviceManager().GetCurrentDevice();
-    const PictureAdjustment* input = device ? device->GetCurrentInput() : nullptr;
-    std::vector<int> modes;
-    if (input) {
-        device->ListPictureModes(input->code, modes);
-    }
-    for (int mode : modes) {
-        AddComboItem(m_picture, QString::fromStdString(GetPictureModeName(mode)), mode);
+    const bool building = m_suppressChangeLog;
+    m_suppressChangeLog = false;
+    FillTestPatternList(mode);
+    if (!building) {
+        OnTestPatternChanged();
     }
 }
 
@@ -962,11 +979,6 @@ void CMainControlPanel::SelectPictureModeItem(int code)
 void CMainControlPanel::SelectTestPatternItem(int code)
 {
     SelectComboByData(m_testPattern, code, false);
-}
-
-void CMainControlPanel::ResetTestPatterns()
-{
-    SelectTestPatternItem(TestPatternNone);
 }
 
 void CMainControlPanel::FocusRemotePage()
@@ -1018,6 +1030,7 @@ void CMainControlPanel::UpdateControlStates()
         const CDisplayDevice* device = GetDisplayDeviceManager().GetCurrentDevice();
         m_input->setEnabled(device && device->GetCurrentInput() && !m_layoutOpen);
         UpdateAddDeleteButtons();
+        UpdateSeriesControlStates();
     }
     m_list->viewport()->update();
 }
@@ -1106,8 +1119,11 @@ bool CMainControlPanel::OnAppMessage(unsigned message, uintptr_t wParam, intptr_
         UpdateUndoRedoMenu();
         return true;
     case WM_MEASURE_PATTERN_OFF:
+        OnMeasurePatternOff();
+        return true;
     case WM_MEASURE_PATTERN_ON:
-        return true;  // the test-pattern commands come with the display commands
+        OnMeasurePatternOn();
+        return true;
     case WM_COLORMATCH_PATTERN_ON:
         OnColorMatchingOn();
         return true;
@@ -1126,4 +1142,943 @@ bool CMainControlPanel::OnAppMessage(unsigned message, uintptr_t wParam, intptr_
     default:
         return CPanelBase::OnAppMessage(message, wParam, lParam);
     }
+}
+
+// ---- display commands ----
+
+namespace {
+
+constexpr uint32_t kPollMs = 1000;
+
+bool IsFirstGenerationType(int model)
+{
+    return model >= 1 && model <= 3;
+}
+
+// Attempts op up to count times, sleeping between failures; true at the first success.
+template <typename Op>
+bool Attempt(int count, uint32_t pauseMs, Op op)
+{
+    for (int i = 0; i < count; ++i) {
+        if (op()) {
+            return true;
+        }
+        if (i + 1 < count) {
+            GetClock().Sleep(pauseMs);
+        }
+    }
+    return false;
+}
+
+// Failed commands write no command-log line while one of these lives.
+class ScopedLogSuppress {
+public:
+    ScopedLogSuppress() { theMessageManager.SetSuppress(1); }
+    ~ScopedLogSuppress() { theMessageManager.SetSuppress(0); }
+    ScopedLogSuppress(const ScopedLogSuppress&) = delete;
+    ScopedLogSuppress& operator=(const ScopedLogSuppress&) = delete;
+};
+
+int ReadPowerState(CDisplayCommandControl& control, CDisplayDevice* device, bool* ok)
+{
+    int state = 0;
+    *ok = control.GetPowerState(device, &state) >= 0;
+    return *ok ? state : 0;
+}
+
+// Reads the display's input and makes it current when it has none (not first generation).
+void EnsureCurrentInput(CDisplayCommandControl& control, CDisplayDevice* device)
+{
+    if (device->GetCurrentInput() == nullptr && !IsFirstGenerationType(device->GetModelType())) {
+        int input = -1;
+        if (control.GetInput(device, &input) >= 0) {
+            device->SelectInput(input);
+        }
+    }
+}
+
+void ReselectInput(CDisplayCommandControl& control, CDisplayDevice* device, bool anyModel)
+{
+    const PictureAdjustment* input = device->GetCurrentInput();
+    if (input && (anyModel || !IsFirstGenerationType(device->GetModelType()))) {
+        control.SetInput(device, input->code, true);
+    }
+}
+
+}  // namespace
+
+std::vector<CDisplayDevice*> CMainControlPanel::Targets() const
+{
+    std::vector<CDisplayDevice*> targets;
+    GetDisplayDeviceManager().GetSelectedDevices(targets);
+    return targets;
+}
+
+void CMainControlPanel::RunWaitJob(const std::function<int()>& job)
+{
+    if (QThread::currentThread() != thread()) {
+        job();
+        return;
+    }
+    CWaitDialog dialog(this);
+    dialog.job = [&job](int) { return job(); };
+    dialog.DoModal();
+}
+
+bool CMainControlPanel::IsRestartNeeded(const CDisplayDevice& device) const
+{
+    return m_restartNeeded.count(device.GetSerialNumber()) != 0;
+}
+
+void CMainControlPanel::OnPowerOn()
+{
+    CDisplayCommandControl* control = GetSeriesCommandControl();
+    if (control == nullptr) {
+        return;
+    }
+    const std::vector<CDisplayDevice*> targets = Targets();
+    RunWaitJob([&] { return PowerOnDisplays(*control, targets); });
+    // The current display may have come up on another input: every target follows it.
+    if (CDisplayDevice* current = GetDisplayDeviceManager().GetCurrentDevice()) {
+        if (const PictureAdjustment* input = current->GetCurrentInput(); input && input->code != GetSelectedInput()) {
+            SelectInputItem(input->code);
+            OnInputChanged();
+        }
+    }
+    if (m_subPanel) {
+        m_subPanel->UpdatePage();
+    }
+}
+
+int CMainControlPanel::PowerOnDisplays(CDisplayCommandControl& control, const std::vector<CDisplayDevice*>& targets)
+{
+    CDisplayDevice* current = GetDisplayDeviceManager().GetCurrentDevice();
+    std::vector<int> before(targets.size(), 0);
+    std::vector<bool> sent(targets.size(), false);
+    for (size_t i = 0; i < targets.size(); ++i) {
+        CDisplayDevice* target = targets[i];
+        WriteOperationLog(*target, 0, "Power ON", __FILE__, __LINE__);
+        bool ok = false;
+        {
+            const ScopedLogSuppress quiet;
+            Attempt(10, kPollMs, [&] {
+                before[i] = ReadPowerState(control, target, &ok);
+                return ok;
+            });
+        }
+        if (before[i] == 0) {
+            before[i] = ReadPowerState(control, target, &ok);
+        }
+        sent[i] = control.PowerOn(target) >= 0;
+    }
+    bool currentOn = false;
+    for (size_t i = 0; i < targets.size() && !IsOffline(); ++i) {
+        CDisplayDevice* target = targets[i];
+        if (!sent[i]) {
+            continue;
+        }
+        bool on = false;
+        {
+            const ScopedLogSuppress quiet;
+            on = Attempt(10, kPollMs, [&] {
+                bool ok = false;
+                return ReadPowerState(control, target, &ok) == 2 && ok;
+            });
+            const int model = target->GetModelType();
+            const PictureAdjustment* held = target->GetCurrentInput();
+            if (on && (model == 10 || model == 11) && held) {
+                const int heldCode = held->code;
+                int read = -1;
+                Attempt(30, kPollMs, [&] { return control.GetInput(target, &read) >= 0; });
+                if (read != heldCode) {
+                    Attempt(30, kPollMs, [&] { return control.SetInput(target, heldCode, false) >= 0; });
+                }
+            }
+        }
+        if (!on) {
+            // A display that is silent at the end is as unknown as one that stayed off.
+            bool ok = false;
+            const int state = ReadPowerState(control, target, &ok);
+            if (!ok || state != 2) {
+                theMessageManager.LogText(target->GetSerialNumber(), Text(StringKey("Error.FailPowerOn")));
+                sent[i] = false;
+            }
+        }
+    }
+    for (size_t i = 0; i < targets.size(); ++i) {
+        if (targets[i] == current && sent[i] && before[i] != 2) {
+            currentOn = true;
+        }
+    }
+    if (currentOn && current && !IsOffline()) {
+        current->ClearDeviceInfo();
+        CDisplayCommandControl* own = current->GetCommandControl();
+        int mode = -1;
+        if (own && Attempt(30, kPollMs, [&] { return own->GetPictureMode(current, &mode) >= 0; })) {
+            const int pageCode = ReadPageCode();
+            if (IsReadNeeded(current, pageCode)) {
+                ReadMissingValues(pageCode, -1, -1);
+            }
+        }
+    }
+    return 0;
+}
+
+void CMainControlPanel::OnStandby()
+{
+    CDisplayCommandControl* control = GetSeriesCommandControl();
+    if (control == nullptr) {
+        return;
+    }
+    const std::vector<CDisplayDevice*> targets = Targets();
+    RunWaitJob([&] { return StandbyDisplays(*control, targets); });
+}
+
+int CMainControlPanel::StandbyDisplays(CDisplayCommandControl& control, const std::vector<CDisplayDevice*>& targets)
+{
+    const ScopedLogSuppress quiet;
+    for (CDisplayDevice* target : targets) {
+        WriteOperationLog(*target, 0, "Standby", __FILE__, __LINE__);
+        int state = 0;
+        const bool read = Attempt(10, kPollMs, [&] {
+            bool ok = false;
+            state = ReadPowerState(control, target, &ok);
+            return ok;
+        });
+        if (!read || state != 2) {
+            continue;
+        }
+        const int model = target->GetModelType();
+        const bool off = Attempt(10, kPollMs, [&] {
+            if ((model == 10 || model == 11) && target->GetCacheControl()) {
+                target->GetCacheControl()->FillCurrentInputForced(target, 1);
+            }
+            return control.PowerOff(target) >= 0;
+        });
+        if (!off) {
+            WriteOperationLog(*target, 2, "Standby command is failed.", __FILE__, __LINE__);
+        }
+    }
+    const auto standbyPoll = [&](CDisplayDevice* target) {
+        Attempt(10, kPollMs, [&] {
+            bool ok = false;
+            return ReadPowerState(control, target, &ok) == 1 && ok;
+        });
+    };
+    for (CDisplayDevice* target : targets) {
+        standbyPoll(target);
+        GetClock().Sleep(kPollMs);
+        standbyPoll(target);
+    }
+    if (!IsFirstGenerationType(ModelType.load())) {
+        GetClock().Sleep(5000);
+    }
+    return 0;
+}
+
+void CMainControlPanel::OnInputChanged()
+{
+    CDisplayDevice* current = GetDisplayDeviceManager().GetCurrentDevice();
+    const auto heldInput = [current] {
+        const PictureAdjustment* input = current ? current->GetCurrentInput() : nullptr;
+        return input ? input->code : -1;
+    };
+    const int code = GetSelectedInput();
+    if (IsSecondGenerationModel() && m_layoutOpen && (code == 108 || code == 205)) {
+        messageBox(this, StringKey("Word.ApplicationName"), StringKey("Error.CannotChangeUsbInput"), MB_OK | MB_ICONHAND);
+        SelectInputItem(heldInput());
+        return;
+    }
+    if (!ConfirmClearEditData()) {
+        SelectInputItem(heldInput());
+        return;
+    }
+    // The picture list depends on the input.
+    FillPictureModeList();
+    CDisplayCommandControl* control = GetSeriesCommandControl();
+    if (control == nullptr) {
+        UpdateControlStates();
+        return;
+    }
+    const std::vector<CDisplayDevice*> targets = Targets();
+    const int pageCode = ReadPageCode();
+    int result = 0;
+    RunWaitJob([&] { return result = ChangeInput(*control, targets, code, pageCode); });
+    AfterInputChange(result);
+}
+
+int CMainControlPanel::ChangeInput(CDisplayCommandControl& control, const std::vector<CDisplayDevice*>& targets,
+                                   int code, int pageCode)
+{
+    CDisplayDevice* current = GetDisplayDeviceManager().GetCurrentDevice();
+    int result = 0;
+    for (CDisplayDevice* target : targets) {
+        WriteOperationLog(*target, 0, "Change VideoInput %s", {GetInputName(code)}, __FILE__, __LINE__);
+        if (control.SetInput(target, code, true) < 0) {
+            if (target == current) {
+                result = -1;
+            }
+            continue;
+        }
+        if (target != current) {
+            continue;
+        }
+        result = 1;
+        if (CPellarDisplayDevice* pellar = AsPellar(target); pellar && !IsOffline()) {
+            // The position and size belong to the previous input.
+            pellar->ClearPosSizeSettings();
+            GetClock().Sleep(300);
+        }
+        if (IsReadNeeded(target, pageCode)) {
+            ReadMissingValues(pageCode, code, -1);
+        }
+        int temperature = 0;
+        const int read = IsDravinModel() ? control.GetColorTemperatureCode(target, &temperature)
+                                         : control.GetColorTemperature(target, &temperature);
+        if (read >= 0) {
+            target->SetColorTemperature(temperature);
+        }
+    }
+    return result;
+}
+
+void CMainControlPanel::AfterInputChange(int currentResult)
+{
+    CDisplayDevice* current = GetDisplayDeviceManager().GetCurrentDevice();
+    const PictureAdjustment* input = current ? current->GetCurrentInput() : nullptr;
+    if (currentResult < 0 && !IsDravinModel()) {
+        SelectInputItem(input ? input->code : -1);
+    }
+    if (currentResult > 0 && current) {
+        FillPictureModeList();
+        if (const PictureSetting* picture = current->GetCurrentPictureSetting()) {
+            SelectPictureModeItem(picture->code);
+        }
+        if (const CPellarDisplayDevice* pellar = AsPellar(current)) {
+            if (const std::optional<int> aspect = pellar->GetAspect()) {
+                SelectAspectItem(*aspect);
+            }
+        }
+        if (m_subPanel) {
+            m_subPanel->UpdatePage();
+        }
+    }
+    UpdateControlStates();
+    if (m_subPanel && !IsDravinModel()) {
+        const bool restricted = input && IsRestrictedInput(input->code);
+        m_subPanel->EnableMeasurementTabs(!restricted);
+        const int code = m_subPanel->GetPageCode();
+        if (currentResult > 0 && restricted && (code == 24 || code == 21)) {
+            m_subPanel->SelectTabAsUser(0);
+        }
+    }
+}
+
+void CMainControlPanel::OnPictureModeChanged()
+{
+    CDisplayDevice* current = GetDisplayDeviceManager().GetCurrentDevice();
+    if (!ConfirmClearEditData()) {
+        const PictureSetting* picture = current ? current->GetCurrentPictureSetting() : nullptr;
+        SelectPictureModeItem(picture ? picture->code : -1);
+        return;
+    }
+    CDisplayCommandControl* control = GetSeriesCommandControl();
+    if (control == nullptr) {
+        return;
+    }
+    const std::vector<CDisplayDevice*> targets = Targets();
+    const int input = GetSelectedInput();
+    const int mode = GetSelectedPictureMode();
+    const int pageCode = ReadPageCode();
+    RunWaitJob([&] { return ChangePictureMode(*control, targets, input, mode, pageCode); });
+    if (m_subPanel) {
+        m_subPanel->UpdatePage();
+    }
+}
+
+int CMainControlPanel::ChangePictureMode(CDisplayCommandControl& control, const std::vector<CDisplayDevice*>& targets,
+                                         int input, int mode, int pageCode)
+{
+    CDisplayDevice* current = GetDisplayDeviceManager().GetCurrentDevice();
+    for (CDisplayDevice* target : targets) {
+        WriteOperationLog(*target, 0, "Change PictureMode %s", {GetPictureModeName(mode)}, __FILE__, __LINE__);
+        const PictureAdjustment* held = target->GetCurrentInput();
+        if (held && held->code != input && control.SetInput(target, input, true) < 0) {
+            continue;
+        }
+        if (control.SetPictureMode(target, mode) < 0) {
+            continue;
+        }
+        if (IsFirstGenerationType(target->GetModelType())) {
+            m_restartNeeded.insert(target->GetSerialNumber());
+        }
+        if (target == current && IsReadNeeded(target, pageCode)) {
+            ReadMissingValues(pageCode, input, mode);
+        }
+        const std::optional<int> pattern = target->GetPatternType();
+        if (target->GetInternalPatternFlag().value_or(1) == 1 && pattern && *pattern != 0 && *pattern != TestPatternNone) {
+            GetClock().Sleep(300);
+            control.SetTestPattern(target, 1, *pattern, 1.0F);
+            ReselectInput(control, target, false);
+        }
+    }
+    return 0;
+}
+
+// ---- test patterns ----
+
+void CMainControlPanel::FillTestPatternList(int testMode)
+{
+    const QSignalBlocker blocker(m_testPattern);
+    m_testPattern->clear();
+    const int model = ModelType.load();
+    const bool secondaries = model == 20 || (model >= 23 && model <= 27) || model == 30 || model == 31;
+    const int last = testMode != 1 ? TestPatternCrossHatch2 : secondaries ? TestPatternYellow : TestPatternBlue;
+    static constexpr const char* kKeys[] = {
+        "Main.TestPatternOff",
+        "Main.TestPatternWhite",
+        "Main.TestPatternRed",
+        "Main.TestPatternGreen",
+        "Main.TestPatternBlue",
+        "Main.TestPatternCyan",
+        "Main.TestPatternMagenta",
+        "Main.TestPatternYellow",
+        "Main.TestPatternVerticalColorBar",
+        "Main.TestPatternHorizontalColorBar",
+        "Main.TestPatternVerticalGlayScale",
+        "Main.TestPatternHorizontalGlayScale",
+        "Main.TestPatternCrossHatch1",
+        "Main.TestPatternCrossHatch2",
+    };
+    for (int code = TestPatternNone; code <= last; ++code) {
+        AddComboItem(m_testPattern, UiLabelByKey(kKeys[code - 1]), code);
+    }
+    m_testPattern->setCurrentIndex(0);
+}
+
+void CMainControlPanel::CloseColorWindows()
+{
+    if (closeColorWindows) {
+        closeColorWindows();
+    }
+}
+
+void CMainControlPanel::OnTestPatternChanged()
+{
+    const int mode = GetSelectedTestMode();
+    const int pattern = ComboData(m_testPattern, TestPatternNone);
+    if (mode == 2 && pattern != TestPatternNone) {
+        if (showColorWindows) {
+            showColorWindows(pattern);
+        }
+    } else {
+        CloseColorWindows();
+    }
+    if (GetDisplayDeviceManager().GetCurrentDevice() == nullptr) {
+        return;
+    }
+    const std::vector<CDisplayDevice*> targets = Targets();
+    RunWaitJob([&] { return ChangeTestPattern(targets, mode, pattern); });
+}
+
+int CMainControlPanel::ChangeTestPattern(const std::vector<CDisplayDevice*>& targets, int mode, int pattern)
+{
+    if (mode != 1) {
+        StopInternalTestPatterns();
+        return 0;
+    }
+    CDisplayDevice* current = GetDisplayDeviceManager().GetCurrentDevice();
+    CDisplayCommandControl* control = current ? current->GetCommandControl() : nullptr;
+    if (control == nullptr) {
+        return 0;
+    }
+    for (CDisplayDevice* target : targets) {
+        if (target->GetPatternType() == pattern) {
+            continue;
+        }
+        WriteOperationLog(*target, 0, "Change TestPatternType %s", {GetTestPatternName(pattern)}, __FILE__, __LINE__);
+        EnsureCurrentInput(*control, target);
+        // Only a pattern the display took is remembered: a refused one is sent again next time.
+        if (control->SetTestPattern(target, pattern != TestPatternNone ? 1 : 0, pattern, 1.0F) >= 0) {
+            target->SetPatternType(pattern);
+        }
+        ReselectInput(*control, target, false);
+    }
+    return 0;
+}
+
+void CMainControlPanel::StopInternalTestPatterns()
+{
+    CDisplayDevice* current = GetDisplayDeviceManager().GetCurrentDevice();
+    CDisplayCommandControl* control = current ? current->GetCommandControl() : nullptr;
+    if (control == nullptr) {
+        return;
+    }
+    for (CDisplayDevice* device : GetDisplayDeviceManager().GetDevices()) {
+        const std::optional<int> pattern = device->GetPatternType();
+        if (device->GetInternalPatternFlag().value_or(1) != 1 || !pattern || *pattern == TestPatternNone) {
+            continue;
+        }
+        EnsureCurrentInput(*control, device);
+        control->SetTestPattern(device, 0, TestPatternNone, 1.0F);
+        ReselectInput(*control, device, false);
+    }
+}
+
+void CMainControlPanel::ResetTestPatterns()
+{
+    SelectTestPatternItem(TestPatternNone);
+    if (GetSelectedTestMode() != 1) {
+        CloseColorWindows();
+        return;
+    }
+    for (CDisplayDevice* device : GetDisplayDeviceManager().GetDevices()) {
+        const std::optional<int> pattern = device->GetPatternType();
+        CDisplayCommandControl* control = device->GetCommandControl();
+        if (!pattern || *pattern == TestPatternNone || control == nullptr) {
+            continue;
+        }
+        EnsureCurrentInput(*control, device);
+        control->SetTestPattern(device, 0, TestPatternNone, 1.0F);
+        device->SetPatternType(TestPatternNone);
+        ReselectInput(*control, device, true);
+    }
+}
+
+void CMainControlPanel::OnMeasurePatternOff()
+{
+    CDisplayDevice* current = GetDisplayDeviceManager().GetCurrentDevice();
+    if (GetSelectedTestMode() != 1) {
+        CloseColorWindows();
+        return;
+    }
+    if (CDisplayCommandControl* control = current ? current->GetCommandControl() : nullptr) {
+        control->SetTestPattern(current, 0, TestPatternNone, 1.0F);
+        ReselectInput(*control, current, false);
+    }
+}
+
+void CMainControlPanel::OnMeasurePatternOn()
+{
+    const int pattern = ComboData(m_testPattern, TestPatternNone);
+    if (pattern == TestPatternNone) {
+        return;
+    }
+    if (GetSelectedTestMode() != 1) {
+        if (showColorWindows) {
+            showColorWindows(pattern);
+        }
+        return;
+    }
+    CDisplayDevice* current = GetDisplayDeviceManager().GetCurrentDevice();
+    if (CDisplayCommandControl* control = current ? current->GetCommandControl() : nullptr) {
+        control->SetTestPattern(current, 1, pattern, 1.0F);
+        ReselectInput(*control, current, false);
+    }
+}
+
+// ---- series variants: lists, aspect and OSD ----
+
+namespace {
+
+struct InputEntry {
+    int code;
+    const char* key;
+};
+
+struct InputFamilyList {
+    int family;
+    int base;
+    std::vector<const char*> suffixes;
+};
+
+const std::vector<InputFamilyList>& SecondGenerationInputLists()
+{
+    static const std::vector<InputFamilyList> lists = {
+        {1, 100, {"HDMI", "DISPLAYPORT", "VELTRUNK", "DVI_D1", "DVI_D2", "PC", "Component", "VIDEO", "USBDisplay"}},
+        {2, 200, {"HDMI1", "HDMI2", "DVI_D", "PC", "VIDEO", "USBDisplay"}},
+        {3, 300, {"HDMI1", "HDMI2", "DVI_D", "PC", "Component", "VIDEO", "USBDisplay"}},
+        {4, 400, {"HDMI1", "HDMI2", "VELTRUNK", "DVI_D", "PC", "Component", "VIDEO", "USBDisplay"}},
+        {6, 500, {"HDMI1", "HDMI2", "SDI1", "DVI_D", "PC", "Component", "VIDEO", "USBDisplay"}},
+        {7, 600, {"QN1", "HDMI1", "HDMI2", "DVI_D", "PC", "Component", "VIDEO", "USBDisplay"}},
+        {11, 700, {"HDMI1", "HDMI2", "VELTRUNK", "DVI_D", "PC", "VIDEO", "USBDisplay", "USBDisplay2"}},
+        {12, 800, {"HDMI1", "HDMI2", "DVI_D", "PC", "VIDEO", "USBDisplay", "USBDisplay2"}},
+        {13, 900, {"HDMI1", "HDMI2", "DISPLAYPORT", "VELTRUNK", "DVI", "SLOT", "PC", "USBDisplay", "USBDisplay2"}},
+        {14, 920,
+         {"HDMI1", "HDMI2", "DISPLAYPORT", "VELTRUNK", "DVI", "SLOT", "PC", "Network1", "USBDisplay", "USBDisplay2"}},
+        {15, 940, {"HDMI", "DISPLAYPORT", "VELTRUNK", "DVI_D1", "DVI_D2", "PC", "USBDisplay"}},
+        {16, 960, {"HDMI1", "HDMI2", "DISPLAYPORT", "VELTRUNK", "DVI", "SLOT", "Network1", "USBDisplay", "USBDisplay2"}},
+        {17, 980,
+         {"HDMI1", "HDMI2", "HDMI3", "USB_typeC", "SLOT", "PC", "Network1", "USBDisplay", "USBDisplay2",
+          "USBDisplay3"}},
+    };
+    return lists;
+}
+
+constexpr InputEntry kOrvelInputs[] = {{4, "OSD.INPUT.HDMI"}, {5, "OSD.INPUT.DVI"}, {3, "OSD.INPUT.PC"},
+                                       {2, "OSD.INPUT.DVD_HD"}, {1, "OSD.INPUT.VIDEO"}};
+constexpr InputEntry kDravinInputs[] = {{4, "OSD.INPUT.HDMI1"},     {7, "OSD.INPUT.HDMI2"},
+                                        {9, "OSD.INPUT.DISPLAYPORT"}, {5, "OSD.INPUT.DVI_D"},
+                                        {2, "OSD.INPUT.Component"}, {1, "OSD.INPUT.VIDEO"},
+                                        {3, "OSD.INPUT.PC"}};
+constexpr InputEntry kOrvelPcPictures[] = {
+    {4, "OSD.PICTURETYPE.STANDERD"}, {1, "OSD.PICTURETYPE.sRGB"}, {3, "OSD.PICTURETYPE.HIGHBRIGHT"}};
+constexpr InputEntry kOrvelVideoPictures[] = {
+    {4, "OSD.PICTURETYPE.STANDERD"}, {5, "OSD.PICTURETYPE.CINEMA"}, {3, "OSD.PICTURETYPE.HIGHBRIGHT"}};
+constexpr InputEntry kDravinPictures[] = {
+    {6, "OSD.PICTURESTYLE.Personal"}, {7, "OSD.PICTURESTYLE.Vivid"},  {8, "OSD.PICTURESTYLE.Natural"},
+    {9, "OSD.PICTURETYPE.STANDERD"},  {10, "OSD.PICTURESTYLE.Movie"}, {11, "OSD.PICTURESTYLE.Photo"},
+    {12, "OSD.PICTURESTYLE.Energy_saving"}};
+constexpr const char* kThreeModes[] = {"OSD.PICTURETYPE.STANDERD", "OSD.PICTURETYPE.DINAMIC",
+                                       "OSD.PICTURETYPE.CINEMA"};
+constexpr const char* kSixModes[] = {"OSD.PICTURETYPE.SIG1",         "OSD.PICTURETYPE.SIG2",
+                                     "OSD.PICTURETYPE.STANDERD",     "OSD.PICTURETYPE.SURVEILLANCE",
+                                     "OSD.PICTURETYPE.GRAPHIC",      "OSD.PICTURETYPE.DICOM"};
+
+template <typename Entries>
+void FillCombo(QComboBox* combo, const Entries& entries)
+{
+    for (const InputEntry& entry : entries) {
+        AddComboItem(combo, UiLabelByKey(entry.key), entry.code);
+    }
+}
+
+// Inputs that leave the aspect alone, and inputs that take Tiling away, by model type.
+constexpr int kNoAspectInputs[] = {108, 205, 306, 407, 507, 600, 607, 706, 707, 986, 989};
+
+bool Contains(std::initializer_list<int> list, int value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+bool DisablesTiling(int model, int input)
+{
+    if (Contains({4, 14, 15, 16, 18, 32}, model) && Contains({108, 205}, input)) {
+        return true;
+    }
+    if (Contains({8, 9, 19, 21, 22, 23, 24, 26, 27}, model) && Contains({707, 806, 908, 929, 968}, input)) {
+        return true;
+    }
+    if (Contains({22, 23, 24, 26, 27}, model) && Contains({927, 966}, input)) {
+        return true;
+    }
+    return Contains({20, 25}, model) && Contains({986, 987, 988, 989}, input);
+}
+
+}  // namespace
+
+void CMainControlPanel::FillInputList()
+{
+    const QSignalBlocker blocker(m_input);
+    m_input->clear();
+    if (IsDravinModel()) {
+        FillCombo(m_input, kDravinInputs);
+    } else if (IsFirstGenerationModel()) {
+        FillCombo(m_input, kOrvelInputs);
+    } else if (GetDisplayDeviceManager().GetCurrentDevice() != nullptr) {
+        const int family = GetInputFamily();
+        for (const InputFamilyList& list : SecondGenerationInputLists()) {
+            if (list.family != family) {
+                continue;
+            }
+            for (size_t i = 0; i < list.suffixes.size(); ++i) {
+                const std::string key = std::string("OSD.INPUT.") + list.suffixes[i];
+                AddComboItem(m_input, UiLabelByKey(key.c_str()), list.base + static_cast<int>(i));
+            }
+        }
+    }
+    if (m_input->count() > 0) {
+        m_input->setCurrentIndex(0);
+    }
+}
+
+void CMainControlPanel::FillPictureModeList()
+{
+    const QSignalBlocker blocker(m_picture);
+    m_picture->clear();
+    const int input = GetSelectedInput();
+    if (IsDravinModel()) {
+        if (Contains({1, 2, 4, 7, 9}, input)) {
+            FillCombo(m_picture, kDravinPictures);
+        } else {
+            AddComboItem(m_picture, QString(), 6);
+        }
+    } else if (IsFirstGenerationModel()) {
+        if (input == 3 || input == 5) {
+            FillCombo(m_picture, kOrvelPcPictures);
+        } else {
+            FillCombo(m_picture, kOrvelVideoPictures);
+        }
+    } else {
+        const int family = GetPictureModeFamily();
+        if (family == 1 || family == 2) {
+            for (int i = 0; i < 3; ++i) {
+                AddComboItem(m_picture, UiLabelByKey(kThreeModes[i]), family * 100 + i);
+            }
+        } else if (family == 4) {
+            for (int i = 0; i < 6; ++i) {
+                AddComboItem(m_picture, UiLabelByKey(kSixModes[i]), 300 + i);
+            }
+        }
+    }
+    if (m_picture->count() > 0) {
+        m_picture->setCurrentIndex(0);
+    }
+}
+
+void CMainControlPanel::FillAspectList()
+{
+    const QSignalBlocker blocker(m_aspect);
+    m_aspect->clear();
+    AddComboItem(m_aspect, UiLabelByKey("OSD.ASPECT.FULL"), 0);
+    AddComboItem(m_aspect, UiLabelByKey("OSD.ASPECT.NORMAL"), 1);
+    const int model = ModelType.load();
+    if (model >= 19 && model <= 27) {
+        AddComboItem(m_aspect, UiLabelByKey("OSD.ASPECT.NATIVE"), 4);
+        AddComboItem(m_aspect, UiLabelByKey("OSD.ASPECT.H_FIT"), 5);
+        AddComboItem(m_aspect, UiLabelByKey("OSD.ASPECT.V_FIT"), 6);
+    }
+    AddComboItem(m_aspect, UiLabelByKey("OSD.ASPECT.ZOOM1"), 2);
+    AddComboItem(m_aspect, UiLabelByKey("OSD.ASPECT.ZOOM2"), 3);
+    m_aspect->setCurrentIndex(0);
+}
+
+void CMainControlPanel::FillOsdList()
+{
+    const QSignalBlocker blocker(m_osd);
+    m_osd->clear();
+    AddComboItem(m_osd, UiLabelByKey("OSD.On1"), 1);
+    AddComboItem(m_osd, UiLabelByKey("OSD.Off1"), 0);
+    m_osd->setCurrentIndex(0);
+}
+
+int CMainControlPanel::GetSelectedAspect() const
+{
+    return ComboData(m_aspect, -1);
+}
+
+int CMainControlPanel::GetSelectedOsd() const
+{
+    return ComboData(m_osd, 0);
+}
+
+void CMainControlPanel::SelectAspectItem(int code)
+{
+    SelectComboByData(m_aspect, code, false);
+}
+
+void CMainControlPanel::SelectOsdItem(int code)
+{
+    SelectComboByData(m_osd, code, false);
+}
+
+void CMainControlPanel::OnAspectChanged()
+{
+    if (!ConfirmClearEditData()) {
+        const CPellarDisplayDevice* pellar = AsPellar(GetDisplayDeviceManager().GetCurrentDevice());
+        SelectAspectItem(pellar ? pellar->GetAspect().value_or(-1) : -1);
+        return;
+    }
+    const std::vector<CDisplayDevice*> targets = Targets();
+    const int aspect = GetSelectedAspect();
+    RunWaitJob([&] { return ChangeAspect(targets, aspect); });
+}
+
+int CMainControlPanel::ChangeAspect(const std::vector<CDisplayDevice*>& targets, int aspect)
+{
+    for (CDisplayDevice* target : targets) {
+        WriteOperationLog(*target, 0, "Change Aspect %s", {GetAspectName(aspect)}, "maincontrolpellarpanel",
+                          __LINE__);
+        CPellarDisplayDevice* pellar = AsPellar(target);
+        if (pellar == nullptr) {
+            continue;
+        }
+        const bool hasInput = target->GetCurrentInput() != nullptr;
+        if ((!hasInput || pellar->GetAspect() != aspect) && theDisplayCommandControlPellar.SetAspect(target, aspect) < 0) {
+            continue;
+        }
+        if (hasInput) {
+            pellar->SetAspect(aspect);
+        }
+    }
+    return 0;
+}
+
+void CMainControlPanel::OnOsdChanged()
+{
+    if (!ConfirmClearEditData()) {
+        const CPellarDisplayDevice* pellar = AsPellar(GetDisplayDeviceManager().GetCurrentDevice());
+        const std::optional<int> osd = pellar ? pellar->GetOnScreenDisplay() : std::nullopt;
+        SelectOsdItem(osd ? (*osd != 0 ? 1 : 0) : -1);
+        return;
+    }
+    const std::vector<CDisplayDevice*> targets = Targets();
+    const int value = GetSelectedOsd();
+    RunWaitJob([&] { return ChangeOsd(targets, value); });
+}
+
+int CMainControlPanel::ChangeOsd(const std::vector<CDisplayDevice*>& targets, int value)
+{
+    for (CDisplayDevice* target : targets) {
+        WriteOperationLog(*target, 0, "Change OSD %s", {value != 0 ? "True" : "False"}, "maincontrolpellarpanel",
+                          __LINE__);
+        CPellarDisplayDevice* pellar = AsPellar(target);
+        if (pellar == nullptr) {
+            continue;
+        }
+        if (pellar->GetOnScreenDisplay() != value &&
+            theDisplayCommandControlPellar.SetOnScreenDisplay(target, value) < 0) {
+            if (value == 0) {
+                theDisplayCommandControlPellar.ClearOnScreenDisplay(target);
+            }
+            continue;
+        }
+        if (value >= 0 && value <= 2) {
+            pellar->SetOnScreenDisplay(value);
+        }
+        if (value == 0) {
+            theDisplayCommandControlPellar.ClearOnScreenDisplay(target);
+        }
+    }
+    return 0;
+}
+
+void CMainControlPanel::UpdateSeriesControlStates()
+{
+    const CDisplayDevice* current = GetDisplayDeviceManager().GetCurrentDevice();
+    const PictureAdjustment* input = current ? current->GetCurrentInput() : nullptr;
+    if (IsDravinModel()) {
+        m_picture->setEnabled(m_picture->count() > 1);
+        return;
+    }
+    if (!IsSecondGenerationModel()) {
+        return;
+    }
+    if (!m_layoutOpen) {
+        const int model = ModelType.load();
+        bool enabled = true;
+        for (CDisplayDevice* target : Targets()) {
+            if (const PictureAdjustment* used = target->GetCurrentInput(); used && DisablesTiling(model, used->code)) {
+                enabled = false;
+            }
+        }
+        m_tiling->setEnabled(enabled);
+    }
+    const CPellarDisplayDevice* pellar = dynamic_cast<const CPellarDisplayDevice*>(current);
+    const std::optional<tagTilingInfo> tiling = current ? current->GetTilingInfo() : std::nullopt;
+    m_aspect->setEnabled(pellar && pellar->GetAspect() && input &&
+                         std::find(std::begin(kNoAspectInputs), std::end(kNoAspectInputs), input->code) ==
+                             std::end(kNoAspectInputs) &&
+                         (!tiling || tiling->enable == 0));
+    m_osd->setEnabled(pellar && pellar->GetOnScreenDisplay().has_value());
+    if (input && IsRestrictedInput(input->code)) {
+        m_testMode->setEnabled(false);
+        m_testPattern->setEnabled(false);
+    }
+}
+
+// ---- manual transfer ----
+
+void CMainControlPanel::OnManualTransfer()
+{
+    const int pageCode = m_subPanel ? m_subPanel->GetPageCode() : -1;
+    CProgressDialog dialog(this);
+    dialog.cancelDisabled = 1;
+    dialog.job = [this, pageCode, &dialog] {
+        return TransferEditedSettings(pageCode, [&dialog](int done, int total) {
+            if (done == 0) {
+                dialog.ResetProgress(total);
+            }
+            dialog.SendSetPos(done);
+        });
+    };
+    dialog.DoModal();
+    if (m_subPanel) {
+        m_subPanel->ClearEditData();
+        m_subPanel->UpdatePage();
+    }
+    PostAppMessage(this, WM_UPDATE_UNDO_REDO);
+}
+
+int CMainControlPanel::TransferEditedSettings(int pageCode, const std::function<void(int, int)>& progress)
+{
+    CDisplayDevice* current = GetDisplayDeviceManager().GetCurrentDevice();
+    CDisplayDevice* edit = m_subPanel ? m_subPanel->GetEditDevice() : nullptr;
+    if (current) {
+        WriteOperationLog(*current, 0, "Click Manual Transfer", __FILE__, __LINE__);
+    }
+    CommandInfoList list;
+    const bool hasEdits = m_subPanel && m_subPanel->HasEditData();
+    if (hasEdits) {
+        if (current == nullptr || edit == nullptr || current->GetCommandControl() == nullptr) {
+            return 0;
+        }
+        if (current->GetCommandControl()->AppendAllSettingCommands(current, edit, list, 0) < 0) {
+            return 0;
+        }
+    }
+    if (!hasEdits || list.empty()) {
+        if (current == nullptr) {
+            return 0;
+        }
+        const int model = ModelType.load();
+        CDisplayCommandManager& manager = GetDisplayCommandManager();
+        CDisplayCommandControl* control = IsFirstGenerationType(model) || model == 33 || model == 34
+                                              ? manager.GetOrvelControl()
+                                              : manager.GetPellarControl();
+        if (control == nullptr) {
+            return 0;
+        }
+        int built = 0;
+        switch (pageCode) {
+        case 0:
+        case 10:
+        case 20:
+        case 100:
+            built = control->AppendPictureCommands(current, current, list, false);
+            break;
+        case 1:
+        case 11:
+        case 22:
+        case 102:
+            built = control->AppendOtherCommands(current, current, list);
+            break;
+        case 21:
+        case 101:
+            if (GetModelGroup() == 4) {
+                built = control->AppendColorMatchingCommands(current, current, list, m_colorMatching ? 1 : 0);
+            }
+            break;
+        default:
+            return 0;
+        }
+        if (built < 0) {
+            return 0;
+        }
+    }
+    const int n = static_cast<int>(list.size());
+    progress(0, n);
+    if (m_commands.QueueBatch(current, list) < 0) {
+        return 0;
+    }
+    CCommandSendMgr& sender = GetDisplayCommandManager().GetSendMgr();
+    for (int done = 0; done < n;) {
+        _CommandInfo record;
+        const int popped = sender.PopCompletedCommand(&record);
+        if (popped == 3) {
+            GetClock().Sleep(10);
+            continue;
+        }
+        if (popped < 0 || record.result < 0) {
+            theMessageManager.LogCommandResult(current->GetSerialNumber(), record);
+        } else {
+            GetDisplayCommandManager().ApplyCompletedCommand(current, record);
+        }
+        ++done;
+        progress(done, n);
+        GetClock().Sleep(1);
+    }
+    progress(n, n);
+    GetClock().Sleep(1000);
+    return 0;
 }

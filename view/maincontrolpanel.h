@@ -10,10 +10,14 @@
 #include "view/connectdialogmessagebox.h"
 
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 struct _CommandInfo;
 class CCheckListBoxEx;
+class CColorPanelWindowHelper;
 class CDisplayCommandControl;
 class CDisplayDevice;
 class CSubControlPanelBase;
@@ -83,6 +87,10 @@ public:
     ConnectMessageBox messageBox = DefaultConnectMessageBox();
     // Opens the wall layout dialog (tests may replace it).
     std::function<void()> openLayoutDialog;
+    // The PC's colour windows of the External test mode: show a pattern (opening the windows
+    // when they are closed), and close them. By default the panel's own colour windows.
+    std::function<void(int pattern)> showColorWindows;
+    std::function<void()> closeColorWindows;
 
     // Any thread: the message is posted to the panel.
     void PostMessage(uint32_t message, intptr_t wParam, intptr_t lParam) override;
@@ -116,6 +124,35 @@ public:
     void OnTiling();
     void OnAutoTransferChanged();
     void OnTestModeChanged();
+    void OnPowerOn();
+    void OnStandby();
+    void OnInputChanged();
+    void OnPictureModeChanged();
+    void OnTestPatternChanged();
+    void OnAspectChanged();
+    void OnOsdChanged();
+    void OnMeasurePatternOff();
+    void OnMeasurePatternOn();
+    void OnManualTransfer();
+    // Sends the page's edits (or, without edits, the whole page from the cache) to the current
+    // display and takes the completed records itself; progress gets the count done.
+    int TransferEditedSettings(int pageCode, const std::function<void(int done, int total)>& progress);
+
+    // The jobs, on a wait dialog's worker; the combos' values are taken before they start.
+    int PowerOnDisplays(CDisplayCommandControl& control, const std::vector<CDisplayDevice*>& targets);
+    int StandbyDisplays(CDisplayCommandControl& control, const std::vector<CDisplayDevice*>& targets);
+    // Returns 1 when the current display took the input, 0 when it was no target, -1 when it refused.
+    int ChangeInput(CDisplayCommandControl& control, const std::vector<CDisplayDevice*>& targets, int code,
+                    int pageCode);
+    int ChangePictureMode(CDisplayCommandControl& control, const std::vector<CDisplayDevice*>& targets, int input,
+                          int mode, int pageCode);
+    int ChangeTestPattern(const std::vector<CDisplayDevice*>& targets, int mode, int pattern);
+    void StopInternalTestPatterns();
+    int ChangeAspect(const std::vector<CDisplayDevice*>& targets, int aspect);
+    int ChangeOsd(const std::vector<CDisplayDevice*>& targets, int value);
+    // Displays whose picture mode changed on a first-generation wall: the exit restarts them.
+    bool IsRestartNeeded(const CDisplayDevice& device) const;
+    void ClearRestartNeeded() { m_restartNeeded.clear(); }
 
     void FillDisplayList(int index);
     static std::string FormatDisplayListText(const CDisplayDevice& device);
@@ -129,7 +166,13 @@ public:
     void SelectPictureModeItem(int code);
     void SelectTestPatternItem(int code);
     void ResetTestPatterns();
-    void CloseColorWindows() {}
+    void CloseColorWindows();
+    int GetSelectedAspect() const;
+    int GetSelectedOsd() const;
+    void SelectAspectItem(int code);
+    void SelectOsdItem(int code);
+    bool IsLayoutOpen() const { return m_layoutOpen; }
+    CColorPanelWindowHelper& ColorWindows() { return *m_colorWindows; }
     void FocusRemotePage();
 
     void UpdateControlStates();
@@ -138,6 +181,7 @@ public:
     bool HasOsdControl() const;
     bool ShowsFrequencies() const;
     bool IsReadNeeded(const CDisplayDevice* device) const;
+    static bool IsReadNeeded(const CDisplayDevice* device, int pageCode);
 
     CCheckListBoxEx* DisplayList() const { return m_list; }
     int CurrentListIndex() const;
@@ -170,6 +214,13 @@ private:
     void FillInputList();
     void FillPictureModeList();
     void FillTestPatternList(int testMode);
+    void FillAspectList();
+    void FillOsdList();
+    void UpdateSeriesControlStates();
+    void AfterInputChange(int currentResult);
+    // Runs a job in a wait dialog; from a worker (a nested job) it runs inline.
+    void RunWaitJob(const std::function<int()>& job);
+    std::vector<CDisplayDevice*> Targets() const;
     static int ReadMissingPageValues(CDisplayDevice& device, int pageCode);
     void RunReadJob();
     void RegisterDevices();
@@ -181,6 +232,8 @@ private:
     bool m_layoutOpen = false;
     bool m_filling = false;
     bool m_suppressChangeLog = false;
+    std::set<int> m_restartNeeded;  // serial numbers
+    std::unique_ptr<CColorPanelWindowHelper> m_colorWindows;
 
     QPushButton* m_allOn;
     QPushButton* m_allOff;

@@ -9,6 +9,7 @@
 #include "view/common/aboutdlg.h"
 #include "view/common/uitext.h"
 #include "view/maincontrolpanel.h"
+#include "view/mainframewallcommands.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -29,14 +30,22 @@ CMainFrame::CMainFrame(IDisplayCommands& commands, QWidget* parent)
     if (ModelSupportsAllNewAdjustmentData()) {
         AddCommand(file, kAllNewId, StringKey("Main.Menu.MakeAllNewAdjustmentData"));
     }
-    AddCommand(file, kLoadAllId, StringKey("Main.Menu.LoadAllAdjustmentDataFromPc"));
-    AddCommand(file, kSaveAllId, StringKey("Main.Menu.SaveAdjustmentDataToPc"));
-    AddCommand(file, kReloadId, StringKey("Main.Menu.Reload"));
+    m_wallCommands = std::make_unique<CMainFrameWallCommands>(commands, this, m_view->MainControlPanel(),
+                                                              m_view->SubControlPanel());
+    CMainFrameWallCommands* wall = m_wallCommands.get();
+    connect(AddCommand(file, kLoadAllId, StringKey("Main.Menu.LoadAllAdjustmentDataFromPc")), &QAction::triggered,
+            this, [wall] { wall->OnLoadAll(); });
+    connect(AddCommand(file, kSaveAllId, StringKey("Main.Menu.SaveAdjustmentDataToPc")), &QAction::triggered, this,
+            [wall] { wall->OnSaveAll(); });
+    connect(AddCommand(file, kReloadId, StringKey("Main.Menu.Reload")), &QAction::triggered, this,
+            [wall] { wall->OnReload(); });
     file->addSeparator();
     connect(AddCommand(file, kExitId, StringKey("Main.Menu.Exit")), &QAction::triggered, this, [this] { close(); });
     QMenu* edit = menuBar()->addMenu(UiLabelByKey("Main.Menu.Edit"));
-    AddCommand(edit, kUndoId, StringKey("Main.Menu.Undo"));
-    AddCommand(edit, kRedoId, StringKey("Main.Menu.Redo"));
+    connect(AddCommand(edit, kUndoId, StringKey("Main.Menu.Undo")), &QAction::triggered, this,
+            [wall] { wall->OnUndo(); });
+    connect(AddCommand(edit, kRedoId, StringKey("Main.Menu.Redo")), &QAction::triggered, this,
+            [wall] { wall->OnRedo(); });
     QMenu* version = menuBar()->addMenu(UiLabelByKey("Main.Menu.Version"));
     connect(AddCommand(version, kVersionId, StringKey("Main.Menu.Version")), &QAction::triggered, this, [this] { OnVersion(); });
 
@@ -151,6 +160,11 @@ void CMainFrame::PlaceAutoAdjustButton()
 {
     m_autoAdjust->setGeometry(m_toolBar->width() - 188, 0, 168, std::max(m_toolBar->height() - 2, 20));
     m_autoAdjust->raise();
+}
+
+void CMainFrame::EnableExitConfirmation()
+{
+    confirmExit = [this] { return m_wallCommands->ConfirmExit(); };
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

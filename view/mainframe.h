@@ -9,8 +9,10 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 class CChildView;
+class CMainFrameWallCommands;
 class IDisplayCommands;
 class QAction;
 class QToolBar;
@@ -48,9 +50,11 @@ public:
     void SetFileItemGreyed(int commandId, bool greyed);
     void SetFileItemDisabled(int commandId, bool disabled);
 
-    // Asked before the window closes; false keeps it open. Until the wall commands exist the
-    // program ends without asking.
+    // Asked before the window closes; false keeps it open. Unset (tests), the window closes
+    // without asking; the program sets it with EnableExitConfirmation.
     std::function<bool()> confirmExit;
+    void EnableExitConfirmation();
+    CMainFrameWallCommands* WallCommands() const { return m_wallCommands.get(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -69,4 +73,5 @@ private:
     std::map<int, QAction*> m_actions;
     std::map<int, bool> m_greyed;
     std::map<int, bool> m_disabled;
+    std::unique_ptr<CMainFrameWallCommands> m_wallCommands;
 };

@@ -60,7 +60,11 @@ CTessavaneApp::CTessavaneApp()
         dialog.centre = 1;
         return dialog.DoModal();
     };
-    createMainFrame = [] { return std::make_unique<CMainFrame>(GetDisplayCommands()); };
+    createMainFrame = [] {
+        auto frame = std::make_unique<CMainFrame>(GetDisplayCommands());
+        frame->EnableExitConfirmation();
+        return frame;
+    };
     keepAwakePulse = [] { CScreenSaverKeepAwake::Pulse(); };
 }
 

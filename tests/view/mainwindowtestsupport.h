@@ -4,6 +4,7 @@
 // values, settings and devices of one test to itself.
 
 #include "app/appglobals.h"
+#include "app/messagemanager.h"
 #include "app/usersettings.h"
 #include "model/command/displaycommands.h"
 #include "model/displaydevicemanager.h"
@@ -111,6 +112,11 @@ protected:
     void TearDown() override
     {
         ClearDevices();
+        // A line a closed window never took would be shown by the next test's window in place
+        // of one of its own.
+        std::string line;
+        while (theMessageManager.TakeLine(&line)) {
+        }
         GetDisplayCommandManager().GetSendMgr().History().Clear();
         GetUserSettings() = m_settings;
     }

@@ -170,6 +170,9 @@ TEST(TessavaneApp, OfflineStartUpThroughTheServicePasswordOpensTheMainWindow)
                 EXPECT_EQ(frame->View()->SubControlPanel()->GetPageCode(), 20);
                 EXPECT_TRUE(app.KeepAwakeRunning());
                 mainWindow = app.MainWindow()->grab().toImage();
+                // The program asks before it exits; this test closes without the questions.
+                EXPECT_TRUE(frame->confirmExit);
+                frame->confirmExit = nullptr;
                 app.MainWindow()->close();
             });
         });

@@ -1,0 +1,515 @@
+#include "view/mainframewallcommands.h"
+
+#include "app/appglobals.h"
+#include "app/messagemanager.h"
+#include "app/modelcatalog.h"
+#include "app/stringtable.h"
+#include "app/usersettings.h"
+#include "app/utilities.h"
+#include "model/cachemanager.h"
+#include "model/command/displaycommandcontrolorvelex.h"
+#include "model/command/displaycommandcontrolpellarex.h"
+#include "model/command/displaycommandmanager.h"
+#include "model/command/displaycommands.h"
+#include "model/displaycommandcontrol.h"
+#include "model/displaydevicedeserializer.h"
+#include "model/displaydevicedeserializerorvel.h"
+#include "model/displaydevicedeserializerpellar.h"
+#include "model/displaydevicemanager.h"
+#include "model/displaydeviceserializer.h"
+#include "platform/clock.h"
+#include "view/common/appmessage.h"
+#include "view/common/dialogids.h"
+#include "view/common/finishdialog.h"
+#include "view/common/progressdialog.h"
+#include "view/common/waitdialog.h"
+#include "view/maincontrolpanel.h"
+#include "view/subcontrolpanelbase.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr const char* kCaption = "Word.ApplicationName";
+
+bool IsOffline()
+{
+    return ConnectionMode.load() == kConnectionModeOffline;
+}
+
+// Second-generation walls whose on-screen menu is cleared after bulk reads and writes.
+bool ClearsOnScreenMenu(bool afterLoad)
+{
+    const int model = ModelType.load();
+    return !IsFirstGenerationModel() && model != 33 && model != 34 && !(afterLoad && model == 13);
+}
+
+std::vector<CDisplayDevice*> SelectedDisplays()
+{
+    std::vector<CDisplayDevice*> devices;
+    GetDisplayDeviceManager().GetSelectedDevices(devices);
+    return devices;
+}
+
+std::string Trim(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string DefaultChooseFile(QWidget* owner, bool save, const std::string& proposed)
+{
+    const QString filter = QStringLiteral("Display info File (*.dsi) (*.dsi)");
+    // The dialogs of Qt do not change the process's current folder.
+    const QString path = save ? QFileDialog::getSaveFileName(owner, QString(), QString::fromStdString(proposed), filter)
+                              : QFileDialog::getOpenFileName(owner, QString(), QString::fromStdString(proposed), filter);
+    std::string chosen = path.toStdString();
+    if (save && !chosen.empty() && !QString::fromStdString(chosen).endsWith(QStringLiteral(".dsi"), Qt::CaseInsensitive)) {
+        chosen += ".dsi";
+    }
+    return chosen;
+}
+
+}  // namespace
+
+CMainFrameWallCommands::CMainFrameWallCommands(IDisplayCommands& commands, QWidget* owner,
+                                               CMainControlPanel* mainPanel, CSubControlPanelBase* subPanel)
+    : m_commands(commands), m_owner(owner), m_mainPanel(mainPanel), m_subPanel(subPanel)
+{
+    chooseFile = [owner](bool save, const std::string& proposed) { return DefaultChooseFile(owner, save, proposed); };
+    askSaveAtExit = [owner](int& finishSaveType) {
+        CFinishDialog dialog(finishSaveType, owner);
+        return dialog.DoModal() == IDOK;
+    };
+}
+
+CMainFrameWallCommands::~CMainFrameWallCommands() = default;
+
+bool CMainFrameWallCommands::ConfirmClearEditData(bool clearHistory)
+{
+    CMainControlPanel::WaitForCompletionIdle(m_commands);
+    if (m_subPanel && m_subPanel->HasEditData()) {
+        if (AutoTransfer.load() != 1 &&
+            messageBox(m_owner, kCaption, "Question.ClearEditData", MB_YESNO | MB_ICONQUESTION) != IDYES) {
+            return false;
+        }
+        m_subPanel->ClearEditData();
+        m_subPanel->UpdatePage();
+    }
+    if (clearHistory) {
+        m_commands.History().Clear();
+        if (m_mainPanel) {
+            PostAppMessage(m_mainPanel, WM_UPDATE_UNDO_REDO);
+        }
+    }
+    return true;
+}
+
+void CMainFrameWallCommands::AfterWallCommand()
+{
+    if (m_mainPanel) {
+        m_mainPanel->UpdateUndoRedoMenu();
+        PostAppMessage(m_mainPanel, WM_DISPLAYINFO_REFRESH);
+    }
+}
+
+int CMainFrameWallCommands::RunProgressJob(const std::function<int(const std::function<void(int)>&)>& job)
+{
+    CProgressDialog dialog(m_owner);
+    dialog.cancelDisabled = 1;
+    dialog.job = [&] {
+        dialog.ResetProgress(100);
+        return job([&dialog](int position) { dialog.SendSetPos(position); });
+    };
+    dialog.DoModal();
+    return dialog.Result();
+}
+
+std::string CMainFrameWallCommands::InitialFolder() const
+{
+    if (!m_lastFolder.empty()) {
+        return m_lastFolder;
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+}
+
+void CMainFrameWallCommands::RememberFolder(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    m_lastFolder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// ---- load all ----
+
+void CMainFrameWallCommands::OnLoadAll()
+{
+    if (!ConfirmClearEditData(true)) {
+        return;
+    }
+    const std::string path = chooseFile(false, InitialFolder());
+    if (path.empty()) {
+        return;
+    }
+    RememberFolder(path);
+    std::unique_ptr<CDisplayDeviceDeserializer> reader;
+    if (IsFirstGenerationModel()) {
+        reader = std::make_unique<CDisplayDeviceDeserializerOrvel>();
+    } else {
+        reader = std::make_unique<CDisplayDeviceDeserializerPellar>();
+    }
+    int result = reader->Open(path, true);
+    if (result >= 0) {
+        result = reader->Read();
+    }
+    const char* error = nullptr;
+    if (result < 0) {
+        error = result == E_DSI_READ_EXCEPTION ? "Error.FileException" : "Error.FailInCompatibleEditFile";
+    } else {
+        bool compatible = reader->GetDeviceCount() > 0 &&
+                          reader->GetFileGeneration() == (IsFirstGenerationModel() ? 1 : 2);
+        for (int i = 0; compatible && i < reader->GetDeviceCount(); ++i) {
+            compatible = reader->GetDevice(i)->GetModelType() == ModelType.load();
+        }
+        // A file whose displays match none of the selected ones would change nothing: saying
+        // it was applied would leave the wall in a state nobody knows.
+        bool matched = false;
+        for (int i = 0; compatible && i < reader->GetDeviceCount(); ++i) {
+            matched = matched || reader->GetDeviceCount() == 1 || [&] {
+                const CDisplayDevice* read = reader->GetDevice(i);
+                CDisplayDeviceManager& devices = GetDisplayDeviceManager();
+                const CDisplayDevice* target = nullptr;
+                if (ConnectionMode.load() == kConnectionModeLan && read->GetLanSettings()) {
+                    target = devices.FindDeviceByIpAddress(read->GetIpAddressText());
+                } else if (read->GetDisplayId()) {
+                    target = devices.FindDeviceByDisplayId(*read->GetDisplayId());
+                }
+                return target && target->GetSelectionWord() != 0;
+            }();
+        }
+        if (!compatible || !matched) {
+            error = "Error.FailInCompatibleEditFile";
+        }
+    }
+    if (error) {
+        messageBox(m_owner, kCaption, error, MB_OK | MB_ICONHAND);
+        AfterWallCommand();
+        return;
+    }
+    const char* question = ModelType.load() == 13 ? "Question.SetBulkDisplaySettingZelt" : "Question.SetBulkDisplaySetting";
+    if (messageBox(m_owner, kCaption, question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        return;
+    }
+    const int applied = RunProgressJob([&](const std::function<void(int)>& progress) {
+        return ApplyLoadedSettings(*reader, progress);
+    });
+    if (applied < 0) {
+        messageBox(m_owner, kCaption, "Error.FailSetItems", MB_OK | MB_ICONHAND);
+    } else {
+        messageBox(m_owner, kCaption, "Success.SetBulkDisplaySetting", MB_OK | MB_ICONASTERISK);
+    }
+    AfterWallCommand();
+}
+
+int CMainFrameWallCommands::ApplyLoadedSettings(const CDisplayDeviceDeserializer& reader,
+                                                const std::function<void(int)>& progress)
+{
+    const int count = reader.GetDeviceCount();
+    if (count == 0) {
+        return 0;
+    }
+    CDisplayDeviceManager& devices = GetDisplayDeviceManager();
+    CDisplayCommandManager& manager = GetDisplayCommandManager();
+    int failed = 0;
+    for (int i = 0; i < count; ++i) {
+        CDisplayDevice* read = reader.GetDevice(i);
+        CDisplayDevice* target = nullptr;
+        if (count == 1) {
+            target = devices.GetCurrentDevice();
+        } else if (ConnectionMode.load() == kConnectionModeLan && read->GetLanSettings()) {
+            target = devices.FindDeviceByIpAddress(read->GetIpAddressText());
+        } else if (read->GetDisplayId()) {
+            target = devices.FindDeviceByDisplayId(*read->GetDisplayId());
+        }
+        if (target == nullptr || target->GetSelectionWord() == 0 || target->GetCommandControl() == nullptr) {
+            continue;
+        }
+        CommandInfoList list;
+        if (target->GetCommandControl()->AppendLayoutCommands(target, read, list) < 0) {
+            continue;
+        }
+        const int n = static_cast<int>(list.size());
+        for (int k = 0; k < n; ++k) {
+            _CommandInfo& record = list[static_cast<size_t>(k)];
+            const int sent = manager.SendCommand(&record, target, true);
+            if (sent < 0 || record.result < 0) {
+                theMessageManager.LogCommandResult(target->GetSerialNumber(), record);
+                ++failed;
+            } else {
+                manager.ApplyCompletedCommand(target, record);
+            }
+            progress(static_cast<int>((static_cast<double>(k + 1) / n + i) * 100 / count));
+            GetClock().Sleep(1);
+        }
+        if (ClearsOnScreenMenu(true)) {
+            theDisplayCommandControlPellar.ClearOnScreenDisplay(target);
+        }
+    }
+    progress(100);
+    GetClock().Sleep(1000);
+    return failed > 0 ? -1 : 0;
+}
+
+// ---- save all ----
+
+std::string CMainFrameWallCommands::ChooseSaveFile(bool exitMode)
+{
+    const std::string folder = InitialFolder();
+    std::string prefix;
+    const CDisplayDevice* current = GetDisplayDeviceManager().GetCurrentDevice();
+    if (!exitMode && SelectedDisplays().size() == 1 && current && current->GetSerialCode()) {
+        prefix = Trim(*current->GetSerialCode()) + "_";
+    }
+    const std::string name = MakeTimestampedFileName(folder, "*.dsi", prefix.c_str());
+    const std::string path = chooseFile(true, folder + "/" + name);
+    if (!path.empty()) {
+        RememberFolder(path);
+    }
+    return path;
+}
+
+void CMainFrameWallCommands::ShowSaveResult(int result)
+{
+    if (result < 0) {
+        std::string text;
+        for (const char* key : {"Error.FailSave_EditingFile", "Error.Check_SaveSpace", "Error.Check_SavePermission",
+                                "Error.Check_SaveInhibit"}) {
+            std::string part;
+            LoadStringByKey(key, part);
+            text += (text.empty() ? "" : "\n") + part;
+        }
+        messageBox(m_owner, kCaption, text, MB_OK | MB_ICONHAND);
+    } else {
+        messageBox(m_owner, kCaption, "Success.SavedEditFile", MB_OK | MB_ICONASTERISK);
+    }
+}
+
+void CMainFrameWallCommands::OnSaveAll()
+{
+    if (!ConfirmClearEditData(true)) {
+        return;
+    }
+    const std::string path = ChooseSaveFile(false);
+    if (path.empty()) {
+        return;
+    }
+    RunProgressJob([this](const std::function<void(int)>& progress) { return CompleteSelectedDisplays(progress); });
+    ShowSaveResult(SaveDisplayInformationFile(path, SelectedDisplays()));
+}
+
+int CMainFrameWallCommands::CompleteSelectedDisplays(const std::function<void(int)>& progress)
+{
+    const std::vector<CDisplayDevice*> displays = SelectedDisplays();
+    const int n = static_cast<int>(displays.size());
+    for (int i = 0; i < n; ++i) {
+        CDisplayDevice* device = displays[static_cast<size_t>(i)];
+        if (device->IsDeviceInfoIncomplete()) {
+            device->RefreshDeviceInfo();
+        }
+        if (device->IsPictureInfoIncomplete()) {
+            device->RefreshPictureSettings();
+        }
+        if (device->IsWhiteBalanceIncomplete()) {
+            device->RefreshWhiteBalances();
+        }
+        if (!device->GetTilingInfo()) {
+            device->RefreshOtherSettings();
+        }
+        progress((i * 100 + 100) / n);
+        GetClock().Sleep(1);
+        if (ClearsOnScreenMenu(false) && !IsOffline()) {
+            theDisplayCommandControlPellar.ClearOnScreenDisplay(device);
+        }
+    }
+    progress(100);
+    GetClock().Sleep(1000);
+    return 0;
+}
+
+int CMainFrameWallCommands::SaveAllDisplays(const std::string& path, bool readEverything,
+                                            const std::function<void(int)>& progress)
+{
+    if (path.empty()) {
+        return E_POINTER;
+    }
+    const std::vector<CDisplayDevice*> displays = GetDisplayDeviceManager().GetDevices();
+    if (displays.empty()) {
+        return -1;
+    }
+    const int n = static_cast<int>(displays.size());
+    for (int i = 0; i < n; ++i) {
+        CDisplayDevice* device = displays[static_cast<size_t>(i)];
+        device->ClearAllSettings();
+        device->ClearDeviceInfo();
+        GetCacheManager().ReadAllSettings(device, readEverything ? 1 : 0);
+        progress((i + 1) * 100 / n);
+        if (ClearsOnScreenMenu(false) && !IsOffline()) {
+            theDisplayCommandControlPellar.ClearOnScreenDisplay(device);
+        }
+    }
+    const int result = SaveDisplayInformationFile(path, displays);
+    progress(100);
+    GetClock().Sleep(1000);
+    return result;
+}
+
+// ---- reload, undo, redo ----
+
+void CMainFrameWallCommands::OnReload()
+{
+    if (!ConfirmClearEditData(true)) {
+        return;
+    }
+    if (!IsOffline()) {
+        for (CDisplayDevice* device : GetDisplayDeviceManager().GetDevices()) {
+            device->ClearAllSettings();
+            device->ClearDeviceInfo();
+        }
+    }
+    if (m_mainPanel) {
+        m_mainPanel->UpdateUndoRedoMenu();
+        CDisplayDevice* current = GetDisplayDeviceManager().GetCurrentDevice();
+        if (current && m_mainPanel->IsReadNeeded(current)) {
+            CWaitDialog dialog(m_owner);
+            const int pageCode = m_mainPanel->ReadPageCode();
+            const int input = m_mainPanel->GetSelectedInput();
+            const int picture = m_mainPanel->GetSelectedPictureMode();
+            dialog.job = [this, pageCode, input, picture](int) {
+                return m_mainPanel->ReadMissingValues(pageCode, input, picture);
+            };
+            dialog.DoModal();
+        }
+        PostAppMessage(m_mainPanel, WM_DISPLAYINFO_REFRESH);
+    }
+}
+
+int CMainFrameWallCommands::RunHistoryStep(bool undo)
+{
+    std::vector<_CommandInfo> records;
+    CCommandSendMgr& sender = GetDisplayCommandManager().GetSendMgr();
+    const int result = undo ? sender.Undo(&records) : sender.Redo(&records);
+    // Each refused record gets its own line: which settings did not go back is worth knowing.
+    const CDisplayDevice* current = GetDisplayDeviceManager().GetCurrentDevice();
+    for (const _CommandInfo& record : records) {
+        if (record.result < 0 && current) {
+            theMessageManager.LogCommandResult(current->GetSerialNumber(), record);
+        }
+    }
+    if (m_subPanel) {
+        m_subPanel->ReloadPageData();
+    }
+    return result;
+}
+
+void CMainFrameWallCommands::OnUndo()
+{
+    RunHistoryCommand(true);
+}
+
+void CMainFrameWallCommands::OnRedo()
+{
+    RunHistoryCommand(false);
+}
+
+void CMainFrameWallCommands::RunHistoryCommand(bool undo)
+{
+    if (!ConfirmClearEditData(false)) {
+        return;
+    }
+    int result = 0;
+    CWaitDialog dialog(m_owner);
+    dialog.job = [this, &result, undo](int) { return result = RunHistoryStep(undo); };
+    dialog.DoModal();
+    if (result < 0) {
+        messageBox(m_owner, kCaption, "Error.FailSetItems", MB_OK | MB_ICONHAND);
+    }
+    if (m_mainPanel) {
+        m_mainPanel->UpdateUndoRedoMenu();
+    }
+    if (m_subPanel) {
+        m_subPanel->UpdatePage();
+    }
+}
+
+// ---- exit ----
+
+bool CMainFrameWallCommands::ConfirmExit()
+{
+    if (messageBox(m_owner, kCaption, "Question.ExitApp", MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        return false;
+    }
+    CMainControlPanel::WaitForCompletionIdle(m_commands);
+    int& finishSaveType = GetUserSettings().finishSaveType;
+    if (askSaveAtExit(finishSaveType)) {
+        const std::string path = ChooseSaveFile(true);
+        if (path.empty()) {
+            return false;
+        }
+        const bool everything = finishSaveType != 0;
+        const int result = RunProgressJob([&](const std::function<void(int)>& progress) {
+            return SaveAllDisplays(path, everything, progress);
+        });
+        ShowSaveResult(result);
+    }
+    bool restart = false;
+    for (CDisplayDevice* device : GetDisplayDeviceManager().GetDevices()) {
+        restart = restart || (m_mainPanel && m_mainPanel->IsRestartNeeded(*device));
+    }
+    if (restart) {
+        messageBox(m_owner, kCaption, "Message.RestartDisplay", MB_OK | MB_ICONASTERISK);
+        CWaitDialog dialog(m_owner);
+        dialog.job = [this](int) { return RestartDisplays(); };
+        dialog.DoModal();
+    }
+    return true;
+}
+
+int CMainFrameWallCommands::RestartDisplays()
+{
+    std::vector<CDisplayDevice*> flagged;
+    for (CDisplayDevice* device : GetDisplayDeviceManager().GetDevices()) {
+        if (m_mainPanel && m_mainPanel->IsRestartNeeded(*device)) {
+            flagged.push_back(device);
+        }
+    }
+    theMessageManager.SetSuppress(1);
+    CDisplayCommandControl& control = theDisplayCommandControlOrvel;
+    for (CDisplayDevice* device : flagged) {
+        control.PowerOff(device);
+    }
+    for (int round = 0; round < 10; ++round) {
+        bool all = true;
+        for (CDisplayDevice* device : flagged) {
+            int state = 0;
+            // A display passes when it reports standby or is silent.
+            const bool read = control.GetPowerState(device, &state) >= 0;
+            all = all && (!read || state == 1);
+        }
+        if (all) {
+            break;
+        }
+        GetClock().Sleep(1000);
+    }
+    for (CDisplayDevice* device : flagged) {
+        control.PowerOn(device);
+    }
+    if (m_mainPanel) {
+        m_mainPanel->ClearRestartNeeded();
+    }
+    theMessageManager.SetSuppress(0);
+    return 0;
+}
