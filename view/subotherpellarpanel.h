@@ -9,6 +9,8 @@
 #include "view/settingspagebase.h"
 
 #include <array>
+#include <cstdint>
+#include <memory>
 
 class CEditEx;
 class CPellarDisplayDevice;
@@ -54,6 +56,19 @@ public:
     void OnAutoSwitchBackChanged();
     void OnChangingModeChanged();
     void OnTransferBackupInput();
+    // The eco group's multi-transfer (button 1194).
+    void OnTransferEcoSettings();
+
+    // Position group: after an over-scan change (its value already stored and queued), the
+    // auto setup (1141) and Default (1225).
+    void OnOverScanChanged();
+    void RunAutoSetup();
+    void OnPositionDefault();
+    // Starts the display's auto setup and polls its progress on clock until it ends; a display
+    // that never ends it is given up after kAutoSetupBoundMs. 0 done, -1 not started (no display
+    // or refused), -2 failed, other negatives the command's error. Touches no widget.
+    static constexpr uint64_t kAutoSetupBoundMs = 30000;
+    static int AutoSetupJob(const std::shared_ptr<CDisplayDevice>& display);
 
 protected:
     bool OnInitDialog() override;
@@ -70,6 +85,11 @@ private:
     int ShownInputChangeMode() const;
     int SelectedData(int comboId) const;
     // The settings object of a backup-input change with the mode shown stored in both.
+    void ConnectEcoGroup();
+    void UpdateBackupDependentStates(const CPellarDisplayDevice& display);
+    void UpdateEcoDependentStates(const CPellarDisplayDevice& display);
+    void UpdatePositionDependentStates(const CPellarDisplayDevice& display);
+    void ConnectPositionGroup();
     void CommitBackupChange(const std::function<void(CPellarDisplayDevice&)>& store);
 
     std::array<CEditEx*, 6> m_edits{};
