@@ -441,9 +441,7 @@ void CSubOtherPellarPanel::InitOtherGroups()
     if (auto* box = ControlAs<QGroupBox>(1384)) {
         box->setTitle(UiLabelByKey(StringKey("Other.SoundSettings")));
     }
-    ConnectComboSetting(ControlAs<QComboBox>(1229), {Setter(&CPellarDisplayDevice::SetAudioMute), 0, 1, false,
-                                                     "Change Sound Mute %s",
-                                                     [](int value) { return std::string(value == 1 ? "ON" : "OFF"); }});
+    ConnectSignalGroup();
 
     const int variant = GetPresentTimeVariant();
     if (auto* box = ControlAs<QGroupBox>(templateId == 326 ? 1181 : 1447)) {
@@ -1163,5 +1161,66 @@ void CSubOtherPellarPanel::OnPositionDefault()
         if (edit != nullptr && edit->isEnabled()) {
             edit->SetValue(0, 1);
         }
+    }
+}
+
+void CSubOtherPellarPanel::ConnectSignalGroup()
+{
+    using Control = CDisplayCommandControlPellarEx;
+    struct SignalRow {
+        int combo;
+        int transfer;
+        ComboSetting setting;
+        const char* transferLine;
+        int (Control::*send)(CDisplayDevice*, int);
+        void (CPellarDisplayDevice::*clear)();
+    };
+    const SignalRow rows[] = {
+        {1204, 1233,
+         {Setter(&CPellarDisplayDevice::SetYUVRGBinSelect), 0, 2, true, "Change YUV/RGB-in Select %s",
+          [](int value) { return std::string(value == 0 ? "YUV" : "RGB"); }},
+         "Click Transfer YUV/RGB-in Select", &Control::SetYUVRGBinSelect, &CPellarDisplayDevice::ClearYUVRGBinSelect},
+        {1220, 1232,
+         {Setter(&CPellarDisplayDevice::SetVeltrunkOutSelect), 0, 6, false, "Change Veltrunk Out %s",
+          GetVeltrunkOutSelectName},
+         "Click Transfer Veltrunk Out", &Control::SetVeltrunkOutSelect, &CPellarDisplayDevice::ClearVeltrunkOutSelect},
+        // The delay's line names the value chosen.
+        {1192, 1200,
+         {Setter(&CPellarDisplayDevice::SetPowerOnScreenDelay), -1, 30, false, "Change Power On Screen Delay %s",
+          [](int value) { return value == -1 ? std::string("Auto") : std::to_string(value); }},
+         "Click Transfer Power On Screen Delay", &Control::SetPowerOnScreenDelay,
+         &CPellarDisplayDevice::ClearPowerOnScreenDelay},
+        {1189, 1190,
+         {Setter(&CPellarDisplayDevice::SetOsdLanguage), 0, 8, false, "Change OSD Language %s", GetOsdLanguageName},
+         "Click Transfer OSD Language", &Control::SetOsdLanguage, &CPellarDisplayDevice::ClearOsdLanguage},
+        {1235, 1236,
+         {Setter(&CPellarDisplayDevice::SetPcInputMode), 0, 1, false, "PC input mode %s",
+          [](int value) { return std::string(value == 0 ? "PC" : "PC[YPBPR]"); }},
+         "Click Transfer PC input mode", &Control::SetPcInputMode, &CPellarDisplayDevice::ClearPcInputMode},
+        {1229, 1228,
+         {Setter(&CPellarDisplayDevice::SetAudioMute), 0, 1, false, "Change Sound Mute %s", OnOffText},
+         "Click Transfer Sound", &Control::SetAudioMute, &CPellarDisplayDevice::ClearAudioMute},
+    };
+    for (const SignalRow& row : rows) {
+        auto* combo = ControlAs<QComboBox>(row.combo);
+        auto* button = ControlAs<QPushButton>(row.transfer);
+        if (combo == nullptr) {
+            continue;
+        }
+        ConnectComboSetting(combo, row.setting);
+        if (button == nullptr) {
+            continue;
+        }
+        connect(button, &QPushButton::clicked, this, [this, row] {
+            const int value = SelectedData(row.combo);
+            TransferToCheckedDisplays(
+                row.transferLine,
+                [&](CDisplayDevice& display) {
+                    if (auto* control = dynamic_cast<Control*>(display.GetCommandControl())) {
+                        (control->*row.send)(&display, value);
+                    }
+                },
+                [&](CDisplayDevice& edits) { (AsPellar(edits).*row.clear)(); });
+        });
     }
 }

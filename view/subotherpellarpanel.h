@@ -90,6 +90,7 @@ private:
     void UpdateEcoDependentStates(const CPellarDisplayDevice& display);
     void UpdatePositionDependentStates(const CPellarDisplayDevice& display);
     void ConnectPositionGroup();
+    void ConnectSignalGroup();
     void CommitBackupChange(const std::function<void(CPellarDisplayDevice&)>& store);
 
     std::array<CEditEx*, 6> m_edits{};

@@ -8,17 +8,10 @@
 
 namespace {
 
-constexpr int kOtherTab = 2;
+constexpr int kOtherTab = 2;  // model group 4: picture, colour matching, other, remote
 
 class SubOtherPellarEcoTest : public SettingsPageTest {
 protected:
-    CSubOtherPellarPanel& ShowPage()
-    {
-        CSubOtherPellarPanel& page = MakePage();
-        m_panel->SelectTabAsUser(kOtherTab);
-        page.UpdateFromDevice();
-        return page;
-    }
 
     // Every eco value known on the display, all off, eco mode custom.
     static void KnowEcoValues(CPellarDisplayDevice& display)
@@ -59,7 +52,7 @@ TEST_F(SubOtherPellarEcoTest, EcoOnLocksTheOtherRowsAndCustomGivesBackThoseWithV
         ClearDevices();
         CPellarDisplayDevice& display = AddCurrentDisplay();
         KnowEcoValues(display);
-        CSubOtherPellarPanel& page = ShowPage();
+        CSubOtherPellarPanel& page = ShowOtherPage();
         for (int id : c.rows) {
             EXPECT_TRUE(page.Control(id)->isEnabled()) << id;
         }
@@ -93,7 +86,7 @@ TEST_F(SubOtherPellarEcoTest, InputDetectionAndTheAmbientLightSensorLockTheirRow
         CPellarDisplayDevice& display = AddCurrentDisplay();
         KnowEcoValues(display);
         display.SetAmbientLightSensor(1);
-        CSubOtherPellarPanel& page = ShowPage();
+        CSubOtherPellarPanel& page = ShowOtherPage();
         QComboBox* eco = Combo(page, 1196);
         EXPECT_EQ(Codes(eco), (std::vector<int>{0, 1, 2}));
         EXPECT_EQ(page.Control(1212)->isEnabled(), model == 19);  // the sensor decides on 23-27 only
@@ -145,7 +138,7 @@ TEST_F(SubOtherPellarEcoTest, ChangesAreLoggedStoredInRangeAndQueuedOneSettingAt
     const ScopedModelType model(20);
     CPellarDisplayDevice& display = AddCurrentDisplay();
     KnowEcoValues(display);
-    CSubOtherPellarPanel& page = ShowPage();
+    CSubOtherPellarPanel& page = ShowOtherPage();
     Choose(Combo(page, 1462), 1);
     Choose(Combo(page, 1532), 2);
     Choose(Combo(page, 1198), 1);
@@ -170,7 +163,7 @@ TEST_F(SubOtherPellarEcoTest, TransferWithEcoOnSendsOnlyTheEcoModeToEachCheckedD
     }
     current.SetSelected(true);
     checked.SetSelected(true);
-    CSubOtherPellarPanel& page = ShowPage();
+    CSubOtherPellarPanel& page = ShowOtherPage();
     Choose(Combo(page, 1198), 1);
     Choose(Combo(page, 1212), 1);
     Choose(Combo(page, 1196), 1);

@@ -15,17 +15,10 @@
 
 namespace {
 
-constexpr int kOtherTab = 2;
+constexpr int kOtherTab = 2;  // model group 4: picture, colour matching, other, remote
 
 class SubOtherPellarPositionTest : public SettingsPageTest {
 protected:
-    CSubOtherPellarPanel& ShowPage()
-    {
-        CSubOtherPellarPanel& page = MakePage();
-        m_panel->SelectTabAsUser(kOtherTab);
-        page.UpdateFromDevice();
-        return page;
-    }
     static void KnowGeometry(CPellarDisplayDevice& display)
     {
         display.SetHorizontalPosition(5);
@@ -43,7 +36,7 @@ TEST_F(SubOtherPellarPositionTest, OverScanOffAndOneToOneOnLockTheSizes)
 {
     CPellarDisplayDevice& display = AddCurrentDisplay();
     KnowGeometry(display);
-    CSubOtherPellarPanel& page = ShowPage();
+    CSubOtherPellarPanel& page = ShowOtherPage();
     QWidget* hSize = page.Edit(CSubOtherPellarPanel::kHSizeId);
     QWidget* vSize = page.Edit(CSubOtherPellarPanel::kVSizeId);
     EXPECT_TRUE(hSize->isEnabled());
@@ -72,7 +65,7 @@ TEST_F(SubOtherPellarPositionTest, DefaultZeroesOnlyTheEnabledPositionsAndSizesT
     display.SetHorizontalSize(7);
     display.SetClockPhase(9);
     display.SetOverScan(1);
-    CSubOtherPellarPanel& page = ShowPage();
+    CSubOtherPellarPanel& page = ShowOtherPage();
     ASSERT_FALSE(page.Edit(CSubOtherPellarPanel::kVSizeId)->isEnabled());  // no V size read
     page.ControlAs<QPushButton>(1225)->click();
     EXPECT_TRUE(m_sink.batches.empty());  // each edit reports its change a moment later
@@ -89,7 +82,7 @@ TEST_F(SubOtherPellarPositionTest, ValuesOutsideTheRangeAreNotStored)
 {
     CPellarDisplayDevice& display = AddCurrentDisplay();
     KnowGeometry(display);
-    CSubOtherPellarPanel& page = ShowPage();
+    CSubOtherPellarPanel& page = ShowOtherPage();
     CPellarDisplayDevice& copy = page.EditCopy();
     copy.SetHorizontalPosition(150);
     copy.SetClockPhase(31);
