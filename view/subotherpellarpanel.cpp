@@ -253,6 +253,8 @@ void CSubOtherPellarPanel::BuildControls()
         AddComboRow(time, 1184, 1446);
         AddComboRow(time, 1457, 1187);
         AddComboRow(time, 1458, 1188);
+        time->addWidget(Register(1454, new QLabel(this)), time->rowCount(), 0, 1, 2);
+        time->addWidget(Register(1459, new QLabel(this)), time->rowCount(), 0, 1, 2);
         time->addWidget(Register(1460, new QLabel(this)), time->rowCount(), 0, 1, 2);
     }
     time->addWidget(Register(1182, new QPushButton(this)), time->rowCount(), 1);
@@ -463,9 +465,10 @@ void CSubOtherPellarPanel::InitOtherGroups()
             SetItemTextByKey(1460, StringKey("OSD.PRESENTTIME.DATEANDTIMENOTE"));
             HideRow({1452, 1445, 1453, 1203, 1184, 1446, 1457, 1187, 1458, 1188, 1182});
         } else {
-            HideRow({1460});
+            HideRow({1460, 1454, 1459});
         }
     }
+    InitPresentTimeGroup();
 }
 
 void CSubOtherPellarPanel::ApplyTitleFont()
@@ -657,9 +660,7 @@ void CSubOtherPellarPanel::RefreshControls(const CPellarDisplayDevice& current)
     show(1189, Getter(&CPellarDisplayDevice::GetOsdLanguage));
     show(1235, Getter(&CPellarDisplayDevice::GetPcInputMode));
 
-    if (GetPresentTimeVariant() == 1) {
-        show(1185, Getter(&CPellarDisplayDevice::GetPresentDay));
-    }
+    RefreshPresentTime(current, focus);
 
     const std::array<SettingGetter, 6> editGetters{
         Getter(&CPellarDisplayDevice::GetHorizontalPosition), Getter(&CPellarDisplayDevice::GetVerticalPosition),
@@ -1223,4 +1224,227 @@ void CSubOtherPellarPanel::ConnectSignalGroup()
                 [&](CDisplayDevice& edits) { (AsPellar(edits).*row.clear)(); });
         });
     }
+}
+
+namespace {
+
+void FillNumbers(QComboBox* combo, int first, int last)
+{
+    if (combo == nullptr) {
+        return;
+    }
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    for (int number = first; number <= last; ++number) {
+        combo->addItem(QString::number(number), QVariant::fromValue<qint64>(number));
+    }
+}
+
+int ShownNumber(const QComboBox* combo)
+{
+    return combo != nullptr && combo->currentIndex() >= 0 ? static_cast<int>(combo->currentData().toLongLong()) : -1;
+}
+
+}  // namespace
+
+int CSubOtherPellarPanel::DaysInMonth(int year, int month)
+{
+    switch (month) {
+    case 2:
+        return (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) ? 29 : 28;
+    case 4:
+    case 6:
+    case 9:
+    case 11:
+        return 30;
+    default:
+        return 31;
+    }
+}
+
+int CSubOtherPellarPanel::FirstPresentYear(int modelType)
+{
+    switch (modelType) {
+    case 14:
+    case 15:
+    case 16:
+    case 21:
+    case 28:
+        return 2016;
+    case 8:
+    case 9:
+    case 17:
+        return 2017;
+    case 19:
+        return 2018;
+    case 22:
+        return 2019;
+    case 23:
+    case 24:
+    case 26:
+    case 27:
+        return 2020;
+    case 18:
+    case 20:
+    case 25:
+        return 2022;
+    default:
+        return 2015;
+    }
+}
+
+void RefillDateCombo(CSettingsPageBase& page)
+{
+    auto* date = page.ControlAs<QComboBox>(1446);
+    if (date == nullptr) {
+        return;
+    }
+    const int year = ShownNumber(page.ControlAs<QComboBox>(1445));
+    const int month = ShownNumber(page.ControlAs<QComboBox>(1203));
+    const int previous = ShownNumber(date);
+    const int days = CSubOtherPellarPanel::DaysInMonth(year, month);
+    FillNumbers(date, 1, days);
+    const QSignalBlocker blocker(date);
+    date->setCurrentIndex(previous > 0 ? std::min(days, previous) - 1 : -1);
+    date->update();
+}
+
+void CSubOtherPellarPanel::SetLabelText(int id, const std::string& text)
+{
+    if (auto* label = ControlAs<QLabel>(id)) {
+        label->setText(QString::fromStdString(text));
+    }
+}
+
+void CSubOtherPellarPanel::InitPresentTimeGroup()
+{
+    const int variant = GetPresentTimeVariant();
+    if (variant == 7) {
+        SetLabelText(1454, "---- / -- / --");
+        SetLabelText(1459, "-- : --");
+        return;
+    }
+    if (variant != 1 && variant != 4 && variant != 8) {
+        return;
+    }
+    FillNumbers(ControlAs<QComboBox>(1187), 0, 23);
+    FillNumbers(ControlAs<QComboBox>(1188), 0, 59);
+    SetItemTextByKey(1182, StringKey("Common.MultiTransfer"));
+    const auto onChange = [this](int id, bool refill) {
+        if (auto* combo = ControlAs<QComboBox>(id)) {
+            connect(combo, &QComboBox::activated, this, [this, refill] {
+                OnPresentTimeChanged();
+                if (refill) {
+                    RefillDateCombo(*this);
+                }
+            });
+        }
+    };
+    onChange(1187, false);
+    onChange(1188, false);
+    if (variant == 1) {
+        ConnectComboSetting(ControlAs<QComboBox>(1185), {Setter(&CPellarDisplayDevice::SetPresentDay), 0, 6, false,
+                                                         "Change Day %s", GetWeekDayName});
+    } else {
+        FillNumbers(ControlAs<QComboBox>(1445), FirstPresentYear(ModelType.load()), 2099);
+        FillNumbers(ControlAs<QComboBox>(1203), 1, 12);
+        FillNumbers(ControlAs<QComboBox>(1446), 1, 31);
+        onChange(1445, true);
+        onChange(1203, true);
+        onChange(1446, false);
+    }
+    if (auto* button = ControlAs<QPushButton>(1182)) {
+        connect(button, &QPushButton::clicked, this, [this] { OnTransferPresentTime(); });
+    }
+}
+
+void CSubOtherPellarPanel::RefreshPresentTime(const CPellarDisplayDevice& current, const QWidget* focus)
+{
+    const int variant = GetPresentTimeVariant();
+    const auto show = [&](int id, const SettingGetter& getter) {
+        auto* combo = ControlAs<QComboBox>(id);
+        if (combo != nullptr && combo != focus && combo->count() > 0) {
+            ShowBoundComboValue(combo, &current, getter);
+        }
+    };
+    if (variant == 1) {
+        show(1185, Getter(&CPellarDisplayDevice::GetPresentDay));
+    } else if (variant == 4 || variant == 8) {
+        show(1445, Getter(&CPellarDisplayDevice::GetPresentYear));
+        RefillDateCombo(*this);
+        show(1203, Getter(&CPellarDisplayDevice::GetPresentMonth));
+        RefillDateCombo(*this);
+        show(1446, Getter(&CPellarDisplayDevice::GetPresentDate));
+    } else if (variant == 7) {
+        // Read only, from the display itself: the edit copy never holds a time on this model.
+        const auto year = current.GetPresentYear();
+        const auto month = current.GetPresentMonth();
+        const auto date = current.GetPresentDate();
+        const auto hour = current.GetPresentHour();
+        const auto minute = current.GetPresentMinute();
+        const auto two = [](int value) { return QString::asprintf("%02d", value).toStdString(); };
+        const bool dateKnown = year && month && date;
+        const bool timeKnown = hour && minute;
+        const auto fill = [](const char* key, std::initializer_list<TextArgument> arguments) {
+            const std::string format = TextByKey(key);
+            return format.find("%s") != std::string::npos ? SubstituteText(format, arguments) : format;
+        };
+        SetLabelText(1454, fill(StringKey("OSD.PRESENTTIME.DATEREADONLY"),
+                               {dateKnown ? QString::asprintf("%04d", *year).toStdString() : std::string("----"),
+                                dateKnown ? two(*month) : std::string("--"), dateKnown ? two(*date) : std::string("--")}));
+        SetLabelText(1459, fill(StringKey("OSD.PRESENTTIME.TIMEREADONLY"),
+                               {timeKnown ? two(*hour) : std::string("--"), timeKnown ? two(*minute) : std::string("--")}));
+        return;
+    } else {
+        return;
+    }
+    show(1187, Getter(&CPellarDisplayDevice::GetPresentHour));
+    show(1188, Getter(&CPellarDisplayDevice::GetPresentMinute));
+}
+
+void CSubOtherPellarPanel::OnPresentTimeChanged()
+{
+    const int variant = GetPresentTimeVariant();
+    const int hour = SelectedData(1187);
+    const int minute = SelectedData(1188);
+    if (variant == 1) {
+        CommitChange([&](CDisplayDevice& device) { AsPellar(device).SetPresentTime(hour, minute); }, false);
+        LogAction("Change Present Time %d:%d", {hour, minute}, __FILE__, __LINE__);
+    } else if (variant == 4 || variant == 8) {
+        const int year = SelectedData(1445);
+        const int month = SelectedData(1203);
+        const int date = std::min(DaysInMonth(year, month), SelectedData(1446));
+        CommitChange(
+            [&](CDisplayDevice& device) { AsPellar(device).SetDateAndTime(year, month, date, hour, minute); }, false);
+        UpdateFromDevice();
+    }
+}
+
+void CSubOtherPellarPanel::OnTransferPresentTime()
+{
+    const int variant = GetPresentTimeVariant();
+    if (variant != 1 && variant != 4 && variant != 8) {
+        return;
+    }
+    const int day = SelectedData(1185);
+    const int hour = SelectedData(1187);
+    const int minute = SelectedData(1188);
+    const int year = SelectedData(1445);
+    const int month = SelectedData(1203);
+    const int date = SelectedData(1446);
+    TransferToCheckedDisplays(
+        "Transfer Present Time",
+        [&](CDisplayDevice& display) {
+            auto* control = dynamic_cast<CDisplayCommandControlPellarEx*>(display.GetCommandControl());
+            if (control == nullptr) {
+                return;
+            }
+            if (variant == 1) {
+                control->SetPresentDay(&display, day);
+                control->SetPresentTime(&display, hour, minute);
+            } else {
+                control->SetDateAndTime(&display, year, month, date, hour, minute);
+            }
+        },
+        [](CDisplayDevice& edits) { AsPellar(edits).ClearDateTime(); });
 }
