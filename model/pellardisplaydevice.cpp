@@ -147,6 +147,19 @@ void CPellarDisplayDevice::SetYUVRGBinSelect(int value)
         m_currentInput->yuvRgbInSelect = value;
 }
 
+void CPellarDisplayDevice::ClearYUVRGBinSelect()
+{
+    const auto lock = Lock();
+    if (m_currentInput != nullptr)
+        m_currentInput->yuvRgbInSelect.reset();
+}
+
+void CPellarDisplayDevice::ClearVeltrunkOutSelect() { const auto lock = Lock(); m_veltrunkOutSelect.reset(); }
+void CPellarDisplayDevice::ClearPowerOnScreenDelay() { const auto lock = Lock(); m_powerOnDelay.reset(); }
+void CPellarDisplayDevice::ClearOsdLanguage() { const auto lock = Lock(); m_osdLanguage.reset(); }
+void CPellarDisplayDevice::ClearPcInputMode() { const auto lock = Lock(); m_pcInputMode.reset(); }
+void CPellarDisplayDevice::ClearAudioMute() { const auto lock = Lock(); m_audioMute.reset(); }
+
 // --- colour adjustment and colour matching -------------------------------------------------
 
 std::optional<int> CPellarDisplayDevice::Get6SegmentColorValue(int color, int component) const

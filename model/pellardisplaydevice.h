@@ -49,6 +49,13 @@ public:
     void ClearDateTime();
     void ClearPosSizeSettings();
     void ClearChangingMode();
+    // One signal, OSD or sound value each (the YUV/RGB select of the current input).
+    void ClearYUVRGBinSelect();
+    void ClearVeltrunkOutSelect();
+    void ClearPowerOnScreenDelay();
+    void ClearOsdLanguage();
+    void ClearPcInputMode();
+    void ClearAudioMute();
 
     // Current picture setting of the current input.
     std::optional<int> GetBackLight() const;

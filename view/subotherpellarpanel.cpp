@@ -6,11 +6,14 @@
 #include "app/stringtable.h"
 #include "app/valuenames.h"
 #include "model/command/displaycommandcontrolpellarex.h"
+#include "model/cachecontrol.h"
 #include "model/displaydevicemanager.h"
 #include "model/pellardisplaydevice.h"
 #include "view/common/comboex.h"
 #include "view/common/editex.h"
 #include "view/common/uitext.h"
+#include "view/common/waitdialog.h"
+#include "platform/clock.h"
 #include "view/subcontrolpanelbase.h"
 
 #include <QGridLayout>
@@ -19,6 +22,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <limits>
+#include <map>
 
 namespace {
 
@@ -247,6 +253,8 @@ void CSubOtherPellarPanel::BuildControls()
         AddComboRow(time, 1184, 1446);
         AddComboRow(time, 1457, 1187);
         AddComboRow(time, 1458, 1188);
+        time->addWidget(Register(1454, new QLabel(this)), time->rowCount(), 0, 1, 2);
+        time->addWidget(Register(1459, new QLabel(this)), time->rowCount(), 0, 1, 2);
         time->addWidget(Register(1460, new QLabel(this)), time->rowCount(), 0, 1, 2);
     }
     time->addWidget(Register(1182, new QPushButton(this)), time->rowCount(), 1);
@@ -384,6 +392,7 @@ void CSubOtherPellarPanel::InitOtherGroups()
         FillComboFromTable(ControlAs<QComboBox>(row.combo), modes ? OsdOptions::ModeOptions : OsdOptions::OnOffOptions);
     }
     SetItemTextByKey(1194, StringKey("Common.MultiTransfer"));
+    ConnectEcoGroup();
 
     SetItemTextByKey(1219, StringKey("OSD.OTHER.YUVRGBinSelect"));
     FillComboFromTable(ControlAs<QComboBox>(1204), ModelHasFullYuvRgbSelect() ? OsdOptions::SignalYuvRgbAutoOptions
@@ -427,12 +436,14 @@ void CSubOtherPellarPanel::InitOtherGroups()
     for (int id : {1026, 1027, 1229}) {
         FillComboFromTable(ControlAs<QComboBox>(id), OsdOptions::OnOffOptions);
     }
+    if (!ModelHasOneToOnePixelMode()) {
+        HideRow({1243, 1026});
+    }
+    ConnectPositionGroup();
     if (auto* box = ControlAs<QGroupBox>(1384)) {
         box->setTitle(UiLabelByKey(StringKey("Other.SoundSettings")));
     }
-    ConnectComboSetting(ControlAs<QComboBox>(1229), {Setter(&CPellarDisplayDevice::SetAudioMute), 0, 1, false,
-                                                     "Change Sound Mute %s",
-                                                     [](int value) { return std::string(value == 1 ? "ON" : "OFF"); }});
+    ConnectSignalGroup();
 
     const int variant = GetPresentTimeVariant();
     if (auto* box = ControlAs<QGroupBox>(templateId == 326 ? 1181 : 1447)) {
@@ -454,9 +465,10 @@ void CSubOtherPellarPanel::InitOtherGroups()
             SetItemTextByKey(1460, StringKey("OSD.PRESENTTIME.DATEANDTIMENOTE"));
             HideRow({1452, 1445, 1453, 1203, 1184, 1446, 1457, 1187, 1458, 1188, 1182});
         } else {
-            HideRow({1460});
+            HideRow({1460, 1454, 1459});
         }
     }
+    InitPresentTimeGroup();
 }
 
 void CSubOtherPellarPanel::ApplyTitleFont()
@@ -648,9 +660,7 @@ void CSubOtherPellarPanel::RefreshControls(const CPellarDisplayDevice& current)
     show(1189, Getter(&CPellarDisplayDevice::GetOsdLanguage));
     show(1235, Getter(&CPellarDisplayDevice::GetPcInputMode));
 
-    if (GetPresentTimeVariant() == 1) {
-        show(1185, Getter(&CPellarDisplayDevice::GetPresentDay));
-    }
+    RefreshPresentTime(current, focus);
 
     const std::array<SettingGetter, 6> editGetters{
         Getter(&CPellarDisplayDevice::GetHorizontalPosition), Getter(&CPellarDisplayDevice::GetVerticalPosition),
@@ -675,6 +685,13 @@ void CSubOtherPellarPanel::UpdateDependentStates()
     }
     const auto lock = shared->Lock();
     const auto& display = AsPellar(*shared);
+    UpdateBackupDependentStates(display);
+    UpdateEcoDependentStates(display);
+    UpdatePositionDependentStates(display);
+}
+
+void CSubOtherPellarPanel::UpdateBackupDependentStates(const CPellarDisplayDevice& display)
+{
     const QWidget* modeCombo = Control(kInputChangeModeId);
     const bool modeEnabled = modeCombo != nullptr && modeCombo->isEnabled();
     const int mode = ShownInputChangeMode();
@@ -819,4 +836,615 @@ void CSubOtherPellarPanel::OnTransferBackupInput()
             }
         },
         [](CDisplayDevice& edits) { AsPellar(edits).ClearBackupInputSettings(); });
+}
+
+namespace {
+
+std::string OnOffText(int value)
+{
+    return value == 1 ? "ON" : "OFF";
+}
+
+// The power-management rows of the eco group: combo, setter, log line, and whether the row
+// takes part in the eco rule on the current model type.
+struct EcoPowerRow {
+    int combo;
+    void (CPellarDisplayDevice::*set)(int);
+    std::optional<int> (CPellarDisplayDevice::*get)() const;
+    const char* logFormat;
+    bool (*applies)();
+};
+
+const EcoPowerRow kEcoPowerRows[] = {
+    {1202, &CPellarDisplayDevice::SetHDMIPowerManagement, &CPellarDisplayDevice::GetHDMIPowerManagement,
+     "Change HDMI Power Management %s", [] { return true; }},
+    {1451, &CPellarDisplayDevice::SetHDMI2PowerManagement, &CPellarDisplayDevice::GetHDMI2PowerManagement,
+     "Change HDMI2 Power Management %s", [] { return IsModelIn(5, 28) || IsModel({32}); }},
+    {1462, &CPellarDisplayDevice::SetHDMI3PowerManagement, &CPellarDisplayDevice::GetHDMI3PowerManagement,
+     "Change HDMI3 Power Management %s", [] { return IsModel({20, 25}); }},
+    {1464, &CPellarDisplayDevice::SetUSBCPowerManagement, &CPellarDisplayDevice::GetUSBCPowerManagement,
+     "Change USB-C Power Management %s", [] { return IsModel({20, 25}); }},
+    {1215, &CPellarDisplayDevice::SetVELTRUNKPowerManagement, &CPellarDisplayDevice::GetVELTRUNKPowerManagement,
+     "Change VELTRUNK Power Management %s", [] { return ModelHasVeltrunkInput(); }},
+    {1206, &CPellarDisplayDevice::SetDVI1PowerManagement, &CPellarDisplayDevice::GetDVI1PowerManagement,
+     "Change DVI-D1 Power Management %s", [] { return !IsModel({20, 25}); }},
+    {1208, &CPellarDisplayDevice::SetDVI2PowerManagement, &CPellarDisplayDevice::GetDVI2PowerManagement,
+     "Change DVI-D2 Power Management %s", [] { return IsModel({4}) || IsModelIn(29, 31); }},
+    {1210, &CPellarDisplayDevice::SetPCPowerManagement, &CPellarDisplayDevice::GetPCPowerManagement,
+     "Change PC Power Management %s", [] { return true; }},
+    {1238, &CPellarDisplayDevice::SetDisplayPortPowerManagement, &CPellarDisplayDevice::GetDisplayPortPowerManagement,
+     "Change DisplayPort Power Management %s", [] { return IsModelIn(21, 24) || IsModelIn(26, 27); }},
+    {1535, &CPellarDisplayDevice::SetSLOTPowerManagement, &CPellarDisplayDevice::GetSLOTPowerManagement,
+     "Change SLOT Power Management %s", [] { return IsModel({20, 25}); }},
+};
+
+}  // namespace
+
+void CSubOtherPellarPanel::ConnectEcoGroup()
+{
+    QComboBox* eco = ControlAs<QComboBox>(1196);
+    ConnectComboSetting(eco, {Setter(&CPellarDisplayDevice::SetEcoMode), 0, 2, false, "Change Eco Mode %s",
+                              [](int value) {
+                                  switch (value) {
+                                  case 0:
+                                      return std::string("OFF");
+                                  case 1:
+                                      return std::string("ON");
+                                  case 2:
+                                      return std::string("Input Detection");
+                                  default:
+                                      return std::to_string(value);
+                                  }
+                              }});
+    if (eco != nullptr) {
+        // Connected after the change path, so the rule sees the stored mode.
+        connect(eco, &QComboBox::activated, this, [this] { UpdateDependentStates(); });
+    }
+    ConnectComboSetting(ControlAs<QComboBox>(1198),
+                        {Setter(&CPellarDisplayDevice::SetNoSignalPowerOff), 0, 1, false, "Change No Signal Power OFF %s",
+                         [](int value) { return std::string(value == 1 ? "Enable" : "Disable"); }});
+    for (const EcoPowerRow& row : kEcoPowerRows) {
+        ConnectComboSetting(ControlAs<QComboBox>(row.combo),
+                            {Setter(row.set), 0, 1, false, row.logFormat, OnOffText});
+    }
+    ConnectComboSetting(ControlAs<QComboBox>(1212),
+                        {Setter(&CPellarDisplayDevice::SetPowerSave), 0, 1, false, "Change Power Save %s", OnOffText});
+    ConnectComboSetting(ControlAs<QComboBox>(1532),
+                        {Setter(&CPellarDisplayDevice::SetStandbyPowerExtended), std::numeric_limits<int>::min(),
+                         std::numeric_limits<int>::max(), false, "Standby Power Extended %s", [](int value) {
+                             return std::string(value == 0 ? "OFF/MODE1" : value == 1 ? "ON/MODE2" : "MODE3");
+                         }});
+    if (auto* button = ControlAs<QPushButton>(1194)) {
+        connect(button, &QPushButton::clicked, this, [this] { OnTransferEcoSettings(); });
+    }
+}
+
+void CSubOtherPellarPanel::UpdateEcoDependentStates(const CPellarDisplayDevice& display)
+{
+    const QWidget* ecoCombo = Control(1196);
+    const int eco = SelectedData(1196);
+    const bool ecoOn = ecoCombo != nullptr && ecoCombo->isEnabled() && eco == 1;
+    // Only ever enables a row whose value the display has: an unknown one was disabled by the refresh.
+    const auto rule = [&](int id, bool known) {
+        if (ecoOn) {
+            EnableControl(id, false);
+        } else if (known) {
+            EnableControl(id, true);
+        }
+    };
+    rule(1198, display.GetNoSignalPowerOff().has_value());
+    for (const EcoPowerRow& row : kEcoPowerRows) {
+        if (!row.applies()) {
+            continue;
+        }
+        // On these models the eco rule never re-enables the PC row.
+        const bool pcFollowsMode = row.combo == 1210 && IsModel({23, 24, 26, 27});
+        rule(row.combo, !pcFollowsMode && (display.*row.get)().has_value());
+    }
+    if (ecoOn) {
+        EnableControl(1212, false);
+    } else if (IsModelIn(23, 27) && display.GetAmbientLightSensor().value_or(0) != 0) {
+        EnableControl(1212, false);
+    } else if (display.GetPowerSave()) {
+        EnableControl(1212, true);
+    }
+    if (IsModel({8, 9}) || IsModelIn(19, 27) || IsModelIn(29, 31)) {
+        if (eco == 2) {
+            EnableControl(1532, false);
+        } else if (display.GetStandbyPowerExtended()) {
+            EnableControl(1532, true);
+        }
+    }
+}
+
+void CSubOtherPellarPanel::OnTransferEcoSettings()
+{
+    const int eco = SelectedData(1196);
+    std::map<int, int> shown;
+    for (int id : {1198, 1202, 1451, 1462, 1464, 1215, 1206, 1208, 1210, 1238, 1535, 1212}) {
+        shown[id] = SelectedData(id);
+    }
+    TransferToCheckedDisplays(
+        "Transfer Eco Mode Setting",
+        [&](CDisplayDevice& display) {
+            auto* control = dynamic_cast<CDisplayCommandControlPellarEx*>(display.GetCommandControl());
+            if (control == nullptr) {
+                return;
+            }
+            control->SetEcoMode(&display, eco);
+            if (eco == 1) {
+                // Eco on decides the rest itself.
+                return;
+            }
+            control->SetNoSignalPowerOff(&display, shown[1198]);
+            control->SetHDMIPowerManagement(&display, shown[1202]);
+            if (ModelHasHdmi2Input()) {
+                control->SetHDMI2PowerManagement(&display, shown[1451]);
+            }
+            if (ModelHasHdmi3AndUsbCInputs()) {
+                control->SetHDMI3PowerManagement(&display, shown[1462]);
+                control->SetUSBCPowerManagement(&display, shown[1464]);
+            }
+            if (ModelHasVeltrunkInput()) {
+                control->SetVeltrunkPowerManagement(&display, shown[1215]);
+            }
+            if (ModelHasDviInput()) {
+                control->SetDVI1PowerManagement(&display, shown[1206]);
+            }
+            if (ModelHasSecondDviInput()) {
+                control->SetDVI2PowerManagement(&display, shown[1208]);
+            }
+            if (ModelHasPcInput()) {
+                control->SetPCPowerManagement(&display, shown[1210]);
+            }
+            if (ModelHasDisplayPortInput()) {
+                control->SetDisplayPortPowerManagement(&display, shown[1238]);
+            }
+            if (ModelHasSlotInput()) {
+                control->SetSLOTPowerManagement(&display, shown[1535]);
+            }
+            control->SetPowerSave(&display, shown[1212]);
+        },
+        [](CDisplayDevice& edits) { AsPellar(edits).ClearEcoSettings(); });
+}
+
+void CSubOtherPellarPanel::ConnectPositionGroup()
+{
+    static constexpr std::array<std::pair<int, int>, 6> kRanges{{{-100, 100}, {-100, 100}, {-100, 100}, {-100, 100},
+                                                                 {0, 30}, {-5, 5}}};
+    static constexpr std::array<int, 6> kSpins{1180, 1226, 1151, 1154, 1178, 1172};
+    for (size_t i = 0; i < m_edits.size(); ++i) {
+        if (m_edits[i] != nullptr) {
+            SetupIntegerSpin(*m_edits[i], kSpins[i], kRanges[i].first, kRanges[i].second);
+        }
+    }
+    // Each combo's change path first, then what follows from the new value.
+    QComboBox* pixelMode = ControlAs<QComboBox>(1026);
+    ConnectComboSetting(pixelMode, {Setter(&CPellarDisplayDevice::Set11PixelMode), 0, 1, false,
+                                    "Change 1:1 Pixel Mode %s", OnOffText});
+    if (pixelMode != nullptr) {
+        connect(pixelMode, &QComboBox::activated, this, [this] { UpdateDependentStates(); });
+    }
+    QComboBox* overScan = ControlAs<QComboBox>(1027);
+    ConnectComboSetting(overScan, {Setter(&CPellarDisplayDevice::SetOverScan), 0, 1, false, "Change Over Scan %s",
+                                   OnOffText});
+    if (overScan != nullptr) {
+        connect(overScan, &QComboBox::activated, this, [this] { OnOverScanChanged(); });
+    }
+    if (auto* button = ControlAs<QPushButton>(1141)) {
+        connect(button, &QPushButton::clicked, this, [this] { RunAutoSetup(); });
+    }
+    if (auto* button = ControlAs<QPushButton>(1225)) {
+        connect(button, &QPushButton::clicked, this, [this] { OnPositionDefault(); });
+    }
+}
+
+void CSubOtherPellarPanel::OnOverScanChanged()
+{
+    const int value = SelectedData(1027);
+    const std::shared_ptr<CDisplayDevice> shared = GetDisplayDeviceManager().AcquireCurrentDevice();
+    auto* display = dynamic_cast<CPellarDisplayDevice*>(shared.get());
+    if (value == 1 && display != nullptr) {
+        bool sizesKnown = false;
+        {
+            const auto lock = display->Lock();
+            sizesKnown = display->GetHorizontalSize() && display->GetVerticalSize();
+        }
+        if (!sizesKnown) {
+            // The sizes only come with over scan on: read the group again, then take the
+            // on-screen menu the read may have opened off the screen.
+            {
+                const auto lock = display->Lock();
+                display->ClearPosSizeSettings();
+            }
+            if (CCacheControl* cache = display->GetCacheControl()) {
+                cache->ReadPositionSize(display);
+            }
+            if (CDisplayCommandControl* control = display->GetCommandControl()) {
+                control->ClearOnScreenDisplay(display);
+            }
+            UpdateFromDevice();
+        }
+    }
+    UpdateDependentStates();
+}
+
+void CSubOtherPellarPanel::UpdatePositionDependentStates(const CPellarDisplayDevice& display)
+{
+    constexpr int kPcInputCode = 105;
+    const PictureAdjustment* input = display.GetCurrentInput();
+    const std::optional<tagTilingInfo> tiling = display.GetTilingInfo();
+    if (display.GetModelType() == 4 && (input == nullptr || input->code != kPcInputCode) && tiling && tiling->enable != 0) {
+        if (display.Get11PixelMode()) {
+            EnableControl(1026, false);
+        }
+        if (display.GetOverScan()) {
+            EnableControl(1027, false);
+        }
+    }
+    const QWidget* pixel = Control(1026);
+    const QWidget* overScan = Control(1027);
+    bool sizes = true;
+    if (pixel != nullptr && pixel->isEnabled() && SelectedData(1026) != 0) {
+        sizes = false;
+    }
+    if (overScan != nullptr && overScan->isEnabled() && SelectedData(1027) == 0) {
+        sizes = false;
+    }
+    if (display.GetHorizontalSize()) {
+        EnableControl(kHSizeId, sizes);
+    }
+    if (display.GetVerticalSize()) {
+        EnableControl(kVSizeId, sizes);
+    }
+}
+
+int CSubOtherPellarPanel::AutoSetupJob(const std::shared_ptr<CDisplayDevice>& display)
+{
+    auto* control = display != nullptr ? dynamic_cast<CDisplayCommandControlPellarEx*>(display->GetCommandControl())
+                                       : nullptr;
+    if (control == nullptr) {
+        return -1;
+    }
+    WriteOperationLog(*display, 0, std::string_view("Click Position Auto Setup"), __FILE__, __LINE__);
+    if (control->AutoSetup(display.get()) < 0) {
+        return -1;
+    }
+    IClock& clock = GetClock();
+    const uint64_t start = clock.TickCount64();
+    int status = 1;
+    for (;;) {
+        const int result = control->GetAutoSetup(display.get(), &status);
+        if (result < 0) {
+            return result;
+        }
+        if (result == 0 || status == 0) {
+            return 0;
+        }
+        if (result == 1) {
+            return -2;
+        }
+        // A display that keeps answering "not yet" (or "off") is given up at the bound.
+        if (clock.TickCount64() - start >= kAutoSetupBoundMs) {
+            return -2;
+        }
+        clock.Sleep(100);
+    }
+}
+
+void CSubOtherPellarPanel::RunAutoSetup()
+{
+    const std::shared_ptr<CDisplayDevice> display = GetDisplayDeviceManager().AcquireCurrentDevice();
+    CWaitDialog wait(this);
+    wait.job = [display](int) { return AutoSetupJob(display); };
+    wait.DoModal();
+    const int result = wait.Result();
+    if (result >= 0) {
+        return;
+    }
+    const char* key = result == -1 ? StringKey("Error.InvalidAutoSetup") : StringKey("Error.FailedAutoSetup");
+    if (display != nullptr) {
+        WriteOperationLog(*display, 0, std::string_view("\"" + TextByKey(key) + "\""), __FILE__, __LINE__);
+    }
+    auto* panel = qobject_cast<CSubControlPanelBase*>(Owner());
+    const ConnectMessageBox box = panel != nullptr ? panel->messageBox : DefaultConnectMessageBox();
+    box(this, StringKey("Word.ApplicationName"), key, MB_OK | MB_ICONHAND);
+}
+
+void CSubOtherPellarPanel::OnPositionDefault()
+{
+    const std::shared_ptr<CDisplayDevice> display = GetDisplayDeviceManager().AcquireCurrentDevice();
+    if (display != nullptr) {
+        WriteOperationLog(*display, 0, std::string_view("Click Position Default"), __FILE__, __LINE__);
+    }
+    for (int id : {kHPositionId, kVPositionId, kHSizeId, kVSizeId}) {
+        CEditEx* edit = Edit(id);
+        if (edit != nullptr && edit->isEnabled()) {
+            edit->SetValue(0, 1);
+        }
+    }
+}
+
+void CSubOtherPellarPanel::ConnectSignalGroup()
+{
+    using Control = CDisplayCommandControlPellarEx;
+    struct SignalRow {
+        int combo;
+        int transfer;
+        ComboSetting setting;
+        const char* transferLine;
+        int (Control::*send)(CDisplayDevice*, int);
+        void (CPellarDisplayDevice::*clear)();
+    };
+    const SignalRow rows[] = {
+        {1204, 1233,
+         {Setter(&CPellarDisplayDevice::SetYUVRGBinSelect), 0, 2, true, "Change YUV/RGB-in Select %s",
+          [](int value) { return std::string(value == 0 ? "YUV" : "RGB"); }},
+         "Click Transfer YUV/RGB-in Select", &Control::SetYUVRGBinSelect, &CPellarDisplayDevice::ClearYUVRGBinSelect},
+        {1220, 1232,
+         {Setter(&CPellarDisplayDevice::SetVeltrunkOutSelect), 0, 6, false, "Change Veltrunk Out %s",
+          GetVeltrunkOutSelectName},
+         "Click Transfer Veltrunk Out", &Control::SetVeltrunkOutSelect, &CPellarDisplayDevice::ClearVeltrunkOutSelect},
+        // The delay's line names the value chosen.
+        {1192, 1200,
+         {Setter(&CPellarDisplayDevice::SetPowerOnScreenDelay), -1, 30, false, "Change Power On Screen Delay %s",
+          [](int value) { return value == -1 ? std::string("Auto") : std::to_string(value); }},
+         "Click Transfer Power On Screen Delay", &Control::SetPowerOnScreenDelay,
+         &CPellarDisplayDevice::ClearPowerOnScreenDelay},
+        {1189, 1190,
+         {Setter(&CPellarDisplayDevice::SetOsdLanguage), 0, 8, false, "Change OSD Language %s", GetOsdLanguageName},
+         "Click Transfer OSD Language", &Control::SetOsdLanguage, &CPellarDisplayDevice::ClearOsdLanguage},
+        {1235, 1236,
+         {Setter(&CPellarDisplayDevice::SetPcInputMode), 0, 1, false, "PC input mode %s",
+          [](int value) { return std::string(value == 0 ? "PC" : "PC[YPBPR]"); }},
+         "Click Transfer PC input mode", &Control::SetPcInputMode, &CPellarDisplayDevice::ClearPcInputMode},
+        {1229, 1228,
+         {Setter(&CPellarDisplayDevice::SetAudioMute), 0, 1, false, "Change Sound Mute %s", OnOffText},
+         "Click Transfer Sound", &Control::SetAudioMute, &CPellarDisplayDevice::ClearAudioMute},
+    };
+    for (const SignalRow& row : rows) {
+        auto* combo = ControlAs<QComboBox>(row.combo);
+        auto* button = ControlAs<QPushButton>(row.transfer);
+        if (combo == nullptr) {
+            continue;
+        }
+        ConnectComboSetting(combo, row.setting);
+        if (button == nullptr) {
+            continue;
+        }
+        connect(button, &QPushButton::clicked, this, [this, row] {
+            const int value = SelectedData(row.combo);
+            TransferToCheckedDisplays(
+                row.transferLine,
+                [&](CDisplayDevice& display) {
+                    if (auto* control = dynamic_cast<Control*>(display.GetCommandControl())) {
+                        (control->*row.send)(&display, value);
+                    }
+                },
+                [&](CDisplayDevice& edits) { (AsPellar(edits).*row.clear)(); });
+        });
+    }
+}
+
+namespace {
+
+void FillNumbers(QComboBox* combo, int first, int last)
+{
+    if (combo == nullptr) {
+        return;
+    }
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    for (int number = first; number <= last; ++number) {
+        combo->addItem(QString::number(number), QVariant::fromValue<qint64>(number));
+    }
+}
+
+int ShownNumber(const QComboBox* combo)
+{
+    return combo != nullptr && combo->currentIndex() >= 0 ? static_cast<int>(combo->currentData().toLongLong()) : -1;
+}
+
+}  // namespace
+
+int CSubOtherPellarPanel::DaysInMonth(int year, int month)
+{
+    switch (month) {
+    case 2:
+        return (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) ? 29 : 28;
+    case 4:
+    case 6:
+    case 9:
+    case 11:
+        return 30;
+    default:
+        return 31;
+    }
+}
+
+int CSubOtherPellarPanel::FirstPresentYear(int modelType)
+{
+    switch (modelType) {
+    case 14:
+    case 15:
+    case 16:
+    case 21:
+    case 28:
+        return 2016;
+    case 8:
+    case 9:
+    case 17:
+        return 2017;
+    case 19:
+        return 2018;
+    case 22:
+        return 2019;
+    case 23:
+    case 24:
+    case 26:
+    case 27:
+        return 2020;
+    case 18:
+    case 20:
+    case 25:
+        return 2022;
+    default:
+        return 2015;
+    }
+}
+
+void RefillDateCombo(CSettingsPageBase& page)
+{
+    auto* date = page.ControlAs<QComboBox>(1446);
+    if (date == nullptr) {
+        return;
+    }
+    const int year = ShownNumber(page.ControlAs<QComboBox>(1445));
+    const int month = ShownNumber(page.ControlAs<QComboBox>(1203));
+    const int previous = ShownNumber(date);
+    const int days = CSubOtherPellarPanel::DaysInMonth(year, month);
+    FillNumbers(date, 1, days);
+    const QSignalBlocker blocker(date);
+    date->setCurrentIndex(previous > 0 ? std::min(days, previous) - 1 : -1);
+    date->update();
+}
+
+void CSubOtherPellarPanel::SetLabelText(int id, const std::string& text)
+{
+    if (auto* label = ControlAs<QLabel>(id)) {
+        label->setText(QString::fromStdString(text));
+    }
+}
+
+void CSubOtherPellarPanel::InitPresentTimeGroup()
+{
+    const int variant = GetPresentTimeVariant();
+    if (variant == 7) {
+        SetLabelText(1454, "---- / -- / --");
+        SetLabelText(1459, "-- : --");
+        return;
+    }
+    if (variant != 1 && variant != 4 && variant != 8) {
+        return;
+    }
+    FillNumbers(ControlAs<QComboBox>(1187), 0, 23);
+    FillNumbers(ControlAs<QComboBox>(1188), 0, 59);
+    SetItemTextByKey(1182, StringKey("Common.MultiTransfer"));
+    const auto onChange = [this](int id, bool refill) {
+        if (auto* combo = ControlAs<QComboBox>(id)) {
+            connect(combo, &QComboBox::activated, this, [this, refill] {
+                OnPresentTimeChanged();
+                if (refill) {
+                    RefillDateCombo(*this);
+                }
+            });
+        }
+    };
+    onChange(1187, false);
+    onChange(1188, false);
+    if (variant == 1) {
+        ConnectComboSetting(ControlAs<QComboBox>(1185), {Setter(&CPellarDisplayDevice::SetPresentDay), 0, 6, false,
+                                                         "Change Day %s", GetWeekDayName});
+    } else {
+        FillNumbers(ControlAs<QComboBox>(1445), FirstPresentYear(ModelType.load()), 2099);
+        FillNumbers(ControlAs<QComboBox>(1203), 1, 12);
+        FillNumbers(ControlAs<QComboBox>(1446), 1, 31);
+        onChange(1445, true);
+        onChange(1203, true);
+        onChange(1446, false);
+    }
+    if (auto* button = ControlAs<QPushButton>(1182)) {
+        connect(button, &QPushButton::clicked, this, [this] { OnTransferPresentTime(); });
+    }
+}
+
+void CSubOtherPellarPanel::RefreshPresentTime(const CPellarDisplayDevice& current, const QWidget* focus)
+{
+    const int variant = GetPresentTimeVariant();
+    const auto show = [&](int id, const SettingGetter& getter) {
+        auto* combo = ControlAs<QComboBox>(id);
+        if (combo != nullptr && combo != focus && combo->count() > 0) {
+            ShowBoundComboValue(combo, &current, getter);
+        }
+    };
+    if (variant == 1) {
+        show(1185, Getter(&CPellarDisplayDevice::GetPresentDay));
+    } else if (variant == 4 || variant == 8) {
+        show(1445, Getter(&CPellarDisplayDevice::GetPresentYear));
+        RefillDateCombo(*this);
+        show(1203, Getter(&CPellarDisplayDevice::GetPresentMonth));
+        RefillDateCombo(*this);
+        show(1446, Getter(&CPellarDisplayDevice::GetPresentDate));
+    } else if (variant == 7) {
+        // Read only, from the display itself: the edit copy never holds a time on this model.
+        const auto year = current.GetPresentYear();
+        const auto month = current.GetPresentMonth();
+        const auto date = current.GetPresentDate();
+        const auto hour = current.GetPresentHour();
+        const auto minute = current.GetPresentMinute();
+        const auto two = [](int value) { return QString::asprintf("%02d", value).toStdString(); };
+        const bool dateKnown = year && month && date;
+        const bool timeKnown = hour && minute;
+        const auto fill = [](const char* key, std::initializer_list<TextArgument> arguments) {
+            const std::string format = TextByKey(key);
+            return format.find("%s") != std::string::npos ? SubstituteText(format, arguments) : format;
+        };
+        SetLabelText(1454, fill(StringKey("OSD.PRESENTTIME.DATEREADONLY"),
+                               {dateKnown ? QString::asprintf("%04d", *year).toStdString() : std::string("----"),
+                                dateKnown ? two(*month) : std::string("--"), dateKnown ? two(*date) : std::string("--")}));
+        SetLabelText(1459, fill(StringKey("OSD.PRESENTTIME.TIMEREADONLY"),
+                               {timeKnown ? two(*hour) : std::string("--"), timeKnown ? two(*minute) : std::string("--")}));
+        return;
+    } else {
+        return;
+    }
+    show(1187, Getter(&CPellarDisplayDevice::GetPresentHour));
+    show(1188, Getter(&CPellarDisplayDevice::GetPresentMinute));
+}
+
+void CSubOtherPellarPanel::OnPresentTimeChanged()
+{
+    const int variant = GetPresentTimeVariant();
+    const int hour = SelectedData(1187);
+    const int minute = SelectedData(1188);
+    if (variant == 1) {
+        CommitChange([&](CDisplayDevice& device) { AsPellar(device).SetPresentTime(hour, minute); }, false);
+        LogAction("Change Present Time %d:%d", {hour, minute}, __FILE__, __LINE__);
+    } else if (variant == 4 || variant == 8) {
+        const int year = SelectedData(1445);
+        const int month = SelectedData(1203);
+        const int date = std::min(DaysInMonth(year, month), SelectedData(1446));
+        CommitChange(
+            [&](CDisplayDevice& device) { AsPellar(device).SetDateAndTime(year, month, date, hour, minute); }, false);
+        UpdateFromDevice();
+    }
+}
+
+void CSubOtherPellarPanel::OnTransferPresentTime()
+{
+    const int variant = GetPresentTimeVariant();
+    if (variant != 1 && variant != 4 && variant != 8) {
+        return;
+    }
+    const int day = SelectedData(1185);
+    const int hour = SelectedData(1187);
+    const int minute = SelectedData(1188);
+    const int year = SelectedData(1445);
+    const int month = SelectedData(1203);
+    const int date = SelectedData(1446);
+    TransferToCheckedDisplays(
+        "Transfer Present Time",
+        [&](CDisplayDevice& display) {
+            auto* control = dynamic_cast<CDisplayCommandControlPellarEx*>(display.GetCommandControl());
+            if (control == nullptr) {
+                return;
+            }
+            if (variant == 1) {
+                control->SetPresentDay(&display, day);
+                control->SetPresentTime(&display, hour, minute);
+            } else {
+                control->SetDateAndTime(&display, year, month, date, hour, minute);
+            }
+        },
+        [](CDisplayDevice& edits) { AsPellar(edits).ClearDateTime(); });
 }

@@ -9,6 +9,8 @@
 #include "view/settingspagebase.h"
 
 #include <array>
+#include <cstdint>
+#include <memory>
 
 class CEditEx;
 class CPellarDisplayDevice;
@@ -54,6 +56,27 @@ public:
     void OnAutoSwitchBackChanged();
     void OnChangingModeChanged();
     void OnTransferBackupInput();
+    // The eco group's multi-transfer (button 1194).
+    void OnTransferEcoSettings();
+
+    // Presentation time: the days of month in year (leap years as the calendar has them), the
+    // date list refilled for the year and month shown, the change of any time combo, the transfer.
+    static int DaysInMonth(int year, int month);
+    // The first year the model's clock accepts (its year list runs from there to 2099).
+    static int FirstPresentYear(int modelType);
+    void OnPresentTimeChanged();
+    void OnTransferPresentTime();
+
+    // Position group: after an over-scan change (its value already stored and queued), the
+    // auto setup (1141) and Default (1225).
+    void OnOverScanChanged();
+    void RunAutoSetup();
+    void OnPositionDefault();
+    // Starts the display's auto setup and polls its progress on clock until it ends; a display
+    // that never ends it is given up after kAutoSetupBoundMs. 0 done, -1 not started (no display
+    // or refused), -2 failed, other negatives the command's error. Touches no widget.
+    static constexpr uint64_t kAutoSetupBoundMs = 30000;
+    static int AutoSetupJob(const std::shared_ptr<CDisplayDevice>& display);
 
 protected:
     bool OnInitDialog() override;
@@ -70,6 +93,15 @@ private:
     int ShownInputChangeMode() const;
     int SelectedData(int comboId) const;
     // The settings object of a backup-input change with the mode shown stored in both.
+    void ConnectEcoGroup();
+    void UpdateBackupDependentStates(const CPellarDisplayDevice& display);
+    void UpdateEcoDependentStates(const CPellarDisplayDevice& display);
+    void UpdatePositionDependentStates(const CPellarDisplayDevice& display);
+    void ConnectPositionGroup();
+    void ConnectSignalGroup();
+    void InitPresentTimeGroup();
+    void SetLabelText(int id, const std::string& text);
+    void RefreshPresentTime(const CPellarDisplayDevice& current, const QWidget* focus);
     void CommitBackupChange(const std::function<void(CPellarDisplayDevice&)>& store);
 
     std::array<CEditEx*, 6> m_edits{};
@@ -78,4 +110,8 @@ private:
 // Selects in combo 1164 (primary) or 1165 (secondary) the row of table whose code is the current
 // display's backup input of its own input-change mode, the first row when none is; nothing
 // changes while the display has no mode or no such input.
+// Refills the date combo 1446 of page with 1 to the days of the month shown in 1445 and 1203,
+// keeping the date selected (the month's last when it had more).
+void RefillDateCombo(CSettingsPageBase& page);
+
 void SelectCurrentBackupInput(CSettingsPageBase& page, int comboId, OsdOptionTable table);

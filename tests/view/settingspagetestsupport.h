@@ -89,6 +89,15 @@ protected:
         throw std::runtime_error("no page");
     }
 
+    // The other-settings page shown as the current tab (model group 4: its third tab) and refreshed.
+    CSubOtherPellarPanel& ShowOtherPage()
+    {
+        CSubOtherPellarPanel& page = MakePage();
+        m_panel->SelectTabAsUser(2);
+        page.UpdateFromDevice();
+        return page;
+    }
+
     static QComboBox* Combo(CSubOtherPellarPanel& page, int id) { return page.ControlAs<QComboBox>(id); }
     static std::vector<int> Codes(QComboBox* combo)
     {
