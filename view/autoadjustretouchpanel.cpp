@@ -126,15 +126,17 @@ CAutoAdjustRetouchPanel::CAutoAdjustRetouchPanel(int step, CAutoAdjustment* adju
     };
     const QSize size = DialogDpiScaler::DialogUnitsToPixels(316, 183, units);
     resize(size);
-    place(kTitleId, 7, 4, 200, 10);
-    place(kFrameId, 7, 16, 200, 162);
-    place(kDescriptionId, 214, 16, 95, 42);
+    // The wall picture fills the top; the description, the buttons and the amount follow the
+    // bottom edge.
+    place(kTitleId, 7, 4, 300, 10);
+    place(kFrameId, 7, 16, 302, 100);
+    place(kDescriptionId, 7, 120, 302, 18);
     for (int i = 0; i < 6; ++i) {
-        place(kFirstColorId + i, 214 + (i % 2) * 48, 62 + (i / 2) * 17, 46, 14);
+        place(kFirstColorId + i, 7 + i * 44, 142, 42, 14);
     }
-    place(kResetId, 214, 115, 94, 14);
-    place(kAmountLabelId, 214, 142, 40, 10);
-    place(kAmountComboId, 256, 140, 52, 60);
+    place(kResetId, 271, 142, 38, 14);
+    place(kAmountLabelId, 7, 163, 40, 10);
+    place(kAmountComboId, 50, 161, 60, 12);
     m_reference = rect();
 }
 
@@ -225,7 +227,9 @@ int CAutoAdjustRetouchPanel::OnEnterPage(bool* show)
     if (show != nullptr) {
         *show = false;
     }
-    RequestPage(PageIndex() - 1);
+    if (!inDialog) {
+        RequestPage(PageIndex() - 1);
+    }
     if (IMessageSink* progress = m_adjustment->GetProgressWindow()) {
         progress->PostMessage(WM_AUTOADJUST_STATUS, 1, 0);
     }

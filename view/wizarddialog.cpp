@@ -82,6 +82,8 @@ void CWizardDialog::AddStepLabel(const QString& text)
 
 void CWizardDialog::AddPage(CWizardPanel* page)
 {
+    // Pages are created and shown by the wizard, not along with it.
+    page->hide();
     m_pages.push_back(page);
 }
 
