@@ -239,3 +239,31 @@ TEST(RetouchPanel, WizardPathPreparesFinishesAndGoesBack)
     EXPECT_EQ(f.adjustment->GetDisplayRetoucher().FindEntry(f.wall.devices[0]), nullptr);
     EXPECT_FALSE(Holds(f.wall.Take(0), "VWB:GGN400"));
 }
+
+TEST(RetouchPanel, FirstGenerationRedGainTwoGoesToZeroAtHighAndResetGivesItBack)
+{
+    AdjustWall wall(1, 1, "127.0.94.31");
+    CDisplayDevice* display = wall.devices[0];
+    display->SelectInput(4);
+    display->SelectPictureMode(4);
+    display->SetColorTemperature(2);
+    display->SetGainR(2);
+    display->SetGainG(150);
+    display->SetGainB(100);
+    CAutoAdjustment adjustment;
+    adjustment.SetSelectedDisplays(wall.devices);
+    CAutoAdjustRetouchPanel page(2, &adjustment, nullptr);
+    page.runWaitJob = RunDirectly;
+    page.show();
+    PostAppMessage(&page.Layout(), WM_LAYOUT_SELECT_DISPLAY, 0, 0);
+    Pump();
+    ASSERT_EQ(page.Layout().SelectedDisplay(), display);
+
+    ChooseAmount(page, 5);
+    page.GetDlgItemAs<QPushButton>(1362)->click();
+    EXPECT_EQ(display->GetGainR(), 0);
+    EXPECT_EQ(display->GetGainG(), 150);
+    page.GetDlgItemAs<QPushButton>(CAutoAdjustRetouchPanel::kResetId)->click();
+    EXPECT_EQ(display->GetGainR(), 2);
+    EXPECT_EQ(page.PressedButton(), 0);
+}
