@@ -285,9 +285,12 @@ void CWizardDialog::OnEnableClose(bool enable)
     }
 }
 
-bool CWizardDialog::OnAppMessage(unsigned message, uintptr_t, intptr_t lParam)
+bool CWizardDialog::OnAppMessage(unsigned message, uintptr_t wParam, intptr_t lParam)
 {
     switch (message) {
+    case WM_WIZARD_ENABLECLOSE:
+        OnEnableClose(wParam != 0);
+        return true;
     case WM_CLOSE:
         OnClose();
         return true;
@@ -295,7 +298,7 @@ bool CWizardDialog::OnAppMessage(unsigned message, uintptr_t, intptr_t lParam)
         OnJumpToPage(static_cast<int>(lParam));
         return true;
     default:
-        return CDialogBase::OnAppMessage(message, 0, lParam);
+        return CDialogBase::OnAppMessage(message, wParam, lParam);
     }
 }
 

@@ -243,8 +243,10 @@ TEST(WizardDialog, NotificationsTextsAndStepLabels)
     wizard.dialog.OnEnableClose(false);
     EXPECT_FALSE(wizard.dialog.CloseEnabled());
     EXPECT_FALSE(wizard.dialog.windowFlags() & Qt::WindowCloseButtonHint);
-    wizard.dialog.OnEnableClose(true);
+    PostAppMessage(&wizard.dialog, WM_WIZARD_ENABLECLOSE, 1, 0);
+    wizard.Pump();
     EXPECT_TRUE(wizard.dialog.CloseEnabled());
+    EXPECT_TRUE(wizard.dialog.windowFlags() & Qt::WindowCloseButtonHint);
 }
 
 TEST(WizardDialog, AnchorsFollowTheSizeChange)
