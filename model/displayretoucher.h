@@ -35,6 +35,9 @@ public:
 
     // The display's entry; null when it has none.
     const RetouchEntry* FindEntry(const CDisplayDevice* device) const;
+    bool HasEntries() const { return !m_entries.empty(); }
+    // Forgets every entry; the displays keep the gains they have now.
+    void Clear() { m_entries.clear(); }
 
 private:
     // channelsSent: how many of red, green, blue reached the display (3 when all did).
