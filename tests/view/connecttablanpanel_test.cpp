@@ -11,8 +11,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -28,16 +30,31 @@ bool AllSelected(const CConnectTabLanPanel& panel)
     return count > 0 && panel.ResultList()->selectedItems().size() == count;
 }
 
-// Presses the wait dialog's Cancel once it is the active modal window, after delayMs.
-void CancelWaitDialogAfter(int delayMs, QElapsedTimer& cancelledAt)
-{
-    QTimer::singleShot(delayMs, [&cancelledAt] {
-        auto* wait = qobject_cast<CWaitDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(wait, nullptr);
-        cancelledAt.start();
-        wait->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
-    });
-}
+// Presses the wait dialog's Cancel once it is the active modal window and ready() holds: the
+// search runs on worker threads, so a fixed delay would race them on a busy machine. Looks every
+// 10 ms for as long as it lives.
+class CancelWaitDialogWhen {
+public:
+    explicit CancelWaitDialogWhen(std::function<bool()> ready) : m_ready(std::move(ready))
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            auto* wait = qobject_cast<CWaitDialog*>(QApplication::activeModalWidget());
+            if (wait == nullptr || !m_ready()) {
+                return;
+            }
+            m_poll.stop();
+            cancelledAt.start();
+            wait->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+        });
+        m_poll.start(10);
+    }
+
+    QElapsedTimer cancelledAt;
+
+private:
+    std::function<bool()> m_ready;
+    QTimer m_poll;
+};
 
 }  // namespace
 
@@ -188,10 +205,11 @@ TEST_F(LanTabTest, CancelKeepsWhatWasFoundSelectedWithoutAMessage)
     t.dialog.show();
     t.SetRange("127.0.84.31", "127.0.84.38");
 
-    QElapsedTimer cancelledAt;
-    CancelWaitDialogAfter(400, cancelledAt);
+    // Cancelled once the answering display is listed, while the silent ones are still probed.
+    CancelWaitDialogWhen cancel([&t] { return !t.Listed().isEmpty(); });
     t.Search();
-    EXPECT_LT(cancelledAt.elapsed(), 1800);
+    ASSERT_TRUE(cancel.cancelledAt.isValid());
+    EXPECT_LT(cancel.cancelledAt.elapsed(), 1800);
     EXPECT_TRUE(t.lan->WasSearchCancelled());
     EXPECT_EQ(t.Listed(), QStringList({"127.0.84.31"}));
     EXPECT_TRUE(AllSelected(*t.lan));
@@ -228,12 +246,15 @@ TEST_F(LanTabTest, CancelStopsAllFourSearchThreadsWithinOneProbeTimeOut)
     t.dialog.show();
     t.SetRange("127.0.85.0", "127.0.86.43");
 
+    // Cancelled once four probes are out, well inside the one-second probe time-out.
     std::vector<std::string> probedBeforeCancel;
-    QElapsedTimer cancelledAt;
-    QTimer::singleShot(400, [&] { probedBeforeCancel = silent.Order(); });
-    CancelWaitDialogAfter(450, cancelledAt);
+    CancelWaitDialogWhen cancel([&] {
+        probedBeforeCancel = silent.Order();
+        return probedBeforeCancel.size() >= 4;
+    });
     t.Search();
-    const qint64 stoppedAfter = cancelledAt.elapsed();
+    ASSERT_TRUE(cancel.cancelledAt.isValid());
+    const qint64 stoppedAfter = cancel.cancelledAt.elapsed();
 
     // Four threads, each waiting on the first address of its quarter of the range.
     std::sort(probedBeforeCancel.begin(), probedBeforeCancel.end());

@@ -5,8 +5,42 @@
 #include "tests/model/autoadjust/adjustwall.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
+
+// Socket waits charge the fake clock in the transport's 10 ms slices for as long as a reply takes
+// in real time, so the clock's total depends on how busy the machine is. The settle pauses are
+// the longer sleeps; this clock, installed over the wall's for its lifetime, adds up only those.
+class SettlePauses final : public IClock {
+public:
+    explicit SettlePauses(FakeClock& inner) : m_inner(inner) { SetClock(this); }
+    ~SettlePauses() override { SetClock(&m_inner); }
+    SettlePauses(const SettlePauses&) = delete;
+    SettlePauses& operator=(const SettlePauses&) = delete;
+
+    uint64_t TickCount64() override { return m_inner.TickCount64(); }
+    LocalTime GetLocalTime() override { return m_inner.GetLocalTime(); }
+    void Sleep(uint32_t milliseconds) override
+    {
+        m_inner.Sleep(milliseconds);
+        if (milliseconds > kTransportSliceMs) {
+            std::lock_guard lock(m_mutex);
+            m_total += milliseconds;
+        }
+    }
+    uint64_t Total() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_total;
+    }
+
+private:
+    static constexpr uint32_t kTransportSliceMs = 10;
+    FakeClock& m_inner;
+    mutable std::mutex m_mutex;
+    uint64_t m_total = 0;
+};
 
 bool Holds(const Frames& frames, const std::string& frame)
 {
@@ -105,8 +139,9 @@ TEST(AdjustData, CopyVisitsTheCurrentInputEvenWithoutCopyToInputs)
 {
     DataWall f("127.0.136.31", 1);
     f.adjustment.ClearAdjustmentMaps();
+    const SettlePauses pauses(f.wall.clock);
     EXPECT_EQ(f.adjustment.CopyAdjustmentData(IndexMap(f.wall.devices)), 0);
-    EXPECT_EQ(f.wall.clock.TotalSlept(), 3000u);
+    EXPECT_EQ(pauses.Total(), 3000u);
     EXPECT_NE(FindAdjustmentRecord(AdjustmentResultStore(), f.wall.devices[0], InputBase()), nullptr);
     EXPECT_TRUE(BeforeAdjustmentStore().empty());
 }
@@ -118,8 +153,9 @@ TEST(AdjustData, CopyPutsTheAdjustedValuesOnEveryCopyToInput)
     const int hdmi = InputBase() + 1;
     const int video = InputBase() + 2;
     f.adjustment.SetCopyToInputs({hdmi, video});
+    const SettlePauses pauses(f.wall.clock);
     EXPECT_EQ(f.adjustment.CopyAdjustmentData(IndexMap(f.wall.devices)), 0);
-    EXPECT_EQ(f.wall.clock.TotalSlept(), 9000u);
+    EXPECT_EQ(pauses.Total(), 9000u);
     CDisplayDevice* display = f.wall.devices[0];
     for (const int input : {InputBase(), hdmi, video}) {
         SCOPED_TRACE(input);
