@@ -9,6 +9,7 @@
 #include "model/command/displaycommandmanager.h"
 #include "model/displaydevicemanager.h"
 #include "platform/textfile.h"
+#include "view/connecteddisplay.h"
 #include "view/connectmodeltable.h"
 #include "view/secrettext.h"
 
@@ -227,21 +228,8 @@ bool CLanConnectJob::ConnectAddress(const std::string& address, const DisplaySea
         return fail();
     }
 
-    std::string name;
-    if (!ModelStoresDisplayName()) {
-        name = "Display" + std::to_string(device->GetSerialNumber() + 1);
-    } else {
-        auto* pellar = dynamic_cast<CDisplayCommandControlPellarEx*>(control);
-        if (pellar == nullptr || pellar->GetDisplayName(device.get(), &name) < 0) {
-            return fail();
-        }
-    }
-    device->SetDisplayName(name);
-    CDisplayDevice* appended = manager.AppendDevice(std::move(device));
-    if (m_hooks.registerDisplay) {
-        m_hooks.registerDisplay(appended);
-    } else {
-        GetDisplayCommandManager().GetSendMgr().RegisterDisplay(appended);
+    if (!NameAndAddConnectedDisplay(device, m_hooks.registerDisplay)) {
+        return fail();
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include "model/displaydevicemanager.h"
 #include "platform/clock.h"
 #include "platform/textfile.h"
+#include "view/connecteddisplay.h"
 #include "view/connectmodeltable.h"
 
 #include <algorithm>
@@ -125,22 +126,8 @@ bool CRs232cConnectJob::ConnectId(int displayId)
         return fail();
     }
 
-    CDisplayCommandControl* control = device->GetCommandControl();
-    std::string name;
-    if (!ModelStoresDisplayName()) {
-        name = "Display" + std::to_string(device->GetSerialNumber() + 1);
-    } else {
-        auto* pellar = dynamic_cast<CDisplayCommandControlPellarEx*>(control);
-        if (pellar == nullptr || pellar->GetDisplayName(device.get(), &name) < 0) {
-            return fail();
-        }
-    }
-    device->SetDisplayName(name);
-    CDisplayDevice* appended = manager.AppendDevice(std::move(device));
-    if (m_hooks.registerDisplay) {
-        m_hooks.registerDisplay(appended);
-    } else {
-        GetDisplayCommandManager().GetSendMgr().RegisterDisplay(appended);
+    if (!NameAndAddConnectedDisplay(device, m_hooks.registerDisplay)) {
+        return fail();
     }
     return true;
 }
