@@ -9,13 +9,15 @@
 #include <memory>
 #include <vector>
 
+// A page owned by a fixture can outlive the test's FakeUiTimers: its timers then hold the shared
+// timing state, never the object that made them.
 class FakeUiTimers {
 public:
     FakeUiTimers()
     {
-        SetUiTimerFactory([this](std::function<void()> onTimeout) {
-            auto timer = std::make_unique<Timer>(*this, std::move(onTimeout));
-            m_timers.push_back(timer.get());
+        SetUiTimerFactory([state = m_state](std::function<void()> onTimeout) {
+            auto timer = std::make_unique<Timer>(state, std::move(onTimeout));
+            state->timers.push_back(timer.get());
             return timer;
         });
     }
@@ -23,14 +25,14 @@ public:
     FakeUiTimers(const FakeUiTimers&) = delete;
     FakeUiTimers& operator=(const FakeUiTimers&) = delete;
 
-    long long Now() const { return m_now; }
+    long long Now() const { return m_state->now; }
 
     void Advance(long long milliseconds)
     {
-        const long long end = m_now + milliseconds;
+        const long long end = m_state->now + milliseconds;
         for (;;) {
             Timer* next = nullptr;
-            for (Timer* timer : m_timers) {
+            for (Timer* timer : m_state->timers) {
                 if (timer->active && timer->deadline <= end && (!next || timer->deadline < next->deadline)) {
                     next = timer;
                 }
@@ -38,31 +40,39 @@ public:
             if (!next) {
                 break;
             }
-            m_now = next->deadline;
+            m_state->now = next->deadline;
             next->active = false;
             next->onTimeout();
         }
-        m_now = end;
+        m_state->now = end;
     }
 
 private:
+    struct Timer;
+    struct State {
+        long long now = 0;
+        std::vector<Timer*> timers;
+    };
+
     struct Timer : IUiTimer {
-        Timer(FakeUiTimers& owner, std::function<void()> callback) : owner(owner), onTimeout(std::move(callback)) {}
-        ~Timer() override { std::erase(owner.m_timers, this); }
+        Timer(std::shared_ptr<State> state, std::function<void()> callback)
+            : state(std::move(state)), onTimeout(std::move(callback))
+        {
+        }
+        ~Timer() override { std::erase(state->timers, this); }
         void Start(int milliseconds) override
         {
-            deadline = owner.m_now + milliseconds;
+            deadline = state->now + milliseconds;
             active = true;
         }
         void Stop() override { active = false; }
         bool IsActive() const override { return active; }
 
-        FakeUiTimers& owner;
+        std::shared_ptr<State> state;
         std::function<void()> onTimeout;
         long long deadline = 0;
         bool active = false;
     };
 
-    long long m_now = 0;
-    std::vector<Timer*> m_timers;
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
