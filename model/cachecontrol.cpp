@@ -152,17 +152,25 @@ CCacheControl::RefusalKey CCacheControl::KeyOf(CDisplayDevice* device, int query
     return {device, input != nullptr ? input->code : -1, setting != nullptr ? setting->code : -1, query};
 }
 
+// The key is taken under the device's lock before the refusal lock: callers may already hold the
+// device's lock, so the refusal lock is always the inner one.
 bool CCacheControl::WasRefused(CDisplayDevice* device, int query) const
 {
+    if (device == nullptr)
+        return false;
+    const RefusalKey key = KeyOf(device, query);
     const std::lock_guard lock(m_refusalLock);
-    return m_bulkRead && device != nullptr && m_refused.count(KeyOf(device, query)) != 0;
+    return m_bulkRead && m_refused.count(key) != 0;
 }
 
 void CCacheControl::NoteRefused(CDisplayDevice* device, int query)
 {
+    if (device == nullptr)
+        return;
+    const RefusalKey key = KeyOf(device, query);
     const std::lock_guard lock(m_refusalLock);
-    if (m_bulkRead && device != nullptr)
-        m_refused.insert(KeyOf(device, query));
+    if (m_bulkRead)
+        m_refused.insert(key);
 }
 
 namespace {
