@@ -2,6 +2,7 @@
 
 #include "app/appglobals.h"
 #include "app/operationlog.h"
+#include "app/stringtable.h"
 #include "model/command/displaycommands.h"
 #include "model/displaycommandcontrol.h"
 #include "model/displaydevicemanager.h"
@@ -10,6 +11,9 @@
 #include "model/pictureadjustment.h"
 #include "view/common/editex.h"
 #include "view/common/uitext.h"
+#include "view/layoutdialog.h"
+#include "view/retouchdialog.h"
+#include "view/subcontrolpanelbase.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -115,6 +119,37 @@ CSettingsPageBase::CSettingsPageBase(IDisplayCommands& commands, int templateId,
 }
 
 CSettingsPageBase::~CSettingsPageBase() = default;
+
+ConnectMessageBox CSettingsPageBase::MessageBox() const
+{
+    auto* panel = qobject_cast<CSubControlPanelBase*>(Owner());
+    return panel != nullptr ? panel->messageBox : DefaultConnectMessageBox();
+}
+
+bool CSettingsPageBase::ConfirmDiscardPageEdits()
+{
+    auto* panel = qobject_cast<CSubControlPanelBase*>(Owner());
+    return panel == nullptr || panel->ConfirmDiscardPageEdits(this);
+}
+
+void CSettingsPageBase::OnRetouch()
+{
+    if (LayoutDialogOpen.load() != 0) {
+        MessageBox()(this, StringKey("Word.ApplicationName"), StringKey("PictureAdjustment.EditingMultiDisplay"),
+                     MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (!ConfirmDiscardPageEdits()) {
+        return;
+    }
+    if (runRetouchDialog) {
+        runRetouchDialog(this);
+    } else {
+        CRetouchDialog dialog(this);
+        dialog.DoModal();
+    }
+    UpdateFromDevice();
+}
 
 bool CSettingsPageBase::HasEditData() const
 {

@@ -10,6 +10,7 @@
 // from an option table, the multi-transfer loop and the manual transfer of an edit copy.
 
 #include "app/textsubstitution.h"
+#include "view/connectdialogmessagebox.h"
 #include "view/osdoptiontables.h"
 #include "view/subpanelbase.h"
 
@@ -79,6 +80,17 @@ public:
     void ClearEditData() override;
 
     IDisplayCommands& Commands() const { return m_commands; }
+
+    // The picture pages' Retouch button: only a message while the layout dialog is open;
+    // otherwise, once the page's edits may go, the retouch dialog runs modally and the page is
+    // refreshed from the display afterwards.
+    void OnRetouch();
+    // Runs the retouch dialog modally over parent (tests replace it).
+    std::function<void(QWidget* parent)> runRetouchDialog;
+    // The owner panel's ConfirmDiscardPageEdits for this page (true without an owner panel).
+    bool ConfirmDiscardPageEdits();
+    // The owner panel's message box (scripted by tests), the plain one without an owner panel.
+    ConnectMessageBox MessageBox() const;
 
     // The control of that id from the page's registry, null when the page has none.
     QWidget* Control(int id) const;

@@ -228,15 +228,20 @@ void CSubControlPanelBase::OnTabSelected(int index)
 
 bool CSubControlPanelBase::OnTabChanging()
 {
+    return ConfirmDiscardPageEdits(m_shownPage);
+}
+
+bool CSubControlPanelBase::ConfirmDiscardPageEdits(CSubPanelBase* page)
+{
     CMainControlPanel::WaitForCompletionIdle(m_commands);
-    if (m_shownPage && m_shownPage->HasEditData()) {
+    if (page && page->HasEditData()) {
         if (AutoTransfer.load() != 1 &&
             messageBox(this, StringKey("Word.ApplicationName"), StringKey("Question.ClearEditData"), MB_YESNO | MB_ICONQUESTION) !=
                 IDYES) {
             return false;
         }
-        m_shownPage->ClearEditData();
-        m_shownPage->UpdateFromDevice();
+        page->ClearEditData();
+        page->UpdateFromDevice();
         UpdateNameText();
     }
     m_commands.History().Clear();

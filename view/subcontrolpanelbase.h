@@ -54,6 +54,12 @@ public:
     // The page of that code, null when none.
     CSubPanelBase* FindPage(int pageCode) const;
 
+    // Before a page hands control to another window or another page: waits until the
+    // completion thread is idle; when page holds edits, asks (unless AutoTransfer is on) and
+    // drops them; empties the undo and redo history and greys Undo/Redo. False when the user
+    // kept the edits.
+    bool ConfirmDiscardPageEdits(CSubPanelBase* page);
+
     // A user's click on tab index: the leave-page guard, then the page change.
     void SelectTabAsUser(int index);
     // A page's WM_SUBPAGE_EDITED: the colour-matching tab rule, then the message goes to the

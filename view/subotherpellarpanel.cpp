@@ -744,9 +744,7 @@ void CSubOtherPellarPanel::OnInputChangeModeChanged()
     const int mode = ShownInputChangeMode();
     if (ModelHasBackupChangingMode() && ModelHasBackupInput() && EditCopy().GetChangingMode() && mode != 1 &&
         AutoTransfer.load() == 0) {
-        auto* panel = qobject_cast<CSubControlPanelBase*>(Owner());
-        const ConnectMessageBox ask = panel != nullptr ? panel->messageBox : DefaultConnectMessageBox();
-        if (ask(this, StringKey("Word.ApplicationName"), StringKey("Question.ClearEditData"), MB_YESNO | MB_ICONQUESTION) !=
+        if (MessageBox()(this, StringKey("Word.ApplicationName"), StringKey("Question.ClearEditData"), MB_YESNO | MB_ICONQUESTION) !=
             IDYES) {
             UpdateFromDevice();
             UpdateDependentStates();
