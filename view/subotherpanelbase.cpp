@@ -23,8 +23,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <limits>
-#include <map>
 
 namespace OtherPage {
 
