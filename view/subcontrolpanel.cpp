@@ -4,6 +4,7 @@
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
 #include "view/subcolormatchingcorrinpanel.h"
+#include "view/subothermirelpanel.h"
 #include "view/subotherpellarpanel.h"
 #include "view/subpagestandin.h"
 
@@ -58,8 +59,12 @@ CSubControlPanel::CSubControlPanel(IDisplayCommands& commands, CDialogBase* owne
     }
     for (size_t i = 0; i < specs.size(); ++i) {
         const int pageCode = base + static_cast<int>(i);
-        if (specs[i].kind == Kind::Other && group != 0 && GetOtherPanelVariant() != 10) {
-            AddPage(new CSubOtherPellarPanel(commands, pageCode, this));
+        if (specs[i].kind == Kind::Other && group != 0) {
+            if (GetOtherPanelVariant() == 10) {
+                AddPage(new CSubOtherMirelPanel(commands, pageCode, this));
+            } else {
+                AddPage(new CSubOtherPellarPanel(commands, pageCode, this));
+            }
             continue;
         }
         if (specs[i].kind == Kind::ColorMatching) {
