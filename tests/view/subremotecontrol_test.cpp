@@ -304,6 +304,20 @@ TEST_F(RemoteControlTest, OnlyRecallAndReturnLeaveTheCachesTrusted)
         EXPECT_FALSE(page.TakeReCacheFlag()) << id;
     }
     EXPECT_TRUE(m_boxes.shown.empty());
+
+    // Leaving the page: after RECALL and RETURN alone no question, after a key the question.
+    const int remoteTab = 3;
+    m_panel->SelectTabAsUser(remoteTab);
+    for (const int id : {CSubRemoteControl::kMenuButtonIds[5], CSubRemoteControl::kReturnId, CSubRemoteControl::kUpId}) {
+        SCOPED_TRACE(id);
+        m_boxes.shown.clear();
+        Button(page, id)->click();
+        m_boxes.answers = {7};
+        m_panel->SelectTabAsUser(0);
+        const bool asks = id == CSubRemoteControl::kUpId;
+        EXPECT_EQ(m_boxes.shown, asks ? std::vector<std::string>{"Remote.ReCache"} : std::vector<std::string>{});
+        m_panel->SelectTabAsUser(remoteTab);
+    }
 }
 
 TEST_F(RemoteControlTest, TabWalksTheMenuButtonsTheModelHas)
