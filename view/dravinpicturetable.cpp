@@ -245,14 +245,14 @@ bool CDravinPictureTable::IsPageDataIncomplete()
     return display != nullptr && display->IsPictureInfoIncomplete();
 }
 
-bool CDravinPictureTable::ReadMissingPageData()
+int CDravinPictureTable::RefreshPageData()
 {
     const std::shared_ptr<CDisplayDevice> display = CurrentDisplay();
-    return display != nullptr && display->RefreshPictureSettings() == 1;
+    return display != nullptr && display->RefreshPictureSettings() == 1 ? 1 : 0;
 }
 
-bool CDravinPictureTable::ReloadPageData()
+int CDravinPictureTable::ReloadPageData()
 {
     const std::shared_ptr<CDisplayDevice> display = CurrentDisplay();
-    return display != nullptr && display->ReloadPictureSettings() == 1;
+    return display != nullptr && display->ReloadPictureSettings() == 1 ? 1 : 0;
 }

@@ -86,8 +86,9 @@ public:
     // The backlight edit's change callback.
     static void OnBacklightChanged(CSettingsPageBase& page, CEditEx& edit);
 
-    // The page-data queries of the current display's picture values (false without one).
+    // The page-data queries of the current display's picture values (false or 0 without one):
+    // values still unknown; the unknown ones read (1 when read); all read again (1 when read).
     static bool IsPageDataIncomplete();
-    static bool ReadMissingPageData();
-    static bool ReloadPageData();
+    static int RefreshPageData();
+    static int ReloadPageData();
 };
