@@ -7,6 +7,7 @@
 #include "view/subothermirelpanel.h"
 #include "view/subotherpellarpanel.h"
 #include "view/subpagestandin.h"
+#include "view/subremotecontrol.h"
 
 namespace {
 
@@ -17,12 +18,6 @@ struct PageSpec {
     int templateId;
     const char* titleKey;
 };
-
-int RemoteTemplate()
-{
-    const int model = ModelType.load();
-    return model >= 29 && model <= 31 ? 406 : 386;
-}
 
 }  // namespace
 
@@ -44,13 +39,13 @@ CSubControlPanel::CSubControlPanel(IDisplayCommands& commands, CDialogBase* owne
         base = 10;
         specs = {{Kind::Picture, 325, StringKey("Sub.PictureAdjustment")},
                  {Kind::Other, 326, StringKey("Sub.Other")},
-                 {Kind::Remote, RemoteTemplate(), StringKey("Sub.Remote")}};
+                 {Kind::Remote, CSubRemoteControl::TemplateForModel(), StringKey("Sub.Remote")}};
     } else if (group == 4) {
         base = 20;
         specs = {{Kind::Picture, 384, StringKey("Sub.PictureAdjustment")},
                  {Kind::ColorMatching, ModelHasColorMatching() ? 408 : 385, StringKey("Sub.ColorMatching")},
                  {Kind::Other, GetOtherPanelVariant() == 10 ? 401 : 326, StringKey("Sub.Other")},
-                 {Kind::Remote, RemoteTemplate(), StringKey("Sub.Remote")}};
+                 {Kind::Remote, CSubRemoteControl::TemplateForModel(), StringKey("Sub.Remote")}};
     } else {
         return;
     }
@@ -69,6 +64,10 @@ CSubControlPanel::CSubControlPanel(IDisplayCommands& commands, CDialogBase* owne
         }
         if (specs[i].kind == Kind::ColorMatching) {
             AddPage(new CSubColorMatchingCorrinPanel(commands, pageCode, this));
+            continue;
+        }
+        if (specs[i].kind == Kind::Remote) {
+            AddPage(new CSubRemoteControl(commands, pageCode, this));
             continue;
         }
         AddPage(new CSubPageStandIn(specs[i].kind, base + static_cast<int>(i), specs[i].templateId, specs[i].titleKey,
