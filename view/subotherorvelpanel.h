@@ -85,7 +85,8 @@ protected:
     void FillZoomModeCombo();
     void FillInitialInputCombo();
     void FillLockCombos();
-    // Shows a value (or disables the edit and its spin while unknown or not allowed).
+    // Shows a value plus shownOffset (or disables the edit and its spin while unknown or not
+    // allowed).
     void ShowEditValue(CEditEx* edit, int spinId, std::optional<int> value, bool allowed, int shownOffset = 0);
 
 private:
