@@ -167,17 +167,18 @@ protected:
 
 TEST_F(OrvelPagesLoopbackTest, AColourTemperatureGoesOutAtOnceAndItsWhiteBalanceIsReadBack)
 {
+    // User colour temperature, gamma 2.2, black level 50; brightness, colour, contrast, sharpness
+    // and tint; a white balance.
+    Display().UpdateState([](SimDisplayState& s) {
+        s.values["bin:52"] = std::string{'\x00', '\x04', '\x32'};
+        s.values["bin:32"] = std::string{'\x37', '\x32', '\x3C', '\x28', '\x32'};
+        s.values["bin:56"] = std::string{'\x06', '\xF0', '\xE6', '\xDC', '\x80', '\x80', '\x7E'};
+    });
     RecordingCommands commands;
     CMainFrame frame(commands);
     auto& page = OpenPage<CSubPictureAdjustmentOrvelPanel>(frame);
     TurnAutoTransferOff(frame);
     ASSERT_EQ(GetDisplayDeviceManager().GetCurrentDevice(), &Device());
-    // User colour temperature, gamma 2.2, black level 50.
-    // Video values brightness, colour, contrast, sharpness, tint.
-    Display().UpdateState([](SimDisplayState& s) {
-        s.values["bin:52"] = std::string{'\x00', '\x04', '\x32'};
-        s.values["bin:32"] = std::string{'\x37', '\x32', '\x3C', '\x28', '\x32'};
-    });
     Device().RefreshPictureSettings();
     page.UpdateFromDevice();
     auto* temperature = page.ControlAs<QComboBox>(CSubPictureAdjustmentOrvelPanel::kColorTemperatureId);
@@ -202,6 +203,11 @@ TEST_F(OrvelPagesLoopbackTest, AColourTemperatureGoesOutAtOnceAndItsWhiteBalance
     EXPECT_EQ(std::count(commands.calls.begin(), commands.calls.end(), "QueueBatchAndCollect"), 1);
     EXPECT_FALSE(page.HasEditData());
 
+    // Editing the preset's white balance asks nothing while no edit is held.
+    page.ControlAs<QCheckBox>(CSubPictureAdjustmentOrvelPanel::kEnableEditingId)->click();
+    EXPECT_TRUE(page.Edit(CSubPictureAdjustmentOrvelPanel::kGainRId)->isEnabled());
+    EXPECT_EQ(page.Edit(CSubPictureAdjustmentOrvelPanel::kGainRId)->text(), "240");
+    EXPECT_TRUE(m_boxes.shown.empty());
     Settle();
     const QImage image = page.grab().toImage();
     EXPECT_GT(image.width(), 300);
