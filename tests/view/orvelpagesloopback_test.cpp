@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QRadioButton>
 
 #include <chrono>
 #include <cstdlib>
@@ -266,5 +267,38 @@ TEST_F(OrvelPagesLoopbackTest, RetouchWithHeldEditsDropsThemAndGreysUndo)
     EXPECT_FALSE(page.HasEditData());
     EXPECT_TRUE(ProcessEventsUntil([&] { return !frame.MenuAction(CMainFrame::kUndoId)->isEnabled(); }));
     EXPECT_NE(std::find(m_boxes.shown.begin(), m_boxes.shown.end(), "Question.ClearEditData"), m_boxes.shown.end());
+    frame.close();
+}
+
+TEST_F(OrvelPagesLoopbackTest, TheLocalDimmingTransferSwitchesEveryCheckedDisplay)
+{
+    ScopedAppValue service{ServiceMode, 1};
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    auto& page = OpenPage<CSubPictureAdjustmentOrvelPanel>(frame);
+    ASSERT_FALSE(page.Control(CSubPictureAdjustmentOrvelPanel::kLocalDimmingGroupId)->isHidden());
+    Device().SetSelected(true);
+    Display().ClearReceived();
+
+    // Off asks first; the display then ends local dimming by starting calibration.
+    m_boxes.answers = {IDYES};
+    page.ControlAs<QRadioButton>(CSubPictureAdjustmentOrvelPanel::kLocalDimmingOffId)->setChecked(true);
+    page.OnLocalDimmingTransfer();
+    std::vector<ReceivedFrame> frames = Frames(Display());
+    int at = IndexOf(frames, 0xE0);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(frames[static_cast<size_t>(at)].data, (std::vector<int>{0x46, 0x08, 0x00}));
+    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.LocalDimmingOFF"}));
+    EXPECT_FALSE(page.EditCopy().GetLocalDimmingState());
+
+    // On goes without a question.
+    Display().ClearReceived();
+    page.ControlAs<QRadioButton>(CSubPictureAdjustmentOrvelPanel::kLocalDimmingOnId)->setChecked(true);
+    page.OnLocalDimmingTransfer();
+    frames = Frames(Display());
+    at = IndexOf(frames, 0xE0);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(frames[static_cast<size_t>(at)].data, (std::vector<int>{0x46, 0x08, 0x01}));
+    EXPECT_EQ(m_boxes.shown.size(), 1U);
     frame.close();
 }
