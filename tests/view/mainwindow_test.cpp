@@ -9,8 +9,10 @@
 #include "view/common/tabctrlex.h"
 #include "view/maincontrolpanel.h"
 #include "view/mainframe.h"
+#include "view/subcolormatchingcorrinpanel.h"
 #include "view/subcontrolpanelbase.h"
 #include "view/subpagestandin.h"
+#include "view/subremotecontrol.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -349,19 +351,22 @@ TEST_F(MainWindowTest, LeavingAPageAsksOnlyWithoutAutoTransferAndEmptiesTheHisto
     EXPECT_EQ(history.GetBatchCount(), 0);
     EXPECT_FALSE(t.frame.MenuAction(CMainFrame::kUndoId)->isEnabled());  // WM_UPDATE_UNDO_REDO handled
 
-    // Off: No stays on the page with its edits; Yes leaves.
+    // Off: No stays on the page with its edits; Yes leaves. (The remote page has no edits.)
     t.control<QCheckBox>(CMainControlPanel::kAutoTransferId)->click();
     ASSERT_EQ(AutoTransfer.load(), 0);
-    t.page(23)->MarkEdited();
+    tabs->setCurrentIndex(0);
+    Settle();
+    ASSERT_TRUE(t.boxes.shown.empty());
+    t.page(20)->MarkEdited();
     history.Push(batch, batch);
     t.boxes.answers = {7, 6};
-    tabs->setCurrentIndex(0);
-    EXPECT_EQ(tabs->currentIndex(), 3);
-    EXPECT_TRUE(t.page(23)->HasEditData());
-    EXPECT_EQ(history.GetBatchCount(), 1);
-    tabs->setCurrentIndex(0);
+    tabs->setCurrentIndex(3);
     EXPECT_EQ(tabs->currentIndex(), 0);
-    EXPECT_FALSE(t.page(23)->HasEditData());
+    EXPECT_TRUE(t.page(20)->HasEditData());
+    EXPECT_EQ(history.GetBatchCount(), 1);
+    tabs->setCurrentIndex(3);
+    EXPECT_EQ(tabs->currentIndex(), 3);
+    EXPECT_FALSE(t.page(20)->HasEditData());
     EXPECT_EQ(history.GetBatchCount(), 0);
     EXPECT_EQ(t.boxes.shown, (std::vector<std::string>{"Question.ClearEditData", "Question.ClearEditData"}));
 }
@@ -378,7 +383,8 @@ TEST_F(MainWindowTest, LeavingTheRemotePageAfterItsCommandsOffersToReadAgain)
         tabs->setCurrentIndex(3);
         Settle();
         ASSERT_EQ(t.sub()->GetPageCode(), 23);
-        t.page(23)->SetReCacheFlag();
+        // A reported click of the remote page (no display is checked, nothing is sent).
+        static_cast<CSubRemoteControl*>(t.sub()->FindPage(23))->ReportJobResult(0, true);
         t.boxes.shown.clear();
         t.boxes.answers = {answer};
         tabs->setCurrentIndex(0);
@@ -403,7 +409,14 @@ TEST_F(MainWindowTest, AColourMatchingPatternLocksTabsFileCommandsAndControls)
                             CMainControlPanel::kRenameId, CMainControlPanel::kAddId};
     for (const int pattern : {1, 0}) {
         SCOPED_TRACE(pattern);
-        t.page(21)->SelectColorMatchingPattern(pattern);
+        // Chosen in the colour-matching page's test-pattern combo, as a user would.
+        auto* colorMatching = dynamic_cast<CSubColorMatchingCorrinPanel*>(t.sub()->FindPage(21));
+        ASSERT_NE(colorMatching, nullptr);
+        auto* patterns = colorMatching->ControlAs<QComboBox>(CSubColorMatchingCorrinPanel::kTestPatternComboId);
+        const int index = patterns->findData(QVariant::fromValue<qint64>(pattern));
+        ASSERT_GE(index, 0);
+        patterns->setCurrentIndex(index);
+        emit patterns->activated(index);
         const bool on = pattern > 0;
         for (int tab : {0, 2, 3, 4}) {
             EXPECT_EQ(tabs->IsTabDisabled(tab), on) << tab;

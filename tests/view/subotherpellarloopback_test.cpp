@@ -4,120 +4,20 @@
 // backup-input transfer sends the chosen mode to every checked display. Screenshots of the page
 // for model types 20 and 4 are saved for a person to look at.
 
-#include "app/displaycodes.h"
-#include "app/modelcatalog.h"
-#include "model/cachemanager.h"
-#include "model/command/displaycommandmanager.h"
-#include "model/pellardisplaydevice.h"
-#include "sim/simdisplaywall.h"
-#include "tests/view/mainwindowtestsupport.h"
-#include "view/childview.h"
+#include "tests/view/otherpageloopbacksupport.h"
 #include "view/common/editex.h"
 #include "view/maincontrolpanel.h"
-#include "view/mainframe.h"
 #include "view/settingspagebase.h"
-#include "view/subcontrolpanelbase.h"
 #include "view/subotherpellarpanel.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
-#include <QDir>
 #include <QPushButton>
 #include <QTest>
 
 namespace {
 
-std::vector<std::string> FramesWith(CSimDisplay& display, const std::string& command)
-{
-    std::vector<std::string> frames;
-    for (const std::vector<uint8_t>& request : display.Received()) {
-        std::string text(request.begin(), request.end());
-        if (text.find(command) != std::string::npos) {
-            frames.push_back(std::move(text));
-        }
-    }
-    return frames;
-}
-
-QString ScreenshotPath(const QString& name)
-{
-    return QDir(QCoreApplication::applicationDirPath() + "/..").absoluteFilePath(name);
-}
-
-void Choose(QComboBox* combo, int code)
-{
-    const int index = combo->findData(QVariant::fromValue<qint64>(code));
-    ASSERT_GE(index, 0) << code;
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
-}
-
-class SubOtherPellarLoopbackTest : public MainWindowTest {
-protected:
-    void StartWall(int modelType, const char* firstAddress)
-    {
-        m_model.reset();  // the previous test type is given back first
-        m_model = std::make_unique<ScopedModelType>(modelType);
-        SimWallConfig config;
-        config.modelType = modelType;
-        config.count = 3;
-        config.firstAddress = firstAddress;
-        config.port = 0;
-        config.udpPort = -1;
-        m_wall = std::make_unique<CSimDisplayWall>(config);
-        std::string error;
-        ASSERT_TRUE(m_wall->Start(error)) << error;
-        GetCacheManager();
-        ConnectDisplayCommands(GetDisplayDeviceManager());
-        CDisplayDeviceManager& devices = GetDisplayDeviceManager();
-        for (size_t i = 0; i < m_wall->Count(); ++i) {
-            std::unique_ptr<CDisplayDevice> device = devices.CreateDevice(modelType);
-            ConnectionSettings settings;
-            settings.SetLan(m_wall->Endpoint(i).Address(), m_wall->Endpoint(i).Port(), "", "", 1000);
-            ASSERT_EQ(device->OpenLan(settings), 0);
-            device->SetDisplayId(static_cast<int>(i) + 1);
-            device->SelectInput(GetInputFamilyBase(GetInputFamily()));
-            devices.AppendDevice(std::move(device));
-        }
-    }
-    void TearDown() override
-    {
-        ClearDevices();
-        if (m_wall) {
-            m_wall->Stop();
-        }
-        MainWindowTest::TearDown();
-    }
-
-    // The main window up, the first display selected, the other-settings tab shown.
-    CSubOtherPellarPanel& OpenOtherPage(CMainFrame& frame)
-    {
-        frame.show();
-        EXPECT_TRUE(ProcessEventsUntil([&] { return !m_wall->Display(0).Received().empty(); }));
-        CSubControlPanelBase* sub = frame.View()->SubControlPanel();
-        sub->messageBox = m_boxes.Box();
-        for (size_t i = 0; i < sub->Pages().size(); ++i) {
-            if (auto* page = dynamic_cast<CSubOtherPellarPanel*>(sub->Pages()[i])) {
-                sub->SelectTabAsUser(static_cast<int>(i));
-                EXPECT_TRUE(ProcessEventsUntil([&] { return page->isVisible(); }));
-                return *page;
-            }
-        }
-        ADD_FAILURE() << "no other-settings page";
-        throw std::runtime_error("no page");
-    }
-
-    CPellarDisplayDevice& Device(int index)
-    {
-        return static_cast<CPellarDisplayDevice&>(*GetDisplayDeviceManager().GetDeviceAt(index));
-    }
-
-    ScopedConnectionMode m_lan{kConnectionModeLan};
-    std::unique_ptr<ScopedModelType> m_model;
-    std::unique_ptr<CSimDisplayWall> m_wall;
-    ScriptedBoxes m_boxes;
-};
+class SubOtherPellarLoopbackTest : public OtherPageLoopbackTest<CSubOtherPellarPanel> {};
 
 int Count(const std::vector<std::string>& calls, const std::string& call)
 {
@@ -169,7 +69,7 @@ TEST_F(SubOtherPellarLoopbackTest, AChangeReachesTheDisplayAtOnceOrWithTheManual
     page.ClearEditData();
     commands.calls.clear();
     m_wall->Display(0).ClearReceived();
-    Choose(page.ControlAs<QComboBox>(CSubOtherPellarPanel::kAutoSwitchBackId), 1);
+    ChooseItem(page.ControlAs<QComboBox>(CSubOtherPellarPanel::kAutoSwitchBackId), 1);
     EXPECT_EQ(Count(commands.calls, "QueueBatch"), 0);
     EXPECT_TRUE(page.HasEditData());
     for (int i = 0; i < 10; ++i) {
@@ -197,27 +97,7 @@ TEST_F(SubOtherPellarLoopbackTest, TheBackupTransferSendsTheModeToEveryCheckedDi
         Device(0).SetChangingMode(0);
     }
     page.UpdateFromDevice();
-    Device(0).SetSelected(true);
-    Device(2).SetSelected(true);
-    Device(1).SetSelected(false);
-    frame.View()->MainControlPanel()->GetDlgItemAs<QCheckBox>(CMainControlPanel::kAutoTransferId)->click();
-    ASSERT_EQ(AutoTransfer.load(), 0);
-    Choose(page.ControlAs<QComboBox>(CSubOtherPellarPanel::kInputChangeModeId), 2);
-    Choose(page.ControlAs<QComboBox>(CSubOtherPellarPanel::kPrimaryInputId), 9);
-    Choose(page.ControlAs<QComboBox>(CSubOtherPellarPanel::kSecondaryInputId), 1);
-    for (int i : {0, 1, 2}) {
-        m_wall->Display(static_cast<size_t>(i)).ClearReceived();
-    }
-    page.ControlAs<QPushButton>(CSubOtherPellarPanel::kBackupTransferId)->click();
-    for (int i : {0, 2}) {
-        const std::vector<std::string> frames = FramesWith(m_wall->Display(static_cast<size_t>(i)), "SBI");
-        ASSERT_EQ(frames.size(), 2U) << i;
-        EXPECT_EQ(frames[1].find("NOR"), frames[1].find("SBI") + 4) << frames[1];
-        EXPECT_TRUE(FramesWith(m_wall->Display(static_cast<size_t>(i)), "CHM").empty());
-        EXPECT_EQ(Device(i).GetInputChangeMode(), InputChangeMode::Normal);
-    }
-    EXPECT_TRUE(m_wall->Display(1).Received().empty());
-    EXPECT_FALSE(page.EditCopy().GetInputChangeMode());
+    ExpectNormalBackupTransfer(frame, page, 9, 1);
     frame.close();
 }
 
