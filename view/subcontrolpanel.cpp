@@ -5,7 +5,9 @@
 #include "app/modelcatalog.h"
 #include "view/subcolormatchingcorrinpanel.h"
 #include "view/subothermirelpanel.h"
+#include "view/subotherorvelpanel.h"
 #include "view/subotherpellarpanel.h"
+#include "view/subpictureadjustmentorvelpanel.h"
 #include "view/subpagestandin.h"
 #include "view/subremotecontrol.h"
 
@@ -54,6 +56,14 @@ CSubControlPanel::CSubControlPanel(IDisplayCommands& commands, CDialogBase* owne
     }
     for (size_t i = 0; i < specs.size(); ++i) {
         const int pageCode = base + static_cast<int>(i);
+        if (group == 0 && specs[i].kind == Kind::Picture) {
+            AddPage(new CSubPictureAdjustmentOrvelPanel(commands, pageCode, this));
+            continue;
+        }
+        if (group == 0 && specs[i].kind == Kind::Other) {
+            AddPage(new CSubOtherOrvelPanel(commands, pageCode, this));
+            continue;
+        }
         if (specs[i].kind == Kind::Other && group != 0) {
             if (GetOtherPanelVariant() == 10) {
                 AddPage(new CSubOtherMirelPanel(commands, pageCode, this));

@@ -1,11 +1,11 @@
 #include "view/subcontrolpaneldravin.h"
 
-#include "app/stringtable.h"
-#include "view/subpagestandin.h"
+#include "view/subotherdravinpanel.h"
+#include "view/subpictureadjustmentdravinpanel.h"
 
 CSubControlPanelDravin::CSubControlPanelDravin(IDisplayCommands& commands, CDialogBase* owner)
     : CSubControlPanelBase(commands, owner)
 {
-    AddPage(new CSubPageStandIn(CSubPageStandIn::Kind::Picture, 100, 404, StringKey("Sub.PictureAdjustment"), this));
-    AddPage(new CSubPageStandIn(CSubPageStandIn::Kind::Other, 102, 405, StringKey("Sub.Other"), this));
+    AddPage(new CSubPictureAdjustmentDravinPanel(commands, 100, this));
+    AddPage(new CSubOtherDravinPanel(commands, 102, this));
 }

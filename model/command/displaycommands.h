@@ -40,6 +40,14 @@ public:
 
     // A batch for the sender thread; returns at once.
     virtual int QueueBatch(CDisplayDevice* device, const CommandInfoList& batch) = 0;
+    // A batch whose result the caller must see before it goes on: waits at most idleTimeoutMs
+    // for a running completion thread to be idle (-1 when it stays busy: nothing is queued),
+    // pauses it, queues the batch and takes the first completed record itself, polling at most
+    // maxPolls times pollMs apart on the program's clock. A failed record is logged, a
+    // successful one applied to device. The pause is lifted again. 0 with a record taken, 1
+    // when the polls ran out (the completion thread applies the record later).
+    virtual int QueueBatchAndCollect(CDisplayDevice* device, const CommandInfoList& batch, uint32_t idleTimeoutMs,
+                                     int maxPolls, uint32_t pollMs) = 0;
 
     // The undo and redo history (its own lock guards it).
     virtual CommandHistory& History() = 0;

@@ -18,6 +18,8 @@ public:
     int UnregisterDisplay(CDisplayProperty* device) override;
     void SelectDisplay(CDisplayProperty* device) override;
     int QueueBatch(CDisplayDevice* device, const CommandInfoList& batch) override;
+    int QueueBatchAndCollect(CDisplayDevice* device, const CommandInfoList& batch, uint32_t idleTimeoutMs,
+                             int maxPolls, uint32_t pollMs) override;
     CommandHistory& History() override;
 
 private:

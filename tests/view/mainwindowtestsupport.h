@@ -65,6 +65,12 @@ public:
         calls.push_back("QueueBatch");
         return m_real.QueueBatch(device, batch);
     }
+    int QueueBatchAndCollect(CDisplayDevice* device, const CommandInfoList& batch, uint32_t idleTimeoutMs,
+                             int maxPolls, uint32_t pollMs) override
+    {
+        calls.push_back("QueueBatchAndCollect");
+        return m_real.QueueBatchAndCollect(device, batch, idleTimeoutMs, maxPolls, pollMs);
+    }
     CommandHistory& History() override { return m_real.History(); }
 
 private:

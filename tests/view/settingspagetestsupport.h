@@ -42,6 +42,12 @@ public:
         batches.push_back(std::move(requests));
         return 0;
     }
+    // Nothing comes back from a sink: the polls run out.
+    int QueueBatchAndCollect(CDisplayDevice* device, const CommandInfoList& batch, uint32_t, int, uint32_t) override
+    {
+        QueueBatch(device, batch);
+        return 1;
+    }
     CommandHistory& History() override { return GetDisplayCommandManager().GetSendMgr().History(); }
 };
 
