@@ -4,6 +4,7 @@
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
 #include "view/subotherpellarpanel.h"
+#include "view/subpictureadjustmentpellarpanel.h"
 #include "view/subpagestandin.h"
 
 namespace {
@@ -57,6 +58,10 @@ CSubControlPanel::CSubControlPanel(IDisplayCommands& commands, CDialogBase* owne
     }
     for (size_t i = 0; i < specs.size(); ++i) {
         const int pageCode = base + static_cast<int>(i);
+        if (specs[i].kind == Kind::Picture && group != 0) {
+            AddPage(new CSubPictureAdjustmentPellarPanel(commands, pageCode, this));
+            continue;
+        }
         if (specs[i].kind == Kind::Other && group != 0 && GetOtherPanelVariant() != 10) {
             AddPage(new CSubOtherPellarPanel(commands, pageCode, this));
             continue;

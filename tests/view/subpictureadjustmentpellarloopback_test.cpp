@@ -1,0 +1,314 @@
+// The second-generation picture page inside the real main window against a simulated wall of
+// three LAN displays on loopback (block 127.0.100.x), used as a person would: the colour
+// temperature goes to the display at once even with AutoTransfer off while the gamma waits, the
+// white balance of a new colour temperature is read before it is shown, Beamtag Internal locks
+// the backlight, the sensor transfer reaches every checked display and a white-balance transfer
+// over displays on different inputs sends nothing. A screenshot of the page is saved for a
+// person to look at.
+
+#include "app/displaycodes.h"
+#include "app/modelcatalog.h"
+#include "model/cachemanager.h"
+#include "model/command/displaycommandcontrolpellarex.h"
+#include "model/command/displaycommandmanager.h"
+#include "model/pellardisplaydevice.h"
+#include "sim/simdisplaywall.h"
+#include "tests/view/mainwindowtestsupport.h"
+#include "view/childview.h"
+#include "view/common/editex.h"
+#include "view/copyotherwbdialog.h"
+#include "view/maincontrolpanel.h"
+#include "view/mainframe.h"
+#include "view/subcontrolpanelbase.h"
+#include "view/subpictureadjustmentpellarpanel.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+
+namespace {
+
+using Page = CSubPictureAdjustmentPellarPanel;
+
+std::vector<std::string> FramesWith(CSimDisplay& display, const std::string& command)
+{
+    std::vector<std::string> frames;
+    for (const std::vector<uint8_t>& request : display.Received()) {
+        std::string text(request.begin(), request.end());
+        if (text.find(command) != std::string::npos) {
+            frames.push_back(std::move(text));
+        }
+    }
+    return frames;
+}
+
+void Choose(QComboBox* combo, int code)
+{
+    const int index = combo->findData(QVariant::fromValue<qint64>(code));
+    ASSERT_GE(index, 0) << code;
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+class SubPicturePellarLoopbackTest : public MainWindowTest {
+protected:
+    void StartWall(int modelType, const char* firstAddress)
+    {
+        m_model = std::make_unique<ScopedModelType>(modelType);
+        SimWallConfig config;
+        config.modelType = modelType;
+        config.count = 3;
+        config.firstAddress = firstAddress;
+        config.port = 0;
+        config.udpPort = -1;
+        m_wall = std::make_unique<CSimDisplayWall>(config);
+        std::string error;
+        ASSERT_TRUE(m_wall->Start(error)) << error;
+        GetCacheManager();
+        ConnectDisplayCommands(GetDisplayDeviceManager());
+        CDisplayDeviceManager& devices = GetDisplayDeviceManager();
+        for (size_t i = 0; i < m_wall->Count(); ++i) {
+            std::unique_ptr<CDisplayDevice> device = devices.CreateDevice(modelType);
+            ConnectionSettings settings;
+            settings.SetLan(m_wall->Endpoint(i).Address(), m_wall->Endpoint(i).Port(), "", "", 1000);
+            ASSERT_EQ(device->OpenLan(settings), 0);
+            device->SetDisplayId(static_cast<int>(i) + 1);
+            devices.AppendDevice(std::move(device));
+        }
+        // Each display's input, picture mode and colour temperature as the display reports them.
+        for (int i = 0; i < static_cast<int>(m_wall->Count()); ++i) {
+            CPellarDisplayDevice& device = Device(i);
+            auto* control = dynamic_cast<CDisplayCommandControlPellarEx*>(device.GetCommandControl());
+            ASSERT_NE(control, nullptr);
+            int input = -1;
+            int mode = -1;
+            int temperature = -1;
+            ASSERT_EQ(control->GetInput(&device, &input), 0);
+            device.SelectInput(input);
+            ASSERT_EQ(control->GetPictureMode(&device, &mode), 0);
+            device.SelectPictureMode(mode);
+            ASSERT_EQ(control->GetColorTemperature(&device, &temperature), 0);
+            device.SetColorTemperature(temperature);
+        }
+    }
+    void TearDown() override
+    {
+        ClearDevices();
+        if (m_wall) {
+            m_wall->Stop();
+        }
+        MainWindowTest::TearDown();
+    }
+
+    // The main window up with the first display selected (its sender running), the picture tab
+    // shown.
+    Page& OpenPicturePage(CMainFrame& frame, RecordingCommands& commands)
+    {
+        frame.show();
+        EXPECT_TRUE(ProcessEventsUntil([&] {
+            return std::find(commands.calls.begin(), commands.calls.end(), "Start") != commands.calls.end();
+        }));
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        CSubControlPanelBase* sub = frame.View()->SubControlPanel();
+        sub->messageBox = m_boxes.Box();
+        for (size_t i = 0; i < sub->Pages().size(); ++i) {
+            if (auto* page = dynamic_cast<Page*>(sub->Pages()[i])) {
+                sub->SelectTabAsUser(static_cast<int>(i));
+                EXPECT_TRUE(ProcessEventsUntil([&] { return page->isVisible(); }));
+                return *page;
+            }
+        }
+        ADD_FAILURE() << "no picture page";
+        throw std::runtime_error("no page");
+    }
+
+    static void SetAutoTransfer(CMainFrame& frame, bool on)
+    {
+        auto* box = frame.View()->MainControlPanel()->GetDlgItemAs<QCheckBox>(CMainControlPanel::kAutoTransferId);
+        if (box->isChecked() != on) {
+            box->click();
+        }
+        ASSERT_EQ(AutoTransfer.load(), on ? 1 : 0);
+    }
+
+    CPellarDisplayDevice& Device(int index)
+    {
+        return static_cast<CPellarDisplayDevice&>(*GetDisplayDeviceManager().GetDeviceAt(index));
+    }
+    CSimDisplay& Sim(int index) { return m_wall->Display(static_cast<size_t>(index)); }
+    void ClearReceived()
+    {
+        for (size_t i = 0; i < m_wall->Count(); ++i) {
+            m_wall->Display(i).ClearReceived();
+        }
+    }
+
+    ScopedConnectionMode m_lan{kConnectionModeLan};
+    std::unique_ptr<ScopedModelType> m_model;
+    std::unique_ptr<CSimDisplayWall> m_wall;
+    ScriptedBoxes m_boxes;
+};
+
+}  // namespace
+
+TEST_F(SubPicturePellarLoopbackTest, ColourTemperatureGoesAtOnceGammaWaitsAndTheNewWhiteBalanceIsRead)
+{
+    StartWall(5, "127.0.100.1");
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    Page& page = OpenPicturePage(frame, commands);
+    SetAutoTransfer(frame, false);
+    page.UpdateFromDevice();
+    CPellarDisplayDevice& current = Device(0);
+    ASSERT_EQ(GetDisplayDeviceManager().GetCurrentDevice(), &current);
+    ASSERT_TRUE(page.ControlAs<QComboBox>(Page::kGammaId)->isEnabled());
+
+    ClearReceived();
+    Choose(page.ControlAs<QComboBox>(Page::kGammaId), 258);
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_TRUE(FramesWith(Sim(0), "GMM").empty());
+    EXPECT_TRUE(page.HasEditData());
+
+    // User2's white balance is not known yet: the change reads it before the edits show it.
+    {
+        const auto lock = current.Lock();
+        ASSERT_EQ(current.GetCurrentWhiteBalanceSetting(Page::kUser2ColorTemperature), nullptr);
+    }
+    Choose(page.ControlAs<QComboBox>(Page::kColorTemperatureId), Page::kUser2ColorTemperature);
+    const std::vector<std::string> sets = FramesWith(Sim(0), "TMP");
+    ASSERT_FALSE(sets.empty());
+    EXPECT_NE(sets.front().find("U02"), std::string::npos) << sets.front();
+    EXPECT_EQ(current.GetColorTemperature(), Page::kUser2ColorTemperature);
+    EXPECT_FALSE(FramesWith(Sim(0), "QWB").empty());
+    EXPECT_TRUE(current.GetGainR().has_value());
+    EXPECT_TRUE(page.Edit(Page::kGainRId)->isEnabled());
+    EXPECT_EQ(page.Edit(Page::kGainRId)->text(), QString::number(Page::GainToShown(*current.GetGainR()), 'f', 1));
+    EXPECT_TRUE(FramesWith(Sim(1), "TMP").empty());
+    EXPECT_TRUE(FramesWith(Sim(0), "GMM").empty());
+    // The copy button belongs to the user colour temperatures.
+    EXPECT_FALSE(page.Control(Page::kApplyOtherWbId)->isHidden());
+    frame.close();
+}
+
+TEST_F(SubPicturePellarLoopbackTest, AWhiteBalanceTransferOverDisplaysOnDifferentInputsSendsNothing)
+{
+    StartWall(5, "127.0.100.11");
+    // Display 2 uses another input than the current display.
+    Sim(2).UpdateState([](SimDisplayState& state) { state.values["QMI"] = "DV1"; });
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    Page& page = OpenPicturePage(frame, commands);
+    page.UpdateFromDevice();
+    Device(0).SetSelected(true);
+    Device(1).SetSelected(false);
+    Device(2).SetSelected(true);
+    ClearReceived();
+    page.ControlAs<QPushButton>(Page::kWhiteBalanceTransferId)->click();
+    ASSERT_EQ(m_boxes.shown.size(), 1U);
+    EXPECT_EQ(m_boxes.shown[0], "Error.Pellar.WhiteBalanceTransfer");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(FramesWith(Sim(i), "VWB").empty()) << i;
+    }
+
+    // Both on one input: the values typed a moment ago go out before their timer fires.
+    Sim(2).UpdateState([](SimDisplayState& state) { state.values.erase("QMI"); });
+    {
+        const auto lock = Device(0).Lock();
+        Device(0).SetColorTemperature(Page::kUser1ColorTemperature);
+    }
+    for (int i : {0, 2}) {
+        auto* control = dynamic_cast<CDisplayCommandControlPellarEx*>(Device(i).GetCommandControl());
+        ASSERT_EQ(control->SetColorTemperature(&Device(i), Page::kUser1ColorTemperature), 0);
+    }
+    page.UpdateFromDevice();
+    page.Edit(Page::kGainRId)->setText("120.5");
+    ASSERT_TRUE(page.Edit(Page::kGainRId)->IsChangePending());
+    ClearReceived();
+    page.ControlAs<QPushButton>(Page::kWhiteBalanceTransferId)->click();
+    EXPECT_EQ(m_boxes.shown.size(), 1U);
+    for (int i : {0, 2}) {
+        const std::vector<std::string> gains = FramesWith(Sim(i), "RGN");
+        ASSERT_FALSE(gains.empty()) << i;
+        EXPECT_NE(gains.front().find("242"), std::string::npos) << gains.front();
+    }
+    EXPECT_TRUE(FramesWith(Sim(1), "VWB").empty());
+    frame.close();
+}
+
+TEST_F(SubPicturePellarLoopbackTest, BeamtagInternalLocksTheBacklight)
+{
+    StartWall(9, "127.0.100.21");
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    Page& page = OpenPicturePage(frame, commands);
+    {
+        const auto lock = Device(0).Lock();
+        Device(0).SetEcoMode(0);
+        Device(0).SetPowerSave(0);
+        Device(0).SetBeamtagFunction(0);
+    }
+    page.UpdateFromDevice();
+    ASSERT_TRUE(page.Edit(Page::kBacklightId)->isEnabled());
+    ASSERT_FALSE(page.ControlAs<QComboBox>(Page::kBeamtagBacklightId)->isEnabled());
+    ClearReceived();
+    ASSERT_TRUE(page.ControlAs<QComboBox>(Page::kBeamtagFunctionId)->isEnabled());
+    Choose(page.ControlAs<QComboBox>(Page::kBeamtagFunctionId), 2);
+    EXPECT_FALSE(FramesWith(Sim(0), "BTG").empty());
+    EXPECT_EQ(Device(0).GetBeamtagFunction(), 2);
+    EXPECT_FALSE(page.Edit(Page::kBacklightId)->isEnabled());
+    EXPECT_FALSE(page.Control(1316)->isEnabled());
+    EXPECT_FALSE(page.ControlAs<QComboBox>(Page::kDynamicBacklightId)->isEnabled());
+    EXPECT_TRUE(page.ControlAs<QComboBox>(Page::kBeamtagBacklightId)->isEnabled());
+    frame.close();
+}
+
+TEST_F(SubPicturePellarLoopbackTest, TheSensorTransferReachesEveryCheckedDisplay)
+{
+    StartWall(23, "127.0.100.31");
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    Page& page = OpenPicturePage(frame, commands);
+    page.UpdateFromDevice();
+    Device(0).SetSelected(true);
+    Device(1).SetSelected(false);
+    Device(2).SetSelected(true);
+    auto* sensor = page.ControlAs<QComboBox>(Page::kAmbientLightSensorId);
+    const int index = sensor->findData(QVariant::fromValue<qint64>(2));
+    ASSERT_GE(index, 0);
+    sensor->setCurrentIndex(index);  // shown, not sent
+    ClearReceived();
+    page.ControlAs<QPushButton>(Page::kAmbientLightTransferId)->click();
+    for (int i : {0, 2}) {
+        const std::vector<std::string> frames = FramesWith(Sim(i), "ALS");
+        ASSERT_FALSE(frames.empty()) << i;
+        EXPECT_EQ(Device(i).GetAmbientLightSensor(), 2) << i;
+    }
+    EXPECT_TRUE(FramesWith(Sim(1), "ALS").empty());
+    frame.close();
+}
+
+TEST_F(SubPicturePellarLoopbackTest, ScreenshotOfThePageOfAGroup4Model)
+{
+    StartWall(24, "127.0.100.41");
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    Page& page = OpenPicturePage(frame, commands);
+    page.UpdateFromDevice();
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_TRUE(page.Edit(Page::kContrastId)->isEnabled());
+    const QImage image = page.grab().toImage();
+    EXPECT_GT(image.width(), 300);
+    const QString path = QDir(QCoreApplication::applicationDirPath() + "/..").absoluteFilePath("picture-page-model24.png");
+    EXPECT_TRUE(image.save(path));
+    frame.close();
+}
