@@ -1,5 +1,7 @@
 #include "view/subotherpellarpanel.h"
 
+#include "view/pellarpagesupport.h"
+
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
 #include "app/operationlog.h"
@@ -26,56 +28,9 @@
 #include <limits>
 #include <map>
 
+using namespace PellarPage;
+
 namespace {
-
-bool IsModel(std::initializer_list<int> types)
-{
-    const int model = ModelType.load();
-    for (int type : types) {
-        if (type == model) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool IsModelIn(int first, int last)
-{
-    const int model = ModelType.load();
-    return model >= first && model <= last;
-}
-
-const CPellarDisplayDevice& AsPellar(const CDisplayDevice& device)
-{
-    return static_cast<const CPellarDisplayDevice&>(device);
-}
-
-CPellarDisplayDevice& AsPellar(CDisplayDevice& device)
-{
-    return static_cast<CPellarDisplayDevice&>(device);
-}
-
-template <typename T>
-std::optional<int> AsInt(const std::optional<T>& value)
-{
-    if (!value) {
-        return std::nullopt;
-    }
-    return static_cast<int>(*value);
-}
-
-// A getter of the device class as a bound-control getter.
-template <typename T>
-SettingGetter Getter(std::optional<T> (CPellarDisplayDevice::*get)() const)
-{
-    return [get](const CDisplayDevice& device) { return AsInt((AsPellar(device).*get)()); };
-}
-
-template <typename Member>
-SettingSetter Setter(Member set)
-{
-    return [set](CDisplayDevice& device, int value) { (AsPellar(device).*set)(value); };
-}
 
 OsdOptionTable InputChangeModeTable()
 {

@@ -1,5 +1,7 @@
 #include "view/subpictureadjustmentpellarpanel.h"
 
+#include "view/pellarpagesupport.h"
+
 #include "app/appglobals.h"
 #include "app/messagemanager.h"
 #include "app/modelcatalog.h"
@@ -35,62 +37,16 @@
 #include <cmath>
 #include <limits>
 
+using namespace PellarPage;
+
 namespace {
-
-bool IsModel(std::initializer_list<int> types)
-{
-    const int model = ModelType.load();
-    for (int type : types) {
-        if (type == model) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool IsModelIn(int first, int last)
-{
-    const int model = ModelType.load();
-    return model >= first && model <= last;
-}
 
 bool HasBeamtagControls() { return IsModel({9, 24, 27, 28}); }
 bool HasAmbientLightControls() { return IsModelIn(23, 27); }
 
-const CPellarDisplayDevice& AsPellar(const CDisplayDevice& device)
-{
-    return static_cast<const CPellarDisplayDevice&>(device);
-}
-
-CPellarDisplayDevice& AsPellar(CDisplayDevice& device)
-{
-    return static_cast<CPellarDisplayDevice&>(device);
-}
-
-template <typename T>
-std::optional<int> AsInt(const std::optional<T>& value)
-{
-    if (!value) {
-        return std::nullopt;
-    }
-    return static_cast<int>(*value);
-}
-
-template <typename T>
-SettingGetter Getter(std::optional<T> (CPellarDisplayDevice::*get)() const)
-{
-    return [get](const CDisplayDevice& device) { return AsInt((AsPellar(device).*get)()); };
-}
-
 SettingGetter BaseGetter(std::optional<int> (CDisplayDevice::*get)() const)
 {
     return [get](const CDisplayDevice& device) { return (device.*get)(); };
-}
-
-template <typename Member>
-SettingSetter Setter(Member set)
-{
-    return [set](CDisplayDevice& device, int value) { (AsPellar(device).*set)(value); };
 }
 
 CDisplayCommandControlPellarEx* PellarControl(CDisplayDevice& display)
@@ -1004,32 +960,30 @@ void CSubPictureAdjustmentPellarPanel::OnBeamtagFunctionChanged()
 {
     const int value = SelectedData(kBeamtagFunctionId, -1);
     LogAction("Change BeamtagFunction ", {}, __FILE__, __LINE__);
-    RunImmediateChange(
-        [value](CPellarDisplayDevice& settings) {
-            if (value >= 0 && value <= 2) {
-                settings.SetBeamtagFunction(value);
-            }
-        },
-        true);
-    if (EditCopy().GetBeamtagFunction()) {
-        EditCopy().SetBeamtagFunction(value);
-    }
-    UpdateFromDevice();
+    ApplyDisplayModeChange(value, 2, &CPellarDisplayDevice::GetBeamtagFunction, &CPellarDisplayDevice::SetBeamtagFunction);
 }
 
 void CSubPictureAdjustmentPellarPanel::OnAmbientLightSensorChanged()
 {
     const int value = SelectedData(kAmbientLightSensorId, -1);
     LogAction("Ambient Light Sensor %s", {value != 0 ? "ON" : "OFF"}, __FILE__, __LINE__);
+    ApplyDisplayModeChange(value, 3, &CPellarDisplayDevice::GetAmbientLightSensor,
+                           &CPellarDisplayDevice::SetAmbientLightSensor);
+}
+
+void CSubPictureAdjustmentPellarPanel::ApplyDisplayModeChange(int value, int high,
+                                                              std::optional<int> (CPellarDisplayDevice::*get)() const,
+                                                              void (CPellarDisplayDevice::*set)(int))
+{
     RunImmediateChange(
-        [value](CPellarDisplayDevice& settings) {
-            if (value >= 0 && value <= 3) {
-                settings.SetAmbientLightSensor(value);
+        [=](CPellarDisplayDevice& settings) {
+            if (value >= 0 && value <= high) {
+                (settings.*set)(value);
             }
         },
         true);
-    if (EditCopy().GetAmbientLightSensor()) {
-        EditCopy().SetAmbientLightSensor(value);
+    if ((EditCopy().*get)()) {
+        (EditCopy().*set)(value);
     }
     UpdateFromDevice();
 }
@@ -1061,6 +1015,16 @@ std::vector<CDisplayDevice*> CSubPictureAdjustmentPellarPanel::CheckedDisplays()
     return displays;
 }
 
+void CSubPictureAdjustmentPellarPanel::ForEachCheckedDisplay(
+    const std::function<void(CDisplayDevice&, CDisplayCommandControlPellarEx&)>& send)
+{
+    for (CDisplayDevice* display : CheckedDisplays()) {
+        if (CDisplayCommandControlPellarEx* control = PellarControl(*display)) {
+            send(*display, *control);
+        }
+    }
+}
+
 void CSubPictureAdjustmentPellarPanel::OnColorTemperatureTransfer()
 {
     const int value = SelectedData(kColorTemperatureId, -1);
@@ -1082,11 +1046,9 @@ void CSubPictureAdjustmentPellarPanel::OnColorTemperatureTransfer()
 void CSubPictureAdjustmentPellarPanel::OnDynamicBacklightTransfer()
 {
     const int value = SelectedData(kDynamicBacklightId, 1);
-    for (CDisplayDevice* display : CheckedDisplays()) {
-        if (CDisplayCommandControlPellarEx* control = PellarControl(*display)) {
-            control->SetDynamicBacklight(display, value);
-        }
-    }
+    ForEachCheckedDisplay([value](CDisplayDevice& display, CDisplayCommandControlPellarEx& control) {
+        control.SetDynamicBacklight(&display, value);
+    });
     CopyCurrentInputAndPictureMode(&EditCopy());
     EditCopy().ClearDynamicBacklight();
 }
@@ -1095,14 +1057,12 @@ void CSubPictureAdjustmentPellarPanel::OnBeamtagTransfer()
 {
     const int function = SelectedData(kBeamtagFunctionId, 0);
     const int backlight = SelectedData(kBeamtagBacklightId, 0);
-    for (CDisplayDevice* display : CheckedDisplays()) {
-        if (CDisplayCommandControlPellarEx* control = PellarControl(*display)) {
-            control->SetBeamtagFunction(display, function);
-            if (function != 0) {
-                control->SetBeamtagBacklight(display, backlight);
-            }
+    ForEachCheckedDisplay([function, backlight](CDisplayDevice& display, CDisplayCommandControlPellarEx& control) {
+        control.SetBeamtagFunction(&display, function);
+        if (function != 0) {
+            control.SetBeamtagBacklight(&display, backlight);
         }
-    }
+    });
     CopyCurrentInputAndPictureMode(&EditCopy());
     EditCopy().ClearBeamtagSettings();
 }
@@ -1112,11 +1072,9 @@ void CSubPictureAdjustmentPellarPanel::OnAmbientLightSensorTransfer()
     // Sent to every checked display like its sister transfers (the mode alone used to be read
     // and dropped from the edits without reaching any display).
     const int value = SelectedData(kAmbientLightSensorId, 0);
-    for (CDisplayDevice* display : CheckedDisplays()) {
-        if (CDisplayCommandControlPellarEx* control = PellarControl(*display)) {
-            control->SetAmbientLightSensor(display, value);
-        }
-    }
+    ForEachCheckedDisplay([value](CDisplayDevice& display, CDisplayCommandControlPellarEx& control) {
+        control.SetAmbientLightSensor(&display, value);
+    });
     EditCopy().ClearAmbientLightSensor();
 }
 
@@ -1129,11 +1087,9 @@ void CSubPictureAdjustmentPellarPanel::OnLocalDimmingTransfer()
                                  MB_YESNO | MB_ICONQUESTION) != IDYES) {
         return;
     }
-    for (CDisplayDevice* display : CheckedDisplays()) {
-        if (CDisplayCommandControlPellarEx* control = PellarControl(*display)) {
-            control->SetLocalDimming(display, dimming ? 1 : 0);
-        }
-    }
+    ForEachCheckedDisplay([dimming](CDisplayDevice& display, CDisplayCommandControlPellarEx& control) {
+        control.SetLocalDimming(&display, dimming ? 1 : 0);
+    });
     EditCopy().ClearLocalDimmingState();
 }
 

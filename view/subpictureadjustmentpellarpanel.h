@@ -18,9 +18,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CCopyOtherWBDialog;
+class CDisplayCommandControlPellarEx;
 class CEditEx;
 class CPellarDisplayDevice;
 class QComboBox;
@@ -159,12 +161,18 @@ private:
     // record and applies it. readPictureValues: the display's missing picture values are read
     // after a successful change.
     bool RunImmediateChange(const std::function<void(CPellarDisplayDevice&)>& store, bool readPictureValues);
+    // Beamtag function and ambient light sensor: a display-wide mode (0..high) on the immediate
+    // path, then the edit copy's pending value follows and the page is refreshed.
+    void ApplyDisplayModeChange(int value, int high, std::optional<int> (CPellarDisplayDevice::*get)() const,
+                                void (CPellarDisplayDevice::*set)(int));
     // Waits (bounded) for the completion thread to be idle and pauses it. False: it never became
     // idle; nothing was paused.
     bool PauseCompletion(bool& paused);
     static void ResumeCompletion(bool paused);
     // The checked displays in list order without null entries.
     static std::vector<CDisplayDevice*> CheckedDisplays();
+    // The synchronous per-display sends of a transfer without a log line of its own.
+    static void ForEachCheckedDisplay(const std::function<void(CDisplayDevice&, CDisplayCommandControlPellarEx&)>& send);
     // The current display's input, picture mode and colour temperature, read from it when not
     // cached; false when any stays unknown.
     static bool CurrentWhiteBalanceKeys(CPellarDisplayDevice& display, int& input, int& pictureMode,

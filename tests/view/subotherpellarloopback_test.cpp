@@ -10,7 +10,7 @@
 #include "model/command/displaycommandmanager.h"
 #include "model/pellardisplaydevice.h"
 #include "sim/simdisplaywall.h"
-#include "tests/view/mainwindowtestsupport.h"
+#include "tests/view/pellarwalltestsupport.h"
 #include "view/childview.h"
 #include "view/common/editex.h"
 #include "view/maincontrolpanel.h"
@@ -28,95 +28,26 @@
 
 namespace {
 
-std::vector<std::string> FramesWith(CSimDisplay& display, const std::string& command)
-{
-    std::vector<std::string> frames;
-    for (const std::vector<uint8_t>& request : display.Received()) {
-        std::string text(request.begin(), request.end());
-        if (text.find(command) != std::string::npos) {
-            frames.push_back(std::move(text));
-        }
-    }
-    return frames;
-}
-
 QString ScreenshotPath(const QString& name)
 {
     return QDir(QCoreApplication::applicationDirPath() + "/..").absoluteFilePath(name);
 }
 
-void Choose(QComboBox* combo, int code)
-{
-    const int index = combo->findData(QVariant::fromValue<qint64>(code));
-    ASSERT_GE(index, 0) << code;
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
-}
-
-class SubOtherPellarLoopbackTest : public MainWindowTest {
+class SubOtherPellarLoopbackTest : public PellarWallTest {
 protected:
     void StartWall(int modelType, const char* firstAddress)
     {
-        m_model.reset();  // the previous test type is given back first
-        m_model = std::make_unique<ScopedModelType>(modelType);
-        SimWallConfig config;
-        config.modelType = modelType;
-        config.count = 3;
-        config.firstAddress = firstAddress;
-        config.port = 0;
-        config.udpPort = -1;
-        m_wall = std::make_unique<CSimDisplayWall>(config);
-        std::string error;
-        ASSERT_TRUE(m_wall->Start(error)) << error;
-        GetCacheManager();
-        ConnectDisplayCommands(GetDisplayDeviceManager());
-        CDisplayDeviceManager& devices = GetDisplayDeviceManager();
-        for (size_t i = 0; i < m_wall->Count(); ++i) {
-            std::unique_ptr<CDisplayDevice> device = devices.CreateDevice(modelType);
-            ConnectionSettings settings;
-            settings.SetLan(m_wall->Endpoint(i).Address(), m_wall->Endpoint(i).Port(), "", "", 1000);
-            ASSERT_EQ(device->OpenLan(settings), 0);
-            device->SetDisplayId(static_cast<int>(i) + 1);
-            device->SelectInput(GetInputFamilyBase(GetInputFamily()));
-            devices.AppendDevice(std::move(device));
+        PellarWallTest::StartWall(modelType, firstAddress);
+        for (int i = 0; i < static_cast<int>(m_wall->Count()); ++i) {
+            Device(i).SelectInput(GetInputFamilyBase(GetInputFamily()));
         }
-    }
-    void TearDown() override
-    {
-        ClearDevices();
-        if (m_wall) {
-            m_wall->Stop();
-        }
-        MainWindowTest::TearDown();
     }
 
     // The main window up, the first display selected, the other-settings tab shown.
     CSubOtherPellarPanel& OpenOtherPage(CMainFrame& frame)
     {
-        frame.show();
-        EXPECT_TRUE(ProcessEventsUntil([&] { return !m_wall->Display(0).Received().empty(); }));
-        CSubControlPanelBase* sub = frame.View()->SubControlPanel();
-        sub->messageBox = m_boxes.Box();
-        for (size_t i = 0; i < sub->Pages().size(); ++i) {
-            if (auto* page = dynamic_cast<CSubOtherPellarPanel*>(sub->Pages()[i])) {
-                sub->SelectTabAsUser(static_cast<int>(i));
-                EXPECT_TRUE(ProcessEventsUntil([&] { return page->isVisible(); }));
-                return *page;
-            }
-        }
-        ADD_FAILURE() << "no other-settings page";
-        throw std::runtime_error("no page");
+        return OpenPage<CSubOtherPellarPanel>(frame, [&] { return !m_wall->Display(0).Received().empty(); });
     }
-
-    CPellarDisplayDevice& Device(int index)
-    {
-        return static_cast<CPellarDisplayDevice&>(*GetDisplayDeviceManager().GetDeviceAt(index));
-    }
-
-    ScopedConnectionMode m_lan{kConnectionModeLan};
-    std::unique_ptr<ScopedModelType> m_model;
-    std::unique_ptr<CSimDisplayWall> m_wall;
-    ScriptedBoxes m_boxes;
 };
 
 int Count(const std::vector<std::string>& calls, const std::string& call)

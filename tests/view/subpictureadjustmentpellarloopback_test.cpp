@@ -13,7 +13,7 @@
 #include "model/command/displaycommandmanager.h"
 #include "model/pellardisplaydevice.h"
 #include "sim/simdisplaywall.h"
-#include "tests/view/mainwindowtestsupport.h"
+#include "tests/view/pellarwalltestsupport.h"
 #include "view/childview.h"
 #include "view/common/editex.h"
 #include "view/copyotherwbdialog.h"
@@ -23,62 +23,22 @@
 #include "view/subpictureadjustmentpellarpanel.h"
 
 #include <QApplication>
-
-#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 using Page = CSubPictureAdjustmentPellarPanel;
 
-std::vector<std::string> FramesWith(CSimDisplay& display, const std::string& command)
-{
-    std::vector<std::string> frames;
-    for (const std::vector<uint8_t>& request : display.Received()) {
-        std::string text(request.begin(), request.end());
-        if (text.find(command) != std::string::npos) {
-            frames.push_back(std::move(text));
-        }
-    }
-    return frames;
-}
-
-void Choose(QComboBox* combo, int code)
-{
-    const int index = combo->findData(QVariant::fromValue<qint64>(code));
-    ASSERT_GE(index, 0) << code;
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
-}
-
-class SubPicturePellarLoopbackTest : public MainWindowTest {
+class SubPicturePellarLoopbackTest : public PellarWallTest {
 protected:
     void StartWall(int modelType, const char* firstAddress)
     {
-        m_model = std::make_unique<ScopedModelType>(modelType);
-        SimWallConfig config;
-        config.modelType = modelType;
-        config.count = 3;
-        config.firstAddress = firstAddress;
-        config.port = 0;
-        config.udpPort = -1;
-        m_wall = std::make_unique<CSimDisplayWall>(config);
-        std::string error;
-        ASSERT_TRUE(m_wall->Start(error)) << error;
-        GetCacheManager();
-        ConnectDisplayCommands(GetDisplayDeviceManager());
-        CDisplayDeviceManager& devices = GetDisplayDeviceManager();
-        for (size_t i = 0; i < m_wall->Count(); ++i) {
-            std::unique_ptr<CDisplayDevice> device = devices.CreateDevice(modelType);
-            ConnectionSettings settings;
-            settings.SetLan(m_wall->Endpoint(i).Address(), m_wall->Endpoint(i).Port(), "", "", 1000);
-            ASSERT_EQ(device->OpenLan(settings), 0);
-            device->SetDisplayId(static_cast<int>(i) + 1);
-            devices.AppendDevice(std::move(device));
-        }
+        PellarWallTest::StartWall(modelType, firstAddress);
         // Each display's input, picture mode and colour temperature as the display reports them.
         for (int i = 0; i < static_cast<int>(m_wall->Count()); ++i) {
             CPellarDisplayDevice& device = Device(i);
@@ -95,37 +55,17 @@ protected:
             device.SetColorTemperature(temperature);
         }
     }
-    void TearDown() override
-    {
-        ClearDevices();
-        if (m_wall) {
-            m_wall->Stop();
-        }
-        MainWindowTest::TearDown();
-    }
-
     // The main window up with the first display selected (its sender running), the picture tab
     // shown.
     Page& OpenPicturePage(CMainFrame& frame, RecordingCommands& commands)
     {
-        frame.show();
-        EXPECT_TRUE(ProcessEventsUntil([&] {
+        Page& page = OpenPage<Page>(frame, [&] {
             return std::find(commands.calls.begin(), commands.calls.end(), "Start") != commands.calls.end();
-        }));
+        });
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
-        CSubControlPanelBase* sub = frame.View()->SubControlPanel();
-        sub->messageBox = m_boxes.Box();
-        for (size_t i = 0; i < sub->Pages().size(); ++i) {
-            if (auto* page = dynamic_cast<Page*>(sub->Pages()[i])) {
-                sub->SelectTabAsUser(static_cast<int>(i));
-                EXPECT_TRUE(ProcessEventsUntil([&] { return page->isVisible(); }));
-                return *page;
-            }
-        }
-        ADD_FAILURE() << "no picture page";
-        throw std::runtime_error("no page");
+        return page;
     }
 
     static void SetAutoTransfer(CMainFrame& frame, bool on)
@@ -137,9 +77,12 @@ protected:
         ASSERT_EQ(AutoTransfer.load(), on ? 1 : 0);
     }
 
-    CPellarDisplayDevice& Device(int index)
+    // The first and the last display checked, the middle one not.
+    void CheckFirstAndLast()
     {
-        return static_cast<CPellarDisplayDevice&>(*GetDisplayDeviceManager().GetDeviceAt(index));
+        Device(0).SetSelected(true);
+        Device(1).SetSelected(false);
+        Device(2).SetSelected(true);
     }
     CSimDisplay& Sim(int index) { return m_wall->Display(static_cast<size_t>(index)); }
     void ClearReceived()
@@ -148,11 +91,6 @@ protected:
             m_wall->Display(i).ClearReceived();
         }
     }
-
-    ScopedConnectionMode m_lan{kConnectionModeLan};
-    std::unique_ptr<ScopedModelType> m_model;
-    std::unique_ptr<CSimDisplayWall> m_wall;
-    ScriptedBoxes m_boxes;
 };
 
 }  // namespace
@@ -207,9 +145,7 @@ TEST_F(SubPicturePellarLoopbackTest, AWhiteBalanceTransferOverDisplaysOnDifferen
     CMainFrame frame(commands);
     Page& page = OpenPicturePage(frame, commands);
     page.UpdateFromDevice();
-    Device(0).SetSelected(true);
-    Device(1).SetSelected(false);
-    Device(2).SetSelected(true);
+    CheckFirstAndLast();
     ClearReceived();
     page.ControlAs<QPushButton>(Page::kWhiteBalanceTransferId)->click();
     ASSERT_EQ(m_boxes.shown.size(), 1U);
@@ -277,9 +213,7 @@ TEST_F(SubPicturePellarLoopbackTest, TheSensorTransferReachesEveryCheckedDisplay
     CMainFrame frame(commands);
     Page& page = OpenPicturePage(frame, commands);
     page.UpdateFromDevice();
-    Device(0).SetSelected(true);
-    Device(1).SetSelected(false);
-    Device(2).SetSelected(true);
+    CheckFirstAndLast();
     auto* sensor = page.ControlAs<QComboBox>(Page::kAmbientLightSensorId);
     const int index = sensor->findData(QVariant::fromValue<qint64>(2));
     ASSERT_GE(index, 0);
@@ -292,6 +226,32 @@ TEST_F(SubPicturePellarLoopbackTest, TheSensorTransferReachesEveryCheckedDisplay
         EXPECT_EQ(Device(i).GetAmbientLightSensor(), 2) << i;
     }
     EXPECT_TRUE(FramesWith(Sim(1), "ALS").empty());
+    frame.close();
+}
+
+TEST_F(SubPicturePellarLoopbackTest, ApplyingTheOtherWhiteBalanceReadsTheMissingOnesFirst)
+{
+    StartWall(5, "127.0.100.51");
+    auto* control = dynamic_cast<CDisplayCommandControlPellarEx*>(Device(0).GetCommandControl());
+    ASSERT_EQ(control->SetColorTemperature(&Device(0), Page::kUser1ColorTemperature), 0);
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    Page& page = OpenPicturePage(frame, commands);
+    page.UpdateFromDevice();
+    ASSERT_FALSE(page.Control(Page::kApplyOtherWbId)->isHidden());
+    ASSERT_TRUE(Device(0).IsWhiteBalanceIncomplete());
+    bool shown = false;
+    bool editingUser1 = false;
+    page.runCopyOtherWbDialog = [&](CCopyOtherWBDialog& dialog) {
+        shown = true;
+        editingUser1 = dialog.editingUser1;
+    };
+    ClearReceived();
+    page.ControlAs<QPushButton>(Page::kApplyOtherWbId)->click();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(editingUser1);
+    EXPECT_FALSE(FramesWith(Sim(0), "QWB").empty());
+    EXPECT_FALSE(Device(0).IsWhiteBalanceIncomplete());
     frame.close();
 }
 

@@ -14,6 +14,7 @@
 #include "view/subpictureadjustmentpellarpanel.h"
 
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QPushButton>
 
 namespace {
@@ -522,6 +523,55 @@ TEST_F(SubPicturePellarOfflineTest, TransfersReachEveryCheckedDisplayAndLeaveThe
     EXPECT_EQ(third.GetDynamicBacklight(), 1);
     EXPECT_FALSE(second.GetDynamicBacklight());
     EXPECT_FALSE(page.EditCopy().GetDynamicBacklight());
+}
+
+TEST_F(SubPicturePellarOfflineTest, LocalDimmingOffAsksFirstAndBeamtagOffSendsOnlyTheFunction)
+{
+    ScopedAppValue service{ServiceMode, 1};
+    UseModel(10);
+    CPellarDisplayDevice& current = AddShownDisplay(301, 302);
+    KnowPictureValues(current);
+    CPellarDisplayDevice& other = AddShownDisplay(301, 302, 259, 2);
+    other.SetSelected(true);
+    Page& page = ShowPage(current);
+    auto* on = page.ControlAs<QRadioButton>(Page::kLocalDimmingOnId);
+    auto* off = page.ControlAs<QRadioButton>(Page::kLocalDimmingOffId);
+    ASSERT_TRUE(on->isChecked());
+    m_boxes.answers = {IDNO};
+    off->click();
+    EXPECT_EQ(m_boxes.shown.back(), "Question.LocalDimmingOFF");
+    EXPECT_TRUE(on->isChecked());
+    EXPECT_FALSE(off->isChecked());
+    EXPECT_FALSE(page.HasEditData());
+    off->click();  // Yes
+    EXPECT_EQ(page.EditCopy().GetLocalDimmingState(), 0);
+    m_boxes.answers = {IDNO};
+    page.ControlAs<QPushButton>(Page::kLocalDimmingTransferId)->click();
+    EXPECT_FALSE(other.GetLocalDimmingState());
+    page.ControlAs<QPushButton>(Page::kLocalDimmingTransferId)->click();  // Yes
+    EXPECT_EQ(other.GetLocalDimmingState(), 0);
+    EXPECT_FALSE(page.EditCopy().GetLocalDimmingState());
+
+    UseModel(9);
+    ClearDevices();
+    CPellarDisplayDevice& shown = AddShownDisplay(301, 302);
+    KnowPictureValues(shown);
+    CPellarDisplayDevice& checked = AddShownDisplay(301, 302, 259, 2);
+    checked.SetSelected(true);
+    Page& beamtag = ShowPage(shown);
+    const auto select = [&](int id, int code) {
+        QComboBox* combo = Combo(beamtag, id);
+        combo->setCurrentIndex(combo->findData(QVariant::fromValue<qint64>(code)));
+    };
+    select(Page::kBeamtagFunctionId, 0);
+    select(Page::kBeamtagBacklightId, 1);
+    beamtag.ControlAs<QPushButton>(Page::kBeamtagTransferId)->click();
+    EXPECT_EQ(checked.GetBeamtagFunction(), 0);
+    EXPECT_FALSE(checked.GetBeamtagBacklight());
+    select(Page::kBeamtagFunctionId, 2);
+    beamtag.ControlAs<QPushButton>(Page::kBeamtagTransferId)->click();
+    EXPECT_EQ(checked.GetBeamtagFunction(), 2);
+    EXPECT_EQ(checked.GetBeamtagBacklight(), 1);
 }
 
 }  // namespace

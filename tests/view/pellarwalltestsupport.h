@@ -1,0 +1,111 @@
+#pragma once
+// What the loopback tests of the second-generation settings pages share: a simulated wall of LAN
+// displays of one model type on a loopback block of the test's own, each opened and added to the
+// wall as a device with display ID 1, 2, ...; the frames a display received; a combo choice made
+// as a user would.
+
+#include "app/appglobals.h"
+#include "model/cachemanager.h"
+#include "model/command/displaycommandmanager.h"
+#include "model/pellardisplaydevice.h"
+#include "sim/simdisplaywall.h"
+#include "tests/view/mainwindowtestsupport.h"
+#include "view/childview.h"
+#include "view/mainframe.h"
+#include "view/subcontrolpanelbase.h"
+
+#include <QComboBox>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The requests display received that contain command.
+inline std::vector<std::string> FramesWith(CSimDisplay& display, const std::string& command)
+{
+    std::vector<std::string> frames;
+    for (const std::vector<uint8_t>& request : display.Received()) {
+        std::string text(request.begin(), request.end());
+        if (text.find(command) != std::string::npos) {
+            frames.push_back(std::move(text));
+        }
+    }
+    return frames;
+}
+
+// Selects the item with that code and reports it as the user's choice.
+inline void Choose(QComboBox* combo, int code)
+{
+    const int index = combo->findData(QVariant::fromValue<qint64>(code));
+    ASSERT_GE(index, 0) << code;
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+class PellarWallTest : public MainWindowTest {
+protected:
+    void StartWall(int modelType, const char* firstAddress, size_t count = 3)
+    {
+        m_model.reset();  // the previous test type is given back first
+        m_model = std::make_unique<ScopedModelType>(modelType);
+        SimWallConfig config;
+        config.modelType = modelType;
+        config.count = count;
+        config.firstAddress = firstAddress;
+        config.port = 0;
+        config.udpPort = -1;
+        m_wall = std::make_unique<CSimDisplayWall>(config);
+        std::string error;
+        ASSERT_TRUE(m_wall->Start(error)) << error;
+        GetCacheManager();
+        ConnectDisplayCommands(GetDisplayDeviceManager());
+        CDisplayDeviceManager& devices = GetDisplayDeviceManager();
+        for (size_t i = 0; i < m_wall->Count(); ++i) {
+            std::unique_ptr<CDisplayDevice> device = devices.CreateDevice(modelType);
+            ConnectionSettings settings;
+            settings.SetLan(m_wall->Endpoint(i).Address(), m_wall->Endpoint(i).Port(), "", "", 1000);
+            ASSERT_EQ(device->OpenLan(settings), 0);
+            device->SetDisplayId(static_cast<int>(i) + 1);
+            devices.AppendDevice(std::move(device));
+        }
+    }
+    void TearDown() override
+    {
+        ClearDevices();
+        if (m_wall) {
+            m_wall->Stop();
+        }
+        MainWindowTest::TearDown();
+    }
+
+    // The main window shown until ready() holds, then the tab of the page of type Page selected.
+    template <typename Page>
+    Page& OpenPage(CMainFrame& frame, const std::function<bool()>& ready)
+    {
+        frame.show();
+        EXPECT_TRUE(ProcessEventsUntil(ready));
+        CSubControlPanelBase* sub = frame.View()->SubControlPanel();
+        sub->messageBox = m_boxes.Box();
+        for (size_t i = 0; i < sub->Pages().size(); ++i) {
+            if (auto* page = dynamic_cast<Page*>(sub->Pages()[i])) {
+                sub->SelectTabAsUser(static_cast<int>(i));
+                EXPECT_TRUE(ProcessEventsUntil([&] { return page->isVisible(); }));
+                return *page;
+            }
+        }
+        ADD_FAILURE() << "no such page";
+        throw std::runtime_error("no page");
+    }
+
+    CPellarDisplayDevice& Device(int index)
+    {
+        return static_cast<CPellarDisplayDevice&>(*GetDisplayDeviceManager().GetDeviceAt(index));
+    }
+
+    ScopedConnectionMode m_lan{kConnectionModeLan};
+    std::unique_ptr<ScopedModelType> m_model;
+    std::unique_ptr<CSimDisplayWall> m_wall;
+    ScriptedBoxes m_boxes;
+};
