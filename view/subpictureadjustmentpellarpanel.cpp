@@ -405,6 +405,10 @@ bool CSubPictureAdjustmentPellarPanel::OnInitDialog()
     InitWhiteBalance();
     InitLocalDimming();
     SetItemTextByKey(kRetouchId, StringKey("PictureAdjustment.Retouch"));
+    // Row labels keep their whole text; the edits and combos give way first.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        label->setMinimumWidth(label->sizeHint().width());
+    }
     ConnectHandlers();
     return true;
 }
