@@ -338,7 +338,9 @@ int ReadWhiteBalanceResult(const std::string& folder, std::vector<GainItem>& gai
             if (!value)
                 return 0;
             const long long gain = early ? (long long)(*value - 512) * 128 / 1536 : (long long)*value * 511 / 2048;
-            if (gain < 0 || gain > limit)
+            // A first-generation gain below 0 is the run's to clamp (and to stop on when it comes
+            // again); above the device's range it is never usable.
+            if ((!early && gain < 0) || gain > limit)
                 return 0;
             item[channel] = int(gain);
         }

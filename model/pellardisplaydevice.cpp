@@ -268,6 +268,11 @@ void CPellarDisplayDevice::ResetColorMatchingColor(int index)
 
 std::optional<int> CPellarDisplayDevice::GetColorMatchingTestPattern() const { return LockedGet(m_colorMatchingTestPattern); }
 void CPellarDisplayDevice::SetColorMatchingTestPattern(int value) { LockedSet(m_colorMatchingTestPattern, value, 0, 6); }
+void CPellarDisplayDevice::ClearColorMatchingTestPattern()
+{
+    const auto lock = Lock();
+    m_colorMatchingTestPattern.reset();
+}
 
 // --- backup input --------------------------------------------------------------------------
 

@@ -116,6 +116,8 @@ public:
     void ResetColorMatchingColor(int index);
     std::optional<int> GetColorMatchingTestPattern() const;
     void SetColorMatchingTestPattern(int value);
+    // Makes the test pattern unknown again (a settings record that no longer carries it).
+    void ClearColorMatchingTestPattern();
 
 #define QV_COLOR_GETTERS(Color, index)                                                              \
     std::optional<int> Get##Color##Hue() const { return Get6SegmentColorValue(index, 0); }          \

@@ -11,6 +11,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   locales
   libgphoto2-dev
+  gphoto2  # its debug log of the loopback camera is what the fixture tool reads (tests)
   xvfb libx11-dev  # the installed program started on a virtual X display (tests/install)
 )
 sudo_cmd=()

@@ -161,6 +161,14 @@ void InstallOrvelSettingHandlers(CSimDisplay& display)
     for (const uint8_t code : {uint8_t{0x0A}, uint8_t{0x70}, uint8_t{0xE0}}) {
         display.SetBinaryHandler(code, [code](SimDisplayState& s, const SimBinaryRequest& r) {
             s.values[Key(code)] = std::string(r.data.begin(), r.data.end());
+            // The calibration function's pattern: "F" 0/1 switches it off and on, "F" 2 with
+            // three 10-bit levels sets its colour. Both are kept, for what the screen shows.
+            if (code == 0xE0 && r.data.size() >= 2 && r.data[0] == 'F') {
+                if (r.data[1] <= 1)
+                    s.values["bin:pattern-on"] = std::string(1, char(r.data[1]));
+                else if (r.data[1] == 2 && r.data.size() == 8)
+                    s.values["bin:pattern"] = std::string(r.data.begin() + 2, r.data.end());
+            }
             return Ack();
         });
     }

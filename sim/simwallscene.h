@@ -2,10 +2,12 @@
 // What a camera sees of a simulated wall: every display a lit rectangle on a black background,
 // with its own luminance and colour factors, whose light follows what the simulated display holds
 // (second generation: the test pattern and its level, the backlight and the red, green and blue
-// drives). Renders the picture of a shot as the camera's JPEG or as the synthetic 16-bit PPM the
+// drives; first generation, which has no test pattern: the white the program puts on the PC
+// screens, the backlight level and the colour gains). Renders the picture of a shot as the camera's JPEG or as the synthetic 16-bit PPM the
 // raw reader takes for a raw file.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -33,6 +35,10 @@ public:
     CSimWallScene(int width, int height) : m_width(width), m_height(height) {}
 
     void AddPanel(const SimScenePanel& panel) { m_panels.push_back(panel); }
+    // The PC's full-screen white, which first-generation panels show while it is up (the
+    // program asks for it and closes it through its progress window).
+    void SetPcWhite(bool shown) { m_pcWhite = shown; }
+    bool PcWhiteShown() const { return m_pcWhite; }
     const std::vector<SimScenePanel>& Panels() const { return m_panels; }
 
     // The panel's light per channel now, relative to a full-drive white panel of luminance 1.
@@ -57,5 +63,6 @@ private:
 
     int m_width;
     int m_height;
+    std::atomic<bool> m_pcWhite{false};
     std::vector<SimScenePanel> m_panels;
 };

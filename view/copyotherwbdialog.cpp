@@ -207,8 +207,11 @@ int CCopyOtherWBDialog::ApplyWhiteBalance(int kelvin, int sourceCode)
         &CDisplayCommandControlPellarEx::SetRedDriveFine,  &CDisplayCommandControlPellarEx::SetGreenDriveFine,
         &CDisplayCommandControlPellarEx::SetBlueDriveFine, &CDisplayCommandControlPellarEx::SetRedCutoffFine,
         &CDisplayCommandControlPellarEx::SetGreenCutoffFine, &CDisplayCommandControlPellarEx::SetBlueCutoffFine};
-    for (size_t i = 0; i < values.size(); ++i) {
-        if ((control.*kSetters[i])(device, values[i]) < 0) {
+    // Walked without an index: g++ 12's bounds check misreads an indexed array of member
+    // pointers and stops the sanitized build here.
+    const int* value = values.data();
+    for (const Setter setter : kSetters) {
+        if ((control.*setter)(device, *value++) < 0) {
             return 0;
         }
     }

@@ -27,12 +27,13 @@ CMainFrame::CMainFrame(IDisplayCommands& commands, QWidget* parent)
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
     QMenu* file = menuBar()->addMenu(UiLabelByKey("Main.Menu.File"));
-    if (ModelSupportsAllNewAdjustmentData()) {
-        AddCommand(file, kAllNewId, StringKey("Main.Menu.MakeAllNewAdjustmentData"));
-    }
     m_wallCommands = std::make_unique<CMainFrameWallCommands>(commands, this, m_view->MainControlPanel(),
                                                               m_view->SubControlPanel());
     CMainFrameWallCommands* wall = m_wallCommands.get();
+    if (ModelSupportsAllNewAdjustmentData()) {
+        connect(AddCommand(file, kAllNewId, StringKey("Main.Menu.MakeAllNewAdjustmentData")), &QAction::triggered,
+                this, [wall] { wall->OnAllNew(); });
+    }
     connect(AddCommand(file, kLoadAllId, StringKey("Main.Menu.LoadAllAdjustmentDataFromPc")), &QAction::triggered,
             this, [wall] { wall->OnLoadAll(); });
     connect(AddCommand(file, kSaveAllId, StringKey("Main.Menu.SaveAdjustmentDataToPc")), &QAction::triggered, this,

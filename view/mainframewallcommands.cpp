@@ -6,6 +6,7 @@
 #include "app/stringtable.h"
 #include "app/usersettings.h"
 #include "app/utilities.h"
+#include "control/textframe.h"
 #include "model/cachemanager.h"
 #include "model/command/displaycommandcontrolorvelex.h"
 #include "model/command/displaycommandcontrolpellarex.h"
@@ -17,6 +18,7 @@
 #include "model/displaydevicedeserializerpellar.h"
 #include "model/displaydevicemanager.h"
 #include "model/displaydeviceserializer.h"
+#include "model/pellardisplaydevice.h"
 #include "platform/clock.h"
 #include "view/common/appmessage.h"
 #include "view/common/dialogids.h"
@@ -29,6 +31,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
 
 namespace {
 
@@ -73,6 +79,152 @@ std::string DefaultChooseFile(QWidget* owner, bool save, const std::string& prop
         chosen += ".dsi";
     }
     return chosen;
+}
+
+// The selected display that takes the settings of the file's device index: the current display
+// for a file of one device; on a LAN wall the display of the device's address, else the display
+// of its display ID. A LAN wall never matches by ID: an RS-232C file's IDs say nothing about the
+// addresses of a LAN wall.
+CDisplayDevice* FindLoadTarget(const CDisplayDeviceDeserializer& reader, int index)
+{
+    CDisplayDeviceManager& devices = GetDisplayDeviceManager();
+    const CDisplayDevice* read = reader.GetDevice(index);
+    CDisplayDevice* target = nullptr;
+    if (reader.GetDeviceCount() == 1) {
+        target = devices.GetCurrentDevice();
+    } else if (ConnectionMode.load() == kConnectionModeLan) {
+        if (read->GetLanSettings()) {
+            target = devices.FindDeviceByIpAddress(read->GetIpAddressText());
+        }
+    } else if (read->GetDisplayId()) {
+        target = devices.FindDeviceByDisplayId(*read->GetDisplayId());
+    }
+    return target != nullptr && target->GetSelectionWord() != 0 ? target : nullptr;
+}
+
+// The default picture values of a picture mode (places 1-16 of the model's table).
+enum DefaultPlace {
+    kBacklight = 1,
+    kContrast,
+    kBrightness,
+    kColor,
+    kTint,
+    kSharpness,
+    kGamma,
+    kColorTemperature,
+    kDynamicContrast,
+    kColorEnhancement,
+    kColorEnhancementLevel,
+    kRefineEnhancer,
+    kGradationSmoother,
+    kEnhanceLevel,
+    kColorManagementFunction,
+    kBeamtagBacklight,
+};
+
+bool IsOneOf(int value, std::initializer_list<int> values)
+{
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// Sends the table's defaults of the picture mode the display has now; a place the table holds
+// no value for is not sent. The setters are not checked: a model may lack a setting.
+void SendPictureDefaults(CDisplayDevice* display, int input, int mode)
+{
+    CDisplayCommandControlPellarEx& control = theDisplayCommandControlPellar;
+    const CDisplayDeviceManager& manager = GetDisplayDeviceManager();
+    using Setter = int (CDisplayCommandControlPellarEx::*)(CDisplayDevice*, int);
+    const auto send = [&](Setter setter, int place) {
+        if (const std::optional<int> value = manager.GetDefaultPictureValue(mode, place)) {
+            (control.*setter)(display, *value);
+        }
+    };
+    using C = CDisplayCommandControlPellarEx;
+    const int modelType = ModelType.load();
+    if (GetModelGroup() == 1) {
+        // Some inputs of these models have no colour, tint or sharpness, nor the enhancements.
+        const bool withoutPicture = IsOneOf(modelType, {4, 14, 17, 32}) && (input == 105 || input == 203);
+        const bool withoutColor = IsOneOf(modelType, {15, 16}) && input == 203;
+        send(&C::SetBackLight, kBacklight);
+        send(&C::SetContrast, kContrast);
+        send(&C::SetBrightness, kBrightness);
+        if (!withoutPicture) {
+            if (!withoutColor) {
+                send(&C::SetColor, kColor);
+                send(&C::SetTint, kTint);
+            }
+            send(&C::SetSharpness, kSharpness);
+        }
+        send(&C::SetGamma, kGamma);
+        send(&C::SetColorTemperature, kColorTemperature);
+        if (!withoutPicture && !withoutColor) {
+            send(&C::SetDynamicContrast, kDynamicContrast);
+            send(&C::SetColorEnhancement, kColorEnhancement);
+        }
+        return;
+    }
+    if (GetModelGroup() != 4) {
+        return;
+    }
+    if (ModelHasBeamtag()) {
+        control.SetBeamtagFunction(display, 0);
+    }
+    send(&C::SetBackLight, kBacklight);
+    if (ModelHasBeamtag()) {
+        control.SetBeamtagFunction(display, 1);
+        send(&C::SetBeamtagBacklight, kBeamtagBacklight);
+    }
+    send(&C::SetContrast, kContrast);
+    send(&C::SetBrightness, kBrightness);
+    send(&C::SetColor, kColor);
+    send(&C::SetTint, kTint);
+    send(&C::SetSharpness, kSharpness);
+    if (manager.GetDefaultPictureValue(mode, kColorTemperature) != 263 && mode != 305) {
+        send(&C::SetGamma, kGamma);
+    }
+    send(&C::SetColorTemperature, kColorTemperature);
+    if (input == 600) {
+        control.SetDynamicContrast(display, 0);
+    } else {
+        send(&C::SetDynamicContrast, kDynamicContrast);
+    }
+    send(&C::SetColorEnhancementLevel, kColorEnhancementLevel);
+    send(&C::SetEnhanceLevel, kEnhanceLevel);
+    send(&C::SetRefineEnhancer, kRefineEnhancer);
+    send(&C::SetGradationSmoother, kGradationSmoother);
+    control.SetColorManagementFunction(display, 1);
+    for (int color = 0; color < 6; ++color) {
+        control.Set6SegmentColorValue(display, color, 0, 0, 0);
+    }
+    if (ModelHasColorMatching()) {
+        control.SetColorManagementFunction(display, 2);
+        for (int axis = 0; axis < 12; ++axis) {
+            control.Set12SegmentColorValue(display, axis, 0, 0, 0);
+        }
+    }
+    send(&C::SetColorManagementFunction, kColorManagementFunction);
+}
+
+// The display's own factory reset ("$SP:RST"), addressed by its display ID; a failure is logged.
+int SendFactoryReset(CDisplayDevice* display)
+{
+    _CommandInfo record;
+    PrepareCommandInfo(record);
+    int length = kCommandFrameCapacity;
+    int result = FrameTextCommand("$SP", "RST", {}, record.request.data(), &length);
+    if (result >= 0) {
+        record.requestLength = length;
+        result = CDisplayCommandControlPellar::AddressCommand(display, record);
+    }
+    if (result >= 0) {
+        record.replyLength = kCommandFrameCapacity;
+        result = GetDisplayCommandManager().SendCommand(&record, display, true);
+    }
+    if (result < 0) {
+        record.result = result;
+        theMessageManager.LogCommandResult(display->GetSerialNumber(), record);
+    }
+    return result;
 }
 
 }  // namespace
@@ -144,6 +296,122 @@ void CMainFrameWallCommands::RememberFolder(const std::string& path)
     m_lastFolder = slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+// ---- all new ----
+
+void CMainFrameWallCommands::OnAllNew()
+{
+    if (!ConfirmClearEditData(true)) {
+        return;
+    }
+    if (messageBox(m_owner, kCaption, "Question.ResetFactoryState", MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        return;
+    }
+    const int result = RunProgressJob([this](const std::function<void(int)>& progress) {
+        return ResetAllDisplays(progress);
+    });
+    AfterWallCommand();
+    // A display whose reset failed is in a state nobody knows: saying it finished would hide it.
+    if (result < 0) {
+        messageBox(m_owner, kCaption, "Error.FailSetItems", MB_OK | MB_ICONHAND);
+    } else {
+        messageBox(m_owner, kCaption, "Success.Finished", MB_OK | MB_ICONASTERISK);
+    }
+}
+
+int CMainFrameWallCommands::ResetAllDisplays(const std::function<void(int)>& progress)
+{
+    const std::vector<CDisplayDevice*> displays = SelectedDisplays();
+    int failed = 0;
+    if (!IsFirstGenerationModel() && !displays.empty()) {
+        const int share = 100 / static_cast<int>(displays.size());
+        for (size_t k = 0; k < displays.size(); ++k) {
+            const int base = share * static_cast<int>(k);
+            if (ResetDisplay(displays[k], progress, base, share) < 0) {
+                ++failed;
+            }
+            progress(base + share);
+            GetClock().Sleep(10);
+        }
+    }
+    progress(100);
+    GetClock().Sleep(1000);
+    return failed > 0 ? -1 : 0;
+}
+
+int CMainFrameWallCommands::ResetDisplay(CDisplayDevice* display, const std::function<void(int)>& progress, int base,
+                                         int share)
+{
+    CPellarDisplayDevice* pellar = dynamic_cast<CPellarDisplayDevice*>(display);
+    if (pellar == nullptr) {
+        return E_POINTER;
+    }
+    CDisplayCommandControlPellarEx& control = theDisplayCommandControlPellar;
+    int switched = 0;
+    int result = control.SuspendDisturbingFeatures(display, &switched);
+    if (result >= 0) {
+        result = control.StartCalibration(display);
+    }
+    if (result >= 0) {
+        result = SendFactoryReset(display);
+    }
+    if (result >= 0) {
+        control.SetUSBMediaPlayer(display, 1);
+        if (IsOneOf(GetInputFamily(), {11, 12, 13, 14, 16, 17})) {
+            control.SetUSBMemoryViewer(display, 1);
+        }
+        int previousInput = -1;
+        if (control.GetInput(display, &previousInput) < 0) {
+            previousInput = -1;
+        }
+        std::vector<int> inputs;
+        display->ListInputCodes(inputs);
+        const int inputShare = inputs.empty() ? 0 : share / static_cast<int>(inputs.size());
+        int done = 0;
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            const int input = inputs[i];
+            if (control.SetInput(display, input, true) < 0) {
+                continue;
+            }
+            std::vector<int> modes;
+            display->ListPictureModes(input, modes);
+            const int modeShare = modes.empty() ? 0 : inputShare / static_cast<int>(modes.size());
+            for (int mode : modes) {
+                if (control.SetPictureMode(display, mode) < 0) {
+                    continue;
+                }
+                SendPictureDefaults(display, input, mode);
+                done += modeShare;
+                progress(base + done);
+            }
+            done = static_cast<int>(i + 1) * inputShare;
+            if (const int mode = display->GetDefaultPictureMode(); mode != -1) {
+                control.SetPictureMode(display, mode);
+            }
+        }
+        if (previousInput != -1) {
+            control.SetInput(display, previousInput, true);
+        }
+        if (GetModelGroup() == 4) {
+            static constexpr int kColors[6][3] = {{2048, 0, 0},    {0, 2048, 0},    {0, 0, 2048},
+                                                  {0, 2048, 2048}, {2048, 0, 2048}, {2048, 2048, 0}};
+            for (int color = 0; color < 6; ++color) {
+                control.SetColorMatchingValue(display, color, kColors[color][0], kColors[color][1], kColors[color][2]);
+            }
+        }
+    }
+    // Whatever happened above, the display leaves its reset state and gets back what was
+    // switched off for it.
+    const int ended = control.EndCalibration(display);
+    if (pellar->GetOnScreenDisplay() == 0) {
+        control.SetOnScreenDisplay(display, 0);
+    }
+    const int restored = switched == 1 ? control.RestoreDisturbingFeatures(display) : 0;
+    if (result >= 0) {
+        result = ended < 0 ? ended : restored;
+    }
+    return result < 0 ? result : 0;
+}
+
 // ---- load all ----
 
 void CMainFrameWallCommands::OnLoadAll()
@@ -178,18 +446,8 @@ void CMainFrameWallCommands::OnLoadAll()
         // A file whose displays match none of the selected ones would change nothing: saying
         // it was applied would leave the wall in a state nobody knows.
         bool matched = false;
-        for (int i = 0; compatible && i < reader->GetDeviceCount(); ++i) {
-            matched = matched || reader->GetDeviceCount() == 1 || [&] {
-                const CDisplayDevice* read = reader->GetDevice(i);
-                CDisplayDeviceManager& devices = GetDisplayDeviceManager();
-                const CDisplayDevice* target = nullptr;
-                if (ConnectionMode.load() == kConnectionModeLan && read->GetLanSettings()) {
-                    target = devices.FindDeviceByIpAddress(read->GetIpAddressText());
-                } else if (read->GetDisplayId()) {
-                    target = devices.FindDeviceByDisplayId(*read->GetDisplayId());
-                }
-                return target && target->GetSelectionWord() != 0;
-            }();
+        for (int i = 0; compatible && !matched && i < reader->GetDeviceCount(); ++i) {
+            matched = FindLoadTarget(*reader, i) != nullptr;
         }
         if (!compatible || !matched) {
             error = "Error.FailInCompatibleEditFile";
@@ -207,12 +465,50 @@ void CMainFrameWallCommands::OnLoadAll()
     const int applied = RunProgressJob([&](const std::function<void(int)>& progress) {
         return ApplyLoadedSettings(*reader, progress);
     });
+    int answered = 0;
+    if (ModelType.load() == 13) {
+        // These displays restart to take the settings.
+        CWaitDialog dialog(m_owner);
+        dialog.job = [this, &reader](int) { return WaitForDisplaysAfterLoad(reader.get()); };
+        dialog.DoModal();
+        answered = dialog.Result();
+    }
     if (applied < 0) {
         messageBox(m_owner, kCaption, "Error.FailSetItems", MB_OK | MB_ICONHAND);
     } else {
         messageBox(m_owner, kCaption, "Success.SetBulkDisplaySetting", MB_OK | MB_ICONASTERISK);
     }
+    if (answered < 0) {
+        messageBox(m_owner, kCaption, "Error.FailCheckCommunication", MB_OK | MB_ICONHAND);
+    }
     AfterWallCommand();
+}
+
+int CMainFrameWallCommands::WaitForDisplaysAfterLoad(const CDisplayDeviceDeserializer* reader)
+{
+    if (reader == nullptr || reader->GetDeviceCount() == 0) {
+        return -1;
+    }
+    constexpr uint64_t kGiveUpMs = 120000;
+    const std::vector<CDisplayDevice*> displays = SelectedDisplays();
+    IClock& clock = GetClock();
+    const uint64_t start = clock.TickCount64();
+    clock.Sleep(1000);
+    for (CDisplayDevice* display : displays) {
+        // A restarting display does not answer: those failures are expected, not worth a line.
+        theMessageManager.SetSuppress(1);
+        int orientation = 0;
+        while (theDisplayCommandControlPellar.GetDisplayOrientation(display, &orientation) < 0) {
+            clock.Sleep(5000);
+            if (clock.TickCount64() - start >= kGiveUpMs) {
+                theMessageManager.SetSuppress(0);
+                return -1;
+            }
+        }
+        theMessageManager.SetSuppress(0);
+        theDisplayCommandControlPellar.ClearOnScreenDisplay(display);
+    }
+    return 0;
 }
 
 int CMainFrameWallCommands::ApplyLoadedSettings(const CDisplayDeviceDeserializer& reader,
@@ -222,20 +518,12 @@ int CMainFrameWallCommands::ApplyLoadedSettings(const CDisplayDeviceDeserializer
     if (count == 0) {
         return 0;
     }
-    CDisplayDeviceManager& devices = GetDisplayDeviceManager();
     CDisplayCommandManager& manager = GetDisplayCommandManager();
     int failed = 0;
     for (int i = 0; i < count; ++i) {
         CDisplayDevice* read = reader.GetDevice(i);
-        CDisplayDevice* target = nullptr;
-        if (count == 1) {
-            target = devices.GetCurrentDevice();
-        } else if (ConnectionMode.load() == kConnectionModeLan && read->GetLanSettings()) {
-            target = devices.FindDeviceByIpAddress(read->GetIpAddressText());
-        } else if (read->GetDisplayId()) {
-            target = devices.FindDeviceByDisplayId(*read->GetDisplayId());
-        }
-        if (target == nullptr || target->GetSelectionWord() == 0 || target->GetCommandControl() == nullptr) {
+        CDisplayDevice* target = FindLoadTarget(reader, i);
+        if (target == nullptr || target->GetCommandControl() == nullptr) {
             continue;
         }
         CommandInfoList list;

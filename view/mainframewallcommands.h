@@ -1,6 +1,6 @@
 #pragma once
-// The wall commands of the main window's File and Edit menus: load all, save all, reload, undo,
-// redo, and the exit sequence with its optional save and the restart of displays whose picture
+// The wall commands of the main window's File and Edit menus: all new, load all, save all,
+// reload, undo, redo, and the exit sequence with its optional save and the restart of displays whose picture
 // mode changed. Long steps run as jobs of wait or progress dialogs; file dialogs and message
 // boxes sit behind seams that tests script.
 
@@ -31,6 +31,7 @@ public:
     std::function<bool(int& finishSaveType)> askSaveAtExit;
     ConnectMessageBox messageBox = DefaultConnectMessageBox();
 
+    void OnAllNew();
     void OnLoadAll();
     void OnSaveAll();
     void OnReload();
@@ -40,10 +41,21 @@ public:
     bool ConfirmExit();
 
     // The jobs (any thread).
+    // Factory reset of every selected display of a second-generation wall, each followed by the
+    // default picture values of every input and picture mode. Every display is reset whatever
+    // the others answered; negative when the reset of any display failed.
+    int ResetAllDisplays(const std::function<void(int)>& progress);
+    // One display: its progress runs from base to base + share. Negative when switching the
+    // display into or out of its reset state, or the reset command itself, failed; the default
+    // values are sent without being checked.
+    int ResetDisplay(CDisplayDevice* display, const std::function<void(int)>& progress, int base, int share);
     int ApplyLoadedSettings(const CDisplayDeviceDeserializer& reader, const std::function<void(int)>& progress);
     int CompleteSelectedDisplays(const std::function<void(int)>& progress);
     int SaveAllDisplays(const std::string& path, bool readEverything, const std::function<void(int)>& progress);
     int RestartDisplays();
+    // After a load on model type 13 the displays restart: waits until every selected display
+    // answers again, 120 s at most in all (then negative).
+    int WaitForDisplaysAfterLoad(const CDisplayDeviceDeserializer* reader);
 
     // The save file dialog: the proposed name carries "<serial>_" when exactly one display is
     // selected outside the exit save. Empty when cancelled.

@@ -3,6 +3,7 @@
 #include "app/stringtable.h"
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
+#include "view/subcolormatchingcorrinpanel.h"
 #include "view/subotherpellarpanel.h"
 #include "view/subpictureadjustmentpellarpanel.h"
 #include "view/subpagestandin.h"
@@ -64,6 +65,10 @@ CSubControlPanel::CSubControlPanel(IDisplayCommands& commands, CDialogBase* owne
         }
         if (specs[i].kind == Kind::Other && group != 0 && GetOtherPanelVariant() != 10) {
             AddPage(new CSubOtherPellarPanel(commands, pageCode, this));
+            continue;
+        }
+        if (specs[i].kind == Kind::ColorMatching) {
+            AddPage(new CSubColorMatchingCorrinPanel(commands, pageCode, this));
             continue;
         }
         AddPage(new CSubPageStandIn(specs[i].kind, base + static_cast<int>(i), specs[i].templateId, specs[i].titleKey,

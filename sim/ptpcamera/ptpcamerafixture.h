@@ -16,6 +16,12 @@ struct PtpPropertyFixture {
     std::string currentText;  // strings
     std::vector<int64_t> values;  // enumeration; empty: no form
     std::vector<std::string> texts;  // enumeration of strings
+    bool range = false;  // numbers from rangeMin to rangeMax in rangeStep (instead of an enumeration)
+    int64_t rangeMin = 0;
+    int64_t rangeMax = 0;
+    int64_t rangeStep = 0;
+
+    bool operator==(const PtpPropertyFixture&) const = default;
 };
 
 struct PtpCameraFixture {
@@ -34,4 +40,6 @@ struct PtpCameraFixture {
     static PtpCameraFixture D7500();
 
     PtpPropertyFixture* Find(uint16_t code);
+
+    bool operator==(const PtpCameraFixture&) const = default;
 };

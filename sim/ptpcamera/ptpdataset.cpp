@@ -143,3 +143,13 @@ std::string PtpDataset::GetString()
     }
     return text;
 }
+
+std::vector<uint16_t> PtpDataset::GetArray16()
+{
+    const uint32_t count = Get32();
+    std::vector<uint16_t> values;
+    for (uint32_t i = 0; i < count && !m_short; ++i) {
+        values.push_back(Get16());
+    }
+    return values;
+}

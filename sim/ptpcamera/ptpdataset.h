@@ -31,6 +31,8 @@ public:
     uint32_t Get32();
     int64_t GetValue(uint16_t dataType);
     std::string GetString();
+    // A counted array; stops at the end of the bytes (the dataset is then short).
+    std::vector<uint16_t> GetArray16();
     bool Short() const { return m_short; }
 
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }

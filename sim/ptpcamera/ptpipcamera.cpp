@@ -1,6 +1,7 @@
 #include "sim/ptpcamera/ptpipcamera.h"
 
 #include "sim/ptpcamera/ptpdataset.h"
+#include "sim/ptpcamera/ptpfixturedatasets.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -30,7 +31,6 @@ constexpr uint32_t kProbeRequest = 13;
 constexpr uint32_t kProbeResponse = 14;
 
 // Response codes.
-constexpr uint16_t kOk = 0x2001;
 constexpr uint16_t kNotSupported = 0x2005;
 constexpr uint16_t kInvalidHandle = 0x2009;
 constexpr uint16_t kPropertyNotSupported = 0x200A;
@@ -353,7 +353,7 @@ PtpIpCamera::Reply PtpIpCamera::Execute(uint16_t code, uint32_t /*transaction*/,
     };
     switch (code) {
     case 0x1001:
-        data(DeviceInfo());
+        data(PackDeviceInfo(m_fixture));
         break;
     case 0x1002:
     case 0x1003:
@@ -404,7 +404,7 @@ PtpIpCamera::Reply PtpIpCamera::Execute(uint16_t code, uint32_t /*transaction*/,
         if (property == nullptr) {
             reply.code = kPropertyNotSupported;
         } else if (code == 0x1014) {
-            data(PropertyDescription(*property));
+            data(PackPropertyDescription(*property));
         } else {
             PtpDataset value;
             if (property->dataType == PtpPropertyFixture::kString) {
@@ -498,61 +498,6 @@ void PtpIpCamera::AnnounceNextObject()
         m_waiting.erase(m_waiting.begin());
         m_events.emplace_back(0xC101, m_objects.back().handle);
     }
-}
-
-std::vector<uint8_t> PtpIpCamera::DeviceInfo()
-{
-    std::vector<uint16_t> properties;
-    for (const PtpPropertyFixture& property : m_fixture.properties) {
-        properties.push_back(property.code);
-    }
-    PtpDataset info;
-    info.Put16(100);
-    info.Put32(m_fixture.vendorExtension);
-    info.Put16(100);
-    info.PutString("");
-    info.Put16(0);
-    info.PutArray16(m_fixture.operations);
-    info.PutArray16(m_fixture.events);
-    info.PutArray16(properties);
-    info.PutArray16({0x3801});
-    info.PutArray16({0x3801, 0x3000});
-    info.PutString(m_fixture.manufacturer);
-    info.PutString(m_fixture.model);
-    info.PutString(m_fixture.deviceVersion);
-    info.PutString(m_fixture.serialNumber);
-    return info.Bytes();
-}
-
-std::vector<uint8_t> PtpIpCamera::PropertyDescription(const PtpPropertyFixture& property)
-{
-    PtpDataset desc;
-    desc.Put16(property.code);
-    desc.Put16(property.dataType);
-    desc.Put8(property.settable ? 1 : 0);
-    const bool text = property.dataType == PtpPropertyFixture::kString;
-    for (int i = 0; i < 2; ++i) {  // factory default, then current
-        if (text) {
-            desc.PutString(property.currentText);
-        } else {
-            desc.PutValue(property.dataType, property.current);
-        }
-    }
-    const size_t count = text ? property.texts.size() : property.values.size();
-    if (count == 0) {
-        desc.Put8(0);
-        return desc.Bytes();
-    }
-    desc.Put8(2);
-    desc.Put16(static_cast<uint16_t>(count));
-    for (size_t i = 0; i < count; ++i) {
-        if (text) {
-            desc.PutString(property.texts[i]);
-        } else {
-            desc.PutValue(property.dataType, property.values[i]);
-        }
-    }
-    return desc.Bytes();
 }
 
 std::vector<uint8_t> PtpIpCamera::ObjectInfo(const Object& object)

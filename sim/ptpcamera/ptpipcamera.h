@@ -71,8 +71,6 @@ private:
     bool HandleOperation(int command, const Packet& request);
     Reply Execute(uint16_t code, uint32_t transaction, const std::vector<uint32_t>& params,
                   const std::vector<uint8_t>& dataOut);
-    std::vector<uint8_t> DeviceInfo();
-    std::vector<uint8_t> PropertyDescription(const PtpPropertyFixture& property);
     std::vector<uint8_t> ObjectInfo(const Object& object);
     void Capture();
     void AnnounceNextObject();

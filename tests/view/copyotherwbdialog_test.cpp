@@ -1,15 +1,17 @@
 // The white-balance copy dialog: the preset steps of its kelvin spin, the values interpolated
-// between neighbouring presets or copied from the other user, the last choice offered again,
-// and a picture of the dialog.
+// between neighbouring presets or copied from the other user, what Apply sends to a simulated
+// display on loopback (block 127.0.95.x), the last choice offered again, and a picture of the
+// dialog.
 
 #include "app/displaycodes.h"
 #include "app/modelcatalog.h"
 #include "model/pictureadjustment.h"
-#include "tests/view/mainwindowtestsupport.h"
+#include "tests/view/simwallwindowtest.h"
 #include "view/copyotherwbdialog.h"
 
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include <cmath>
@@ -115,4 +117,48 @@ TEST_F(MainWindowTest, TheWhiteBalanceDialogOffersTheLastKelvinAndChoiceAndAsksO
     again.InitDialog();
     EXPECT_EQ(again.KelvinValue(), 9300);
     EXPECT_TRUE(again.GetDlgItemAs<QRadioButton>(CCopyOtherWBDialog::kCopyChoiceId)->isChecked());
+}
+
+TEST_F(SimWallWindowTest, ApplySendsThePresetOrInterpolatedValuesAsFineValues)
+{
+    StartWall(5, 1, "127.0.95.51");
+    CDisplayDevice* device = GetDisplayDeviceManager().GetDeviceAt(0);
+    GetDisplayDeviceManager().SetCurrentDevice(device);
+    SetWhiteBalance(*device, 256, {200, 210, 220, 130, 140, 150});
+    SetWhiteBalance(*device, 257, {220, 230, 240, 135, 145, 155});
+    SetWhiteBalance(*device, 260, {300, 302, 304, 150, 152, 154});
+    SetWhiteBalance(*device, 261, {400, 405, 409, 160, 165, 169});
+    SetWhiteBalance(*device, 262, {500, 505, 510, 170, 175, 180});
+
+    CCopyOtherWBDialog dialog;
+    ScriptedBoxes boxes;
+    dialog.messageBox = boxes.Box();
+    dialog.InitDialog();
+    dialog.GetDlgItemAs<QRadioButton>(CCopyOtherWBDialog::kKelvinChoiceId)->click();
+    dialog.show();
+    struct Case {
+        const char* kelvin;
+        std::vector<std::string> sent;  // gains (drive / 2), then offsets (offset - 127)
+    };
+    // 8400 K: trunc((v9300 - v7500) * 900 / 1800 + v7500 + 0.5), e.g. green gain 354 sends 177.
+    for (const Case& c : {Case{"8400", {"RGN0175", "GGN0177", "BGN0178", "RBS0028", "GBS0032", "BBS0035"}},
+                          Case{"3200", {"RGN0100", "GGN0105", "BGN0110", "RBS0003", "GBS0013", "BBS0023"}},
+                          Case{"9300", {"RGN0200", "GGN0202", "BGN0204", "RBS0033", "GBS0038", "BBS0042"}},
+                          Case{"10700", {"RGN0250", "GGN0252", "BGN0255", "RBS0043", "GBS0048", "BBS0053"}}}) {
+        SCOPED_TRACE(c.kelvin);
+        m_wall->Display(0).ClearReceived();
+        dialog.GetDlgItemAs<QLineEdit>(CCopyOtherWBDialog::kKelvinEditId)->setText(QString::fromLatin1(c.kelvin));
+        dialog.GetDlgItemAs<QPushButton>(CCopyOtherWBDialog::kApplyId)->click();
+        std::vector<std::string> sent;
+        for (const std::vector<uint8_t>& request : m_wall->Display(0).Received()) {
+            const std::string text(request.begin(), request.end());
+            if (const size_t at = text.find("VWB:"); at != std::string::npos) {
+                sent.push_back(text.substr(at + 4, 7));
+            }
+        }
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_FALSE(dialog.IsModified());
+    }
+    dialog.close();
+    EXPECT_TRUE(boxes.shown.empty());
 }

@@ -11,7 +11,7 @@
 #include "model/pellardisplaydevice.h"
 #include "platform/clock.h"
 #include "sim/simdisplaywall.h"
-#include "tests/view/mainwindowtestsupport.h"
+#include "tests/view/simwallwindowtest.h"
 #include "view/childview.h"
 #include "view/common/checklistboxex.h"
 #include "view/maincontrolpanel.h"
@@ -28,17 +28,6 @@
 #include <atomic>
 
 namespace {
-
-int CountReceived(CSimDisplay& display, const std::string& command)
-{
-    int count = 0;
-    for (const std::vector<uint8_t>& request : display.Received()) {
-        if (std::string(request.begin(), request.end()).find(command) != std::string::npos) {
-            ++count;
-        }
-    }
-    return count;
-}
 
 QString ScreenshotPath(const char* name)
 {
@@ -69,74 +58,12 @@ std::vector<int> ComboCodes(QComboBox* combo)
     return codes;
 }
 
-class MainPanelCommandsTest : public MainWindowTest {
+class MainPanelCommandsTest : public SimWallWindowTest {
 protected:
-    void TearDown() override
-    {
-        ClearDevices();
-        if (m_wall) {
-            m_wall->Stop();
-        }
-        MainWindowTest::TearDown();
-    }
-
-    // A wall of count simulated displays of one model type, all devices opened over loopback.
     void StartWall(int modelType, size_t count, int replyTimeoutMs = 1000)
     {
-        ModelType.store(modelType);
-        ConnectionMode.store(kConnectionModeLan);
-        SimWallConfig config;
-        config.modelType = modelType;
-        config.count = count;
-        config.firstAddress = "127.0.90.1";
-        config.port = 0;
-        config.udpPort = -1;
-        m_wall = std::make_unique<CSimDisplayWall>(config);
-        std::string error;
-        ASSERT_TRUE(m_wall->Start(error)) << error;
-        GetCacheManager();
-        ConnectDisplayCommands(GetDisplayDeviceManager());
-        CDisplayDeviceManager& devices = GetDisplayDeviceManager();
-        const int input = GetInputFamilyBase(GetInputFamily());
-        for (size_t i = 0; i < count; ++i) {
-            std::unique_ptr<CDisplayDevice> device = devices.CreateDevice(modelType);
-            ConnectionSettings settings;
-            settings.SetLan(m_wall->Endpoint(i).Address(), m_wall->Endpoint(i).Port(), "", "", replyTimeoutMs);
-            ASSERT_EQ(device->OpenLan(settings), 0);
-            device->SetDisplayId(static_cast<int>(i) + 1);
-            device->SetDisplayName("Wall-" + std::to_string(i + 1));
-            device->SelectInput(input);
-            devices.AppendDevice(std::move(device));
-        }
+        SimWallWindowTest::StartWall(modelType, count, "127.0.90.1", replyTimeoutMs);
     }
-
-    // Opens the window, waits for the first display's selection, checks every display.
-    CMainControlPanel* OpenWindow(CMainFrame& frame)
-    {
-        frame.show();
-        CMainControlPanel* panel = frame.View()->MainControlPanel();
-        EXPECT_TRUE(ProcessEventsUntil([&] { return CountReceived(m_wall->Display(0), "IMS") > 0; }));
-        panel->OnAllOn();
-        for (int i = 0; i < 20; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        for (size_t i = 0; i < m_wall->Count(); ++i) {
-            m_wall->Display(i).ClearReceived();
-        }
-        return panel;
-    }
-
-    static bool LogHas(CMainFrame& frame, const std::string& who, const std::string& what)
-    {
-        for (const std::string& line : frame.View()->SubControlPanel()->LogView()->Lines().Lines()) {
-            if (line.find(who) != std::string::npos && line.find(what) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    std::unique_ptr<CSimDisplayWall> m_wall;
 };
 
 }  // namespace
@@ -389,5 +316,36 @@ TEST_F(MainPanelCommandsTest, ManualTransferWithoutEditsSendsThePictureValuesFro
     EXPECT_EQ(steps.back(), std::make_pair(total, total));
     EXPECT_GT(m_wall->Display(0).Received().size(), 0U);
     EXPECT_EQ(std::count(commands.calls.begin(), commands.calls.end(), "QueueBatch"), 1);
+    frame.close();
+}
+
+TEST_F(MainPanelCommandsTest, PowerOnGivesModel10ItsHeldInputBackOnlyWhenItCameUpOnAnother)
+{
+    StartWall(10, 1);
+    FakeClock clock;
+    const ScopedClock useClock(clock);
+    CDisplayDevice* device = GetDisplayDeviceManager().GetDeviceAt(0);
+    device->SelectInput(GetInputFamilyBase(GetInputFamily()) + 1);
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    CMainControlPanel* panel = OpenWindow(frame);
+    ASSERT_EQ(m_wall->Display(0).State().values["QMI"], "HM2");
+
+    // The display held HDMI2 before its standby and comes up on HDMI1.
+    m_wall->Display(0).UpdateState([](SimDisplayState& state) {
+        state.power = 1;
+        state.values["QMI"] = "HM1";
+    });
+    panel->GetDlgItemAs<QPushButton>(CMainControlPanel::kPowerOnId)->click();
+    EXPECT_EQ(m_wall->Display(0).State().power, 2);
+    EXPECT_GE(CountReceived(m_wall->Display(0), "IMS:HM2"), 1);
+    EXPECT_EQ(m_wall->Display(0).State().values["QMI"], "HM2");
+
+    // On the held input already: no input is sent.
+    m_wall->Display(0).ClearReceived();
+    m_wall->Display(0).UpdateState([](SimDisplayState& state) { state.power = 1; });
+    panel->GetDlgItemAs<QPushButton>(CMainControlPanel::kPowerOnId)->click();
+    EXPECT_EQ(CountReceived(m_wall->Display(0), "PON"), 1);
+    EXPECT_EQ(CountReceived(m_wall->Display(0), "IMS"), 0);
     frame.close();
 }

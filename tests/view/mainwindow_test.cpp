@@ -10,6 +10,7 @@
 #include "view/common/tabctrlex.h"
 #include "view/maincontrolpanel.h"
 #include "view/mainframe.h"
+#include "view/subcolormatchingcorrinpanel.h"
 #include "view/subcontrolpanelbase.h"
 #include "view/subpagestandin.h"
 
@@ -409,7 +410,14 @@ TEST_F(MainWindowTest, AColourMatchingPatternLocksTabsFileCommandsAndControls)
                             CMainControlPanel::kRenameId, CMainControlPanel::kAddId};
     for (const int pattern : {1, 0}) {
         SCOPED_TRACE(pattern);
-        t.page(21)->SelectColorMatchingPattern(pattern);
+        // Chosen in the colour-matching page's test-pattern combo, as a user would.
+        auto* colorMatching = dynamic_cast<CSubColorMatchingCorrinPanel*>(t.sub()->FindPage(21));
+        ASSERT_NE(colorMatching, nullptr);
+        auto* patterns = colorMatching->ControlAs<QComboBox>(CSubColorMatchingCorrinPanel::kTestPatternComboId);
+        const int index = patterns->findData(QVariant::fromValue<qint64>(pattern));
+        ASSERT_GE(index, 0);
+        patterns->setCurrentIndex(index);
+        emit patterns->activated(index);
         const bool on = pattern > 0;
         for (int tab : {0, 2, 3, 4}) {
             EXPECT_EQ(tabs->IsTabDisabled(tab), on) << tab;

@@ -7,7 +7,7 @@
 #include "model/cachemanager.h"
 #include "model/command/displaycommandmanager.h"
 #include "sim/simdisplaywall.h"
-#include "tests/view/mainwindowtestsupport.h"
+#include "tests/view/simwallwindowtest.h"
 #include "view/childview.h"
 #include "view/common/dialogids.h"
 #include "view/common/editex.h"
@@ -29,14 +29,9 @@ namespace {
 
 constexpr int kModelType = 5;
 
-bool Received(CSimDisplay& display, const std::string& command)
+bool Received(const CSimDisplay& display, const std::string& command)
 {
-    for (const std::vector<uint8_t>& request : display.Received()) {
-        if (std::string(request.begin(), request.end()).find(command) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
+    return CountReceived(display, command) > 0;
 }
 
 QString ScreenshotPath(const char* name)
@@ -44,46 +39,16 @@ QString ScreenshotPath(const char* name)
     return QDir(QCoreApplication::applicationDirPath() + "/..").absoluteFilePath(QString::fromLatin1(name));
 }
 
-class MainWindowLoopbackTest : public MainWindowTest {
+class MainWindowLoopbackTest : public SimWallWindowTest {
 protected:
     void SetUp() override
     {
-        MainWindowTest::SetUp();
-        SimWallConfig config;
-        config.modelType = kModelType;
-        config.count = 6;
-        config.firstAddress = "127.0.87.1";
-        config.port = 0;
-        config.udpPort = -1;
-        m_wall = std::make_unique<CSimDisplayWall>(config);
-        std::string error;
-        ASSERT_TRUE(m_wall->Start(error)) << error;
-        // As start-up does: the caches and the command controls behind the devices.
-        GetCacheManager();
-        ConnectDisplayCommands(GetDisplayDeviceManager());
-        CDisplayDeviceManager& devices = GetDisplayDeviceManager();
-        const int input = GetInputFamilyBase(GetInputFamily());
-        for (size_t i = 0; i < m_wall->Count(); ++i) {
-            std::unique_ptr<CDisplayDevice> device = devices.CreateDevice(kModelType);
-            ConnectionSettings settings;
-            settings.SetLan(m_wall->Endpoint(i).Address(), m_wall->Endpoint(i).Port(), "", "", 1000);
-            ASSERT_EQ(device->OpenLan(settings), 0);
-            device->SetDisplayId(static_cast<int>(i) + 1);
-            device->SetDisplayName("Wall-" + std::to_string(i + 1));
-            device->SelectInput(input);
-            devices.AppendDevice(std::move(device));
-        }
-    }
-    void TearDown() override
-    {
-        ClearDevices();
-        m_wall->Stop();
-        MainWindowTest::TearDown();
+        SimWallWindowTest::SetUp();
+        StartWall(kModelType, 6, "127.0.87.1");
     }
 
     ScopedModelType m_model{kModelType};
     ScopedConnectionMode m_lan{kConnectionModeLan};
-    std::unique_ptr<CSimDisplayWall> m_wall;
 };
 
 }  // namespace

@@ -4,50 +4,22 @@
 // backup-input transfer sends the chosen mode to every checked display. Screenshots of the page
 // for model types 20 and 4 are saved for a person to look at.
 
-#include "app/displaycodes.h"
-#include "app/modelcatalog.h"
-#include "model/cachemanager.h"
-#include "model/command/displaycommandmanager.h"
-#include "model/pellardisplaydevice.h"
-#include "sim/simdisplaywall.h"
-#include "tests/view/pellarwalltestsupport.h"
-#include "view/childview.h"
+#include "tests/view/settingspageloopbacksupport.h"
 #include "view/common/editex.h"
 #include "view/maincontrolpanel.h"
-#include "view/mainframe.h"
 #include "view/settingspagebase.h"
-#include "view/subcontrolpanelbase.h"
 #include "view/subotherpellarpanel.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
-#include <QDir>
 #include <QPushButton>
 #include <QTest>
 
 namespace {
 
-QString ScreenshotPath(const QString& name)
-{
-    return QDir(QCoreApplication::applicationDirPath() + "/..").absoluteFilePath(name);
-}
-
-class SubOtherPellarLoopbackTest : public PellarWallTest {
+class SubOtherPellarLoopbackTest : public SettingsPageLoopbackTest {
 protected:
-    void StartWall(int modelType, const char* firstAddress)
-    {
-        PellarWallTest::StartWall(modelType, firstAddress);
-        for (int i = 0; i < static_cast<int>(m_wall->Count()); ++i) {
-            Device(i).SelectInput(GetInputFamilyBase(GetInputFamily()));
-        }
-    }
-
-    // The main window up, the first display selected, the other-settings tab shown.
-    CSubOtherPellarPanel& OpenOtherPage(CMainFrame& frame)
-    {
-        return OpenPage<CSubOtherPellarPanel>(frame, [&] { return !m_wall->Display(0).Received().empty(); });
-    }
+    CSubOtherPellarPanel& OpenOtherPage(CMainFrame& frame) { return OpenPage<CSubOtherPellarPanel>(frame); }
 };
 
 int Count(const std::vector<std::string>& calls, const std::string& call)
@@ -100,7 +72,7 @@ TEST_F(SubOtherPellarLoopbackTest, AChangeReachesTheDisplayAtOnceOrWithTheManual
     page.ClearEditData();
     commands.calls.clear();
     m_wall->Display(0).ClearReceived();
-    Choose(page.ControlAs<QComboBox>(CSubOtherPellarPanel::kAutoSwitchBackId), 1);
+    ChooseItem(page.ControlAs<QComboBox>(CSubOtherPellarPanel::kAutoSwitchBackId), 1);
     EXPECT_EQ(Count(commands.calls, "QueueBatch"), 0);
     EXPECT_TRUE(page.HasEditData());
     for (int i = 0; i < 10; ++i) {
@@ -133,9 +105,9 @@ TEST_F(SubOtherPellarLoopbackTest, TheBackupTransferSendsTheModeToEveryCheckedDi
     Device(1).SetSelected(false);
     frame.View()->MainControlPanel()->GetDlgItemAs<QCheckBox>(CMainControlPanel::kAutoTransferId)->click();
     ASSERT_EQ(AutoTransfer.load(), 0);
-    Choose(page.ControlAs<QComboBox>(CSubOtherPellarPanel::kInputChangeModeId), 2);
-    Choose(page.ControlAs<QComboBox>(CSubOtherPellarPanel::kPrimaryInputId), 9);
-    Choose(page.ControlAs<QComboBox>(CSubOtherPellarPanel::kSecondaryInputId), 1);
+    ChooseItem(page.ControlAs<QComboBox>(CSubOtherPellarPanel::kInputChangeModeId), 2);
+    ChooseItem(page.ControlAs<QComboBox>(CSubOtherPellarPanel::kPrimaryInputId), 9);
+    ChooseItem(page.ControlAs<QComboBox>(CSubOtherPellarPanel::kSecondaryInputId), 1);
     for (int i : {0, 1, 2}) {
         m_wall->Display(static_cast<size_t>(i)).ClearReceived();
     }

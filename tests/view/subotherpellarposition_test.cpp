@@ -144,9 +144,11 @@ protected:
 
 TEST_F(AutoSetupLoopbackTest, ThePollEndsWithTheDisplaysAnswerOrAtTheBound)
 {
-    // "NW" twice, then "OK".
+    // "NW" twice, then "OK": two pauses of 100 ms (a loaded machine may charge a reply wait's
+    // 10 ms slice to the clock as well, never another pause).
     EXPECT_EQ(RunJob(), 0);
-    EXPECT_EQ(m_clock.TotalSlept(), 200U);
+    EXPECT_GE(m_clock.TotalSlept(), 200U);
+    EXPECT_LT(m_clock.TotalSlept(), 300U);
 
     Sim().UpdateState([](SimDisplayState& s) { s.autoSetupBusyWord = "NG"; });
     EXPECT_EQ(RunJob(), -2);

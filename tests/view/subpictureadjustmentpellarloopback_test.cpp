@@ -6,26 +6,17 @@
 // over displays on different inputs sends nothing. A screenshot of the page is saved for a
 // person to look at.
 
-#include "app/displaycodes.h"
-#include "app/modelcatalog.h"
-#include "model/cachemanager.h"
 #include "model/command/displaycommandcontrolpellarex.h"
-#include "model/command/displaycommandmanager.h"
 #include "model/pellardisplaydevice.h"
-#include "sim/simdisplaywall.h"
-#include "tests/view/pellarwalltestsupport.h"
-#include "view/childview.h"
+#include "tests/view/settingspageloopbacksupport.h"
 #include "view/common/editex.h"
 #include "view/copyotherwbdialog.h"
 #include "view/maincontrolpanel.h"
-#include "view/mainframe.h"
-#include "view/subcontrolpanelbase.h"
 #include "view/subpictureadjustmentpellarpanel.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QPushButton>
 
 #include <algorithm>
@@ -34,12 +25,12 @@ namespace {
 
 using Page = CSubPictureAdjustmentPellarPanel;
 
-class SubPicturePellarLoopbackTest : public PellarWallTest {
+class SubPicturePellarLoopbackTest : public SettingsPageLoopbackTest {
 protected:
+    // Three displays; each one's input, picture mode and colour temperature as it reports them.
     void StartWall(int modelType, const char* firstAddress)
     {
-        PellarWallTest::StartWall(modelType, firstAddress);
-        // Each display's input, picture mode and colour temperature as the display reports them.
+        SettingsPageLoopbackTest::StartWall(modelType, firstAddress);
         for (int i = 0; i < static_cast<int>(m_wall->Count()); ++i) {
             CPellarDisplayDevice& device = Device(i);
             auto* control = dynamic_cast<CDisplayCommandControlPellarEx*>(device.GetCommandControl());
@@ -55,17 +46,13 @@ protected:
             device.SetColorTemperature(temperature);
         }
     }
-    // The main window up with the first display selected (its sender running), the picture tab
-    // shown.
+
+    // The picture tab shown once the first display's selection has started the sender.
     Page& OpenPicturePage(CMainFrame& frame, RecordingCommands& commands)
     {
-        Page& page = OpenPage<Page>(frame, [&] {
+        return OpenPage<Page>(frame, [&](Page&) {
             return std::find(commands.calls.begin(), commands.calls.end(), "Start") != commands.calls.end();
         });
-        for (int i = 0; i < 20; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return page;
     }
 
     static void SetAutoTransfer(CMainFrame& frame, bool on)
@@ -108,7 +95,7 @@ TEST_F(SubPicturePellarLoopbackTest, ColourTemperatureGoesAtOnceGammaWaitsAndThe
     ASSERT_TRUE(page.ControlAs<QComboBox>(Page::kGammaId)->isEnabled());
 
     ClearReceived();
-    Choose(page.ControlAs<QComboBox>(Page::kGammaId), 258);
+    ChooseItem(page.ControlAs<QComboBox>(Page::kGammaId), 258);
     for (int i = 0; i < 10; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
@@ -120,7 +107,7 @@ TEST_F(SubPicturePellarLoopbackTest, ColourTemperatureGoesAtOnceGammaWaitsAndThe
         const auto lock = current.Lock();
         ASSERT_EQ(current.GetCurrentWhiteBalanceSetting(Page::kUser2ColorTemperature), nullptr);
     }
-    Choose(page.ControlAs<QComboBox>(Page::kColorTemperatureId), Page::kUser2ColorTemperature);
+    ChooseItem(page.ControlAs<QComboBox>(Page::kColorTemperatureId), Page::kUser2ColorTemperature);
     const std::vector<std::string> sets = FramesWith(Sim(0), "TMP");
     ASSERT_FALSE(sets.empty());
     EXPECT_NE(sets.front().find("U02"), std::string::npos) << sets.front();
@@ -196,7 +183,7 @@ TEST_F(SubPicturePellarLoopbackTest, BeamtagInternalLocksTheBacklight)
     ASSERT_FALSE(page.ControlAs<QComboBox>(Page::kBeamtagBacklightId)->isEnabled());
     ClearReceived();
     ASSERT_TRUE(page.ControlAs<QComboBox>(Page::kBeamtagFunctionId)->isEnabled());
-    Choose(page.ControlAs<QComboBox>(Page::kBeamtagFunctionId), 2);
+    ChooseItem(page.ControlAs<QComboBox>(Page::kBeamtagFunctionId), 2);
     EXPECT_FALSE(FramesWith(Sim(0), "BTG").empty());
     EXPECT_EQ(Device(0).GetBeamtagFunction(), 2);
     EXPECT_FALSE(page.Edit(Page::kBacklightId)->isEnabled());
@@ -268,7 +255,6 @@ TEST_F(SubPicturePellarLoopbackTest, ScreenshotOfThePageOfAGroup4Model)
     EXPECT_TRUE(page.Edit(Page::kContrastId)->isEnabled());
     const QImage image = page.grab().toImage();
     EXPECT_GT(image.width(), 300);
-    const QString path = QDir(QCoreApplication::applicationDirPath() + "/..").absoluteFilePath("picture-page-model24.png");
-    EXPECT_TRUE(image.save(path));
+    EXPECT_TRUE(image.save(ScreenshotPath("picture-page-model24.png")));
     frame.close();
 }

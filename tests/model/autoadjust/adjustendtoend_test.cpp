@@ -64,9 +64,13 @@ struct RetrySink : IMessageSink {
         posted.push_back({message, wParam, lParam});
         if (message == WM_AUTOADJUST_STATUS && wParam == 2 && adjustment != nullptr)
             adjustment->SetUserReply(1);
+        // What the program's progress window does with the PC screens, as far as the camera sees.
+        if (scene != nullptr && (message == WM_AUTOADJUST_PC_WHITE || message == WM_AUTOADJUST_PC_CLOSE))
+            scene->SetPcWhite(message == WM_AUTOADJUST_PC_WHITE);
     }
     std::vector<RecordingSink::Posted> posted;
     CAutoAdjustment* adjustment = nullptr;
+    CSimWallScene* scene = nullptr;
 };
 
 double Luminance(const std::array<double, 3>& light)
@@ -74,48 +78,97 @@ double Luminance(const std::array<double, 3>& light)
     return 0.299 * light[0] + 0.587 * light[1] + 0.114 * light[2];
 }
 
+// The scene of a 2 x 2 wall whose displays differ by up to 15 % in luminance and 5 % in colour,
+// photographed by the simulated camera, and an adjustment of the wall ready to run with the
+// camera set as the camera setup page leaves it: 1/4 s, ISO 200, f/8.
+struct EndToEnd {
+    explicit EndToEnd(AdjustWall& wall) : scene(480, 320)
+    {
+        const double luminance[4] = {1.0, 0.9, 0.85, 0.95};
+        const std::array<double, 3> colour[4] = {{1.0, 1.0, 1.0}, {1.0, 0.97, 1.03}, {0.96, 1.0, 1.0}, {1.0, 1.0, 0.95}};
+        for (size_t i = 0; i < 4; ++i) {
+            tagTilingInfo tiling{};
+            tiling.enable = 1;
+            tiling.position = int(i) + 1;
+            wall.devices[i]->SetTilingInfo(&tiling);
+            scene.AddPanel({&wall.Display(i), 30 + 215 * int(i % 2), 20 + 145 * int(i / 2), 200, 130, luminance[i],
+                            colour[i]});
+        }
+        EXPECT_TRUE(camera.IsOpen());
+        if (!camera.IsOpen())
+            return;
+        camera->SetRenderer([this](const SimCameraShot& shot) { return scene.Render(shot); });
+        camera->SetMeter([this](const SimCameraShot& shot) { return scene.ExposureStatus(shot); });
+        sink.adjustment = &adjustment;
+        sink.scene = &scene;
+        adjustment.SetSelectedDisplays(wall.devices);
+        adjustment.SetLayoutSize(2, 2);
+        adjustment.SetProgressWindow(&sink);
+        adjustment.SetWorkFolder(wall.folder / "WorkTemp/");
+        adjustment.SetTargetDefaults(nullptr);
+        CCameraLibrary& library = adjustment.GetCameraLibrary();
+        library.SetLibraryFolder(GetProgramFolder());
+        EXPECT_EQ(library.Load(), 1);
+        EXPECT_EQ(library.Call(&CCameraLibrary::DVT_OpenDevice, int(CameraD5300)), 1);
+        EXPECT_EQ(library.Call(&CCameraLibrary::DVT_SetShutterSpeed, 10), 1);
+        EXPECT_EQ(library.Call(&CCameraLibrary::DVT_SetISO, 1), 1);
+        EXPECT_EQ(library.Call(&CCameraLibrary::DVT_SetFNumber, 3), 1);
+    }
+    ~EndToEnd()
+    {
+        LastAdjustedDisplays().clear();
+        adjustment.GetCameraLibrary().Call(&CCameraLibrary::DVT_CloseDevice);
+    }
+
+    // The reports of the run (everything but progress).
+    std::vector<RecordingSink::Posted> Ends() const
+    {
+        std::vector<RecordingSink::Posted> ends;
+        for (const auto& p : sink.posted)
+            if (p.message == WM_AUTOADJUST_STATUS && p.wParam != 0)
+                ends.push_back(p);
+        return ends;
+    }
+    // Every panel showing white within 3 % of the others in luminance and per channel.
+    void ExpectBalanced() const
+    {
+        std::array<double, 3> lowest{1e9, 1e9, 1e9};
+        std::array<double, 3> highest{0, 0, 0};
+        double dimmest = 1e9;
+        double brightest = 0.0;
+        for (size_t i = 0; i < scene.Panels().size(); ++i) {
+            const std::array<double, 3> light = scene.PanelWhite(i);
+            for (size_t c = 0; c < 3; ++c) {
+                lowest[c] = std::min(lowest[c], light[c]);
+                highest[c] = std::max(highest[c], light[c]);
+            }
+            dimmest = std::min(dimmest, Luminance(light));
+            brightest = std::max(brightest, Luminance(light));
+        }
+        EXPECT_LE(brightest / dimmest, 1.03);
+        for (size_t c = 0; c < 3; ++c)
+            EXPECT_LE(highest[c] / lowest[c], 1.03) << c;
+    }
+
+    SimCamera camera;
+    CSimWallScene scene;
+    CAutoAdjustment adjustment;
+    RetrySink sink;
+};
+
 }  // namespace
 
 TEST(AdjustmentEndToEnd, TwoByTwoWallConvergesWithinThreePercent)
 {
     AdjustWall wall(5, 4, "127.0.138.1");
-    SimCamera camera;
-    ASSERT_TRUE(camera.IsOpen());
-    CSimWallScene scene(480, 320);
-    const double luminance[4] = {1.0, 0.9, 0.85, 0.95};
-    const std::array<double, 3> colour[4] = {{1.0, 1.0, 1.0}, {1.0, 0.97, 1.03}, {0.96, 1.0, 1.0}, {1.0, 1.0, 0.95}};
-    for (size_t i = 0; i < 4; ++i) {
-        tagTilingInfo tiling{};
-        tiling.enable = 1;
-        tiling.position = int(i) + 1;
-        wall.devices[i]->SetTilingInfo(&tiling);
-        scene.AddPanel({&wall.Display(i), 30 + 215 * int(i % 2), 20 + 145 * int(i / 2), 200, 130, luminance[i],
-                        colour[i]});
-    }
-    camera->SetRenderer([&scene](const SimCameraShot& shot) { return scene.Render(shot); });
-    camera->SetMeter([&scene](const SimCameraShot& shot) { return scene.ExposureStatus(shot); });
-
-    CAutoAdjustment adjustment;
-    RetrySink sink;
-    sink.adjustment = &adjustment;
-    adjustment.SetSelectedDisplays(wall.devices);
-    adjustment.SetLayoutSize(2, 2);
-    adjustment.SetProgressWindow(&sink);
-    adjustment.SetWorkFolder(wall.folder / "WorkTemp/");
-    adjustment.SetTargetDefaults(nullptr);
-    adjustment.GetCameraLibrary().SetLibraryFolder(GetProgramFolder());
-    ASSERT_EQ(adjustment.GetCameraLibrary().Load(), 1);
-    ASSERT_EQ(adjustment.GetCameraLibrary().Call(&CCameraLibrary::DVT_OpenDevice, int(CameraD5300)), 1);
+    EndToEnd run(wall);
+    ASSERT_TRUE(run.camera.IsOpen());
+    CAutoAdjustment& adjustment = run.adjustment;
     wall.TakeAll();
 
     const int start = GetInputFamilyBase(GetInputFamily());
     const int hdmi = start + 1;
     adjustment.SetCopyToInputs({hdmi});
-    // As the camera setup page leaves it: 1/4 s, ISO 200, f/8.
-    CCameraLibrary& library = adjustment.GetCameraLibrary();
-    ASSERT_EQ(library.Call(&CCameraLibrary::DVT_SetShutterSpeed, 10), 1);
-    ASSERT_EQ(library.Call(&CCameraLibrary::DVT_SetISO, 1), 1);
-    ASSERT_EQ(library.Call(&CCameraLibrary::DVT_SetFNumber, 3), 1);
     wall.StartTraceLog();
     adjustment.Run();
     const std::string trace = wall.TraceLog();
@@ -123,13 +176,10 @@ TEST(AdjustmentEndToEnd, TwoByTwoWallConvergesWithinThreePercent)
     EXPECT_EQ(trace.find("|Failed"), std::string::npos);
 
     std::vector<int> progress;
-    std::vector<RecordingSink::Posted> ends;
-    for (const auto& p : sink.posted) {
+    for (const auto& p : run.sink.posted)
         if (p.message == WM_AUTOADJUST_STATUS && p.wParam == 0)
             progress.push_back(int(p.lParam));
-        else if (p.message == WM_AUTOADJUST_STATUS)
-            ends.push_back(p);
-    }
+    const std::vector<RecordingSink::Posted> ends = run.Ends();
     ASSERT_EQ(ends.size(), 1U);
     ASSERT_EQ(ends[0].wParam, 1) << "report " << ends[0].lParam;
     ASSERT_GE(progress.size(), 12U);
@@ -160,22 +210,7 @@ TEST(AdjustmentEndToEnd, TwoByTwoWallConvergesWithinThreePercent)
         EXPECT_NE(FindAdjustmentRecord(BeforeAdjustmentStore(), wall.devices[i], hdmi), nullptr);
     }
 
-    std::array<double, 3> lowest{1e9, 1e9, 1e9};
-    std::array<double, 3> highest{0, 0, 0};
-    double dimmest = 1e9;
-    double brightest = 0.0;
-    for (size_t i = 0; i < 4; ++i) {
-        const std::array<double, 3> light = scene.PanelWhite(i);
-        for (size_t c = 0; c < 3; ++c) {
-            lowest[c] = std::min(lowest[c], light[c]);
-            highest[c] = std::max(highest[c], light[c]);
-        }
-        dimmest = std::min(dimmest, Luminance(light));
-        brightest = std::max(brightest, Luminance(light));
-    }
-    EXPECT_LE(brightest / dimmest, 1.03);
-    for (size_t c = 0; c < 3; ++c)
-        EXPECT_LE(highest[c] / lowest[c], 1.03) << c;
+    run.ExpectBalanced();
 
     const std::string last = wall.folder / "WorkTemp/S_LastFolder/";
     for (const char* name : {"InitializeBR.dat", "Initialize.dat", "Before_PV.dat", "Before_TN.dat", "bright.flp",
@@ -184,6 +219,32 @@ TEST(AdjustmentEndToEnd, TwoByTwoWallConvergesWithinThreePercent)
     for (const auto& entry : std::filesystem::recursive_directory_iterator(last))
         EXPECT_NE(entry.path().extension(), ".bmp") << entry.path();
     EXPECT_EQ(LastAdjustedDisplays(), wall.devices);
-    LastAdjustedDisplays().clear();
-    adjustment.GetCameraLibrary().Call(&CCameraLibrary::DVT_CloseDevice);
+}
+
+// The first generation has no test pattern: the run asks its progress window for a white PC
+// screen, which the displays show, and closes it at the end.
+TEST(AdjustmentEndToEnd, FirstGenerationChainConvergesOnThePcWhite)
+{
+    AdjustWall wall(2, 4, AdjustWall::SerialChain{61});
+    for (size_t i = 0; i < 4; ++i)
+        wall.Display(i).UpdateState([](SimDisplayState& s) {
+            s.values["bin:32"] = std::string{char(90), char(50), char(50), char(50), char(50)};
+            s.values["bin:56"] = std::string{char(0), char(200), char(200), char(200), char(0), char(0), char(0)};
+        });
+    EndToEnd run(wall);
+    ASSERT_TRUE(run.camera.IsOpen());
+    run.adjustment.Run();
+
+    const std::vector<RecordingSink::Posted> ends = run.Ends();
+    ASSERT_EQ(ends.size(), 1U);
+    ASSERT_EQ(ends[0].wParam, 1) << "report " << ends[0].lParam;
+    std::vector<uint32_t> screens;
+    for (const auto& p : run.sink.posted)
+        if (p.message == WM_AUTOADJUST_PC_WHITE || p.message == WM_AUTOADJUST_PC_CLOSE)
+            screens.push_back(p.message);
+    EXPECT_NE(std::find(screens.begin(), screens.end(), WM_AUTOADJUST_PC_WHITE), screens.end());
+    ASSERT_FALSE(screens.empty());
+    EXPECT_EQ(screens.back(), WM_AUTOADJUST_PC_CLOSE);
+    EXPECT_FALSE(run.scene.PcWhiteShown());
+    run.ExpectBalanced();
 }

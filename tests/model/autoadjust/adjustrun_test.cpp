@@ -91,7 +91,10 @@ constexpr int kImageHeight = 240;
 // delivers a black picture, one white picture per display and an unsaturated exposure picture,
 // and the scripted libraries.
 struct RunFixture {
-    explicit RunFixture(std::vector<int> positions = {1, 2, 3, 4}) : wall(5, 4, "127.0.137.1")
+    explicit RunFixture(std::vector<int> positions = {1, 2, 3, 4}) : wall(5, 4, "127.0.137.1") { SetUp(positions); }
+    // The same on a chain of four first-generation displays (model type 2).
+    explicit RunFixture(AdjustWall::SerialChain chain) : wall(2, 4, chain) { SetUp({1, 2, 3, 4}); }
+    void SetUp(const std::vector<int>& positions)
     {
         for (size_t i = 0; i < wall.devices.size(); ++i) {
             tagTilingInfo tiling{};
@@ -423,4 +426,33 @@ TEST(AdjustmentRun, WhiteBalanceTooBrightMovesBacklights)
             }
         }
     }
+}
+
+// A first-generation gain below 0 is clamped to 0 and sent; a second one right after it (the
+// wall has one flag, which a display with usable gains clears) stops the pass with a question.
+TEST(AdjustmentRun, FirstGenerationGainsBelowZeroAreClampedOnceThenAsk1121)
+{
+    {
+        RunFixture f(AdjustWall::SerialChain{62});
+        // Below 512 in the first generation's scale is a gain below 0.
+        f.fbtn.State().colors = {{2048, 2048, 2048}, {2048, 2048, 2048}, {2048, 2048, 2048}, {100, 2048, 2048}};
+        f.fbtn.State().codes = {3006, 0};
+        f.adjustment.Run();
+        EXPECT_TRUE(f.questions.empty());
+        EXPECT_TRUE(f.sink.Completed());
+        // Red went out as 0 (the run's closing restore does not touch the gains of the passes).
+        const SimDisplayState state = f.wall.Display(3).State();
+        ASSERT_GE(state.values.at("bin:56").size(), 4U);
+        EXPECT_EQ(uint8_t(state.values.at("bin:56")[1]), 0);
+        EXPECT_EQ(uint8_t(state.values.at("bin:56")[2]), 128);
+    }
+    RunFixture f(AdjustWall::SerialChain{62});
+    f.fbtn.State().colors = {{2048, 2048, 2048}, {2048, 2048, 2048}, {0, 100, 2048}, {100, 2048, 2048}};
+    f.fbtn.State().defaultCode = 3006;
+    f.answer = 0;
+    f.adjustment.Run();
+    EXPECT_EQ(f.questions, std::vector<int>{-1121});
+    EXPECT_EQ(f.fbtn.State().calls.size(), 1U);
+    EXPECT_EQ(f.sink.Reports(), std::vector<int>{-1121});  // the question only
+    EXPECT_FALSE(f.sink.Completed());
 }

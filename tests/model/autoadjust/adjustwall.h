@@ -77,9 +77,37 @@ public:
             devices.push_back(device);
         }
     }
+    // count displays of the model type with IDs 1, 2, ... on one RS-232C chain, reached as COMn.
+    struct SerialChain {
+        int comPort;
+    };
+    AdjustWall(int modelType, int count, SerialChain chain)
+        : m_model(modelType), m_mode(kConnectionModeRs232c), m_comVariable("QUILVANE_COM" + std::to_string(chain.comPort))
+    {
+        SetGenerationCommandControls(&theDisplayCommandControlOrvel, &theDisplayCommandControlPellar);
+        SimWallConfig config;
+        config.modelType = modelType;
+        config.count = count;
+        config.lan = false;
+        config.serial = true;
+        config.udpPort = -1;
+        m_wall = std::make_unique<CSimDisplayWall>(config);
+        std::string error;
+        EXPECT_TRUE(m_wall->Start(error)) << error;
+        setenv(m_comVariable.c_str(), m_wall->Chain()->SlavePath().c_str(), 1);
+        CDisplayDeviceManager& manager = GetDisplayDeviceManager();
+        for (int i = 0; i < count; ++i) {
+            CDisplayDevice* device = manager.AppendDevice(manager.CreateDevice(modelType));
+            EXPECT_EQ(device->OpenSerial(SerialPortSettings{chain.comPort, 500}), 0);
+            device->SetDisplayId(i + 1);
+            devices.push_back(device);
+        }
+    }
     ~AdjustWall()
     {
         GetDisplayDeviceManager().DeleteAllDevices();
+        if (!m_comVariable.empty())
+            unsetenv(m_comVariable.c_str());
         SetGenerationCommandControls(nullptr, nullptr);
         GetPendrelHelper().Release();
     }
@@ -146,6 +174,7 @@ public:
 
     ScopedModelType m_model;
     ScopedConnectionMode m_mode;
+    std::string m_comVariable;
     FakeClock clock{100000};
     ScopedClock scopedClock{clock};
     TempFolder folder;

@@ -185,7 +185,13 @@ TEST(AnalysisFiles, WhiteBalanceResult)
         {"a value not digits", 20, Lines({"Color_R_001=20x8", "Color_G_001=1", "Color_B_001=1", "TID_=1"}) + flags, 0, {}},
         {"gain beyond the range", 20, Lines({"Color_R_001=4000", "Color_G_001=1", "Color_B_001=1", "TID_=1"}) + flags,
          0, {}},
-        {"first-generation gain below 0", 1, Lines({"Color_R_001=100", "Color_G_001=600", "Color_B_001=600", "TID_=1"}) + flags,
+        // Below 0 is for the run to clamp to 0 (and to stop on when it comes twice).
+        {"first-generation gain below 0", 1,
+         Lines({"Color_R_001=100", "Color_G_001=600", "Color_B_001=600", "Color_R_002=2048", "Color_G_002=2048",
+                "Color_B_002=2048", "TID_=2"}) +
+             flags,
+         1, {{0, -34, 7, 7}, {0, 128, 128, 128}}},
+        {"second-generation gain below 0", 20, Lines({"Color_R_001=-8", "Color_G_001=1", "Color_B_001=1", "TID_=1"}) + flags,
          0, {}},
     };
     Wall wall(2);

@@ -1,10 +1,10 @@
 #pragma once
-// What the loopback tests of the second-generation settings pages share: a simulated wall of LAN
-// displays of one model type on a loopback block of the test's own, each opened and added to the
-// wall as a device with display ID 1, 2, ...; the frames a display received; a combo choice made
-// as a user would.
+// What the settings-page tests against a simulated wall share: a fixture that starts a wall of
+// three LAN displays on loopback for one model type, opens a device for each, and opens a page of
+// the real main window as its tab; the frames a simulated display received; the screenshot folder.
 
-#include "app/appglobals.h"
+#include "app/displaycodes.h"
+#include "app/modelcatalog.h"
 #include "model/cachemanager.h"
 #include "model/command/displaycommandmanager.h"
 #include "model/pellardisplaydevice.h"
@@ -15,6 +15,8 @@
 #include "view/subcontrolpanelbase.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 
 #include <functional>
 #include <memory>
@@ -35,8 +37,14 @@ inline std::vector<std::string> FramesWith(CSimDisplay& display, const std::stri
     return frames;
 }
 
-// Selects the item with that code and reports it as the user's choice.
-inline void Choose(QComboBox* combo, int code)
+// Screenshots go beside the test programs' folder, for a person to look at.
+inline QString ScreenshotPath(const QString& name)
+{
+    return QDir(QCoreApplication::applicationDirPath() + "/..").absoluteFilePath(name);
+}
+
+// Chooses the item with that code as a user would.
+inline void ChooseItem(QComboBox* combo, int code)
 {
     const int index = combo->findData(QVariant::fromValue<qint64>(code));
     ASSERT_GE(index, 0) << code;
@@ -44,15 +52,15 @@ inline void Choose(QComboBox* combo, int code)
     emit combo->activated(index);
 }
 
-class PellarWallTest : public MainWindowTest {
+class SettingsPageLoopbackTest : public MainWindowTest {
 protected:
-    void StartWall(int modelType, const char* firstAddress, size_t count = 3)
+    void StartWall(int modelType, const char* firstAddress)
     {
         m_model.reset();  // the previous test type is given back first
         m_model = std::make_unique<ScopedModelType>(modelType);
         SimWallConfig config;
         config.modelType = modelType;
-        config.count = count;
+        config.count = 3;
         config.firstAddress = firstAddress;
         config.port = 0;
         config.udpPort = -1;
@@ -68,6 +76,7 @@ protected:
             settings.SetLan(m_wall->Endpoint(i).Address(), m_wall->Endpoint(i).Port(), "", "", 1000);
             ASSERT_EQ(device->OpenLan(settings), 0);
             device->SetDisplayId(static_cast<int>(i) + 1);
+            device->SelectInput(GetInputFamilyBase(GetInputFamily()));
             devices.AppendDevice(std::move(device));
         }
     }
@@ -80,18 +89,19 @@ protected:
         MainWindowTest::TearDown();
     }
 
-    // The main window shown until ready() holds, then the tab of the page of type Page selected.
-    template <typename Page>
-    Page& OpenPage(CMainFrame& frame, const std::function<bool()>& ready)
+    // The main window up, the first display selected, the tab of the first page of type P shown;
+    // then the events run until ready(page) holds.
+    template <typename P>
+    P& OpenPage(CMainFrame& frame, const std::function<bool(P&)>& ready = {})
     {
         frame.show();
-        EXPECT_TRUE(ProcessEventsUntil(ready));
+        EXPECT_TRUE(ProcessEventsUntil([&] { return !m_wall->Display(0).Received().empty(); }));
         CSubControlPanelBase* sub = frame.View()->SubControlPanel();
         sub->messageBox = m_boxes.Box();
         for (size_t i = 0; i < sub->Pages().size(); ++i) {
-            if (auto* page = dynamic_cast<Page*>(sub->Pages()[i])) {
+            if (auto* page = dynamic_cast<P*>(sub->Pages()[i])) {
                 sub->SelectTabAsUser(static_cast<int>(i));
-                EXPECT_TRUE(ProcessEventsUntil([&] { return page->isVisible(); }));
+                EXPECT_TRUE(ProcessEventsUntil([&] { return page->isVisible() && (!ready || ready(*page)); }));
                 return *page;
             }
         }
