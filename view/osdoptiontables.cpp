@@ -419,3 +419,16 @@ BackupInputLists GetBackupInputLists(int inputFamily)
     }
     return {};
 }
+
+const MirelOptionTableSet& MirelOptionTables()
+{
+    static const MirelOptionTableSet tables{
+        OsdOptions::BackupInputModeOptions,   OsdOptions::MirelBackupInputOptions1,
+        OsdOptions::MirelBackupInputOptions2, OsdOptions::BackupChangingModeOptions,
+        OsdOptions::EcoModeCustomOptions,     OsdOptions::OnOffOptions,
+        OsdOptions::OnOffOptions,             OsdOptions::EnableDisableOptions,
+        OsdOptions::SignalYuvRgbOptions,      OsdOptions::VeltrunkOutSelectOptions,
+        OsdOptions::OsdLanguageOptions,
+    };
+    return tables;
+}

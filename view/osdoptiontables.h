@@ -47,6 +47,24 @@ std::span<const NamedTable> AllTables();
 
 }  // namespace OsdOptions
 
+// The Mirel other-settings page's own set of lists (model types 29-31). Most have the rows of a
+// table above; its change modes have no On, its inputs never DisplayPort, and its eco modes never
+// input detection.
+struct MirelOptionTableSet {
+    OsdOptionTable changeModes;
+    OsdOptionTable backupInputsQuick;   // MirelBackupInputOptions1
+    OsdOptionTable backupInputsNormal;  // MirelBackupInputOptions2
+    OsdOptionTable changingModes;
+    OsdOptionTable ecoModes;
+    OsdOptionTable onOff;
+    OsdOptionTable extendedStandby;
+    OsdOptionTable enableDisable;
+    OsdOptionTable yuvRgb;
+    OsdOptionTable outputSelect;
+    OsdOptionTable languages;
+};
+const MirelOptionTableSet& MirelOptionTables();
+
 // The backup-input lists of an input family: the short one (quick mode) and the long one
 // (normal and on); both empty for a family without backup input.
 struct BackupInputLists {

@@ -4,9 +4,11 @@
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
 #include "view/subcolormatchingcorrinpanel.h"
+#include "view/subothermirelpanel.h"
 #include "view/subotherpellarpanel.h"
 #include "view/subpictureadjustmentpellarpanel.h"
 #include "view/subpagestandin.h"
+#include "view/subremotecontrol.h"
 
 namespace {
 
@@ -17,12 +19,6 @@ struct PageSpec {
     int templateId;
     const char* titleKey;
 };
-
-int RemoteTemplate()
-{
-    const int model = ModelType.load();
-    return model >= 29 && model <= 31 ? 406 : 386;
-}
 
 }  // namespace
 
@@ -44,13 +40,13 @@ CSubControlPanel::CSubControlPanel(IDisplayCommands& commands, CDialogBase* owne
         base = 10;
         specs = {{Kind::Picture, 325, StringKey("Sub.PictureAdjustment")},
                  {Kind::Other, 326, StringKey("Sub.Other")},
-                 {Kind::Remote, RemoteTemplate(), StringKey("Sub.Remote")}};
+                 {Kind::Remote, CSubRemoteControl::TemplateForModel(), StringKey("Sub.Remote")}};
     } else if (group == 4) {
         base = 20;
         specs = {{Kind::Picture, 384, StringKey("Sub.PictureAdjustment")},
                  {Kind::ColorMatching, ModelHasColorMatching() ? 408 : 385, StringKey("Sub.ColorMatching")},
                  {Kind::Other, GetOtherPanelVariant() == 10 ? 401 : 326, StringKey("Sub.Other")},
-                 {Kind::Remote, RemoteTemplate(), StringKey("Sub.Remote")}};
+                 {Kind::Remote, CSubRemoteControl::TemplateForModel(), StringKey("Sub.Remote")}};
     } else {
         return;
     }
@@ -63,12 +59,20 @@ CSubControlPanel::CSubControlPanel(IDisplayCommands& commands, CDialogBase* owne
             AddPage(new CSubPictureAdjustmentPellarPanel(commands, pageCode, this));
             continue;
         }
-        if (specs[i].kind == Kind::Other && group != 0 && GetOtherPanelVariant() != 10) {
-            AddPage(new CSubOtherPellarPanel(commands, pageCode, this));
+        if (specs[i].kind == Kind::Other && group != 0) {
+            if (GetOtherPanelVariant() == 10) {
+                AddPage(new CSubOtherMirelPanel(commands, pageCode, this));
+            } else {
+                AddPage(new CSubOtherPellarPanel(commands, pageCode, this));
+            }
             continue;
         }
         if (specs[i].kind == Kind::ColorMatching) {
             AddPage(new CSubColorMatchingCorrinPanel(commands, pageCode, this));
+            continue;
+        }
+        if (specs[i].kind == Kind::Remote) {
+            AddPage(new CSubRemoteControl(commands, pageCode, this));
             continue;
         }
         AddPage(new CSubPageStandIn(specs[i].kind, base + static_cast<int>(i), specs[i].templateId, specs[i].titleKey,

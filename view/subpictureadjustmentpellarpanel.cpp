@@ -1,6 +1,6 @@
 #include "view/subpictureadjustmentpellarpanel.h"
 
-#include "view/pellarpagesupport.h"
+#include "view/subotherpanelbase.h"
 
 #include "app/appglobals.h"
 #include "app/messagemanager.h"
@@ -37,7 +37,8 @@
 #include <cmath>
 #include <limits>
 
-using namespace PellarPage;
+// The second-generation pages' helpers on the Pellar device model.
+using namespace OtherPage;
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "view/subcolormatchingcorrinpanel.h"
 #include "view/subcontrolpanelbase.h"
 #include "view/subpagestandin.h"
+#include "view/subremotecontrol.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -356,19 +357,22 @@ TEST_F(MainWindowTest, LeavingAPageAsksOnlyWithoutAutoTransferAndEmptiesTheHisto
     EXPECT_EQ(history.GetBatchCount(), 0);
     EXPECT_FALSE(t.frame.MenuAction(CMainFrame::kUndoId)->isEnabled());  // WM_UPDATE_UNDO_REDO handled
 
-    // Off: No stays on the page with its edits; Yes leaves.
+    // Off: No stays on the page with its edits; Yes leaves. (The remote page has no edits.)
     t.control<QCheckBox>(CMainControlPanel::kAutoTransferId)->click();
     ASSERT_EQ(AutoTransfer.load(), 0);
-    t.page(23)->MarkEdited();
+    tabs->setCurrentIndex(0);
+    Settle();
+    ASSERT_TRUE(t.boxes.shown.empty());
+    t.MarkEdited(20);
     history.Push(batch, batch);
     t.boxes.answers = {7, 6};
-    tabs->setCurrentIndex(0);
-    EXPECT_EQ(tabs->currentIndex(), 3);
-    EXPECT_TRUE(t.page(23)->HasEditData());
-    EXPECT_EQ(history.GetBatchCount(), 1);
-    tabs->setCurrentIndex(0);
+    tabs->setCurrentIndex(3);
     EXPECT_EQ(tabs->currentIndex(), 0);
-    EXPECT_FALSE(t.page(23)->HasEditData());
+    EXPECT_TRUE(t.sub()->FindPage(20)->HasEditData());
+    EXPECT_EQ(history.GetBatchCount(), 1);
+    tabs->setCurrentIndex(3);
+    EXPECT_EQ(tabs->currentIndex(), 3);
+    EXPECT_FALSE(t.sub()->FindPage(20)->HasEditData());
     EXPECT_EQ(history.GetBatchCount(), 0);
     EXPECT_EQ(t.boxes.shown, (std::vector<std::string>{"Question.ClearEditData", "Question.ClearEditData"}));
 }
@@ -385,7 +389,8 @@ TEST_F(MainWindowTest, LeavingTheRemotePageAfterItsCommandsOffersToReadAgain)
         tabs->setCurrentIndex(3);
         Settle();
         ASSERT_EQ(t.sub()->GetPageCode(), 23);
-        t.page(23)->SetReCacheFlag();
+        // A reported click of the remote page (no display is checked, nothing is sent).
+        static_cast<CSubRemoteControl*>(t.sub()->FindPage(23))->ReportJobResult(0, true);
         t.boxes.shown.clear();
         t.boxes.answers = {answer};
         tabs->setCurrentIndex(0);

@@ -8,6 +8,7 @@
 #include "model/pellardisplaydevice.h"
 #include "tests/view/mainwindowtestsupport.h"
 #include "view/subcontrolpanel.h"
+#include "view/subothermirelpanel.h"
 #include "view/subotherpellarpanel.h"
 
 #include <QComboBox>
@@ -44,6 +45,16 @@ public:
     CommandHistory& History() override { return GetDisplayCommandManager().GetSendMgr().History(); }
 };
 
+// The codes of a table in its order.
+inline std::vector<int> CodesOf(OsdOptionTable table)
+{
+    std::vector<int> codes;
+    for (const OsdOption& option : table) {
+        codes.push_back(option.code);
+    }
+    return codes;
+}
+
 inline bool BatchHas(const std::vector<std::string>& batch, const std::string& text)
 {
     for (const std::string& request : batch) {
@@ -71,16 +82,28 @@ protected:
         return display;
     }
 
+    // Every value of the position group known on the display, sizes editable.
+    static void KnowGeometry(CPellarDisplayDevice& display)
+    {
+        display.SetHorizontalPosition(5);
+        display.SetVerticalPosition(6);
+        display.SetHorizontalSize(7);
+        display.SetVerticalSize(8);
+        display.Set11PixelMode(0);
+        display.SetOverScan(1);
+    }
+
     static int GetFirstInputCode() { return GetInputFamilyBase(GetInputFamily()); }
 
-    // Builds the sub-control panel and returns its other-settings page.
-    CSubOtherPellarPanel& MakePage()
+    // Builds the sub-control panel and returns its other-settings page (of type Page).
+    template <typename Page = CSubOtherPellarPanel>
+    Page& MakePage()
     {
         m_panel = std::make_unique<CSubControlPanel>(m_commands, nullptr);
         m_panel->messageBox = m_boxes.Box();
         m_panel->InitDialog();
         for (CSubPanelBase* page : m_panel->Pages()) {
-            if (auto* other = dynamic_cast<CSubOtherPellarPanel*>(page)) {
+            if (auto* other = dynamic_cast<Page*>(page)) {
                 other->InitDialog();
                 return *other;
             }
@@ -98,7 +121,7 @@ protected:
         return page;
     }
 
-    static QComboBox* Combo(CSubOtherPellarPanel& page, int id) { return page.ControlAs<QComboBox>(id); }
+    static QComboBox* Combo(CSettingsPageBase& page, int id) { return page.ControlAs<QComboBox>(id); }
     static std::vector<int> Codes(QComboBox* combo)
     {
         std::vector<int> codes;

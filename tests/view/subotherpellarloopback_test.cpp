@@ -4,7 +4,7 @@
 // backup-input transfer sends the chosen mode to every checked display. Screenshots of the page
 // for model types 20 and 4 are saved for a person to look at.
 
-#include "tests/view/settingspageloopbacksupport.h"
+#include "tests/view/otherpageloopbacksupport.h"
 #include "view/common/editex.h"
 #include "view/maincontrolpanel.h"
 #include "view/settingspagebase.h"
@@ -17,10 +17,7 @@
 
 namespace {
 
-class SubOtherPellarLoopbackTest : public SettingsPageLoopbackTest {
-protected:
-    CSubOtherPellarPanel& OpenOtherPage(CMainFrame& frame) { return OpenPage<CSubOtherPellarPanel>(frame); }
-};
+class SubOtherPellarLoopbackTest : public OtherPageLoopbackTest<CSubOtherPellarPanel> {};
 
 int Count(const std::vector<std::string>& calls, const std::string& call)
 {
@@ -100,27 +97,7 @@ TEST_F(SubOtherPellarLoopbackTest, TheBackupTransferSendsTheModeToEveryCheckedDi
         Device(0).SetChangingMode(0);
     }
     page.UpdateFromDevice();
-    Device(0).SetSelected(true);
-    Device(2).SetSelected(true);
-    Device(1).SetSelected(false);
-    frame.View()->MainControlPanel()->GetDlgItemAs<QCheckBox>(CMainControlPanel::kAutoTransferId)->click();
-    ASSERT_EQ(AutoTransfer.load(), 0);
-    ChooseItem(page.ControlAs<QComboBox>(CSubOtherPellarPanel::kInputChangeModeId), 2);
-    ChooseItem(page.ControlAs<QComboBox>(CSubOtherPellarPanel::kPrimaryInputId), 9);
-    ChooseItem(page.ControlAs<QComboBox>(CSubOtherPellarPanel::kSecondaryInputId), 1);
-    for (int i : {0, 1, 2}) {
-        m_wall->Display(static_cast<size_t>(i)).ClearReceived();
-    }
-    page.ControlAs<QPushButton>(CSubOtherPellarPanel::kBackupTransferId)->click();
-    for (int i : {0, 2}) {
-        const std::vector<std::string> frames = FramesWith(m_wall->Display(static_cast<size_t>(i)), "SBI");
-        ASSERT_EQ(frames.size(), 2U) << i;
-        EXPECT_EQ(frames[1].find("NOR"), frames[1].find("SBI") + 4) << frames[1];
-        EXPECT_TRUE(FramesWith(m_wall->Display(static_cast<size_t>(i)), "CHM").empty());
-        EXPECT_EQ(Device(i).GetInputChangeMode(), InputChangeMode::Normal);
-    }
-    EXPECT_TRUE(m_wall->Display(1).Received().empty());
-    EXPECT_FALSE(page.EditCopy().GetInputChangeMode());
+    ExpectNormalBackupTransfer(frame, page, 9, 1);
     frame.close();
 }
 

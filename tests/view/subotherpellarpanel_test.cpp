@@ -16,15 +16,6 @@ namespace {
 
 constexpr int kOtherTab = 2;  // model group 4: picture, colour matching, other, remote
 
-std::vector<int> CodesOf(OsdOptionTable table)
-{
-    std::vector<int> codes;
-    for (const OsdOption& option : table) {
-        codes.push_back(option.code);
-    }
-    return codes;
-}
-
 class SubOtherPellarPanelTest : public SettingsPageTest {
 protected:
     CSubOtherPellarPanel& ShowPage()

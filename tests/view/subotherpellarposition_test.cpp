@@ -1,6 +1,7 @@
 // The position group of the second-generation other page: which sizes the over scan and the 1:1
-// pixel mode leave editable, Default on the enabled edits only, and the auto setup against a
-// simulated display on loopback (block 127.0.93.x), its poll on the fake clock.
+// pixel mode leave editable, the tiling rule of model type 4, Default on the enabled edits only,
+// and against a simulated display on loopback (blocks 127.0.93.x and 127.0.96.x) the auto setup
+// with its poll on the fake clock and the re-read that over scan on needs for unknown sizes.
 
 #include "model/cachemanager.h"
 #include "platform/clock.h"
@@ -17,18 +18,7 @@ namespace {
 
 constexpr int kOtherTab = 2;  // model group 4: picture, colour matching, other, remote
 
-class SubOtherPellarPositionTest : public SettingsPageTest {
-protected:
-    static void KnowGeometry(CPellarDisplayDevice& display)
-    {
-        display.SetHorizontalPosition(5);
-        display.SetVerticalPosition(6);
-        display.SetHorizontalSize(7);
-        display.SetVerticalSize(8);
-        display.Set11PixelMode(0);
-        display.SetOverScan(1);
-    }
-};
+class SubOtherPellarPositionTest : public SettingsPageTest {};
 
 }  // namespace
 
@@ -53,6 +43,45 @@ TEST_F(SubOtherPellarPositionTest, OverScanOffAndOneToOneOnLockTheSizes)
     EXPECT_EQ(page.EditCopy().Get11PixelMode(), 1);
     EXPECT_FALSE(hSize->isEnabled());
     EXPECT_FALSE(vSize->isEnabled());
+}
+
+TEST_F(SubOtherPellarPositionTest, OnModelType4TilingLocksOneToOneAndOverScanExceptOnThePcInput)
+{
+    const ScopedModelType model(4);
+    constexpr int kPcInput = 105;
+    tagTilingInfo tiling;
+    tiling.enable = 1;
+    const struct {
+        int input;
+        int tilingEnable;
+        bool locked;
+    } cases[] = {{0, 1, true}, {kPcInput, 1, false}, {0, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.input << " " << c.tilingEnable);
+        m_panel.reset();
+        ClearDevices();
+        CPellarDisplayDevice& display = AddCurrentDisplay();
+        KnowGeometry(display);
+        display.SelectInput(c.input != 0 ? c.input : GetFirstInputCode());
+        ASSERT_EQ(c.input == kPcInput, display.GetCurrentInput()->code == kPcInput);
+        tiling.enable = c.tilingEnable;
+        display.SetTilingInfo(&tiling);
+        CSubOtherPellarPanel& page = ShowOtherPage();
+        EXPECT_EQ(page.Control(1026)->isEnabled(), !c.locked);
+        EXPECT_EQ(page.Control(1027)->isEnabled(), !c.locked);
+        // Locked combos leave the sizes to themselves: over scan on and 1:1 off keep them open.
+        EXPECT_TRUE(page.Edit(CSubOtherPellarPanel::kHSizeId)->isEnabled());
+    }
+    // Only the over scan known: the rule locks it; the 1:1 combo is disabled as unknown.
+    m_panel.reset();
+    ClearDevices();
+    CPellarDisplayDevice& display = AddCurrentDisplay();
+    display.SetOverScan(1);
+    tiling.enable = 1;
+    display.SetTilingInfo(&tiling);
+    CSubOtherPellarPanel& page = ShowOtherPage();
+    EXPECT_FALSE(page.Control(1026)->isEnabled());
+    EXPECT_FALSE(page.Control(1027)->isEnabled());
 }
 
 TEST_F(SubOtherPellarPositionTest, DefaultZeroesOnlyTheEnabledPositionsAndSizesThroughTheChangePath)
@@ -106,7 +135,7 @@ protected:
         SimWallConfig config;
         config.modelType = ModelType.load();
         config.count = 1;
-        config.firstAddress = "127.0.93.1";
+        config.firstAddress = m_address;
         config.port = 0;
         config.udpPort = -1;
         m_wall = std::make_unique<CSimDisplayWall>(config);
@@ -134,6 +163,7 @@ protected:
     CSimDisplay& Sim() { return m_wall->Display(0); }
     static int RunJob() { return CSubOtherPellarPanel::AutoSetupJob(GetDisplayDeviceManager().AcquireCurrentDevice()); }
 
+    const char* m_address = "127.0.93.1";
     ScopedConnectionMode m_lan{kConnectionModeLan};
     FakeClock m_clock;
     ScopedClock m_scopedClock{m_clock};
@@ -193,4 +223,60 @@ TEST_F(AutoSetupLoopbackTest, TheButtonRunsItInTheWaitDialogAndNamesTheFailure)
     });
     button->click();
     EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Error.FailedAutoSetup", "Error.InvalidAutoSetup"}));
+}
+
+namespace {
+
+class OverScanLoopbackTest : public AutoSetupLoopbackTest {
+protected:
+    OverScanLoopbackTest() { m_address = "127.0.96.40"; }
+
+    static std::vector<std::string> Frames(CSimDisplay& sim)
+    {
+        std::vector<std::string> frames;
+        for (const std::vector<uint8_t>& request : sim.Received()) {
+            frames.emplace_back(request.begin(), request.end());
+        }
+        return frames;
+    }
+    static bool Has(const std::string& frame, const char* text) { return frame.find(text) != std::string::npos; }
+};
+
+}  // namespace
+
+TEST_F(OverScanLoopbackTest, OverScanOnWithUnknownSizesReadsTheGroupFirstAndThenClearsTheMenu)
+{
+    auto& display = static_cast<CPellarDisplayDevice&>(*GetDisplayDeviceManager().GetCurrentDevice());
+    display.SetHorizontalPosition(5);
+    display.SetVerticalPosition(6);
+    display.Set11PixelMode(0);
+    display.SetOverScan(0);
+    CSubOtherPellarPanel& page = MakePage();
+    m_panel->SelectTabAsUser(kOtherTab);
+    page.UpdateFromDevice();
+    ASSERT_FALSE(page.Edit(CSubOtherPellarPanel::kHSizeId)->isEnabled());
+
+    // Off, and on with the sizes known, send nothing themselves (AutoTransfer is off).
+    Sim().ClearReceived();
+    Choose(Combo(page, 1027), 0);
+    EXPECT_TRUE(Sim().Received().empty());
+
+    Choose(Combo(page, 1027), 1);
+    const std::vector<std::string> frames = Frames(Sim());
+    ASSERT_GE(frames.size(), 2U);
+    EXPECT_TRUE(Has(frames.back(), "VDO")) << frames.back();
+    for (size_t i = 0; i + 1 < frames.size(); ++i) {
+        EXPECT_FALSE(Has(frames[i], "VDO")) << i << " " << frames[i];
+    }
+    // The whole group was forgotten and read again, so the sizes are known and editable now.
+    EXPECT_TRUE(display.GetHorizontalSize());
+    EXPECT_TRUE(display.GetVerticalSize());
+    EXPECT_TRUE(display.GetHorizontalPosition());
+    EXPECT_TRUE(page.Edit(CSubOtherPellarPanel::kHSizeId)->isEnabled());
+    EXPECT_TRUE(page.Edit(CSubOtherPellarPanel::kVSizeId)->isEnabled());
+
+    Sim().ClearReceived();
+    Choose(Combo(page, 1027), 0);
+    Choose(Combo(page, 1027), 1);
+    EXPECT_TRUE(Sim().Received().empty());
 }

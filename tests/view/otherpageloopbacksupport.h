@@ -1,0 +1,50 @@
+#pragma once
+// What the loopback tests of the two other-settings pages share beyond the settings-page
+// fixture: the other-settings tab of Page and the Normal backup transfer both pages make.
+
+#include "tests/view/settingspageloopbacksupport.h"
+#include "view/maincontrolpanel.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+#include <optional>
+#include <utility>
+
+template <typename Page>
+class OtherPageLoopbackTest : public SettingsPageLoopbackTest {
+protected:
+    // The main window up, the first display selected, the other-settings tab shown.
+    Page& OpenOtherPage(CMainFrame& frame) { return OpenPage<Page>(frame); }
+
+    // With the first and third display checked and AutoTransfer off, Normal with these inputs is
+    // chosen and transferred: both checked displays get the mode and the Normal parameters and no
+    // changing mode, the unchecked one nothing.
+    void ExpectNormalBackupTransfer(CMainFrame& frame, Page& page, int primary, int secondary)
+    {
+        Device(0).SetSelected(true);
+        Device(1).SetSelected(false);
+        Device(2).SetSelected(true);
+        frame.View()->MainControlPanel()->GetDlgItemAs<QCheckBox>(CMainControlPanel::kAutoTransferId)->click();
+        ASSERT_EQ(AutoTransfer.load(), 0);
+        ChooseItem(page.template ControlAs<QComboBox>(Page::kInputChangeModeId), 2);
+        ChooseItem(page.template ControlAs<QComboBox>(Page::kPrimaryInputId), primary);
+        ChooseItem(page.template ControlAs<QComboBox>(Page::kSecondaryInputId), secondary);
+        for (size_t i = 0; i < m_wall->Count(); ++i) {
+            m_wall->Display(i).ClearReceived();
+        }
+        page.template ControlAs<QPushButton>(Page::kBackupTransferId)->click();
+        for (int i : {0, 2}) {
+            CSimDisplay& sim = m_wall->Display(static_cast<size_t>(i));
+            const std::vector<std::string> frames = FramesWith(sim, "SBI");
+            ASSERT_EQ(frames.size(), 2U) << i;
+            EXPECT_EQ(frames[1].find("NOR"), frames[1].find("SBI") + 4) << frames[1];
+            EXPECT_TRUE(FramesWith(sim, "SBI:CHM").empty()) << i;
+            EXPECT_EQ(Device(i).GetInputChangeMode(), InputChangeMode::Normal);
+            EXPECT_EQ(Device(i).GetBackupInputSetting(2),
+                      std::make_pair(std::optional<int>(primary), std::optional<int>(secondary)));
+        }
+        EXPECT_TRUE(m_wall->Display(1).Received().empty());
+        EXPECT_FALSE(page.EditCopy().GetInputChangeMode());
+    }
+};
