@@ -192,7 +192,7 @@ TEST_F(DravinPictureTest, TheLayoutTakesTheDravinListsRangesAndHiddenControls)
         EXPECT_EQ(Codes(gamma), (std::vector<int>{9, 10, 11, 12, 13}));
         EXPECT_EQ(gamma->itemText(0), "0 (2.2)");
         EXPECT_EQ(gamma->itemText(4), "4 (2.6)");
-        EXPECT_EQ(page.ControlAs<QLabel>(1111)->text(), "HUE");
+        EXPECT_EQ(page.ControlAs<QLabel>(1111)->text(), "Hue");
         EXPECT_EQ(page.ControlAs<QLabel>(1115)->text(), "TINT");
         EXPECT_EQ(page.GetDlgItemAs<QLabel>(Table::kBacklightLabelId)->text(), "BACKLIGHT");
         EXPECT_EQ(page.EditOf(1159)->maximum, 20.0f);

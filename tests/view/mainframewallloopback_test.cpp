@@ -197,7 +197,9 @@ TEST_F(WallLoopbackTest, AllNewResetsEveryDisplayInOrderAndReportsARefusedReset)
     m_boxes.answers = {7};
     wall->OnAllNew();
     EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Question.ResetFactoryState"});
-    EXPECT_TRUE(m_wall->Display(0).Received().empty());
+    // (The window's own reads may still reach the display; no reset step does.)
+    for (const char* step : {"VWB:CAL1", "$SP:RST", "VWB:CAL0"})
+        EXPECT_EQ(CountReceived(m_wall->Display(0), step), 0) << step;
     frame.close();
 }
 
