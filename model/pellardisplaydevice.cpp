@@ -160,6 +160,23 @@ void CPellarDisplayDevice::ClearOsdLanguage() { const auto lock = Lock(); m_osdL
 void CPellarDisplayDevice::ClearPcInputMode() { const auto lock = Lock(); m_pcInputMode.reset(); }
 void CPellarDisplayDevice::ClearAudioMute() { const auto lock = Lock(); m_audioMute.reset(); }
 
+void CPellarDisplayDevice::ClearDynamicBacklight()
+{
+    const auto lock = Lock();
+    if (m_currentInput != nullptr)
+        m_currentInput->dynamicBacklight.reset();
+}
+
+void CPellarDisplayDevice::ClearBeamtagSettings()
+{
+    const auto lock = Lock();
+    m_beamtagFunction.reset();
+    if (PictureSetting* setting = GetCurrentPictureSetting())
+        setting->Place(kPlaceBeamtagBacklight).reset();
+}
+
+void CPellarDisplayDevice::ClearAmbientLightSensor() { const auto lock = Lock(); m_ambientLightSensor.reset(); }
+
 // --- colour adjustment and colour matching -------------------------------------------------
 
 std::optional<int> CPellarDisplayDevice::Get6SegmentColorValue(int color, int component) const

@@ -56,6 +56,11 @@ public:
     void ClearOsdLanguage();
     void ClearPcInputMode();
     void ClearAudioMute();
+    // Single picture-page values: the current input's dynamic backlight control, the Beamtag
+    // function with the current picture setting's Beamtag backlight, the ambient light sensor.
+    void ClearDynamicBacklight();
+    void ClearBeamtagSettings();
+    void ClearAmbientLightSensor();
 
     // Current picture setting of the current input.
     std::optional<int> GetBackLight() const;

@@ -8,6 +8,7 @@
 #include "view/subotherorvelpanel.h"
 #include "view/subotherpellarpanel.h"
 #include "view/subpictureadjustmentorvelpanel.h"
+#include "view/subpictureadjustmentpellarpanel.h"
 #include "view/subpagestandin.h"
 #include "view/subremotecontrol.h"
 
@@ -62,6 +63,10 @@ CSubControlPanel::CSubControlPanel(IDisplayCommands& commands, CDialogBase* owne
         }
         if (group == 0 && specs[i].kind == Kind::Other) {
             AddPage(new CSubOtherOrvelPanel(commands, pageCode, this));
+            continue;
+        }
+        if (specs[i].kind == Kind::Picture && group != 0) {
+            AddPage(new CSubPictureAdjustmentPellarPanel(commands, pageCode, this));
             continue;
         }
         if (specs[i].kind == Kind::Other && group != 0) {

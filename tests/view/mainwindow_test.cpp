@@ -3,6 +3,7 @@
 
 #include "app/monitortable.h"
 #include "control/commandsendmgr.h"
+#include "model/pellardisplaydevice.h"
 #include "tests/view/mainwindowtestsupport.h"
 #include "view/childview.h"
 #include "view/common/checklistboxex.h"
@@ -40,7 +41,12 @@ struct FrameUnderTest {
     {
         return main()->GetDlgItemAs<T>(id);
     }
-    CSubPageStandIn* page(int code) const { return static_cast<CSubPageStandIn*>(sub()->FindPage(code)); }
+    CSubPageStandIn* page(int code) const { return dynamic_cast<CSubPageStandIn*>(sub()->FindPage(code)); }
+    // An edit on a real second-generation page: a value in its edit copy.
+    void MarkEdited(int code) const
+    {
+        static_cast<CPellarDisplayDevice*>(sub()->FindPage(code)->GetEditDevice())->SetEcoMode(1);
+    }
     std::vector<int> codes() const
     {
         std::vector<int> result;
@@ -318,7 +324,7 @@ TEST_F(MainWindowTest, SelectionRebindsTheThreadsInOrderAndARefusalKeepsThePrevi
     // With page edits and Auto Transfer off, No to the question keeps the display.
     t.control<QCheckBox>(CMainControlPanel::kAutoTransferId)->click();
     ASSERT_EQ(AutoTransfer.load(), 0);
-    static_cast<CSubPageStandIn*>(t.sub()->GetCurrentPage())->MarkEdited();
+    t.MarkEdited(t.sub()->GetPageCode());  // the real picture page
     t.boxes.answers = {7};
     t.main()->DisplayList()->setCurrentRow(0);
     Settle();
@@ -339,7 +345,7 @@ TEST_F(MainWindowTest, LeavingAPageAsksOnlyWithoutAutoTransferAndEmptiesTheHisto
 
     // Auto Transfer on: the edits go without a question.
     ASSERT_EQ(AutoTransfer.load(), 1);
-    t.page(20)->MarkEdited();
+    t.MarkEdited(20);  // the real picture page
     history.Push(batch, batch);
     t.main()->UpdateUndoRedoMenu();
     ASSERT_TRUE(t.frame.MenuAction(CMainFrame::kUndoId)->isEnabled());
@@ -347,7 +353,7 @@ TEST_F(MainWindowTest, LeavingAPageAsksOnlyWithoutAutoTransferAndEmptiesTheHisto
     tabs->setCurrentIndex(3);
     Settle();
     EXPECT_TRUE(t.boxes.shown.empty());
-    EXPECT_FALSE(t.page(20)->HasEditData());
+    EXPECT_FALSE(t.sub()->FindPage(20)->HasEditData());
     EXPECT_EQ(history.GetBatchCount(), 0);
     EXPECT_FALSE(t.frame.MenuAction(CMainFrame::kUndoId)->isEnabled());  // WM_UPDATE_UNDO_REDO handled
 
@@ -357,16 +363,16 @@ TEST_F(MainWindowTest, LeavingAPageAsksOnlyWithoutAutoTransferAndEmptiesTheHisto
     tabs->setCurrentIndex(0);
     Settle();
     ASSERT_TRUE(t.boxes.shown.empty());
-    t.page(20)->MarkEdited();
+    t.MarkEdited(20);
     history.Push(batch, batch);
     t.boxes.answers = {7, 6};
     tabs->setCurrentIndex(3);
     EXPECT_EQ(tabs->currentIndex(), 0);
-    EXPECT_TRUE(t.page(20)->HasEditData());
+    EXPECT_TRUE(t.sub()->FindPage(20)->HasEditData());
     EXPECT_EQ(history.GetBatchCount(), 1);
     tabs->setCurrentIndex(3);
     EXPECT_EQ(tabs->currentIndex(), 3);
-    EXPECT_FALSE(t.page(20)->HasEditData());
+    EXPECT_FALSE(t.sub()->FindPage(20)->HasEditData());
     EXPECT_EQ(history.GetBatchCount(), 0);
     EXPECT_EQ(t.boxes.shown, (std::vector<std::string>{"Question.ClearEditData", "Question.ClearEditData"}));
 }

@@ -37,6 +37,9 @@ void CSpinButtonCtrl::SetBuddy(CEditEx* edit)
 
 void CSpinButtonCtrl::Step(int steps)
 {
+    if (deltaHandler && deltaHandler(steps)) {
+        return;
+    }
     if (!m_buddy) {
         return;
     }

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class CEditEx;
 class QToolButton;
 
@@ -22,6 +24,10 @@ public:
 
     // Moves the buddy's value by steps (negative: down).
     void Step(int steps);
+
+    // Sees every press first (steps as Step gets them); when it answers true the spin leaves
+    // the buddy alone, as the handler has taken care of the value.
+    std::function<bool(int steps)> deltaHandler;
 
 private:
     int m_lower = 0;
