@@ -3,6 +3,7 @@
 #include "app/stringtable.h"
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
+#include "view/subcalibrationpanel.h"
 #include "view/subotherpellarpanel.h"
 #include "view/subpagestandin.h"
 
@@ -59,6 +60,10 @@ CSubControlPanel::CSubControlPanel(IDisplayCommands& commands, CDialogBase* owne
         const int pageCode = base + static_cast<int>(i);
         if (specs[i].kind == Kind::Other && group != 0 && GetOtherPanelVariant() != 10) {
             AddPage(new CSubOtherPellarPanel(commands, pageCode, this));
+            continue;
+        }
+        if (specs[i].kind == Kind::Calibration) {
+            AddPage(new CSubCalibrationPanel(pageCode, this));
             continue;
         }
         AddPage(new CSubPageStandIn(specs[i].kind, base + static_cast<int>(i), specs[i].templateId, specs[i].titleKey,
