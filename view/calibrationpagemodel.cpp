@@ -611,6 +611,10 @@ int CCalibrationPageModel::RunCalibration(int sensorType, const CalibrationPageT
     result = steps();
     calc->Finish();
     m_manager.DeleteCalculator();
+    // Finishing leaves the display in the picture mode the tables were made for; the user's own
+    // mode, read before the run, is put back.
+    if (!first && pictureMode >= 0)
+        m_port->SetPictureMode(device, pictureMode);
     if (result == 0) {
         setBar(100);
         GetClock().Sleep(1000);

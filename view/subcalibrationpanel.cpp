@@ -300,7 +300,7 @@ void CSubCalibrationPanel::BuildControls()
     connect(GetDlgItemAs<QCheckBox>(1269), &QCheckBox::clicked, this, [this] { OnGamma22Check(); });
     connect(GetDlgItemAs<QCheckBox>(kFirstRowId + 1), &QCheckBox::clicked, this, [this] { On9300KCheck(); });
     for (int id = kUser1XId; id <= kUser1XId + 3; ++id) {
-        connect(GetDlgItemAs<CEditEx>(id), &QLineEdit::textEdited, this, [this, id] { OnUserTargetEdited(id); });
+        connect(GetDlgItemAs<CEditEx>(id), &QLineEdit::textChanged, this, [this, id] { OnUserTargetEdited(id); });
     }
 }
 
@@ -419,18 +419,10 @@ void CSubCalibrationPanel::SetupColorTemperatureChecks()
     GetDlgItem(kUserBaseComboId)->hide();
     SetTextByKey(kUser2CheckId, "OSD.PICTURE.TEMPUSER2");
     GetDlgItem(kUser2ComboId)->hide();
-    for (int id = kUser1XId; id <= kUser1XId + 3; ++id) {
-        auto* edit = GetDlgItemAs<CEditEx>(id);
-        edit->numeric = 1;
-        edit->unsignedOnly = 1;
-        edit->integerOnly = 0;
-        edit->decimals = 4;
-        const bool x = (id - kUser1XId) % 2 == 0;
-        edit->minimum = 0.2f;
-        edit->maximum = x ? 0.6f : 0.5f;
-        edit->notifyChanges = 0;
-        edit->setText(QStringLiteral("0.0"));
-    }
+    // Free text: OnUserTargetEdited keeps them to four positive decimals as they are typed, and
+    // the run and the file check their range.
+    for (int id = kUser1XId; id <= kUser1XId + 3; ++id)
+        GetDlgItemAs<CEditEx>(id)->setText(QStringLiteral("0.0"));
 }
 
 void CSubCalibrationPanel::FillUserBaseCombo()
@@ -483,7 +475,7 @@ void CSubCalibrationPanel::ClearReadings()
         SetText(id, QStringLiteral("--"));
 }
 
-void CSubCalibrationPanel::ShowReading(const SensorMeasurement& reading)
+void CSubCalibrationPanel::OnMeterReading(const SensorMeasurement& reading)
 {
     const std::array<std::string, 5> texts = FormatReading(reading);
     const int ids[5] = {kLvId, kTId, kDuvId, kXId, kYId};
@@ -496,7 +488,7 @@ bool CSubCalibrationPanel::OnAppMessage(unsigned message, uintptr_t wParam, intp
     if (message == WM_METER_READING) {
         SensorMeasurement reading;
         if (m_sink->TakeReading(reading))
-            ShowReading(reading);
+            OnMeterReading(reading);
         return true;
     }
     return CSubPanelBase::OnAppMessage(message, wParam, lParam);

@@ -77,6 +77,8 @@ public:
     void OnZeroCalibration();
     void OnTestMeasurement();
     int SensorType() const;
+    // A test-measurement reading in the five value edits, "--" for a value that does not qualify.
+    void OnMeterReading(const SensorMeasurement& reading);
 
     void UpdateCalibrationButton();
     void ShowEstimatedMaxLuminance();
@@ -120,7 +122,6 @@ private:
     void FillMeterCombo();
     void FillUserBaseCombo();
     void ClearReadings();
-    void ShowReading(const SensorMeasurement& reading);
     void SetText(int id, const QString& text);
     void SetTextByKey(int id, const char* key);
     int Box(const std::string& textOrKey, unsigned style);
