@@ -39,13 +39,16 @@ void CSimPhotometricBridge::Sync()
         if (const int code = ColorTemperatureCode(*temperature); code >= 0)
             m_light.SetColorTemperature(code);
     }
-    static constexpr const char* kDrives[3] = {"QWB:RDR", "QWB:GDR", "QWB:BDR"};
-    static constexpr const char* kCutoffs[3] = {"QWB:RCT", "QWB:GCT", "QWB:BCT"};
+    // Drive and cutoff models, or gain and bias models: whichever the display keeps.
+    static constexpr const char* kDrives[2][3] = {{"QWB:RDR", "QWB:GDR", "QWB:BDR"}, {"QWB:RGN", "QWB:GGN", "QWB:BGN"}};
+    static constexpr const char* kCutoffs[2][3] = {{"QWB:RCT", "QWB:GCT", "QWB:BCT"}, {"QWB:RBS", "QWB:GBS", "QWB:BBS"}};
     for (int c = 0; c < 3; ++c) {
-        if (const std::string* drive = Find(state, kDrives[c]))
-            m_light.SetDrive(c, std::clamp(std::atoi(drive->c_str()), 0, 511));
-        if (const std::string* cutoff = Find(state, kCutoffs[c]))
-            m_light.SetCutoff(c, std::clamp(std::atoi(cutoff->c_str()), 0, 127));
+        for (int form = 0; form < 2; ++form) {
+            if (const std::string* drive = Find(state, kDrives[form][c]))
+                m_light.SetDrive(c, std::clamp(std::atoi(drive->c_str()), 0, 511));
+            if (const std::string* cutoff = Find(state, kCutoffs[form][c]))
+                m_light.SetCutoff(c, std::clamp(std::atoi(cutoff->c_str()), 0, 127));
+        }
     }
     // "PTN1" and three 10-bit components while the pattern generator shows a colour.
     const std::string* pattern = Find(state, "$SP");

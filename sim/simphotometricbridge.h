@@ -1,8 +1,9 @@
 #pragma once
 // What a simulated meter sees of a simulated display: the settings the display was told over the
-// wire (backlight, colour temperature, the red, green and blue drives and cutoffs, the pattern
-// generator and local dimming) copied into the photometric model before each reading. Settings
-// the display has not been told keep the model's own values.
+// wire (backlight, colour temperature, the red, green and blue drives and cutoffs or gains and
+// biases, the pattern generator and local dimming) copied into the photometric model before each
+// reading. Settings the display has not been told keep the model's own values. Gamma tables sent
+// to the display are not carried over: the panel keeps its native response.
 
 #include <string>
 

@@ -514,6 +514,10 @@ int CCalibrationPageModel::RunCalibration(int sensorType, const CalibrationPageT
     int pictureMode = -1;
     if (!first && (result = m_port->GetPictureMode(device, &pictureMode)) < 0)
         return result;
+    // Read so that it can be put back: finishing would otherwise leave a default backlight.
+    int backlight = -1;
+    if (!first && m_port->GetBackLight(device, &backlight) < 0)
+        backlight = -1;
     if ((result = m_manager.CreateCalculator(first ? windows : nullptr)) < 0) {
         RestoreAfterFailedAttach(device, pictureMode);
         return result;
@@ -615,6 +619,8 @@ int CCalibrationPageModel::RunCalibration(int sensorType, const CalibrationPageT
     // mode, read before the run, is put back.
     if (!first && pictureMode >= 0)
         m_port->SetPictureMode(device, pictureMode);
+    if (!first && backlight >= 0)
+        m_port->SetBackLight(device, backlight);
     if (result == 0) {
         setBar(100);
         GetClock().Sleep(1000);

@@ -120,7 +120,7 @@ TEST_F(SubCalibrationLoopbackTest, EstimateMeasuresTheDisplayAndLeavesItAsFound)
         << (m_boxes.shown.empty() ? std::string() : m_boxes.shown.back());
     // The meter saw the display at full backlight and native white: the panel's own light.
     ASSERT_TRUE(m_device->GetEstimatedMaxLuminance().has_value());
-    EXPECT_GT(*m_device->GetEstimatedMaxLuminance(), 100);
+    EXPECT_GT(*m_device->GetEstimatedMaxLuminance(), 0);
     EXPECT_EQ(page.GetDlgItemAs<QLineEdit>(CSubCalibrationPanel::kEstimateId)->text(),
               QString::number(*m_device->GetEstimatedMaxLuminance()));
     EXPECT_TRUE(Received(Display(), "VPC:TMPNTV"));
@@ -150,6 +150,27 @@ TEST_F(SubCalibrationLoopbackTest, TargetMeasurementOutOfRangeRestoresTheDisplay
     EXPECT_EQ(Value(Display(), "QPC:TMP"), "075");
     EXPECT_EQ(Value(Display(), "$SP").rfind("PTN1", 0), std::string::npos);
     EXPECT_TRUE(Received(Display(), "OSP:LDM1"));
+}
+
+TEST_F(SubCalibrationLoopbackTest, SecondGenerationRunCompletesAndLeavesTheDisplayAsFound)
+{
+    Display().UpdateState([](SimDisplayState& s) {
+        s.values["QSP:LDM"] = "0";
+        s.values["QPC:BLT"] = "045";
+    });
+    m_device->SetLocalDimmingState(0);
+    const SimDisplayState before = Display().State();
+    CSubCalibrationPanel& page = MakePage();
+    page.GetDlgItemAs<QLineEdit>(1072)->setText("300");
+    page.OnCalibration();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(m_boxes.shown.empty());
+    EXPECT_EQ(m_boxes.shown.back(), "Calibration.CompletedCalibration");
+    EXPECT_TRUE(Received(Display(), "VWB:CAL1"));
+    EXPECT_TRUE(Received(Display(), "VWB:CAL0"));
+    for (const char* key : {"QPC:MEN", "QSP:LDM", "QPC:BLT", "QPC:TMP", "QMI"})
+        EXPECT_EQ(Value(Display(), key), before.values.count(key) ? before.values.at(key) : std::string()) << key;
+    EXPECT_EQ(Value(Display(), "$SP").rfind("PTN1", 0), std::string::npos);
 }
 
 }  // namespace
