@@ -365,6 +365,32 @@ TEST_F(CalibrationPageModelTest, SecondGenerationRunCompletesAndLeavesTheDisplay
     EXPECT_EQ(Last("SetTestPattern"), "SetTestPattern 0 1 1");
 }
 
+TEST_F(CalibrationPageModelTest, SkippedGammaKindsSendNothingButKeepTheirShare)
+{
+    CFakeMeterFactory factory(m_display);
+    ScopedCalibrationSensorFactory use(factory);
+    AddCurrentDisplay();
+    auto model = MakeModel();
+    ASSERT_EQ(model->ConnectSensor(SensorTypeCA410), 0);
+    ASSERT_EQ(model->Manager().CreateCalculator(nullptr), 0);
+    CalibrationPageTargets targets = RunTargets();  // model group 4: 2.4 and 2.6 unchecked
+    m_port.ClearCommands();
+    const size_t framesBefore = m_port.SentFrames().size();
+    struct Case {
+        int code;
+        double share;
+    };
+    for (const Case& c : {Case{258, 6.0}, Case{259, 6.0}, Case{7, 0.0}, Case{261, 6.0}}) {
+        double progress = 0.0;
+        EXPECT_EQ(model->SendGammaTables(c.code, targets, &progress), 0) << c.code;
+        EXPECT_EQ(progress, c.share) << c.code;
+    }
+    EXPECT_EQ(m_port.CountOf("SetGamma"), 0u);
+    EXPECT_EQ(m_port.SentFrames().size(), framesBefore);
+    model->Manager().GetCalculator()->Finish();
+    model->Manager().DeleteCalculator();
+}
+
 TEST_F(CalibrationPageModelTest, EmptyLuminanceEndsTheRunWithTheDisplayRestored)
 {
     CFakeMeterFactory factory(m_display);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include "sim/simphotometricdisplay.h"
 #include "tests/model/calibrationsimfixture.h"
 #include "tests/view/mainwindowtestsupport.h"
+#include "view/common/progressdialog.h"
 #include "view/subcalibrationpanel.h"
 
 namespace {
@@ -162,7 +165,21 @@ TEST_F(SubCalibrationLoopbackTest, SecondGenerationRunCompletesAndLeavesTheDispl
     const SimDisplayState before = Display().State();
     CSubCalibrationPanel& page = MakePage();
     page.GetDlgItemAs<QLineEdit>(1072)->setText("300");
+    // A picture of the progress dialog for a person to look at, taken while the run goes.
+    QTimer shot;
+    shot.setInterval(1);
+    bool taken = false;
+    QObject::connect(&shot, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<CProgressDialog*>(w);
+            if (!taken && progress && progress->isVisible() && progress->Position() > 20) {
+                taken = progress->grab().save(QCoreApplication::applicationDirPath() + "/../calibrationprogress.png");
+            }
+        }
+    });
+    shot.start();
     page.OnCalibration();
+    shot.stop();
     QCoreApplication::processEvents();
     ASSERT_FALSE(m_boxes.shown.empty());
     EXPECT_EQ(m_boxes.shown.back(), "Calibration.CompletedCalibration");
