@@ -1006,8 +1006,12 @@ void CSubCalibrationPanel::OnMeasureTarget()
                                                           "Error.Check_PowerStateColorSensor"}));
         return;
     }
-    ShowTargets(targets);
+    // The measured luminance is shown as measured (up to 10000); the model's range limits the
+    // edit again only for what the user types next.
     auto* luminance = GetDlgItemAs<CEditEx>(kLuminanceId);
+    luminance->minimum = 0.0f;
+    luminance->maximum = 10000.0f;
+    ShowTargets(targets);
     double minimum = 0.0, maximum = 0.0;
     GetLuminanceRange(&minimum, &maximum);
     if (static_cast<int>(minimum) < static_cast<int>(maximum)) {

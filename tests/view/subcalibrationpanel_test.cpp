@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -16,7 +18,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
+#include "app/monitortable.h"
 #include "app/stringtable.h"
 #include "app/textsubstitution.h"
 #include "model/calibrationsensorfactory.h"
@@ -27,6 +31,7 @@
 #include "sim/meter/simcalibrationdisplayport.h"
 #include "tests/model/calibrationsimfixture.h"
 #include "tests/view/mainwindowtestsupport.h"
+#include "view/colorpanelwindowhelper.h"
 #include "view/common/editex.h"
 #include "view/common/waitdialog.h"
 #include "view/subcalibrationpanel.h"
@@ -364,6 +369,60 @@ TEST_F(SubCalibrationPanelTest, RunsEndWithTheirMessageAndTheDisplayRestored)
     EXPECT_TRUE(Shown("Calibration.CompletedCalibration"));
     EXPECT_EQ(LastPortLine("SetPictureMode"), "SetPictureMode 304");
     EXPECT_EQ(LastPortLine("SetTestPattern"), "SetTestPattern 0 1 1");
+}
+
+TEST_F(SubCalibrationPanelTest, FirstGenerationRunPaintsItsPatchesInTheColourWindows)
+{
+    ScopedModelType model(3);
+    // One monitor for the colour window.
+    SetMonitorEnumerator([](MonitorTable& table) {
+        MonitorInfo info;
+        info.monitor = {0, 0, 320, 180};
+        info.workArea = info.monitor;
+        info.flags = kMonitorPrimary;
+        table.AddMonitorToTable(info);
+    });
+    GetMonitorTable().Clear();
+    struct ResetMonitors {
+        ~ResetMonitors()
+        {
+            SetMonitorEnumerator(nullptr);
+            GetMonitorTable().Clear();
+        }
+    } resetMonitors;
+    SimPhotometricDisplay display(SimPhotometricDisplay::Generation::First, FirstGenerationPanel());
+    CSimCalibrationDisplayPort port(display);
+    CFakeMeterFactory factory(display);
+    ScopedCalibrationSensorFactory use(factory);
+    AddCurrentDisplay();
+    m_page = std::make_unique<CSubCalibrationPanel>(2, nullptr, &port);
+    m_page->messageBox = m_boxes.Box();
+    m_page->InitDialog();
+    Item<QLineEdit>(CSubCalibrationPanel::kLuminanceId)->setText("300");
+    // The meter looks at what the PC's colour window shows: its picture, painted into an image.
+    std::set<uint32_t> patches;
+    size_t windowCount = 0;
+    factory.SetBeforeReading([&] {
+        CColorPanelWindowHelper* windows = m_page->ColorWindows();
+        if (!windows || windows->Windows().empty())
+            return;
+        windowCount = windows->Windows().size();
+        QImage image(8, 8, QImage::Format_RGB32);
+        QPainter painter(&image);
+        PaintColorPanel(painter, 8, 8, windows->Windows().front()->state);
+        painter.end();
+        const QRgb pixel = image.pixel(4, 4);
+        patches.insert(pixel & 0xFFFFFFu);
+        display.ShowPcColor(qRed(pixel), qGreen(pixel), qBlue(pixel));
+    });
+    m_page->OnCalibration();
+    ASSERT_FALSE(m_boxes.shown.empty());
+    EXPECT_EQ(m_boxes.shown.back(), "Calibration.CompletedCalibration");
+    EXPECT_GE(windowCount, 1u);
+    EXPECT_GT(patches.size(), 8u);  // grey, red, green and blue ramps
+    EXPECT_EQ(m_page->ColorWindows(), nullptr);  // closed after the run
+    EXPECT_TRUE(std::find(port.Commands().begin(), port.Commands().end(), "SetGammaTable 4") != port.Commands().end());
+    EXPECT_EQ(port.CalibrationMode(), 0);
 }
 
 TEST_F(SubCalibrationPanelTest, EstimateShowsAndStoresItsResult)
