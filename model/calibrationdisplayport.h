@@ -67,6 +67,10 @@ public:
     virtual int GetColorTemperature(CDisplayDevice* device, int* colourTemperature) = 0;
     virtual int SetLocalDimming(CDisplayDevice* device, int on) = 0;
     virtual int SetOnScreenDisplay(CDisplayDevice* device, int value) = 0;
+    // The calibration page's measurements: the backlight read before it is changed, and the
+    // on-screen display cleared so that the meter sees only the pattern.
+    virtual int GetBackLight(CDisplayDevice* device, int* value) = 0;
+    virtual int ClearOnScreenDisplay(CDisplayDevice* device) = 0;
     // Inserts the display-ID prefix into a text frame when the display's ID is 1 or more.
     virtual int AddressCommand(CDisplayDevice* device, std::vector<uint8_t>& request) = 0;
 };

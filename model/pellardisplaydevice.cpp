@@ -472,6 +472,8 @@ std::optional<int> CPellarDisplayDevice::GetNoSignalImageFunction() const { retu
 void CPellarDisplayDevice::SetNoSignalImageFunction(int value) { LockedSet(m_noSignalImage, value, 0, 1); }
 std::optional<int> CPellarDisplayDevice::GetLongLifeMode() const { return LockedGet(m_longLifeMode); }
 void CPellarDisplayDevice::SetLongLifeMode(int value) { LockedSet(m_longLifeMode, value, 0, 1); }
+std::optional<int> CPellarDisplayDevice::GetEstimatedMaxLuminance() const { return LockedGet(m_estimatedMaxLuminance); }
+void CPellarDisplayDevice::SetEstimatedMaxLuminance(int value) { LockedSet(m_estimatedMaxLuminance, value, 1, 1000); }
 
 void CPellarDisplayDevice::ApplyTilingInfo(const tagTilingInfo& tiling)
 {

@@ -237,6 +237,10 @@ public:
     void SetNoSignalImageFunction(int value);
     std::optional<int> GetLongLifeMode() const;
     void SetLongLifeMode(int value);
+    // The maximum luminance (cd/m2) the calibration page estimated for this display at the 9300K
+    // white; kept for the session only, never read from the display or written to a file.
+    std::optional<int> GetEstimatedMaxLuminance() const;
+    void SetEstimatedMaxLuminance(int value);
 
 protected:
     int ColorTemperaturePlace() const override { return 8; }
@@ -299,4 +303,5 @@ private:
     std::optional<int> m_noSignalImage;
     std::optional<int> m_standbyPowerExtended;
     std::optional<int> m_longLifeMode;
+    std::optional<int> m_estimatedMaxLuminance;
 };

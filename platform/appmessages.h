@@ -40,3 +40,5 @@ inline constexpr uint32_t WM_LAYOUT_MAINPANEL_NOTIFY = WM_APP + 0x95;     // 0x8
 // The command-result log view and the settings pages.
 inline constexpr uint32_t WM_COMMANDLOG_LINE = WM_APP + 0xC1;  // 0x80C1
 inline constexpr uint32_t WM_SUBPAGE_EDITED = WM_APP + 0xC2;   // 0x80C2
+// A test-measurement reading for the calibration page.
+inline constexpr uint32_t WM_METER_READING = WM_APP + 0xD1;    // 0x80D1

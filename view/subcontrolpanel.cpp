@@ -3,6 +3,7 @@
 #include "app/stringtable.h"
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
+#include "view/subcalibrationpanel.h"
 #include "view/subcolormatchingcorrinpanel.h"
 #include "view/subothermirelpanel.h"
 #include "view/subotherorvelpanel.h"
@@ -83,6 +84,10 @@ CSubControlPanel::CSubControlPanel(IDisplayCommands& commands, CDialogBase* owne
         }
         if (specs[i].kind == Kind::Remote) {
             AddPage(new CSubRemoteControl(commands, pageCode, this));
+            continue;
+        }
+        if (specs[i].kind == Kind::Calibration) {
+            AddPage(new CSubCalibrationPanel(pageCode, this));
             continue;
         }
         AddPage(new CSubPageStandIn(specs[i].kind, base + static_cast<int>(i), specs[i].templateId, specs[i].titleKey,

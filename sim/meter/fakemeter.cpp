@@ -56,6 +56,8 @@ int CFakeMeter::Measure(SensorMeasurement* measurement)
     if (m_failAfter >= 0 && m_readings >= m_failAfter)
         return -1;
     ++m_readings;
+    if (m_beforeReading)
+        m_beforeReading();
     const SimXyz light = m_display.Measure();
     if (!measurement)
         return 0;

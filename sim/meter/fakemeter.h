@@ -2,6 +2,8 @@
 // A colour meter that reads a SimPhotometricDisplay. It can refuse to open, fail its readings
 // (always or after a number of good ones) or report all-zero readings.
 
+#include <functional>
+
 #include "model/calibrationsensorcontrol.h"
 #include "sim/simphotometricdisplay.h"
 
@@ -23,6 +25,8 @@ public:
     void SetFailAfter(int goodReadings) { m_failAfter = goodReadings; }
     void SetReturnsZeros(bool zeros) { m_zeros = zeros; }
     int ReadingCount() const { return m_readings; }
+    // Runs before each reading looks at the display (a test brings the display up to date there).
+    void SetBeforeReading(std::function<void()> hook) { m_beforeReading = std::move(hook); }
 
 private:
     SimPhotometricDisplay& m_display;
@@ -32,4 +36,5 @@ private:
     int m_failAfter = -1;
     int m_readings = 0;
     int m_zeroCalibrated = 0;
+    std::function<void()> m_beforeReading;
 };

@@ -17,6 +17,7 @@ std::unique_ptr<CCalibrationSensorControl> CFakeMeterFactory::CreateSensorContro
 {
     auto meter = std::make_unique<CountedMeter>(sensorType, m_display, m_alive);
     meter->SetOpenFails(m_detached.count(sensorType) != 0);
+    meter->SetBeforeReading(m_beforeReading);
     ++m_created;
     return meter;
 }

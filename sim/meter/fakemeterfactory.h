@@ -13,6 +13,8 @@ public:
     std::unique_ptr<CCalibrationSensorControl> CreateSensorControl(int sensorType) override;
 
     void SetDetached(int sensorType) { m_detached.insert(sensorType); }
+    // Given to every meter made from now on (CFakeMeter::SetBeforeReading).
+    void SetBeforeReading(std::function<void()> hook) { m_beforeReading = std::move(hook); }
     int CreatedCount() const { return m_created; }
     int AliveCount() const { return m_alive; }
 
@@ -23,4 +25,5 @@ private:
     std::set<int> m_detached;
     int m_created = 0;
     int m_alive = 0;
+    std::function<void()> m_beforeReading;
 };

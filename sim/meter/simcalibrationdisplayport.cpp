@@ -390,6 +390,20 @@ int CSimCalibrationDisplayPort::SetOnScreenDisplay(CDisplayDevice*, int value)
     return Record("SetOnScreenDisplay", {value});
 }
 
+int CSimCalibrationDisplayPort::GetBackLight(CDisplayDevice*, int* value)
+{
+    if (const int failure = Record("GetBackLight", {}))
+        return failure;
+    if (value)
+        *value = m_display.GetLuminanceControl();
+    return 0;
+}
+
+int CSimCalibrationDisplayPort::ClearOnScreenDisplay(CDisplayDevice*)
+{
+    return Record("ClearOnScreenDisplay", {});
+}
+
 int CSimCalibrationDisplayPort::AddressCommand(CDisplayDevice* device, std::vector<uint8_t>& request)
 {
     const std::optional<int> id = device ? device->GetDisplayId() : std::nullopt;

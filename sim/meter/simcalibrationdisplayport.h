@@ -52,6 +52,8 @@ public:
     int GetColorTemperature(CDisplayDevice* device, int* colourTemperature) override;
     int SetLocalDimming(CDisplayDevice* device, int on) override;
     int SetOnScreenDisplay(CDisplayDevice* device, int value) override;
+    int GetBackLight(CDisplayDevice* device, int* value) override;
+    int ClearOnScreenDisplay(CDisplayDevice* device) override;
     int AddressCommand(CDisplayDevice* device, std::vector<uint8_t>& request) override;
 
     // The operation (by name) answers `result` from now on, without reaching the display.

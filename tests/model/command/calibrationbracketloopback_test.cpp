@@ -85,6 +85,8 @@ public:
     int GetColorTemperature(CDisplayDevice*, int*) override { return -1; }
     int SetLocalDimming(CDisplayDevice*, int) override { return -1; }
     int SetOnScreenDisplay(CDisplayDevice*, int) override { return -1; }
+    int GetBackLight(CDisplayDevice*, int*) override { return -1; }
+    int ClearOnScreenDisplay(CDisplayDevice*) override { return -1; }
     int AddressCommand(CDisplayDevice*, std::vector<uint8_t>&) override { return -1; }
 
 private:

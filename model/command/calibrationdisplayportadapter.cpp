@@ -1,0 +1,264 @@
+#include "model/command/calibrationdisplayportadapter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/messagemanager.h"
+#include "app/modelcatalog.h"
+#include "model/command/displaycommandcontrolorvelex.h"
+#include "model/command/displaycommandcontrolpellarex.h"
+#include "model/command/displaycommandmanager.h"
+#include "model/command/orvelcommandsupport.h"
+#include "model/displaydevice.h"
+#include "platform/hresult.h"
+
+namespace {
+
+void FillRecord(_CommandInfo& record, const std::vector<uint8_t>& request, int result)
+{
+    PrepareCommandInfo(record);
+    const size_t length = std::min(request.size(), record.request.size());
+    std::memcpy(record.request.data(), request.data(), length);
+    record.requestLength = static_cast<int>(length);
+    record.result = result;
+}
+
+}  // namespace
+
+CDisplayCommandControlOrvelEx* CCalibrationDisplayPortAdapter::Orvel() const
+{
+    return m_orvel ? m_orvel : dynamic_cast<CDisplayCommandControlOrvelEx*>(GetOrvelCommandControl());
+}
+
+CDisplayCommandControlPellarEx* CCalibrationDisplayPortAdapter::Pellar() const
+{
+    return m_pellar ? m_pellar : dynamic_cast<CDisplayCommandControlPellarEx*>(GetPellarCommandControl());
+}
+
+CDisplayCommandControl* CCalibrationDisplayPortAdapter::Current() const
+{
+    return IsFirstGenerationModel() ? static_cast<CDisplayCommandControl*>(Orvel())
+                                    : static_cast<CDisplayCommandControl*>(Pellar());
+}
+
+#define QV_ORVEL(call)                                       \
+    do {                                                     \
+        CDisplayCommandControlOrvelEx* control = Orvel();    \
+        return control && device ? control->call : E_NOTIMPL; \
+    } while (0)
+#define QV_PELLAR(call)                                       \
+    do {                                                      \
+        CDisplayCommandControlPellarEx* control = Pellar();   \
+        return control && device ? control->call : E_NOTIMPL; \
+    } while (0)
+#define QV_CURRENT(call)                                     \
+    do {                                                     \
+        CDisplayCommandControl* control = Current();         \
+        return control && device ? control->call : E_NOTIMPL; \
+    } while (0)
+
+int CCalibrationDisplayPortAdapter::GetVideoParameters(CDisplayDevice* device, int* brightness, int* contrast,
+                                                       int* sharpness, int* tint, int* colour)
+{
+    QV_ORVEL(GetVideoParameters(device, brightness, contrast, sharpness, tint, colour));
+}
+
+int CCalibrationDisplayPortAdapter::SetVideoParameters(CDisplayDevice* device, int brightness, int contrast,
+                                                       int sharpness, int tint, int colour, int sendOption)
+{
+    QV_ORVEL(SetVideoParameters(device, brightness, contrast, sharpness, tint, colour, sendOption));
+}
+
+int CCalibrationDisplayPortAdapter::SetVideoParameters2(CDisplayDevice* device, int colourTemperature, int gammaCode,
+                                                        int blackLevel)
+{
+    QV_ORVEL(SetVideoParameters2(device, colourTemperature, gammaCode, blackLevel));
+}
+
+int CCalibrationDisplayPortAdapter::SendColorTempRgb(CDisplayDevice* device, int colourTemperature,
+                                                     const WhiteBalanceValues& gains, const WhiteBalanceValues& offsets)
+{
+    QV_ORVEL(SendColorTempRgb(device, colourTemperature, ColorRecord{0, gains.R, gains.G, gains.B},
+                              ColorRecord{0, offsets.R, offsets.G, offsets.B}));
+}
+
+int CCalibrationDisplayPortAdapter::SetGammaTable(CDisplayDevice* device, int gammaCode)
+{
+    QV_ORVEL(SetGammaTable(device, gammaCode));
+}
+
+int CCalibrationDisplayPortAdapter::GetVideoParameters2(CDisplayDevice* device, int* colourTemperature, int* gammaCode,
+                                                        int* blackLevel)
+{
+    QV_ORVEL(GetVideoParameters2(device, colourTemperature, gammaCode, blackLevel));
+}
+
+int CCalibrationDisplayPortAdapter::SendGammaTableData(CDisplayDevice* device, uint16_t position, uint16_t count,
+                                                       const uint16_t* values)
+{
+    QV_ORVEL(SendGammaTableData(device, position, count, values));
+}
+
+int CCalibrationDisplayPortAdapter::StartCalibration(CDisplayDevice* device)
+{
+    QV_CURRENT(StartCalibration(device));
+}
+
+int CCalibrationDisplayPortAdapter::EndCalibration(CDisplayDevice* device)
+{
+    QV_CURRENT(EndCalibration(device));
+}
+
+int CCalibrationDisplayPortAdapter::SendCommand(CDisplayDevice* device, const std::vector<uint8_t>& request)
+{
+    if (!device)
+        return E_POINTER;
+    _CommandInfo record;
+    FillRecord(record, request, 0);
+    if (IsFirstGenerationModel())
+        return SendOrvelRecord(record, *device, 0);
+    record.replyLength = kCommandFrameCapacity;
+    const int result = GetDisplayCommandManager().SendCommand(&record, device, true);
+    return result < 0 ? result : 0;
+}
+
+void CCalibrationDisplayPortAdapter::LogCommandResult(CDisplayDevice* device, const std::vector<uint8_t>& request,
+                                                      int result)
+{
+    if (!device)
+        return;
+    _CommandInfo record;
+    FillRecord(record, request, result);
+    if (IsFirstGenerationModel())
+        LogOrvelFailure(*device, record);
+    else
+        theMessageManager.LogCommandResult(device->GetSerialNumber(), record);
+}
+
+int CCalibrationDisplayPortAdapter::SetBackLight(CDisplayDevice* device, int value)
+{
+    QV_PELLAR(SetBackLight(device, value));
+}
+
+int CCalibrationDisplayPortAdapter::SetPattern(CDisplayDevice* device, int on, int r, int g, int b)
+{
+    QV_PELLAR(SetPattern(device, on != 0, r, g, b));
+}
+
+int CCalibrationDisplayPortAdapter::SetGamma(CDisplayDevice* device, int gammaCode)
+{
+    QV_PELLAR(SetGamma(device, gammaCode));
+}
+
+int CCalibrationDisplayPortAdapter::SetColorTemperature(CDisplayDevice* device, int colourTemperature)
+{
+    QV_PELLAR(SetColorTemperature(device, colourTemperature));
+}
+
+int CCalibrationDisplayPortAdapter::SetRedDrive(CDisplayDevice* device, int value)
+{
+    QV_PELLAR(SetRedDrive(device, value));
+}
+
+int CCalibrationDisplayPortAdapter::SetGreenDrive(CDisplayDevice* device, int value)
+{
+    QV_PELLAR(SetGreenDrive(device, value));
+}
+
+int CCalibrationDisplayPortAdapter::SetBlueDrive(CDisplayDevice* device, int value)
+{
+    QV_PELLAR(SetBlueDrive(device, value));
+}
+
+int CCalibrationDisplayPortAdapter::SetRedCutoff(CDisplayDevice* device, int value)
+{
+    QV_PELLAR(SetRedCutoff(device, value));
+}
+
+int CCalibrationDisplayPortAdapter::SetGreenCutoff(CDisplayDevice* device, int value)
+{
+    QV_PELLAR(SetGreenCutoff(device, value));
+}
+
+int CCalibrationDisplayPortAdapter::SetBlueCutoff(CDisplayDevice* device, int value)
+{
+    QV_PELLAR(SetBlueCutoff(device, value));
+}
+
+int CCalibrationDisplayPortAdapter::SetQXRBeginEnd(CDisplayDevice* device, int begin)
+{
+    QV_PELLAR(SetQXRBeginEnd(device, begin));
+}
+
+int CCalibrationDisplayPortAdapter::SuspendDisturbingFeatures(CDisplayDevice* device, int* switched)
+{
+    QV_PELLAR(SuspendDisturbingFeatures(device, switched));
+}
+
+int CCalibrationDisplayPortAdapter::RestoreDisturbingFeatures(CDisplayDevice* device)
+{
+    QV_PELLAR(RestoreDisturbingFeatures(device));
+}
+
+int CCalibrationDisplayPortAdapter::SetTestPattern(CDisplayDevice* device, int on, int pattern, float level)
+{
+    QV_CURRENT(SetTestPattern(device, on, pattern, level));
+}
+
+int CCalibrationDisplayPortAdapter::GetPictureMode(CDisplayDevice* device, int* pictureMode)
+{
+    QV_CURRENT(GetPictureMode(device, pictureMode));
+}
+
+int CCalibrationDisplayPortAdapter::SetPictureMode(CDisplayDevice* device, int pictureMode)
+{
+    QV_CURRENT(SetPictureMode(device, pictureMode));
+}
+
+int CCalibrationDisplayPortAdapter::SetInput(CDisplayDevice* device, int inputCode, int readBack)
+{
+    QV_CURRENT(SetInput(device, inputCode, readBack != 0));
+}
+
+int CCalibrationDisplayPortAdapter::GetGamma(CDisplayDevice* device, int* gammaCode)
+{
+    QV_PELLAR(GetGamma(device, gammaCode));
+}
+
+int CCalibrationDisplayPortAdapter::GetColorTemperature(CDisplayDevice* device, int* colourTemperature)
+{
+    QV_CURRENT(GetColorTemperature(device, colourTemperature));
+}
+
+int CCalibrationDisplayPortAdapter::SetLocalDimming(CDisplayDevice* device, int on)
+{
+    QV_PELLAR(SetLocalDimming(device, on));
+}
+
+int CCalibrationDisplayPortAdapter::SetOnScreenDisplay(CDisplayDevice* device, int value)
+{
+    QV_PELLAR(SetOnScreenDisplay(device, value));
+}
+
+int CCalibrationDisplayPortAdapter::GetBackLight(CDisplayDevice* device, int* value)
+{
+    QV_PELLAR(GetBackLight(device, value));
+}
+
+int CCalibrationDisplayPortAdapter::ClearOnScreenDisplay(CDisplayDevice* device)
+{
+    QV_PELLAR(ClearOnScreenDisplay(device));
+}
+
+int CCalibrationDisplayPortAdapter::AddressCommand(CDisplayDevice* device, std::vector<uint8_t>& request)
+{
+    if (IsFirstGenerationModel())
+        return 0;
+    _CommandInfo record;
+    FillRecord(record, request, 0);
+    const int result = CDisplayCommandControlPellar::AddressCommand(device, record);
+    if (result < 0)
+        return result;
+    request.assign(record.request.begin(), record.request.begin() + record.requestLength);
+    return 0;
+}
