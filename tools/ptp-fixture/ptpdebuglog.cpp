@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <map>
 
@@ -55,8 +54,10 @@ std::string Hex(uint32_t value)
 
 int HexDigit(char c)
 {
-    int value = 0;
-    return std::from_chars(&c, &c + 1, value, 16).ec == std::errc() ? value : -1;
+    const auto byte = static_cast<unsigned char>(c);
+    if (!std::isxdigit(byte))
+        return -1;
+    return std::isdigit(byte) ? c - '0' : std::tolower(byte) - 'a' + 10;
 }
 
 // "... Reading PTP_OC 0x1014 (...) data..." -> 0x1014; false when the line names no operation.
