@@ -18,6 +18,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <filesystem>
 
 // The real camera-control library of the other tests of this program takes its time from here.
 extern "C" __attribute__((visibility("default"))) IClock* DovetalHostClock()
@@ -194,8 +195,12 @@ TEST(AutoAdjustCameraSetup, TheWizardCannotCloseUnderTheWorkerAndTheWorkerEndsCl
     EXPECT_EQ(host.autoFocusErrors, 0);
     EXPECT_TRUE(host.wizard->OnClose());
 
-    // Destroyed while a worker waits on the page: no hang, no use of the page afterwards.
+    // Destroyed while a worker waits on the page: no hang, no use of the page afterwards; the
+    // page's shot folder goes with it.
+    const std::string folder = host.page->ShotFolder();
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
     host.page->OnAutoSetup();
     ASSERT_TRUE(host.page->IsWorkerRunning());
     host.wizard.reset();
+    EXPECT_FALSE(std::filesystem::exists(folder));
 }

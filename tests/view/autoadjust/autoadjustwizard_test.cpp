@@ -222,8 +222,16 @@ TEST(AutoAdjustWizard, ClickThroughAllPagesAdjustsRetouchesAndRestoresATwoByTwoW
     EXPECT_EQ(AdjustmentDataStore().size(), 4U);
 
     // The wizard goes, then the adjustment, which gives every display its on-screen display back.
+    // Only the camera's own shot is deleted with the page; anything else in its folder stays.
+    const std::string stray = shotFolder + "/keep.txt";
+    std::FILE* file = std::fopen(stray.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
     wizard.reset();
-    EXPECT_FALSE(std::filesystem::exists(shotFolder));
+    EXPECT_FALSE(std::filesystem::exists(shot));
+    EXPECT_TRUE(std::filesystem::exists(stray));
+    std::error_code ignored;
+    std::filesystem::remove_all(shotFolder, ignored);
     adjustment.reset();
     for (size_t i = 0; i < 4; ++i) {
         const Frames frames = wall.Take(i);
