@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
 
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
@@ -116,6 +117,56 @@ void CAutoAdjustment::SetUserReply(int reply)
 {
     m_reply.store(IsCanceled() ? 0 : reply);
     m_replyEvent.Set();
+}
+
+namespace {
+
+CAutoAdjustment::WaitJobRunner& WaitRunner()
+{
+    static CAutoAdjustment::WaitJobRunner runner;
+    return runner;
+}
+
+}  // namespace
+
+void CAutoAdjustment::SetWaitJobRunner(WaitJobRunner runner)
+{
+    WaitRunner() = std::move(runner);
+}
+
+int CAutoAdjustment::RunInWaitDialog(CAutoAdjustment* object, DisplayOperation operation, CDisplayDevice* display)
+{
+    if (object == nullptr || operation == nullptr)
+        return 0;
+    const std::function<int()> job = [object, operation, display] { return (object->*operation)(display); };
+    const WaitJobRunner& runner = WaitRunner();
+    return runner ? runner(job) : job();
+}
+
+bool CAutoAdjustment::StartWorker()
+{
+    if (m_workerRunning.load())
+        return false;
+    if (m_worker.joinable())
+        m_worker.join();
+    m_cancelEvent.Reset();
+    m_workerRunning.store(true);
+    try {
+        m_worker = std::thread([this] {
+            Run();
+            m_workerRunning.store(false);
+        });
+    } catch (const std::system_error&) {
+        m_workerRunning.store(false);
+        return false;
+    }
+    return true;
+}
+
+void CAutoAdjustment::JoinWorker()
+{
+    if (m_worker.joinable())
+        m_worker.join();
 }
 
 void CAutoAdjustment::SetLayoutSize(int columns, int rows)

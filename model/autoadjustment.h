@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -133,6 +134,13 @@ public:
     IMessageSink* GetProgressWindow() const { return m_progressWindow; }
     // The worker the progress page started; the destructor cancels and joins it.
     void SetWorker(std::thread worker) { m_worker = std::move(worker); }
+    // Starts Run on a worker thread after joining an ended one; false while a worker still runs.
+    bool StartWorker();
+    // True from StartWorker until Run has returned.
+    bool IsWorkerRunning() const { return m_workerRunning.load(); }
+    bool HasWorker() const { return m_worker.joinable(); }
+    // Waits for the worker without limit and forgets it.
+    void JoinWorker();
     void SetCopyToInputs(std::vector<int> inputs) { m_copyToInputs = std::move(inputs); }
     const std::vector<int>& GetCopyToInputs() const { return m_copyToInputs; }
     void SetTargetDisplay(CDisplayDevice* display) { m_targetDisplay = display; }
@@ -172,6 +180,13 @@ public:
     // pattern 1 off, 2 white (grey at the level), 16 black. Always 0.
     int SetDisplayTestPattern(float level, CDisplayDevice* display, int pattern);
     bool ShowTestPattern(float level, int pattern, const std::vector<CDisplayDevice*>* list);
+    // Runs the member operation of object on the display as the job of a modal wait dialog and
+    // returns the job's result. The user interface installs the wait dialog; without one the job
+    // runs on the caller's thread.
+    using DisplayOperation = int (CAutoAdjustment::*)(CDisplayDevice*);
+    using WaitJobRunner = std::function<int(const std::function<int()>& job)>;
+    static int RunInWaitDialog(CAutoAdjustment* object, DisplayOperation operation, CDisplayDevice* display);
+    static void SetWaitJobRunner(WaitJobRunner runner);
 
     // Display preparation and restoration around a run (index map: position -> display).
     int InitializeDisplays(const DisplayIndexMap& indexMap);
@@ -326,6 +341,7 @@ private:
     IMessageSink* m_progressWindow = nullptr;
     Event m_cancelEvent{Event::ResetMode::Manual, false};
     std::thread m_worker;
+    std::atomic<bool> m_workerRunning{false};
     Event m_replyEvent{Event::ResetMode::Auto, false};
     std::atomic<int> m_reply{0};
     int m_layoutColumns = 1;

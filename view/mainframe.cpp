@@ -5,6 +5,7 @@
 #include "app/modelcatalog.h"
 #include "app/monitortable.h"
 #include "app/usersettings.h"
+#include "view/autoadjustcommand.h"
 #include "view/childview.h"
 #include "view/common/aboutdlg.h"
 #include "view/common/uitext.h"
@@ -79,11 +80,11 @@ CMainFrame::CMainFrame(IDisplayCommands& commands, QWidget* parent)
         }
     }
     addToolBar(Qt::TopToolBarArea, m_toolBar);
-    // The Auto Adjust button's command comes with the camera auto-adjustment.
     m_autoAdjust->setObjectName(QStringLiteral("ctl%1").arg(kAutoAdjustId));
     m_autoAdjust->setText(UiLabelByKey("Main.AutoAdjust"));
     m_autoAdjust->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_autoAdjust->setGeometry(0, 0, 119, 20);
+    connect(m_autoAdjust, &QToolButton::clicked, this, [this] { OnAutoAdjust(); });
 
     setCentralWidget(m_view);
     CMainControlPanel* panel = m_view->MainControlPanel();
@@ -181,6 +182,24 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     GetUserSettings().mainWindowBounds =
         ScreenRect{corner.x(), corner.y(), corner.x() + normal.width(), corner.y() + normal.height()};
     QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::OnAutoAdjust()
+{
+    CAutoAdjustCommand command(this, *m_view->MainControlPanel());
+    if (runAutoAdjustWizard) {
+        command.runWizard = runAutoAdjustWizard;
+    }
+    command.Run();
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Coming back to the window gives the keyboard back to the remote-control page.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        m_view->MainControlPanel()->FocusRemotePage();
+    }
 }
 
 void CMainFrame::OnVersion()

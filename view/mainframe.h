@@ -11,8 +11,10 @@
 #include <map>
 #include <memory>
 
+class CAutoAdjustment;
 class CChildView;
 class CMainFrameWallCommands;
+class CWizardDialog;
 class IDisplayCommands;
 class QAction;
 class QToolBar;
@@ -56,9 +58,15 @@ public:
     void EnableExitConfirmation();
     CMainFrameWallCommands* WallCommands() const { return m_wallCommands.get(); }
 
+    // The Auto Adjust command (button 32794): the adjustment wizard.
+    void OnAutoAdjust();
+    // The wizard's modal run (tests drive the wizard in its place); unset, it runs modally.
+    std::function<void(CWizardDialog& wizard, CAutoAdjustment& adjustment)> runAutoAdjustWizard;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QAction* AddCommand(QMenu* menu, int id, const char* key);

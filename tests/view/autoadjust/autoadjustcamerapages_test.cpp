@@ -1,0 +1,206 @@
+// The camera connection and camera setup pages against the stand-in camera library: the models
+// are tried newest first, a missing library ends as "not found", the shutter list ends at 1/15,
+// Manual Setup hands the camera settings to the run, and the wizard cannot close under the
+// set-up worker.
+
+#include "model/autoadjustment.h"
+#include "tests/model/autoadjust/adjustwall.h"
+#include "tests/model/autoadjust/fakedovetal.h"
+#include "tests/view/autoadjusttestsupport.h"
+#include "tests/view/common/qtenvironment.h"
+#include "view/autoadjustcameraconnection.h"
+#include "view/autoadjustcamerasetup.h"
+#include "view/common/uitext.h"
+#include "view/wizarddialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+
+#include <algorithm>
+#include <filesystem>
+
+// The real camera-control library of the other tests of this program takes its time from here.
+extern "C" __attribute__((visibility("default"))) IClock* DovetalHostClock()
+{
+    return &GetClock();
+}
+
+QUILVANE_QT_TEST_ENVIRONMENT();
+
+namespace {
+
+std::vector<std::string> CallsOf(const FakeCameraState& state, const std::string& name)
+{
+    std::vector<std::string> calls;
+    std::copy_if(state.calls.begin(), state.calls.end(), std::back_inserter(calls),
+                 [&name](const std::string& call) { return call.rfind(name, 0) == 0; });
+    return calls;
+}
+
+}  // namespace
+
+TEST(AutoAdjustCameraConnection, ModelsAreTriedNewestFirstAndAMissingLibraryIsNotFound)
+{
+    AdjustWall wall(5, 2, "127.0.102.50");
+    wall.StartTraceLog();
+    FakeDovetal fake;
+    ASSERT_TRUE(fake.IsOpen());
+    CAutoAdjustment adjustment;
+    adjustment.SetSelectedDisplays(wall.devices);
+    adjustment.GetCameraLibrary().SetLibraryFolder(fake.Folder());
+    CWizardDialog wizard;
+    auto* page = new CAutoAdjustCameraConnection(1, &adjustment, &wizard);
+    page->SetNextActive(false);
+    wizard.AddPage(page);
+    wizard.show();
+    PumpEvents();
+    QWidget* next = wizard.GetDlgItem(CWizardDialog::kNextId);
+
+    fake.State().results["DVT_OpenDevice"] = 0;
+    page->OnConnectCamera();
+    EXPECT_EQ(CallsOf(fake.State(), "DVT_OpenDevice"),
+              (std::vector<std::string>{"DVT_OpenDevice 4", "DVT_OpenDevice 3", "DVT_OpenDevice 2", "DVT_OpenDevice 1",
+                                        "DVT_OpenDevice 0"}));
+    EXPECT_EQ(page->StatusText(), UiTextByKey("AutoAdjust.CameraConnection.LogNotFoundCamera"));
+    EXPECT_FALSE(next->isEnabled());
+
+    // A camera that answers: its text, locked, configured; a second press closes it first.
+    fake.State().calls.clear();
+    fake.State().results.erase("DVT_OpenDevice");
+    page->OnConnectCamera();
+    EXPECT_EQ(page->StatusText(), UiTextByKey("AutoAdjust.CameraConnection.LogD5500OK"));
+    EXPECT_TRUE(next->isEnabled());
+    EXPECT_EQ(CallsOf(fake.State(), "DVT_OpenDevice"), std::vector<std::string>{"DVT_OpenDevice 4"});
+    EXPECT_FALSE(CallsOf(fake.State(), "DVT_SetLockCamera 1").empty());
+    fake.State().calls.clear();
+    page->OnConnectCamera();
+    ASSERT_GE(fake.State().calls.size(), 3U);
+    EXPECT_EQ(fake.State().calls[0], "DVT_SetLockCamera 0");
+    EXPECT_EQ(fake.State().calls[1], "DVT_CloseDevice");
+    EXPECT_TRUE(SaveScreenshot(wizard, "autoadjust-cameraconnection.png"));
+
+    // An error answer stops the search at that model.
+    fake.State().calls.clear();
+    fake.State().results["DVT_OpenDevice"] = -5;
+    page->OnConnectCamera();
+    EXPECT_EQ(CallsOf(fake.State(), "DVT_OpenDevice"), std::vector<std::string>{"DVT_OpenDevice 4"});
+    EXPECT_FALSE(next->isEnabled());
+    fake.State().results.erase("DVT_OpenDevice");
+
+    // No library: five loads, not found, one failure line per display.
+    CAutoAdjustment without;
+    without.SetSelectedDisplays(wall.devices);
+    without.GetCameraLibrary().SetLibraryFolder(wall.folder.Path());
+    auto* bare = new CAutoAdjustCameraConnection(1, &without, &wizard);
+    bare->InitDialog();
+    bare->OnConnectCamera();
+    EXPECT_FALSE(without.GetCameraLibrary().IsBound());
+    EXPECT_EQ(bare->StatusText(), UiTextByKey("AutoAdjust.CameraConnection.LogNotFoundCamera"));
+    const std::string log = wall.TraceLog();
+    size_t failures = 0;
+    for (size_t at = log.find(bare->StatusText().toStdString()); at != std::string::npos;
+         at = log.find(bare->StatusText().toStdString(), at + 1)) {
+        ++failures;
+    }
+    EXPECT_GE(failures, 2U);
+    delete bare;
+}
+
+namespace {
+
+struct SetupHost {
+    SetupHost(AdjustWall& wall, FakeDovetal& fake)
+    {
+        adjustment.SetSelectedDisplays(wall.devices);
+        adjustment.GetCameraLibrary().SetLibraryFolder(fake.Folder());
+        EXPECT_EQ(adjustment.GetCameraLibrary().Load(), 1);
+        wizard = std::make_unique<CWizardDialog>();
+        page = new CAutoAdjustCameraSetup(1, &adjustment, wizard.get());
+        page->showAutoFocusError = [this](QWidget*) { ++autoFocusErrors; };
+        wizard->AddPage(page);
+    }
+    CAutoAdjustment adjustment;
+    std::unique_ptr<CWizardDialog> wizard;
+    CAutoAdjustCameraSetup* page;
+    int autoFocusErrors = 0;
+};
+
+}  // namespace
+
+TEST(AutoAdjustCameraSetup, ShutterListEndsAt1Over15AndManualSetupKeepsTheUsersSettings)
+{
+    AdjustWall wall(5, 2, "127.0.102.55");
+    FakeDovetal fake;
+    ASSERT_TRUE(fake.IsOpen());
+    std::vector<CameraModeEntry> shutter;
+    for (int i = 0; i < 30; ++i) {
+        CameraModeEntry entry{};
+        entry.value = i;
+        std::snprintf(entry.name, sizeof entry.name, "%s", i == 20 ? "1/15" : ("1/" + std::to_string(4000 - i)).c_str());
+        shutter.push_back(entry);
+    }
+    fake.State().lists["DVT_GetShutterSpeedList"] = shutter;
+    fake.State().currents["DVT_GetShutterSpeedList"] = 25;
+    fake.State().lists["DVT_GetISOList"] = FakeDovetal::List({"100", "200"});
+    SetupHost host(wall, fake);
+    host.wizard->show();
+    PumpEvents();
+    QComboBox* combo = host.page->Combo(CAutoAdjustCameraSetup::kShutterId);
+    EXPECT_EQ(combo->count(), 21);
+    EXPECT_EQ(combo->currentIndex(), 20);
+    EXPECT_FALSE(CallsOf(fake.State(), "DVT_SetShutterSpeed 20").empty());
+    EXPECT_FALSE(combo->isEnabled());
+    EXPECT_FALSE(host.wizard->GetDlgItem(CWizardDialog::kNextId)->isEnabled());
+
+    host.page->GetDlgItemAs<QCheckBox>(CAutoAdjustCameraSetup::kManualId)->click();
+    EXPECT_TRUE(combo->isEnabled());
+    EXPECT_TRUE(host.wizard->GetDlgItem(CWizardDialog::kNextId)->isEnabled());
+    fake.State().calls.clear();
+    QComboBox* iso = host.page->Combo(CAutoAdjustCameraSetup::kIsoId);
+    iso->setCurrentIndex(1);
+    host.page->OnComboChanged(CAutoAdjustCameraSetup::kIsoId);
+    EXPECT_EQ(CallsOf(fake.State(), "DVT_SetISO"), std::vector<std::string>{"DVT_SetISO 1"});
+    bool consent = true;
+    host.page->OnWizardNext(consent);
+    EXPECT_EQ(host.adjustment.GetAutoCameraSetup(), 0);
+    EXPECT_TRUE(SaveScreenshot(*host.wizard, "autoadjust-camerasetup.png"));
+
+    host.page->GetDlgItemAs<QCheckBox>(CAutoAdjustCameraSetup::kManualId)->click();
+    EXPECT_FALSE(host.wizard->GetDlgItem(CWizardDialog::kNextId)->isEnabled());
+    host.page->OnWizardNext(consent);
+    EXPECT_EQ(host.adjustment.GetAutoCameraSetup(), 1);
+}
+
+TEST(AutoAdjustCameraSetup, TheWizardCannotCloseUnderTheWorkerAndTheWorkerEndsCleanly)
+{
+    AdjustWall wall(5, 2, "127.0.102.60");
+    FakeDovetal fake;
+    ASSERT_TRUE(fake.IsOpen());
+    SetupHost host(wall, fake);
+    host.wizard->show();
+    PumpEvents();
+    host.page->OnAutoSetup();
+    ASSERT_TRUE(host.page->IsWorkerRunning());
+    EXPECT_FALSE(host.page->GetDlgItem(CAutoAdjustCameraSetup::kAutoSetupId)->isEnabled());
+    // The close request goes to the page, which refuses while its worker waits on it.
+    EXPECT_FALSE(host.wizard->OnClose());
+    EXPECT_TRUE(host.wizard->isVisible());
+    ASSERT_TRUE(PumpUntil([&] { return !host.page->IsWorkerRunning(); }));
+    PumpEvents();
+    EXPECT_TRUE(host.page->GetDlgItem(CAutoAdjustCameraSetup::kAutoSetupId)->isEnabled());
+    EXPECT_TRUE(host.wizard->GetDlgItem(CWizardDialog::kNextId)->isEnabled());
+    // The stand-in offers no exposure lists: the set-up ends before the autofocus, without a box.
+    EXPECT_TRUE(CallsOf(fake.State(), "DVT_AutoFocus").empty());
+    EXPECT_EQ(host.autoFocusErrors, 0);
+    EXPECT_TRUE(host.wizard->OnClose());
+
+    // Destroyed while a worker waits on the page: no hang, no use of the page afterwards; the
+    // page's shot folder goes with it.
+    const std::string folder = host.page->ShotFolder();
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    host.page->OnAutoSetup();
+    ASSERT_TRUE(host.page->IsWorkerRunning());
+    host.wizard.reset();
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}

@@ -1,0 +1,257 @@
+// The whole adjustment wizard as a user goes through it: a 2 x 2 wall of simulated displays on
+// loopback (block 127.0.102.x), the camera-control library with the simulated camera photographing
+// a scene whose light follows the displays, and the real correction libraries. Every page is
+// clicked through, the run completes, one display is retouched and the wizard closes with every
+// display given back its on-screen display.
+
+#include "model/adjustmentstore.h"
+#include "model/autoadjustment.h"
+#include "sim/camera/simcameracontrol.h"
+#include "sim/simwallscene.h"
+#include "tests/model/autoadjust/adjustwall.h"
+#include "tests/view/autoadjusttestsupport.h"
+#include "view/autoadjustcameraconnection.h"
+#include "view/autoadjustcamerasetup.h"
+#include "view/autoadjustcommand.h"
+#include "view/autoadjustdisplayselectionpanel.h"
+#include "view/autoadjustend.h"
+#include "view/autoadjustlayoutpanel.h"
+#include "view/autoadjustmsgbox.h"
+#include "view/autoadjustprogress.h"
+#include "view/autoadjustretouchpanel.h"
+#include "view/common/appmessage.h"
+#include "view/common/uitext.h"
+#include "view/layoutpanel.h"
+#include "view/wizarddialog.h"
+
+#include <dlfcn.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+// Holds the simulated camera module the library loads for the newest model, which the connection
+// page tries first, for its control.
+class SimCamera {
+public:
+    SimCamera() : m_handle(dlopen((GetProgramFolder() + "NkCam/D7500/Type0021.md3").c_str(), RTLD_NOW | RTLD_LOCAL))
+    {
+        if (m_handle != nullptr) {
+            const auto control = reinterpret_cast<SimCameraControlFunction>(dlsym(m_handle, kSimCameraControlSymbol));
+            m_control = control != nullptr ? control() : nullptr;
+        }
+        if (m_control != nullptr) {
+            m_control->Reset();
+        }
+    }
+    ~SimCamera()
+    {
+        if (m_control != nullptr) {
+            m_control->SetRenderer(nullptr);
+            m_control->SetMeter(nullptr);
+        }
+        if (m_handle != nullptr) {
+            dlclose(m_handle);
+        }
+    }
+    SimCamera(const SimCamera&) = delete;
+    SimCamera& operator=(const SimCamera&) = delete;
+    ISimCameraControl* operator->() { return m_control; }
+    bool IsOpen() const { return m_control != nullptr; }
+
+private:
+    void* m_handle = nullptr;
+    ISimCameraControl* m_control = nullptr;
+};
+
+void ClickNext(CWizardDialog& wizard)
+{
+    auto* next = wizard.GetDlgItemAs<QPushButton>(CWizardDialog::kNextId);
+    ASSERT_TRUE(next->isEnabled()) << "page " << wizard.CurrentPage();
+    next->click();
+    PumpEvents();
+}
+
+void Shoot(CWizardDialog& wizard)
+{
+    const std::string name = "autoadjust-wizard-page" + std::to_string(wizard.CurrentPage() + 1) + ".png";
+    EXPECT_TRUE(SaveScreenshot(wizard, name.c_str()));
+}
+
+}  // namespace
+
+TEST(AutoAdjustWizard, ClickThroughAllPagesAdjustsRetouchesAndRestoresATwoByTwoWall)
+{
+    AdjustWall wall(5, 4, "127.0.102.100");
+    SimCamera camera;
+    ASSERT_TRUE(camera.IsOpen());
+    CSimWallScene scene(480, 320);
+    const double luminance[4] = {1.0, 0.9, 0.85, 0.95};
+    for (size_t i = 0; i < 4; ++i) {
+        tagTilingInfo tiling{};
+        tiling.enable = 1;
+        tiling.position = int(i) + 1;
+        tiling.hDisplays = 2;
+        tiling.vDisplays = 2;
+        ASSERT_EQ(theDisplayCommandControlPellar.SetMultiDisplaySetup(wall.devices[i], tiling), 0);
+        scene.AddPanel({&wall.Display(i), 30 + 215 * int(i % 2), 20 + 145 * int(i / 2), 200, 130, luminance[i],
+                        {1.0, 1.0, 1.0}});
+    }
+    camera->SetRenderer([&scene](const SimCameraShot& shot) { return scene.Render(shot); });
+    camera->SetMeter([&scene](const SimCameraShot& shot) { return scene.ExposureStatus(shot); });
+    BeforeAdjustmentStore().clear();
+    AdjustmentResultStore().clear();
+    AdjustmentDataStore().clear();
+    LastAdjustedDisplays().clear();
+
+    auto adjustment = std::make_unique<CAutoAdjustment>();
+    adjustment->SetWorkFolder(wall.folder / "WorkTemp/");
+    std::unique_ptr<CWizardDialog> wizard = CAutoAdjustCommand::BuildWizard(nullptr, *adjustment);
+    ScriptedBox boxes;
+    auto* selection = static_cast<CAutoAdjustDisplaySelectionPanel*>(wizard->Page(0));
+    selection->messageBox = boxes.Seam();
+    auto* layout = static_cast<CAutoAdjustLayoutPanel*>(wizard->Page(1));
+    layout->messageBox = boxes.Seam();
+    auto* connection = static_cast<CAutoAdjustCameraConnection*>(wizard->Page(3));
+    auto* setup = static_cast<CAutoAdjustCameraSetup*>(wizard->Page(4));
+    int autoFocusErrors = 0;
+    setup->showAutoFocusError = [&autoFocusErrors](QWidget*) { ++autoFocusErrors; };
+    auto* progress = static_cast<CAutoAdjustProgress*>(wizard->Page(6));
+    progress->messageBox = boxes.Seam();
+    // The run's questions are answered with Retry, as a patient user would.
+    std::vector<QString> runMessages;
+    progress->showRunMessage = [&runMessages](QWidget*, const QString&, const QString& text, int style) {
+        runMessages.push_back(text);
+        return style == CAutoAdjustMsgBox::kRetry ? CAutoAdjustMsgBox::kRetry : CAutoAdjustMsgBox::kFinish;
+    };
+    // The end dialog for real: Retouch the first time, OK the second.
+    int endDialogs = 0;
+    progress->runEndDialog = [&](QWidget* owner, CAutoAdjustment* run) {
+        CAutoAdjustEnd end(owner);
+        end.adjustment = run;
+        end.messageBox = boxes.Seam();
+        const int id = endDialogs++ == 0 ? CAutoAdjustEnd::kRetouchId : IDOK;
+        // Pressed once the dialog is the active modal window (its own wait dialogs have ended).
+        auto* press = new QTimer(&end);
+        QObject::connect(press, &QTimer::timeout, &end, [&end, id, press] {
+            if (QApplication::activeModalWidget() != &end) {
+                return;
+            }
+            press->stop();
+            EXPECT_TRUE(SaveScreenshot(end, id == IDOK ? "autoadjust-wizard-end2.png" : "autoadjust-wizard-end1.png"));
+            end.GetDlgItemAs<QPushButton>(id)->click();
+        });
+        press->start(20);
+        return end.DoModal();
+    };
+    auto* retouch = static_cast<CAutoAdjustRetouchPanel*>(wizard->Page(7));
+    retouch->messageBox = boxes.Seam();
+
+    wizard->show();
+    PumpEvents();
+
+    // Page 1: every display.
+    ASSERT_EQ(wizard->CurrentPage(), 0);
+    selection->OnAddAll();
+    Shoot(*wizard);
+    ClickNext(*wizard);
+    // Page 2: the wall's own 2 x 2 layout, the automatic target.
+    ASSERT_EQ(wizard->CurrentPage(), 1);
+    EXPECT_EQ(layout->Layout().HCount(), 2);
+    Shoot(*wizard);
+    ClickNext(*wizard);
+    EXPECT_EQ(adjustment->GetLayoutColumns(), 2);
+    EXPECT_EQ(adjustment->GetLayoutRows(), 2);
+    EXPECT_TRUE(boxes.asked.empty());
+    // Page 3: HDMI too.
+    ASSERT_EQ(wizard->CurrentPage(), 2);
+    wizard->Page(2)->GetDlgItemAs<QCheckBox>(1353)->click();
+    Shoot(*wizard);
+    ClickNext(*wizard);
+    // Page 4: the camera.
+    ASSERT_EQ(wizard->CurrentPage(), 3);
+    connection->GetDlgItemAs<QPushButton>(CAutoAdjustCameraConnection::kConnectId)->click();
+    EXPECT_EQ(connection->StatusText(), UiTextByKey("AutoAdjust.CameraConnection.LogD5500OK"));
+    Shoot(*wizard);
+    ClickNext(*wizard);
+    // Page 5: Auto Setup, which ends with a test shot in the page's own folder.
+    ASSERT_EQ(wizard->CurrentPage(), 4);
+    EXPECT_FALSE(wizard->GetDlgItem(CWizardDialog::kNextId)->isEnabled());
+    setup->GetDlgItemAs<QPushButton>(CAutoAdjustCameraSetup::kAutoSetupId)->click();
+    ASSERT_TRUE(PumpUntil([&] { return !setup->IsWorkerRunning(); }, 120000));
+    PumpEvents();
+    EXPECT_TRUE(wizard->GetDlgItem(CWizardDialog::kNextId)->isEnabled());
+    const std::string shotFolder = setup->ShotFolder();
+    const std::string shot = setup->ShotPath();
+    EXPECT_EQ(shot, shotFolder + "/IMG_001.jpg");
+    EXPECT_TRUE(std::filesystem::exists(shot));
+    EXPECT_NE(setup->Preview(), nullptr);
+    Shoot(*wizard);
+    ClickNext(*wizard);
+    EXPECT_EQ(adjustment->GetAutoCameraSetup(), 1);
+    // Page 6: Start.
+    ASSERT_EQ(wizard->CurrentPage(), 5);
+    Shoot(*wizard);
+    ClickNext(*wizard);
+    // Page 7: the run, then the end dialog's Retouch leads to page 8.
+    ASSERT_EQ(wizard->CurrentPage(), 6);
+    Shoot(*wizard);
+    ASSERT_TRUE(PumpUntil([&] { return wizard->CurrentPage() == 7 || !wizard->isVisible(); }, 240000));
+    ASSERT_EQ(wizard->CurrentPage(), 7)
+        << (runMessages.empty() ? std::string() : runMessages.back().toStdString());
+    EXPECT_EQ(endDialogs, 1);
+    EXPECT_EQ(LastAdjustedDisplays().size(), 4U);
+    EXPECT_FALSE(AdjustmentResultStore().empty());
+
+    // Page 8: one display a little less red, then Finish.
+    PostAppMessage(&retouch->Layout(), WM_LAYOUT_SELECT_DISPLAY, 0, 0);
+    PumpEvents();
+    ASSERT_NE(retouch->Layout().SelectedDisplay(), nullptr);
+    retouch->GetDlgItemAs<QPushButton>(1362)->click();
+    Shoot(*wizard);
+    wall.TakeAll();
+    wizard->GetDlgItemAs<QPushButton>(CWizardDialog::kNextId)->click();
+    ASSERT_TRUE(PumpUntil([&] { return !wizard->isVisible(); }));
+    EXPECT_EQ(endDialogs, 2);
+    EXPECT_EQ(AdjustmentDataStore().size(), 4U);
+
+    // The wizard goes, then the adjustment, which gives every display its on-screen display back.
+    // Only the camera's own shot is deleted with the page; anything else in its folder stays.
+    const std::string stray = shotFolder + "/keep.txt";
+    std::FILE* file = std::fopen(stray.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    wizard.reset();
+    EXPECT_FALSE(std::filesystem::exists(shot));
+    EXPECT_TRUE(std::filesystem::exists(stray));
+    std::error_code ignored;
+    std::filesystem::remove_all(shotFolder, ignored);
+    adjustment.reset();
+    for (size_t i = 0; i < 4; ++i) {
+        const Frames frames = wall.Take(i);
+        ASSERT_FALSE(frames.empty()) << i;
+        EXPECT_EQ(frames.back(), "VDO") << i;
+    }
+    BeforeAdjustmentStore().clear();
+    AdjustmentResultStore().clear();
+    AdjustmentDataStore().clear();
+    LastAdjustedDisplays().clear();
+}
+
+TEST(AutoAdjustWizard, RunInWaitDialogRunsTheOperationInTheWaitDialog)
+{
+    AdjustWall wall(5, 1, "127.0.102.110");
+    CAutoAdjustment adjustment;
+    InstallAutoAdjustWaitRunner();
+    wall.devices[0]->ClearPictureSettings();
+    EXPECT_EQ(CAutoAdjustment::RunInWaitDialog(&adjustment, &CAutoAdjustment::RefreshColorTemperature, wall.devices[0]),
+              0);
+    EXPECT_FALSE(wall.Take(0).empty());
+    EXPECT_EQ(CAutoAdjustment::RunInWaitDialog(nullptr, &CAutoAdjustment::RefreshColorTemperature, wall.devices[0]), 0);
+}
