@@ -7,6 +7,7 @@
 
 #include "sim/simdisplay.h"
 #include "sim/simfirstgenerationpicture.h"
+#include "sim/simpellargammatables.h"
 #include "sim/simphotometricdisplay.h"
 
 namespace {
@@ -125,4 +126,18 @@ void CSimPhotometricBridge::SyncSecondGeneration(const SimDisplayState& state)
     }
     if (const std::string* dimming = Find(state, "QSP:LDM"))
         m_light.SetLocalDimming(std::atoi(dimming->c_str()) != 0);
+    // The gamma selected, and the tables the display keeps, with the input scale of their length.
+    static constexpr std::array<const char*, 6> kGammaWords{"20", "22", "24", "26", "NT", "DC"};
+    constexpr int kFirstGammaCode = 256;
+    const std::string* gamma = Find(state, "QWB:GMM");
+    for (size_t g = 0; g < kGammaWords.size(); ++g) {
+        const int code = kFirstGammaCode + static_cast<int>(g);
+        if (gamma && *gamma == kGammaWords[g])
+            m_light.SetGammaCode(code);
+        for (int c = 0; c < 3; ++c) {
+            const std::vector<uint16_t> entries = SimGammaTableEntries(state, kGammaWords[g], c);
+            if (!entries.empty() && m_light.GammaTableEntries(code, c) != entries)
+                m_light.LoadGammaTable(code, c, entries, entries.size() > 256 ? 1025.0 : 255.0);
+        }
+    }
 }

@@ -2,12 +2,11 @@
 // What a simulated meter sees of a simulated display: the settings the display was told over the
 // wire copied into the photometric model before each reading. Second generation: backlight,
 // colour temperature, the red, green and blue drives and cutoffs or gains and biases, the pattern
-// generator and local dimming. First generation: brightness, colour temperature and gamma, the
-// white balance written (the display shows the colour temperature whose white balance it was
-// last given), the calibration pattern, the gamma tables loaded, and otherwise the PC's picture,
-// which the colour windows' colour reaches through ShowPcColor. Settings the display has not
-// been told keep the model's own values. Second-generation gamma tables are not carried over:
-// that panel keeps its native response.
+// generator, local dimming, the gamma selected and the gamma tables kept. First generation:
+// brightness, colour temperature and gamma, the white balance written (the display shows the
+// colour temperature whose white balance it was last given), the calibration pattern, the gamma
+// tables loaded, and otherwise the PC's picture, which the colour windows' colour reaches through
+// ShowPcColor. Settings the display has not been told keep the model's own values.
 
 #include <array>
 #include <mutex>

@@ -234,6 +234,23 @@ TEST_F(SubCalibrationLoopbackTest, SecondGenerationRunCompletesAndLeavesTheDispl
     for (const char* key : {"QPC:MEN", "QSP:LDM", "QPC:BLT", "QPC:TMP", "QMI"})
         EXPECT_EQ(Value(Display(), key), before.values.count(key) ? before.values.at(key) : std::string()) << key;
     EXPECT_EQ(Value(Display(), "$SP").rfind("PTN1", 0), std::string::npos);
+
+    // The 2.2 table the display was sent shapes the panel: at 9300K a full white on it sits on
+    // the target, which the native response misses.
+    double targetX = 0.0, targetY = 0.0;
+    GetTargetX(261, &targetX);
+    GetTargetY(261, &targetY);
+    const auto whiteAt = [&](int gammaCode) {
+        m_light.SetColorTemperature(261);
+        m_light.SetGammaCode(gammaCode);
+        m_light.SetPattern(true, 1023, 1023, 1023);
+        double x = 0.0, y = 0.0;
+        SimPhotometricDisplay::ToChromaticity(m_light.CurrentLight(), x, y);
+        return std::max(std::abs(x - targetX), std::abs(y - targetY));
+    };
+    EXPECT_TRUE(m_light.HasGammaTable(257));
+    EXPECT_LT(whiteAt(257), 0.005);
+    EXPECT_GT(whiteAt(260), 0.005);
 }
 
 }  // namespace
