@@ -109,6 +109,43 @@ protected:
     }
     CSimDisplay& Display() { return m_wall->Display(0); }
 
+    // Calibrates every colour-temperature row the page shows, then measures the display: every
+    // colour temperature now shows its target, so the rows (emptied first) get back what they held.
+    void CalibrateEveryRowAndMeasureTargetsBack()
+    {
+        CSubCalibrationPanel& page = MakePage();
+        page.GetDlgItemAs<QLineEdit>(CSubCalibrationPanel::kLuminanceId)->setText("300");
+        std::vector<std::pair<double, double>> targets;
+        for (int i = 0; i < 7; ++i) {
+            auto* row = page.GetDlgItemAs<QCheckBox>(CSubCalibrationPanel::kFirstRowId + i);
+            if (row->isHidden() || !row->isEnabled())
+                continue;
+            row->setChecked(true);
+            const int edit = CSubCalibrationPanel::kFirstRowEditId + 2 * i;
+            targets.emplace_back(page.GetDlgItemAs<QLineEdit>(edit)->text().toDouble(),
+                                 page.GetDlgItemAs<QLineEdit>(edit + 1)->text().toDouble());
+        }
+        ASSERT_GT(targets.size(), 2u);
+        page.OnCalibration();
+        ASSERT_FALSE(m_boxes.shown.empty());
+        ASSERT_EQ(m_boxes.shown.back(), "Calibration.CompletedCalibration");
+
+        for (size_t i = 0; i < targets.size(); ++i) {
+            page.GetDlgItemAs<QLineEdit>(CSubCalibrationPanel::kFirstRowEditId + 2 * int(i))->setText("0.3");
+            page.GetDlgItemAs<QLineEdit>(CSubCalibrationPanel::kFirstRowEditId + 2 * int(i) + 1)->setText("0.3");
+        }
+        m_boxes.shown.clear();
+        page.OnMeasureTarget();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(m_boxes.shown.empty());
+        EXPECT_EQ(m_boxes.shown.back(), "Calibration.CompletedMeasurePleaseTakeOut");
+        for (size_t i = 0; i < targets.size(); ++i) {
+            const int edit = CSubCalibrationPanel::kFirstRowEditId + 2 * int(i);
+            EXPECT_NEAR(page.GetDlgItemAs<QLineEdit>(edit)->text().toDouble(), targets[i].first, 0.006) << i;
+            EXPECT_NEAR(page.GetDlgItemAs<QLineEdit>(edit + 1)->text().toDouble(), targets[i].second, 0.006) << i;
+        }
+    }
+
     ScopedModelType m_model;
     ScopedConnectionMode m_connection;
     FakeClock m_clock;
@@ -253,6 +290,13 @@ TEST_F(SubCalibrationLoopbackTest, SecondGenerationRunCompletesAndLeavesTheDispl
     EXPECT_GT(whiteAt(260), 0.005);
 }
 
+TEST_F(SubCalibrationLoopbackTest, CalibratedDisplayMeasuresItsTargetsBack)
+{
+    Display().UpdateState([](SimDisplayState& s) { s.values["QSP:LDM"] = "0"; });
+    m_device->SetLocalDimmingState(0);
+    CalibrateEveryRowAndMeasureTargetsBack();
+}
+
 }  // namespace
 
 namespace {
@@ -266,6 +310,16 @@ std::vector<std::vector<uint8_t>> CalibrationFrames(CSimDisplay& display)
             frames.emplace_back(request.begin() + 8, request.end() - 1);
     }
     return frames;
+}
+
+// The last calibration-mode frame ("F" 8 with 0 start, 1 end); empty when none came.
+std::vector<uint8_t> LastCalibrationMode(CSimDisplay& display)
+{
+    std::vector<uint8_t> last;
+    for (const std::vector<uint8_t>& frame : CalibrationFrames(display))
+        if (frame.size() == 3 && frame[0] == 'F' && frame[1] == 8)
+            last = frame;
+    return last;
 }
 
 // Records the colour windows painted on another thread than the one they belong to.
@@ -306,6 +360,13 @@ protected:
         ASSERT_EQ(device->OpenSerial(SerialPortSettings{71, 500}), 0);
         device->SetDisplayId(1);
         AppendCurrent(std::move(device));
+        // The display shows what the colour window paints.
+        beforeReading = [this] {
+            if (const std::optional<QRgb> pixel = WindowPixel()) {
+                patches.insert(*pixel & 0xFFFFFFu);
+                m_bridge->ShowPcColor(qRed(*pixel), qGreen(*pixel), qBlue(*pixel));
+            }
+        };
     }
     void TearDown() override
     {
@@ -335,17 +396,11 @@ protected:
     static constexpr const char* kComVariable = "QUILVANE_COM71";
     ScopedOneMonitor m_monitor;  // for the colour window
     size_t windowCount = 0;
+    std::set<QRgb> patches;  // the colours the meter saw painted
 };
 
 TEST_F(SubCalibrationSerialTest, FirstGenerationRunPaintsItsPatchesAndCalibratesThePanel)
 {
-    std::set<QRgb> patches;
-    beforeReading = [&] {
-        if (const std::optional<QRgb> pixel = WindowPixel()) {
-            patches.insert(*pixel & 0xFFFFFFu);
-            m_bridge->ShowPcColor(qRed(*pixel), qGreen(*pixel), qBlue(*pixel));
-        }
-    };
     OffThreadPaints offThread;
     qApp->installEventFilter(&offThread);
     CSubCalibrationPanel& page = MakePage();
@@ -365,11 +420,7 @@ TEST_F(SubCalibrationSerialTest, FirstGenerationRunPaintsItsPatchesAndCalibrates
         return std::find(frames.begin(), frames.end(), data) != frames.end();
     };
     EXPECT_TRUE(sent({'F', 5, 1}));  // the 2.2 table selected for the white balance
-    std::vector<uint8_t> lastMode;
-    for (const std::vector<uint8_t>& frame : frames)
-        if (frame.size() == 3 && frame[0] == 'F' && frame[1] == 8)
-            lastMode = frame;
-    EXPECT_EQ(lastMode, (std::vector<uint8_t>{'F', 8, 1}));  // calibration mode ended
+    EXPECT_EQ(LastCalibrationMode(Display()), (std::vector<uint8_t>{'F', 8, 1}));  // calibration mode ended
 
     // The tables the display was sent shape the panel: at 9300K on the 2.2 table, neutral white
     // balance, full white sits on the 9300K target, which the native response misses.
@@ -392,48 +443,8 @@ TEST_F(SubCalibrationSerialTest, FirstGenerationRunPaintsItsPatchesAndCalibrates
 
 TEST_F(SubCalibrationSerialTest, CalibratedPanelMeasuresItsTargetsBack)
 {
-    beforeReading = [&] {
-        if (const std::optional<QRgb> pixel = WindowPixel())
-            m_bridge->ShowPcColor(qRed(*pixel), qGreen(*pixel), qBlue(*pixel));
-    };
-    CSubCalibrationPanel& page = MakePage();
-    page.GetDlgItemAs<QLineEdit>(CSubCalibrationPanel::kLuminanceId)->setText("300");
-    std::vector<std::pair<double, double>> targets;
-    for (int i = 0; i < 7; ++i) {
-        auto* row = page.GetDlgItemAs<QCheckBox>(CSubCalibrationPanel::kFirstRowId + i);
-        if (row->isHidden() || !row->isEnabled())
-            continue;
-        row->setChecked(true);
-        const int edit = CSubCalibrationPanel::kFirstRowEditId + 2 * i;
-        targets.emplace_back(page.GetDlgItemAs<QLineEdit>(edit)->text().toDouble(),
-                             page.GetDlgItemAs<QLineEdit>(edit + 1)->text().toDouble());
-    }
-    ASSERT_GT(targets.size(), 2u);
-    page.OnCalibration();
-    ASSERT_FALSE(m_boxes.shown.empty());
-    ASSERT_EQ(m_boxes.shown.back(), "Calibration.CompletedCalibration");
-
-    // Every colour temperature the display was given a white balance for now shows its target:
-    // measuring the display fills the rows with what they already hold.
-    for (size_t i = 0; i < targets.size(); ++i) {
-        page.GetDlgItemAs<QLineEdit>(CSubCalibrationPanel::kFirstRowEditId + 2 * int(i))->setText("0.3");
-        page.GetDlgItemAs<QLineEdit>(CSubCalibrationPanel::kFirstRowEditId + 2 * int(i) + 1)->setText("0.3");
-    }
-    m_boxes.shown.clear();
-    page.OnMeasureTarget();
-    QCoreApplication::processEvents();
-    ASSERT_FALSE(m_boxes.shown.empty());
-    EXPECT_EQ(m_boxes.shown.back(), "Calibration.CompletedMeasurePleaseTakeOut");
-    for (size_t i = 0; i < targets.size(); ++i) {
-        const int edit = CSubCalibrationPanel::kFirstRowEditId + 2 * int(i);
-        EXPECT_NEAR(page.GetDlgItemAs<QLineEdit>(edit)->text().toDouble(), targets[i].first, 0.006) << i;
-        EXPECT_NEAR(page.GetDlgItemAs<QLineEdit>(edit + 1)->text().toDouble(), targets[i].second, 0.006) << i;
-    }
-    std::vector<uint8_t> lastMode;
-    for (const std::vector<uint8_t>& frame : CalibrationFrames(Display()))
-        if (frame.size() == 3 && frame[0] == 'F' && frame[1] == 8)
-            lastMode = frame;
-    EXPECT_EQ(lastMode, (std::vector<uint8_t>{'F', 8, 1}));
+    CalibrateEveryRowAndMeasureTargetsBack();
+    EXPECT_EQ(LastCalibrationMode(Display()), (std::vector<uint8_t>{'F', 8, 1}));
 }
 
 }  // namespace
