@@ -4,6 +4,7 @@
 #include "sim/simmodelfeatures.h"
 #include "sim/simorvelsettings.h"
 #include "sim/simothersettinghandlers.h"
+#include "sim/simpellargammatables.h"
 #include "sim/simsettinghandlers.h"
 #include "sim/simstrictsettings.h"
 
@@ -171,6 +172,7 @@ CSimDisplay::CSimDisplay(SimDisplayConfig config)
         for (const auto& [key, value] : SimModelDefaults(m_config.modelType))
             m_state.values[key] = value;
         AddSimStrictSettingRules(m_textHandlers, m_config.modelType);
+        AddSimGammaTableStore(m_textHandlers);
     }
     char id[16];
     std::snprintf(id, sizeof id, "%03d", m_config.displayId);

@@ -1,5 +1,6 @@
 #include "sim/simorvelsettings.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <initializer_list>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "sim/simdisplay.h"
+#include "sim/simfirstgenerationpicture.h"
 
 namespace {
 
@@ -120,6 +122,34 @@ uint8_t CurrentSourceByte(uint8_t source, uint8_t variant)
     return 0;
 }
 
+// A gamma table load of the calibration function: "F" 6 with a table selector and channel
+// opens it, "f" frames bring big-endian entries at a position, "F" 7 with the same selector and
+// channel keeps the table.
+void LoadGammaTable(SimDisplayState& s, const std::vector<uint8_t>& data)
+{
+    constexpr char kLoadTarget[] = "bin:gamma-load-target";
+    constexpr char kLoad[] = "bin:gamma-load";
+    if (data.size() == 4 && data[0] == 'F' && data[1] == 6) {
+        s.values[kLoadTarget] = std::string{char(data[2]), char(data[3])};
+        s.values[kLoad].clear();
+    } else if (data.size() >= 5 && data[0] == 'f' && s.values.count(kLoadTarget)) {
+        const size_t position = size_t(data[1]) << 8 | data[2];
+        const size_t count = size_t(data[3]) << 8 | data[4];
+        if (data.size() != 5 + 2 * count)
+            return;
+        std::string& load = s.values[kLoad];
+        if (load.size() < 2 * (position + count))
+            load.resize(2 * (position + count), '\0');
+        std::copy(data.begin() + 5, data.end(), load.begin() + ptrdiff_t(2 * position));
+    } else if (data.size() == 4 && data[0] == 'F' && data[1] == 7) {
+        const auto target = s.values.find(kLoadTarget);
+        if (target != s.values.end() && target->second == std::string{char(data[2]), char(data[3])} && data[2] <= 3)
+            s.values[SimFirstGenerationPicture::GammaTableKey(data[2], char(data[3]))] = s.values[kLoad];
+        s.values.erase(kLoadTarget);
+        s.values.erase(kLoad);
+    }
+}
+
 }  // namespace
 
 void InstallOrvelSettingHandlers(CSimDisplay& display)
@@ -169,6 +199,8 @@ void InstallOrvelSettingHandlers(CSimDisplay& display)
                 else if (r.data[1] == 2 && r.data.size() == 8)
                     s.values["bin:pattern"] = std::string(r.data.begin() + 2, r.data.end());
             }
+            if (code == 0xE0)
+                LoadGammaTable(s, r.data);
             return Ack();
         });
     }

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <vector>
 
 #include "sim/simdisplay.h"
+#include "sim/simfirstgenerationpicture.h"
+#include "sim/simpellargammatables.h"
 #include "sim/simphotometricdisplay.h"
 
 namespace {
@@ -30,9 +33,70 @@ int CSimPhotometricBridge::ColorTemperatureCode(const std::string& word)
     return -1;
 }
 
+void CSimPhotometricBridge::ShowPcColor(int r, int g, int b)
+{
+    std::lock_guard lock(m_mutex);
+    m_pcColor = {std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255)};
+}
+
 void CSimPhotometricBridge::Sync()
 {
     const SimDisplayState state = m_display.State();
+    if (m_display.UsesBinaryFrames())
+        SyncFirstGeneration(state);
+    else
+        SyncSecondGeneration(state);
+}
+
+void CSimPhotometricBridge::SyncFirstGeneration(const SimDisplayState& state)
+{
+    std::lock_guard lock(m_mutex);
+    const SimFirstGenerationPicture picture = SimFirstGenerationPicture::Read(state, m_display.Config().modelType);
+    if (picture.brightness)
+        m_light.SetLuminanceControl(std::min(*picture.brightness, 100));
+    // The colour temperature shown is the one last selected or last given a white balance; when
+    // both changed since the last reading, the white balance came after (it is written for the
+    // temperature just selected).
+    std::optional<int> shownTemperature;
+    std::optional<int> gammaCode;
+    if (picture.videoParameters2 && picture.videoParameters2 != m_seenVideoParameters2) {
+        shownTemperature = (*picture.videoParameters2)[0];
+        gammaCode = (*picture.videoParameters2)[1];
+        m_seenVideoParameters2 = picture.videoParameters2;
+    }
+    if (picture.whiteBalanceCode && picture.gains) {
+        const std::array<int, 3> gains = *picture.gains;
+        const std::array<int, 3> offsets = picture.offsets.value_or(std::array<int, 3>{128, 128, 128});
+        const std::array<int, 7> written{*picture.whiteBalanceCode, gains[0], gains[1], gains[2],
+                                         offsets[0], offsets[1], offsets[2]};
+        if (written != m_seenWhiteBalance) {
+            m_light.SetWhiteBalance(written[0], gains, offsets);
+            shownTemperature = written[0];
+            m_seenWhiteBalance = written;
+        }
+    }
+    if (shownTemperature)
+        m_light.SetColorTemperature(*shownTemperature);
+    if (gammaCode)
+        m_light.SetGammaCode(*gammaCode);
+    for (const auto& [code, table] : picture.gammaTables) {
+        for (int c = 0; c < 3; ++c) {
+            const std::vector<uint16_t>& entries = table[static_cast<size_t>(c)];
+            if (!entries.empty() && m_light.GammaTableEntries(code, c) != entries)
+                m_light.LoadGammaTable(code, c, entries, static_cast<double>(entries.size() - 1));
+        }
+    }
+    if (picture.patternOn) {
+        // The display's own pattern in place of the PC's picture, at 8-bit precision.
+        m_light.ShowPcColor(picture.pattern[0] * 255 / 1023, picture.pattern[1] * 255 / 1023,
+                            picture.pattern[2] * 255 / 1023);
+    } else {
+        m_light.ShowPcColor(m_pcColor[0], m_pcColor[1], m_pcColor[2]);
+    }
+}
+
+void CSimPhotometricBridge::SyncSecondGeneration(const SimDisplayState& state)
+{
     if (const std::string* backlight = Find(state, "QPC:BLT"))
         m_light.SetLuminanceControl(std::clamp(std::atoi(backlight->c_str()), 0, 100));
     if (const std::string* temperature = Find(state, "QPC:TMP")) {
@@ -62,4 +126,18 @@ void CSimPhotometricBridge::Sync()
     }
     if (const std::string* dimming = Find(state, "QSP:LDM"))
         m_light.SetLocalDimming(std::atoi(dimming->c_str()) != 0);
+    // The gamma selected, and the tables the display keeps, with the input scale of their length.
+    static constexpr std::array<const char*, 6> kGammaWords{"20", "22", "24", "26", "NT", "DC"};
+    constexpr int kFirstGammaCode = 256;
+    const std::string* gamma = Find(state, "QWB:GMM");
+    for (size_t g = 0; g < kGammaWords.size(); ++g) {
+        const int code = kFirstGammaCode + static_cast<int>(g);
+        if (gamma && *gamma == kGammaWords[g])
+            m_light.SetGammaCode(code);
+        for (int c = 0; c < 3; ++c) {
+            const std::vector<uint16_t> entries = SimGammaTableEntries(state, kGammaWords[g], c);
+            if (!entries.empty() && m_light.GammaTableEntries(code, c) != entries)
+                m_light.LoadGammaTable(code, c, entries, entries.size() > 256 ? 1025.0 : 255.0);
+        }
+    }
 }

@@ -9,6 +9,7 @@
 #include <jpeglib.h>
 
 #include "sim/simdisplay.h"
+#include "sim/simfirstgenerationpicture.h"
 
 namespace {
 
@@ -32,38 +33,26 @@ std::array<double, 3> PatternColour(const SimDisplayState& state)
     return colour;
 }
 
-// First generation: the backlight 0..100 (the first of the video parameters; Dravin has a level
-// of its own; full when never set) and the red, green and blue gains 0..255 (none set: none
-// lit, as the display answers zeros).
-std::array<double, 3> FirstGenerationDrive(const SimDisplayState& state, int modelType)
+// First generation: the backlight 0..100 (full when never set) and the red, green and blue
+// gains 0..255 (none set: none lit, as the display answers zeros).
+std::array<double, 3> FirstGenerationDrive(const SimFirstGenerationPicture& picture)
 {
-    const bool dravin = modelType == 33 || modelType == 34;
-    const auto backlightBytes = state.values.find(dravin ? "bin:30" : "bin:32");
-    const double backlight = backlightBytes != state.values.end() && !backlightBytes->second.empty()
-                                 ? std::min<int>(uint8_t(backlightBytes->second[0]), 100) / 100.0
-                                 : 1.0;
-    // Types 1-3 keep the gains in their white-balance frame after its colour temperature;
-    // Dravin in its colour parameters.
-    const auto gainBytes = state.values.find(dravin ? "bin:36" : "bin:56");
-    const size_t first = dravin ? 0 : 1;
+    const double backlight = picture.brightness ? std::min(*picture.brightness, 100) / 100.0 : 1.0;
     std::array<double, 3> drive{};
     for (size_t c = 0; c < 3; ++c)
-        if (gainBytes != state.values.end() && gainBytes->second.size() > first + c)
-            drive[c] = backlight * uint8_t(gainBytes->second[first + c]) / 255.0;
+        if (picture.gains)
+            drive[c] = backlight * (*picture.gains)[c] / 255.0;
     return drive;
 }
 
 // First generation: the calibration pattern while it is on (10-bit levels), else the PC's white
 // when it is up, else the dark PC picture.
-std::array<double, 3> FirstGenerationScreen(const SimDisplayState& state, bool pcWhite)
+std::array<double, 3> FirstGenerationScreen(const SimFirstGenerationPicture& picture, bool pcWhite)
 {
-    const auto on = state.values.find("bin:pattern-on");
-    if (on != state.values.end() && on->second == std::string(1, '\x01')) {
-        const auto pattern = state.values.find("bin:pattern");
+    if (picture.patternOn) {
         std::array<double, 3> colour{};
-        if (pattern != state.values.end() && pattern->second.size() == 6)
-            for (size_t c = 0; c < 3; ++c)
-                colour[c] = std::min(1.0, (uint8_t(pattern->second[2 * c]) * 256 + uint8_t(pattern->second[2 * c + 1])) / 1023.0);
+        for (size_t c = 0; c < 3; ++c)
+            colour[c] = std::min(1.0, picture.pattern[c] / 1023.0);
         return colour;
     }
     const double level = pcWhite ? 1.0 : 0.0;
@@ -93,8 +82,9 @@ std::array<double, 3> CSimWallScene::Light(size_t index, bool white) const
         return {0.0, 0.0, 0.0};
     const SimDisplayState state = panel.display->State();
     if (panel.display->UsesBinaryFrames()) {
-        const std::array<double, 3> drive = FirstGenerationDrive(state, panel.display->Config().modelType);
-        const std::array<double, 3> shown = white ? std::array<double, 3>{1.0, 1.0, 1.0} : FirstGenerationScreen(state, m_pcWhite);
+        const SimFirstGenerationPicture picture = SimFirstGenerationPicture::Read(state, panel.display->Config().modelType);
+        const std::array<double, 3> drive = FirstGenerationDrive(picture);
+        const std::array<double, 3> shown = white ? std::array<double, 3>{1.0, 1.0, 1.0} : FirstGenerationScreen(picture, m_pcWhite);
         std::array<double, 3> light{};
         for (size_t c = 0; c < 3; ++c)
             light[c] = panel.luminance * panel.colour[c] * drive[c] * shown[c];

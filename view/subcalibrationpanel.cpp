@@ -7,12 +7,12 @@
 #include "app/utilities.h"
 #include "model/calibrationtargets.h"
 #include "model/calibrationtargetserializer.h"
+#include "model/colorpanelwindows.h"
 #include "model/command/calibrationdisplayportadapter.h"
 #include "model/displaydevicemanager.h"
 #include "model/pellardisplaydevice.h"
 #include "platform/appmessages.h"
 #include "view/colorpanelwindowhelper.h"
-#include "view/colorpanelwindowsadapter.h"
 #include "view/common/appmessage.h"
 #include "view/common/editex.h"
 #include "view/common/progressdialog.h"
@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -45,6 +46,27 @@ QString KeyText(const char* key)
     LoadStringByKey(key, text);
     return QString::fromStdString(text.empty() ? std::string(key) : text);
 }
+
+// The run's colour windows: the calculator sets their colour from the run's worker thread, and
+// widgets are painted only on the thread that owns them, so the change is made there while the
+// worker waits.
+class UiThreadColorWindows final : public IColorPanelWindows {
+public:
+    UiThreadColorWindows(CColorPanelWindowHelper& windows, QObject& owner) : m_windows(windows), m_owner(owner) {}
+    void SetColorMode(int mode, COLORREF colour) override
+    {
+        if (QThread::currentThread() == m_owner.thread())
+            m_windows.SetColorMode(mode, colour);
+        else
+            QMetaObject::invokeMethod(
+                &m_owner, [this, mode, colour] { m_windows.SetColorMode(mode, colour); },
+                Qt::BlockingQueuedConnection);
+    }
+
+private:
+    CColorPanelWindowHelper& m_windows;
+    QObject& m_owner;
+};
 
 }  // namespace
 
@@ -901,12 +923,12 @@ void CSubCalibrationPanel::OnCalibration()
     }
     if (!confirmed && Box("Calibration.StartCalibration", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    std::unique_ptr<CColorPanelWindowsAdapter> windows;
+    std::unique_ptr<UiThreadColorWindows> windows;
     if (IsFirstGenerationModel()) {
         m_colorWindows = std::make_unique<CColorPanelWindowHelper>();
         m_colorWindows->SetColorMode(2, 0);
         m_colorWindows->OpenWindows();
-        windows = std::make_unique<CColorPanelWindowsAdapter>(*m_colorWindows);
+        windows = std::make_unique<UiThreadColorWindows>(*m_colorWindows, *this);
     }
     RelayPattern(false);
     CProgressDialog progress;

@@ -20,7 +20,6 @@
 #include <fstream>
 #include <set>
 
-#include "app/monitortable.h"
 #include "app/stringtable.h"
 #include "app/textsubstitution.h"
 #include "model/calibrationsensorfactory.h"
@@ -31,6 +30,7 @@
 #include "sim/meter/simcalibrationdisplayport.h"
 #include "tests/model/calibrationsimfixture.h"
 #include "tests/view/mainwindowtestsupport.h"
+#include "tests/view/subcalibrationtestsupport.h"
 #include "view/colorpanelwindowhelper.h"
 #include "view/common/editex.h"
 #include "view/common/waitdialog.h"
@@ -374,22 +374,7 @@ TEST_F(SubCalibrationPanelTest, RunsEndWithTheirMessageAndTheDisplayRestored)
 TEST_F(SubCalibrationPanelTest, FirstGenerationRunPaintsItsPatchesInTheColourWindows)
 {
     ScopedModelType model(3);
-    // One monitor for the colour window.
-    SetMonitorEnumerator([](MonitorTable& table) {
-        MonitorInfo info;
-        info.monitor = {0, 0, 320, 180};
-        info.workArea = info.monitor;
-        info.flags = kMonitorPrimary;
-        table.AddMonitorToTable(info);
-    });
-    GetMonitorTable().Clear();
-    struct ResetMonitors {
-        ~ResetMonitors()
-        {
-            SetMonitorEnumerator(nullptr);
-            GetMonitorTable().Clear();
-        }
-    } resetMonitors;
+    const ScopedOneMonitor monitor;
     SimPhotometricDisplay display(SimPhotometricDisplay::Generation::First, FirstGenerationPanel());
     CSimCalibrationDisplayPort port(display);
     CFakeMeterFactory factory(display);
