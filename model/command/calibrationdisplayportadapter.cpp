@@ -23,6 +23,14 @@ void FillRecord(_CommandInfo& record, const std::vector<uint8_t>& request, int r
     record.result = result;
 }
 
+// Every operation goes to the generation's command control; without one (or a device) it is not
+// available.
+template <typename Control, typename Call>
+int Forward(Control* control, CDisplayDevice* device, Call call)
+{
+    return control != nullptr && device != nullptr ? call(*control) : E_NOTIMPL;
+}
+
 }  // namespace
 
 CDisplayCommandControlOrvelEx* CCalibrationDisplayPortAdapter::Orvel() const
@@ -41,72 +49,56 @@ CDisplayCommandControl* CCalibrationDisplayPortAdapter::Current() const
                                     : static_cast<CDisplayCommandControl*>(Pellar());
 }
 
-#define QV_ORVEL(call)                                       \
-    do {                                                     \
-        CDisplayCommandControlOrvelEx* control = Orvel();    \
-        return control && device ? control->call : E_NOTIMPL; \
-    } while (0)
-#define QV_PELLAR(call)                                       \
-    do {                                                      \
-        CDisplayCommandControlPellarEx* control = Pellar();   \
-        return control && device ? control->call : E_NOTIMPL; \
-    } while (0)
-#define QV_CURRENT(call)                                     \
-    do {                                                     \
-        CDisplayCommandControl* control = Current();         \
-        return control && device ? control->call : E_NOTIMPL; \
-    } while (0)
-
 int CCalibrationDisplayPortAdapter::GetVideoParameters(CDisplayDevice* device, int* brightness, int* contrast,
                                                        int* sharpness, int* tint, int* colour)
 {
-    QV_ORVEL(GetVideoParameters(device, brightness, contrast, sharpness, tint, colour));
+    return Forward(Orvel(), device, [&](auto& control) { return control.GetVideoParameters(device, brightness, contrast, sharpness, tint, colour); });
 }
 
 int CCalibrationDisplayPortAdapter::SetVideoParameters(CDisplayDevice* device, int brightness, int contrast,
                                                        int sharpness, int tint, int colour, int sendOption)
 {
-    QV_ORVEL(SetVideoParameters(device, brightness, contrast, sharpness, tint, colour, sendOption));
+    return Forward(Orvel(), device, [&](auto& control) { return control.SetVideoParameters(device, brightness, contrast, sharpness, tint, colour, sendOption); });
 }
 
 int CCalibrationDisplayPortAdapter::SetVideoParameters2(CDisplayDevice* device, int colourTemperature, int gammaCode,
                                                         int blackLevel)
 {
-    QV_ORVEL(SetVideoParameters2(device, colourTemperature, gammaCode, blackLevel));
+    return Forward(Orvel(), device, [&](auto& control) { return control.SetVideoParameters2(device, colourTemperature, gammaCode, blackLevel); });
 }
 
 int CCalibrationDisplayPortAdapter::SendColorTempRgb(CDisplayDevice* device, int colourTemperature,
                                                      const WhiteBalanceValues& gains, const WhiteBalanceValues& offsets)
 {
-    QV_ORVEL(SendColorTempRgb(device, colourTemperature, ColorRecord{0, gains.R, gains.G, gains.B},
-                              ColorRecord{0, offsets.R, offsets.G, offsets.B}));
+    return Forward(Orvel(), device, [&](auto& control) { return control.SendColorTempRgb(device, colourTemperature, ColorRecord{0, gains.R, gains.G, gains.B},
+                              ColorRecord{0, offsets.R, offsets.G, offsets.B}); });
 }
 
 int CCalibrationDisplayPortAdapter::SetGammaTable(CDisplayDevice* device, int gammaCode)
 {
-    QV_ORVEL(SetGammaTable(device, gammaCode));
+    return Forward(Orvel(), device, [&](auto& control) { return control.SetGammaTable(device, gammaCode); });
 }
 
 int CCalibrationDisplayPortAdapter::GetVideoParameters2(CDisplayDevice* device, int* colourTemperature, int* gammaCode,
                                                         int* blackLevel)
 {
-    QV_ORVEL(GetVideoParameters2(device, colourTemperature, gammaCode, blackLevel));
+    return Forward(Orvel(), device, [&](auto& control) { return control.GetVideoParameters2(device, colourTemperature, gammaCode, blackLevel); });
 }
 
 int CCalibrationDisplayPortAdapter::SendGammaTableData(CDisplayDevice* device, uint16_t position, uint16_t count,
                                                        const uint16_t* values)
 {
-    QV_ORVEL(SendGammaTableData(device, position, count, values));
+    return Forward(Orvel(), device, [&](auto& control) { return control.SendGammaTableData(device, position, count, values); });
 }
 
 int CCalibrationDisplayPortAdapter::StartCalibration(CDisplayDevice* device)
 {
-    QV_CURRENT(StartCalibration(device));
+    return Forward(Current(), device, [&](auto& control) { return control.StartCalibration(device); });
 }
 
 int CCalibrationDisplayPortAdapter::EndCalibration(CDisplayDevice* device)
 {
-    QV_CURRENT(EndCalibration(device));
+    return Forward(Current(), device, [&](auto& control) { return control.EndCalibration(device); });
 }
 
 int CCalibrationDisplayPortAdapter::SendCommand(CDisplayDevice* device, const std::vector<uint8_t>& request)
@@ -137,117 +129,117 @@ void CCalibrationDisplayPortAdapter::LogCommandResult(CDisplayDevice* device, co
 
 int CCalibrationDisplayPortAdapter::SetBackLight(CDisplayDevice* device, int value)
 {
-    QV_PELLAR(SetBackLight(device, value));
+    return Forward(Pellar(), device, [&](auto& control) { return control.SetBackLight(device, value); });
 }
 
 int CCalibrationDisplayPortAdapter::SetPattern(CDisplayDevice* device, int on, int r, int g, int b)
 {
-    QV_PELLAR(SetPattern(device, on != 0, r, g, b));
+    return Forward(Pellar(), device, [&](auto& control) { return control.SetPattern(device, on != 0, r, g, b); });
 }
 
 int CCalibrationDisplayPortAdapter::SetGamma(CDisplayDevice* device, int gammaCode)
 {
-    QV_PELLAR(SetGamma(device, gammaCode));
+    return Forward(Pellar(), device, [&](auto& control) { return control.SetGamma(device, gammaCode); });
 }
 
 int CCalibrationDisplayPortAdapter::SetColorTemperature(CDisplayDevice* device, int colourTemperature)
 {
-    QV_PELLAR(SetColorTemperature(device, colourTemperature));
+    return Forward(Pellar(), device, [&](auto& control) { return control.SetColorTemperature(device, colourTemperature); });
 }
 
 int CCalibrationDisplayPortAdapter::SetRedDrive(CDisplayDevice* device, int value)
 {
-    QV_PELLAR(SetRedDrive(device, value));
+    return Forward(Pellar(), device, [&](auto& control) { return control.SetRedDrive(device, value); });
 }
 
 int CCalibrationDisplayPortAdapter::SetGreenDrive(CDisplayDevice* device, int value)
 {
-    QV_PELLAR(SetGreenDrive(device, value));
+    return Forward(Pellar(), device, [&](auto& control) { return control.SetGreenDrive(device, value); });
 }
 
 int CCalibrationDisplayPortAdapter::SetBlueDrive(CDisplayDevice* device, int value)
 {
-    QV_PELLAR(SetBlueDrive(device, value));
+    return Forward(Pellar(), device, [&](auto& control) { return control.SetBlueDrive(device, value); });
 }
 
 int CCalibrationDisplayPortAdapter::SetRedCutoff(CDisplayDevice* device, int value)
 {
-    QV_PELLAR(SetRedCutoff(device, value));
+    return Forward(Pellar(), device, [&](auto& control) { return control.SetRedCutoff(device, value); });
 }
 
 int CCalibrationDisplayPortAdapter::SetGreenCutoff(CDisplayDevice* device, int value)
 {
-    QV_PELLAR(SetGreenCutoff(device, value));
+    return Forward(Pellar(), device, [&](auto& control) { return control.SetGreenCutoff(device, value); });
 }
 
 int CCalibrationDisplayPortAdapter::SetBlueCutoff(CDisplayDevice* device, int value)
 {
-    QV_PELLAR(SetBlueCutoff(device, value));
+    return Forward(Pellar(), device, [&](auto& control) { return control.SetBlueCutoff(device, value); });
 }
 
 int CCalibrationDisplayPortAdapter::SetQXRBeginEnd(CDisplayDevice* device, int begin)
 {
-    QV_PELLAR(SetQXRBeginEnd(device, begin));
+    return Forward(Pellar(), device, [&](auto& control) { return control.SetQXRBeginEnd(device, begin); });
 }
 
 int CCalibrationDisplayPortAdapter::SuspendDisturbingFeatures(CDisplayDevice* device, int* switched)
 {
-    QV_PELLAR(SuspendDisturbingFeatures(device, switched));
+    return Forward(Pellar(), device, [&](auto& control) { return control.SuspendDisturbingFeatures(device, switched); });
 }
 
 int CCalibrationDisplayPortAdapter::RestoreDisturbingFeatures(CDisplayDevice* device)
 {
-    QV_PELLAR(RestoreDisturbingFeatures(device));
+    return Forward(Pellar(), device, [&](auto& control) { return control.RestoreDisturbingFeatures(device); });
 }
 
 int CCalibrationDisplayPortAdapter::SetTestPattern(CDisplayDevice* device, int on, int pattern, float level)
 {
-    QV_CURRENT(SetTestPattern(device, on, pattern, level));
+    return Forward(Current(), device, [&](auto& control) { return control.SetTestPattern(device, on, pattern, level); });
 }
 
 int CCalibrationDisplayPortAdapter::GetPictureMode(CDisplayDevice* device, int* pictureMode)
 {
-    QV_CURRENT(GetPictureMode(device, pictureMode));
+    return Forward(Current(), device, [&](auto& control) { return control.GetPictureMode(device, pictureMode); });
 }
 
 int CCalibrationDisplayPortAdapter::SetPictureMode(CDisplayDevice* device, int pictureMode)
 {
-    QV_CURRENT(SetPictureMode(device, pictureMode));
+    return Forward(Current(), device, [&](auto& control) { return control.SetPictureMode(device, pictureMode); });
 }
 
 int CCalibrationDisplayPortAdapter::SetInput(CDisplayDevice* device, int inputCode, int readBack)
 {
-    QV_CURRENT(SetInput(device, inputCode, readBack != 0));
+    return Forward(Current(), device, [&](auto& control) { return control.SetInput(device, inputCode, readBack != 0); });
 }
 
 int CCalibrationDisplayPortAdapter::GetGamma(CDisplayDevice* device, int* gammaCode)
 {
-    QV_PELLAR(GetGamma(device, gammaCode));
+    return Forward(Pellar(), device, [&](auto& control) { return control.GetGamma(device, gammaCode); });
 }
 
 int CCalibrationDisplayPortAdapter::GetColorTemperature(CDisplayDevice* device, int* colourTemperature)
 {
-    QV_CURRENT(GetColorTemperature(device, colourTemperature));
+    return Forward(Current(), device, [&](auto& control) { return control.GetColorTemperature(device, colourTemperature); });
 }
 
 int CCalibrationDisplayPortAdapter::SetLocalDimming(CDisplayDevice* device, int on)
 {
-    QV_PELLAR(SetLocalDimming(device, on));
+    return Forward(Pellar(), device, [&](auto& control) { return control.SetLocalDimming(device, on); });
 }
 
 int CCalibrationDisplayPortAdapter::SetOnScreenDisplay(CDisplayDevice* device, int value)
 {
-    QV_PELLAR(SetOnScreenDisplay(device, value));
+    return Forward(Pellar(), device, [&](auto& control) { return control.SetOnScreenDisplay(device, value); });
 }
 
 int CCalibrationDisplayPortAdapter::GetBackLight(CDisplayDevice* device, int* value)
 {
-    QV_PELLAR(GetBackLight(device, value));
+    return Forward(Pellar(), device, [&](auto& control) { return control.GetBackLight(device, value); });
 }
 
 int CCalibrationDisplayPortAdapter::ClearOnScreenDisplay(CDisplayDevice* device)
 {
-    QV_PELLAR(ClearOnScreenDisplay(device));
+    return Forward(Pellar(), device, [&](auto& control) { return control.ClearOnScreenDisplay(device); });
 }
 
 int CCalibrationDisplayPortAdapter::AddressCommand(CDisplayDevice* device, std::vector<uint8_t>& request)
