@@ -52,26 +52,34 @@ CDisplayCommandControl* CCalibrationDisplayPortAdapter::Current() const
 int CCalibrationDisplayPortAdapter::GetVideoParameters(CDisplayDevice* device, int* brightness, int* contrast,
                                                        int* sharpness, int* tint, int* colour)
 {
-    return Forward(Orvel(), device, [&](auto& control) { return control.GetVideoParameters(device, brightness, contrast, sharpness, tint, colour); });
+    return Forward(Orvel(), device, [&](auto& control) {
+        return control.GetVideoParameters(device, brightness, contrast, sharpness, tint, colour);
+    });
 }
 
 int CCalibrationDisplayPortAdapter::SetVideoParameters(CDisplayDevice* device, int brightness, int contrast,
                                                        int sharpness, int tint, int colour, int sendOption)
 {
-    return Forward(Orvel(), device, [&](auto& control) { return control.SetVideoParameters(device, brightness, contrast, sharpness, tint, colour, sendOption); });
+    return Forward(Orvel(), device, [&](auto& control) {
+        return control.SetVideoParameters(device, brightness, contrast, sharpness, tint, colour, sendOption);
+    });
 }
 
 int CCalibrationDisplayPortAdapter::SetVideoParameters2(CDisplayDevice* device, int colourTemperature, int gammaCode,
                                                         int blackLevel)
 {
-    return Forward(Orvel(), device, [&](auto& control) { return control.SetVideoParameters2(device, colourTemperature, gammaCode, blackLevel); });
+    return Forward(Orvel(), device, [&](auto& control) {
+        return control.SetVideoParameters2(device, colourTemperature, gammaCode, blackLevel);
+    });
 }
 
 int CCalibrationDisplayPortAdapter::SendColorTempRgb(CDisplayDevice* device, int colourTemperature,
                                                      const WhiteBalanceValues& gains, const WhiteBalanceValues& offsets)
 {
-    return Forward(Orvel(), device, [&](auto& control) { return control.SendColorTempRgb(device, colourTemperature, ColorRecord{0, gains.R, gains.G, gains.B},
-                              ColorRecord{0, offsets.R, offsets.G, offsets.B}); });
+    return Forward(Orvel(), device, [&](auto& control) {
+        return control.SendColorTempRgb(device, colourTemperature, ColorRecord{0, gains.R, gains.G, gains.B},
+                                        ColorRecord{0, offsets.R, offsets.G, offsets.B});
+    });
 }
 
 int CCalibrationDisplayPortAdapter::SetGammaTable(CDisplayDevice* device, int gammaCode)
@@ -82,13 +90,16 @@ int CCalibrationDisplayPortAdapter::SetGammaTable(CDisplayDevice* device, int ga
 int CCalibrationDisplayPortAdapter::GetVideoParameters2(CDisplayDevice* device, int* colourTemperature, int* gammaCode,
                                                         int* blackLevel)
 {
-    return Forward(Orvel(), device, [&](auto& control) { return control.GetVideoParameters2(device, colourTemperature, gammaCode, blackLevel); });
+    return Forward(Orvel(), device, [&](auto& control) {
+        return control.GetVideoParameters2(device, colourTemperature, gammaCode, blackLevel);
+    });
 }
 
 int CCalibrationDisplayPortAdapter::SendGammaTableData(CDisplayDevice* device, uint16_t position, uint16_t count,
                                                        const uint16_t* values)
 {
-    return Forward(Orvel(), device, [&](auto& control) { return control.SendGammaTableData(device, position, count, values); });
+    return Forward(Orvel(), device,
+                   [&](auto& control) { return control.SendGammaTableData(device, position, count, values); });
 }
 
 int CCalibrationDisplayPortAdapter::StartCalibration(CDisplayDevice* device)
@@ -103,12 +114,10 @@ int CCalibrationDisplayPortAdapter::EndCalibration(CDisplayDevice* device)
 
 int CCalibrationDisplayPortAdapter::SendCommand(CDisplayDevice* device, const std::vector<uint8_t>& request)
 {
-    if (!device)
-        return E_POINTER;
+    if (!device) return E_POINTER;
     _CommandInfo record;
     FillRecord(record, request, 0);
-    if (IsFirstGenerationModel())
-        return SendOrvelRecord(record, *device, 0);
+    if (IsFirstGenerationModel()) return SendOrvelRecord(record, *device, 0);
     record.replyLength = kCommandFrameCapacity;
     const int result = GetDisplayCommandManager().SendCommand(&record, device, true);
     return result < 0 ? result : 0;
@@ -117,8 +126,7 @@ int CCalibrationDisplayPortAdapter::SendCommand(CDisplayDevice* device, const st
 void CCalibrationDisplayPortAdapter::LogCommandResult(CDisplayDevice* device, const std::vector<uint8_t>& request,
                                                       int result)
 {
-    if (!device)
-        return;
+    if (!device) return;
     _CommandInfo record;
     FillRecord(record, request, result);
     if (IsFirstGenerationModel())
@@ -144,7 +152,8 @@ int CCalibrationDisplayPortAdapter::SetGamma(CDisplayDevice* device, int gammaCo
 
 int CCalibrationDisplayPortAdapter::SetColorTemperature(CDisplayDevice* device, int colourTemperature)
 {
-    return Forward(Pellar(), device, [&](auto& control) { return control.SetColorTemperature(device, colourTemperature); });
+    return Forward(Pellar(), device,
+                   [&](auto& control) { return control.SetColorTemperature(device, colourTemperature); });
 }
 
 int CCalibrationDisplayPortAdapter::SetRedDrive(CDisplayDevice* device, int value)
@@ -184,7 +193,8 @@ int CCalibrationDisplayPortAdapter::SetQXRBeginEnd(CDisplayDevice* device, int b
 
 int CCalibrationDisplayPortAdapter::SuspendDisturbingFeatures(CDisplayDevice* device, int* switched)
 {
-    return Forward(Pellar(), device, [&](auto& control) { return control.SuspendDisturbingFeatures(device, switched); });
+    return Forward(Pellar(), device,
+                   [&](auto& control) { return control.SuspendDisturbingFeatures(device, switched); });
 }
 
 int CCalibrationDisplayPortAdapter::RestoreDisturbingFeatures(CDisplayDevice* device)
@@ -194,7 +204,8 @@ int CCalibrationDisplayPortAdapter::RestoreDisturbingFeatures(CDisplayDevice* de
 
 int CCalibrationDisplayPortAdapter::SetTestPattern(CDisplayDevice* device, int on, int pattern, float level)
 {
-    return Forward(Current(), device, [&](auto& control) { return control.SetTestPattern(device, on, pattern, level); });
+    return Forward(Current(), device,
+                   [&](auto& control) { return control.SetTestPattern(device, on, pattern, level); });
 }
 
 int CCalibrationDisplayPortAdapter::GetPictureMode(CDisplayDevice* device, int* pictureMode)
@@ -209,7 +220,8 @@ int CCalibrationDisplayPortAdapter::SetPictureMode(CDisplayDevice* device, int p
 
 int CCalibrationDisplayPortAdapter::SetInput(CDisplayDevice* device, int inputCode, int readBack)
 {
-    return Forward(Current(), device, [&](auto& control) { return control.SetInput(device, inputCode, readBack != 0); });
+    return Forward(Current(), device,
+                   [&](auto& control) { return control.SetInput(device, inputCode, readBack != 0); });
 }
 
 int CCalibrationDisplayPortAdapter::GetGamma(CDisplayDevice* device, int* gammaCode)
@@ -219,7 +231,8 @@ int CCalibrationDisplayPortAdapter::GetGamma(CDisplayDevice* device, int* gammaC
 
 int CCalibrationDisplayPortAdapter::GetColorTemperature(CDisplayDevice* device, int* colourTemperature)
 {
-    return Forward(Current(), device, [&](auto& control) { return control.GetColorTemperature(device, colourTemperature); });
+    return Forward(Current(), device,
+                   [&](auto& control) { return control.GetColorTemperature(device, colourTemperature); });
 }
 
 int CCalibrationDisplayPortAdapter::SetLocalDimming(CDisplayDevice* device, int on)
@@ -244,13 +257,11 @@ int CCalibrationDisplayPortAdapter::ClearOnScreenDisplay(CDisplayDevice* device)
 
 int CCalibrationDisplayPortAdapter::AddressCommand(CDisplayDevice* device, std::vector<uint8_t>& request)
 {
-    if (IsFirstGenerationModel())
-        return 0;
+    if (IsFirstGenerationModel()) return 0;
     _CommandInfo record;
     FillRecord(record, request, 0);
     const int result = CDisplayCommandControlPellar::AddressCommand(device, record);
-    if (result < 0)
-        return result;
+    if (result < 0) return result;
     request.assign(record.request.begin(), record.request.begin() + record.requestLength);
     return 0;
 }
