@@ -33,6 +33,14 @@ int FillComboFromTable(QComboBox* combo, OsdOptionTable table)
     return combo->currentIndex();
 }
 
+int SelectedComboData(const QComboBox* combo, int fallback)
+{
+    if (combo == nullptr || combo->currentIndex() < 0) {
+        return fallback;
+    }
+    return static_cast<int>(combo->currentData().toLongLong());
+}
+
 QWidget* GetFocusAcrossThreads()
 {
     if (QThread::currentThread() != qApp->thread()) {
@@ -173,6 +181,11 @@ void CSettingsPageBase::RegisterControl(int id, QWidget* control)
 {
     SetControlId(control, id);
     m_controls[id] = control;
+}
+
+int CSettingsPageBase::SelectedData(int comboId, int fallback) const
+{
+    return SelectedComboData(ControlAs<QComboBox>(comboId), fallback);
 }
 
 void CSettingsPageBase::EnableControl(int id, bool enable)

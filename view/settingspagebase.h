@@ -49,6 +49,15 @@ struct ControlBinding {
 // text; code as item data) and selects the first. Returns the index selected (-1 when empty).
 int FillComboFromTable(QComboBox* combo, OsdOptionTable table);
 
+// The data of the item selected in combo; fallback while none is selected or there is no combo.
+int SelectedComboData(const QComboBox* combo, int fallback = -1);
+
+// What a refresh shows for one value: the edit copy's value, else the display's.
+inline std::optional<int> FirstKnown(std::optional<int> editCopy, std::optional<int> display)
+{
+    return editCopy ? editCopy : display;
+}
+
 // The widget with the keyboard focus. The pages ask on the user-interface thread only; from any
 // other thread the answer is null.
 QWidget* GetFocusAcrossThreads();
@@ -99,6 +108,9 @@ public:
     {
         return qobject_cast<T*>(Control(id));
     }
+
+    // The data of the item selected in the combo of that id (fallback when none is).
+    int SelectedData(int comboId, int fallback = -1) const;
 
     // Enables or disables a control of the registry; unknown ids are ignored.
     void EnableControl(int id, bool enable);

@@ -27,11 +27,6 @@ const COrvelDisplayDevice* AsOrvel(const CDisplayDevice* device)
     return dynamic_cast<const COrvelDisplayDevice*>(device);
 }
 
-std::optional<int> FirstKnown(std::optional<int> editCopy, std::optional<int> display)
-{
-    return editCopy ? editCopy : display;
-}
-
 }  // namespace
 
 CSubOtherOrvelPanel::CSubOtherOrvelPanel(IDisplayCommands& commands, int pageCode, CDialogBase* owner, int templateId)
@@ -236,15 +231,6 @@ int CSubOtherOrvelPanel::SnapTrebleBass(int value)
     const int base = value - value % 25;
     const int rest = value % 25 / 8 * 8;
     return base + (rest == 24 ? 16 : rest);
-}
-
-int CSubOtherOrvelPanel::SelectedData(int comboId) const
-{
-    const auto* combo = ControlAs<QComboBox>(comboId);
-    if (combo == nullptr || combo->currentIndex() < 0) {
-        return -1;
-    }
-    return static_cast<int>(combo->currentData().toLongLong());
 }
 
 void CSubOtherOrvelPanel::ShowEditValue(CEditEx* edit, int spinId, std::optional<int> value, bool allowed,

@@ -92,7 +92,6 @@ protected:
 private:
     void BuildControls();
     void ConnectHandlers();
-    int SelectedData(int comboId) const;
     void ShowCombo(QComboBox* combo, const QWidget* focus, std::optional<int> value, bool allowed);
     void CommitOther(const std::function<void(COrvelDisplayDevice&)>& store);
 };

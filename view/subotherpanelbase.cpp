@@ -322,15 +322,6 @@ void CSubOtherPanelBase::ApplyTitleFont()
     }
 }
 
-int CSubOtherPanelBase::SelectedData(int comboId) const
-{
-    const auto* combo = ControlAs<QComboBox>(comboId);
-    if (combo == nullptr || combo->currentIndex() < 0) {
-        return -1;
-    }
-    return static_cast<int>(combo->currentData().toLongLong());
-}
-
 int CSubOtherPanelBase::ShownInputChangeMode() const
 {
     return SelectedData(kInputChangeModeId);
@@ -1025,11 +1016,6 @@ void FillNumbers(QComboBox* combo, int first, int last)
     }
 }
 
-int ShownNumber(const QComboBox* combo)
-{
-    return combo != nullptr && combo->currentIndex() >= 0 ? static_cast<int>(combo->currentData().toLongLong()) : -1;
-}
-
 }  // namespace
 
 int CSubOtherPanelBase::DaysInMonth(int year, int month)
@@ -1087,9 +1073,9 @@ void RefillDateCombo(CSettingsPageBase& page)
     if (date == nullptr) {
         return;
     }
-    const int year = ShownNumber(page.ControlAs<QComboBox>(1445));
-    const int month = ShownNumber(page.ControlAs<QComboBox>(1203));
-    const int previous = ShownNumber(date);
+    const int year = SelectedComboData(page.ControlAs<QComboBox>(1445));
+    const int month = SelectedComboData(page.ControlAs<QComboBox>(1203));
+    const int previous = SelectedComboData(date);
     const int days = CSubOtherPanelBase::DaysInMonth(year, month);
     FillNumbers(date, 1, days);
     const QSignalBlocker blocker(date);

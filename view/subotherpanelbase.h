@@ -133,7 +133,6 @@ protected:
     void BuildControls();
     void HideRow(std::initializer_list<int> ids);
     void ApplyTitleFont();
-    int SelectedData(int comboId) const;
 
     // Texts, lists and handlers of the backup-input group.
     void InitBackupInputGroup(OsdOptionTable enableDisable, OsdOptionTable changingModes);

@@ -37,11 +37,6 @@ COrvelDisplayDevice& AsOrvel(CDisplayDevice& device)
     return static_cast<COrvelDisplayDevice&>(device);
 }
 
-std::optional<int> FirstKnown(std::optional<int> editCopy, std::optional<int> display)
-{
-    return editCopy ? editCopy : display;
-}
-
 using WhiteBalanceGetter = std::optional<int> (CDisplayDevice::*)() const;
 using WhiteBalanceSetter = void (CDisplayDevice::*)(int);
 constexpr std::array<WhiteBalanceGetter, 6> kWhiteBalanceGetters{
@@ -283,15 +278,6 @@ int CSubPictureAdjustmentOrvelPanel::SnapSharpness(int value)
     const int base = value - value % 25;
     const int rest = value % 25 / 4 * 4;
     return base + (rest == 24 ? 20 : rest);
-}
-
-int CSubPictureAdjustmentOrvelPanel::SelectedData(int comboId) const
-{
-    const auto* combo = ControlAs<QComboBox>(comboId);
-    if (combo == nullptr || combo->currentIndex() < 0) {
-        return -1;
-    }
-    return static_cast<int>(combo->currentData().toLongLong());
 }
 
 CSubPictureAdjustmentOrvelPanel::Blocking CSubPictureAdjustmentOrvelPanel::BlockingOf(const CDisplayDevice& display)

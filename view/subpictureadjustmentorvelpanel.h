@@ -134,7 +134,6 @@ protected:
     // Shows value in an edit (through show when given) and enables it with its spin; unknown or
     // blocked disables both.
     void ShowEditValue(int editId, std::optional<int> value, bool blocked, const std::function<void(int)>& show = {});
-    int SelectedData(int comboId) const;
     // The current display when it is of this series.
     static std::shared_ptr<CDisplayDevice> CurrentOrvel();
 

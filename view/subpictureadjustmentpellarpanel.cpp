@@ -605,15 +605,6 @@ void CSubPictureAdjustmentPellarPanel::ConnectHandlers()
     }
 }
 
-int CSubPictureAdjustmentPellarPanel::SelectedData(int comboId, int fallback) const
-{
-    auto* combo = ControlAs<QComboBox>(comboId);
-    if (combo == nullptr || combo->currentIndex() < 0) {
-        return fallback;
-    }
-    return static_cast<int>(combo->currentData().toLongLong());
-}
-
 // ---- refresh, control states, Default buttons ------------------------------------------------
 
 void CSubPictureAdjustmentPellarPanel::UpdateFromDevice()

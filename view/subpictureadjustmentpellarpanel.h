@@ -155,7 +155,6 @@ private:
     void InitLocalDimming();
     void ConnectHandlers();
     void Hide(std::initializer_list<int> ids);
-    int SelectedData(int comboId, int fallback) const;
 
     // The immediate path: the value goes to the current display now, the page waits for its
     // record and applies it. readPictureValues: the display's missing picture values are read
