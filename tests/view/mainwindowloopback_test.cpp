@@ -19,7 +19,6 @@
 #include "view/subcontrolpanelbase.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTimer>
@@ -32,11 +31,6 @@ constexpr int kModelType = 5;
 bool Received(const CSimDisplay& display, const std::string& command)
 {
     return CountReceived(display, command) > 0;
-}
-
-QString ScreenshotPath(const char* name)
-{
-    return QDir(QCoreApplication::applicationDirPath() + "/..").absoluteFilePath(QString::fromLatin1(name));
 }
 
 class MainWindowLoopbackTest : public SimWallWindowTest {

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "sim/simdisplaywall.h"
 #include "tests/view/mainwindowtestsupport.h"
+#include "tests/view/simwallsupport.h"
 #include "view/childview.h"
 #include "view/common/appmessage.h"
 #include "view/common/editex.h"
@@ -24,7 +25,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QRadioButton>
@@ -64,11 +64,6 @@ int IndexOf(const std::vector<ReceivedFrame>& frames, int code, size_t from = 0)
         }
     }
     return -1;
-}
-
-QString ScreenshotPath(const QString& name)
-{
-    return QDir(QCoreApplication::applicationDirPath() + "/..").absoluteFilePath(name);
 }
 
 // The serial link's pacing and the page's long waits pass at once; the page's 10 ms polls for

@@ -12,13 +12,13 @@
 #include "sim/simdisplaywall.h"
 #include "sim/simserialchain.h"
 #include "tests/view/mainwindowtestsupport.h"
+#include "tests/view/simwallsupport.h"
 #include "view/common/editex.h"
 #include "view/subcontrolpanel.h"
 #include "view/subremotecontrol.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -35,11 +35,6 @@ constexpr int kComPort = 98;
 std::string Frame(const std::string& body)
 {
     return "\x02" + body + "\x03";
-}
-
-QString ScreenshotPath(const QString& name)
-{
-    return QDir(QCoreApplication::applicationDirPath() + "/..").absoluteFilePath(name);
 }
 
 // A query the simulated display answers with "reply".
