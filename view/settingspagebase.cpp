@@ -10,6 +10,7 @@
 #include "model/pellardisplaydevice.h"
 #include "model/pictureadjustment.h"
 #include "view/common/editex.h"
+#include "view/common/spinbuttonctrl.h"
 #include "view/common/uitext.h"
 #include "view/layoutdialog.h"
 #include "view/retouchdialog.h"
@@ -17,6 +18,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QThread>
 
 int FillComboFromTable(QComboBox* combo, OsdOptionTable table)
@@ -181,6 +186,45 @@ void CSettingsPageBase::RegisterControl(int id, QWidget* control)
 {
     SetControlId(control, id);
     m_controls[id] = control;
+}
+
+CSettingsPageBase::PageColumns CSettingsPageBase::AddColumns()
+{
+    auto* columns = new QHBoxLayout(this);
+    PageColumns page{new QVBoxLayout, new QVBoxLayout};
+    columns->addLayout(page.left);
+    columns->addLayout(page.right);
+    return page;
+}
+
+QGridLayout* CSettingsPageBase::AddGroup(int id, QVBoxLayout* column, int verticalSpacing)
+{
+    auto* box = Register(id, new QGroupBox(this));
+    column->addWidget(box);
+    auto* grid = new QGridLayout(box);
+    grid->setVerticalSpacing(verticalSpacing);
+    return grid;
+}
+
+CEditEx* CSettingsPageBase::AddEditSpinRow(QGridLayout* grid, int labelId, int editId, int spinId)
+{
+    const int row = grid->rowCount();
+    grid->addWidget(Register(labelId, new QLabel(this)), row, 0);
+    auto* edit = Register(editId, new CEditEx(this));
+    edit->setMaximumWidth(70);
+    grid->addWidget(edit, row, 1);
+    grid->addWidget(Register(spinId, new CSpinButtonCtrl(this)), row, 2);
+    return edit;
+}
+
+QComboBox* CSettingsPageBase::AddLabelledCombo(QGridLayout* grid, int labelId, int comboId, int minimumWidth)
+{
+    const int row = grid->rowCount();
+    grid->addWidget(Register(labelId, new QLabel(this)), row, 0);
+    auto* combo = Register(comboId, new QComboBox(this));
+    combo->setMinimumWidth(minimumWidth);
+    grid->addWidget(combo, row, 1, 1, 2);
+    return combo;
 }
 
 int CSettingsPageBase::SelectedData(int comboId, int fallback) const

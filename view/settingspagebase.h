@@ -25,6 +25,8 @@ class CDisplayDevice;
 class CEditEx;
 class IDisplayCommands;
 class QComboBox;
+class QGridLayout;
+class QVBoxLayout;
 
 // Reads one optional setting of a device object (edit copy or display), none while unknown.
 using SettingGetter = std::function<std::optional<int>(const CDisplayDevice&)>;
@@ -162,6 +164,19 @@ protected:
         return control;
     }
     void RegisterControl(int id, QWidget* control);
+
+    // The layout most pages have: two columns of groups side by side across the page.
+    struct PageColumns {
+        QVBoxLayout* left = nullptr;
+        QVBoxLayout* right = nullptr;
+    };
+    PageColumns AddColumns();
+    // A group box of that id at the end of column, with the grid its rows go in.
+    QGridLayout* AddGroup(int id, QVBoxLayout* column, int verticalSpacing = 3);
+    // A row of label, numeric edit and spin, at the grid's end; returns the edit.
+    CEditEx* AddEditSpinRow(QGridLayout* grid, int labelId, int editId, int spinId);
+    // A row of label and list (over the two columns after the label), at the grid's end.
+    QComboBox* AddLabelledCombo(QGridLayout* grid, int labelId, int comboId, int minimumWidth);
 
     // Adds a binding for an edit (owned by the page) and registers the change callback.
     ControlBinding& BindEdit(CEditEx* edit, SettingSetter setter, std::string label,

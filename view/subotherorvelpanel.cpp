@@ -50,54 +50,28 @@ CEditEx* CSubOtherOrvelPanel::Edit(int id) const
 
 void CSubOtherOrvelPanel::BuildControls()
 {
-    auto* columns = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    auto* right = new QVBoxLayout;
-    columns->addLayout(left);
-    columns->addLayout(right);
-    const auto group = [this](int id, QVBoxLayout* column) {
-        auto* box = Register(id, new QGroupBox(this));
-        column->addWidget(box);
-        auto* grid = new QGridLayout(box);
-        grid->setVerticalSpacing(4);
-        return grid;
-    };
-    const auto editRow = [this](QGridLayout* grid, int labelId, int editId, int spinId) {
-        const int row = grid->rowCount();
-        grid->addWidget(Register(labelId, new QLabel(this)), row, 0);
-        auto* edit = Register(editId, new CEditEx(this));
-        edit->setMaximumWidth(70);
-        grid->addWidget(edit, row, 1);
-        grid->addWidget(Register(spinId, new CSpinButtonCtrl(this)), row, 2);
-    };
-    const auto comboRow = [this](QGridLayout* grid, int labelId, int comboId) {
-        const int row = grid->rowCount();
-        grid->addWidget(Register(labelId, new QLabel(this)), row, 0);
-        auto* combo = Register(comboId, new QComboBox(this));
-        combo->setMinimumWidth(140);
-        grid->addWidget(combo, row, 1, 1, 2);
-    };
+    const auto [left, right] = AddColumns();
 
-    QGridLayout* screen = group(kScreenGroupId, left);
+    QGridLayout* screen = AddGroup(kScreenGroupId, left, 4);
     screen->addWidget(Register(kAutoSetupId, new QPushButton(this)), 0, 0, 1, 3, Qt::AlignLeft);
-    editRow(screen, kHPositionLabelId, kHPositionId, kHPositionSpinId);
-    editRow(screen, kVPositionLabelId, kVPositionId, kVPositionSpinId);
-    comboRow(screen, kZoomModeLabelId, kZoomModeId);
+    AddEditSpinRow(screen, kHPositionLabelId, kHPositionId, kHPositionSpinId);
+    AddEditSpinRow(screen, kVPositionLabelId, kVPositionId, kVPositionSpinId);
+    AddLabelledCombo(screen, kZoomModeLabelId, kZoomModeId, 140);
 
-    QGridLayout* sound = group(kSoundGroupId, left);
-    editRow(sound, kVolumeLabelId, kVolumeId, kVolumeSpinId);
-    editRow(sound, kTrebleLabelId, kTrebleId, kTrebleSpinId);
-    editRow(sound, kBassLabelId, kBassId, kBassSpinId);
+    QGridLayout* sound = AddGroup(kSoundGroupId, left, 4);
+    AddEditSpinRow(sound, kVolumeLabelId, kVolumeId, kVolumeSpinId);
+    AddEditSpinRow(sound, kTrebleLabelId, kTrebleId, kTrebleSpinId);
+    AddEditSpinRow(sound, kBassLabelId, kBassId, kBassSpinId);
     left->addStretch(1);
 
     auto* other = new QGridLayout;
     right->addLayout(other);
-    comboRow(other, kRemoteLockLabelId, kRemoteLockId);
-    comboRow(other, kConsoleLockLabelId, kConsoleLockId);
+    AddLabelledCombo(other, kRemoteLockLabelId, kRemoteLockId, 140);
+    AddLabelledCombo(other, kConsoleLockLabelId, kConsoleLockId, 140);
     auto* warning = Register(kWarningId, new QLabel(this));
     warning->setWordWrap(true);
     other->addWidget(warning, other->rowCount(), 0, 1, 3);
-    comboRow(other, kInitialInputLabelId, kInitialInputId);
+    AddLabelledCombo(other, kInitialInputLabelId, kInitialInputId, 140);
     right->addStretch(1);
     m_children.append(Control(kAutoSetupId));
 }

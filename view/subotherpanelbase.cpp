@@ -102,24 +102,13 @@ QComboBox* CSubOtherPanelBase::AddComboRow(QGridLayout* grid, int labelId, int c
 
 void CSubOtherPanelBase::BuildControls()
 {
-    auto* columns = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    auto* right = new QVBoxLayout;
-    columns->addLayout(left);
-    columns->addLayout(right);
-    const auto group = [this](int id, QVBoxLayout* column) {
-        auto* box = Register(id, new QGroupBox(this));
-        column->addWidget(box);
-        auto* grid = new QGridLayout(box);
-        grid->setVerticalSpacing(3);
-        return grid;
-    };
+    const auto [left, right] = AddColumns();
     if (HasControl(1333)) {
         left->addWidget(Register(1333, new QLabel(this)));
     }
 
     // Backup input.
-    QGridLayout* backup = group(kBackupTitleId, left);
+    QGridLayout* backup = AddGroup(kBackupTitleId, left);
     AddComboRow(backup, 1214, kInputChangeModeId);
     AddComboRow(backup, 1216, kPrimaryInputId);
     AddComboRow(backup, 1217, kSecondaryInputId);
@@ -128,7 +117,7 @@ void CSubOtherPanelBase::BuildControls()
     backup->addWidget(Register(kBackupTransferId, new QPushButton(this)), backup->rowCount(), 1);
 
     // Eco and power management.
-    QGridLayout* eco = group(HasControl(1193) ? 1193 : 1455, left);
+    QGridLayout* eco = AddGroup(HasControl(1193) ? 1193 : 1455, left);
     AddComboRow(eco, HasControl(1195) ? 1195 : 1456, 1196);
     AddComboRow(eco, 1197, 1198);
     static constexpr std::pair<int, int> kEcoRows[] = {{1201, 1202}, {1450, 1451}, {1461, 1462}, {1463, 1464},
@@ -155,7 +144,7 @@ void CSubOtherPanelBase::BuildControls()
     AddComboRow(signal, 1234, 1235, 1236);
 
     // Position and size.
-    QGridLayout* position = group(1223, right);
+    QGridLayout* position = AddGroup(1223, right);
     static constexpr std::array<std::pair<int, int>, 6> kEditRows{
         {{1334, kHPositionId}, {1145, kVPositionId}, {1147, kHSizeId}, {1148, kVSizeId}, {1146, kClockPhaseId},
          {1149, kDotClockId}}};
@@ -178,7 +167,7 @@ void CSubOtherPanelBase::BuildControls()
 
     // Presentation time: the day-of-week clock or the full date.
     const bool weekClock = HasControl(1181);
-    QGridLayout* time = group(weekClock ? 1181 : 1447, right);
+    QGridLayout* time = AddGroup(weekClock ? 1181 : 1447, right);
     if (weekClock) {
         AddComboRow(time, 1184, 1185);
         const int row = time->rowCount();
@@ -203,7 +192,7 @@ void CSubOtherPanelBase::BuildControls()
     time->addWidget(Register(1182, new QPushButton(this)), time->rowCount(), 1);
 
     // Sound.
-    QGridLayout* sound = group(1384, right);
+    QGridLayout* sound = AddGroup(1384, right);
     AddComboRow(sound, 1224, 1229, 1228);
     right->addStretch(1);
 

@@ -88,18 +88,7 @@ std::shared_ptr<CDisplayDevice> CSubPictureAdjustmentOrvelPanel::CurrentOrvel()
 
 void CSubPictureAdjustmentOrvelPanel::BuildControls()
 {
-    auto* columns = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    auto* right = new QVBoxLayout;
-    columns->addLayout(left);
-    columns->addLayout(right);
-    const auto group = [this](int id, QVBoxLayout* column) {
-        auto* box = Register(id, new QGroupBox(this));
-        column->addWidget(box);
-        auto* grid = new QGridLayout(box);
-        grid->setVerticalSpacing(4);
-        return grid;
-    };
+    const auto [left, right] = AddColumns();
     // Labels and spins beside each edit (the ids of the layout: the spin does not always follow
     // its edit).
     struct EditRow {
@@ -108,22 +97,10 @@ void CSubPictureAdjustmentOrvelPanel::BuildControls()
         int spin;
     };
     const auto addRow = [this](QGridLayout* grid, const EditRow& row) {
-        const int at = grid->rowCount();
-        grid->addWidget(Register(row.label, new QLabel(this)), at, 0);
-        auto* edit = Register(row.edit, new CEditEx(this));
-        edit->setMaximumWidth(70);
-        grid->addWidget(edit, at, 1);
-        grid->addWidget(Register(row.spin, new CSpinButtonCtrl(this)), at, 2);
-    };
-    const auto comboRow = [this](QGridLayout* grid, int labelId, int comboId) {
-        const int at = grid->rowCount();
-        grid->addWidget(Register(labelId, new QLabel(this)), at, 0);
-        auto* combo = Register(comboId, new QComboBox(this));
-        combo->setMinimumWidth(120);
-        grid->addWidget(combo, at, 1, 1, 2);
+        AddEditSpinRow(grid, row.label, row.edit, row.spin);
     };
 
-    QGridLayout* picture = group(kPictureGroupId, left);
+    QGridLayout* picture = AddGroup(kPictureGroupId, left, 4);
     if (m_table.backlightRow) {
         addRow(picture, {kBacklightLabelId, kBacklightId, kBacklightSpinId});
     }
@@ -133,11 +110,11 @@ void CSubPictureAdjustmentOrvelPanel::BuildControls()
                                EditRow{kTintLabelId, kTintId, kTintSpinId}, EditRow{1113, kColorId, kColorSpinId}}) {
         addRow(picture, row);
     }
-    comboRow(picture, kColorTemperatureLabelId, kColorTemperatureId);
-    comboRow(picture, kGammaLabelId, kGammaId);
+    AddLabelledCombo(picture, kColorTemperatureLabelId, kColorTemperatureId, 120);
+    AddLabelledCombo(picture, kGammaLabelId, kGammaId, 120);
     left->addStretch(1);
 
-    QGridLayout* balance = group(kWhiteBalanceGroupId, right);
+    QGridLayout* balance = AddGroup(kWhiteBalanceGroupId, right, 4);
     auto* note = Register(kWhiteBalanceNoteId, new QLabel(this));
     note->setWordWrap(true);
     balance->addWidget(note, 0, 0, 1, 3);

@@ -225,15 +225,6 @@ CEditEx* CSubPictureAdjustmentPellarPanel::Edit(int id) const
     return ControlAs<CEditEx>(id);
 }
 
-QGridLayout* CSubPictureAdjustmentPellarPanel::AddGroup(int id, QVBoxLayout* column)
-{
-    auto* box = Register(id, new QGroupBox(this));
-    column->addWidget(box);
-    auto* grid = new QGridLayout(box);
-    grid->setVerticalSpacing(3);
-    return grid;
-}
-
 CEditEx* CSubPictureAdjustmentPellarPanel::AddEditRow(QGridLayout* grid, int labelId, int editId, int spinId,
                                                       int defaultId)
 {
@@ -278,11 +269,7 @@ QComboBox* CSubPictureAdjustmentPellarPanel::AddComboRow(QGridLayout* grid, int 
 void CSubPictureAdjustmentPellarPanel::BuildControls()
 {
     const bool large = TemplateId() == 384;
-    auto* columns = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    auto* right = new QVBoxLayout;
-    columns->addLayout(left);
-    columns->addLayout(right);
+    const auto [left, right] = AddColumns();
 
     // Picture settings: the seven values, gamma, colour temperature and the enhancements.
     QGridLayout* picture = AddGroup(1102, left);

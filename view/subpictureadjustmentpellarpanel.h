@@ -146,7 +146,6 @@ protected:
 
 private:
     void BuildControls();
-    QGridLayout* AddGroup(int id, QVBoxLayout* column);
     CEditEx* AddEditRow(QGridLayout* grid, int labelId, int editId, int spinId, int defaultId);
     QComboBox* AddComboRow(QGridLayout* grid, int labelId, int comboId, int defaultId, int transferId = 0);
     void InitPictureValues();
