@@ -86,13 +86,6 @@ protected:
         return positions;
     }
 
-    static void Settle()
-    {
-        for (int i = 0; i < 20; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-    }
-
     ScriptedBoxes m_boxes;
 };
 
@@ -116,7 +109,7 @@ TEST_F(LayoutDialogTest, ReadsTheWallDragsAppliesAndReopensWhereItWas)
     CLayoutItem* first = panel->Items()[0];
     EXPECT_EQ(first->GetDlgItemAs<QLabel>(CLayoutItem::kLabelId)->text(), "IP=001");
     EXPECT_EQ(first->toolTip(), "127.0.91.1");
-    Settle();
+    SettleEvents();
     const QImage screenshot = dialog->grab().toImage();
     EXPECT_TRUE(screenshot.save(ScreenshotPath("layout-dialog-wall.png")));
 
@@ -139,7 +132,7 @@ TEST_F(LayoutDialogTest, ReadsTheWallDragsAppliesAndReopensWhereItWas)
     QTest::mouseMove(second, target);
     QTest::mouseRelease(second, Qt::LeftButton, {}, target);
     EXPECT_FALSE(second->HasDragWindow());
-    Settle();
+    SettleEvents();
     EXPECT_EQ(Positions(dialog), (std::vector<int>{4, 6, 5, 1, 2, 3}));
     // The dragged tile's display became the current one.
     EXPECT_TRUE(ProcessEventsUntil([&] { return GetDisplayDeviceManager().GetCurrentDevice() == second->Device(); }));
@@ -149,7 +142,7 @@ TEST_F(LayoutDialogTest, ReadsTheWallDragsAppliesAndReopensWhereItWas)
     QTest::mouseMove(second, start + QPoint(30, 0));
     const QPoint outside = second->mapFrom(panel, QPoint(2, 2));
     QTest::mouseRelease(second, Qt::LeftButton, {}, outside);
-    Settle();
+    SettleEvents();
     EXPECT_EQ(Positions(dialog), (std::vector<int>{4, 6, 5, 1, 2, 3}));
 
     // Apply: each display gets its record on the wire.
@@ -170,10 +163,10 @@ TEST_F(LayoutDialogTest, ReadsTheWallDragsAppliesAndReopensWhereItWas)
 
     // Moved and closed, the window comes back where it was and reads the same layout.
     dialog->setGeometry(40, 50, 700, 600);
-    Settle();
+    SettleEvents();
     const QRect closedAt = dialog->geometry();
     dialog->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
-    Settle();
+    SettleEvents();
     EXPECT_EQ(LayoutDialogOpen.load(), 0);
     EXPECT_EQ(GetUserSettings().layoutWindowBounds.right - GetUserSettings().layoutWindowBounds.left, 700);
     CLayoutDialog* reopened = Open(frame);
@@ -181,7 +174,7 @@ TEST_F(LayoutDialogTest, ReadsTheWallDragsAppliesAndReopensWhereItWas)
     EXPECT_EQ(reopened->geometry(), closedAt);
     EXPECT_EQ(Positions(reopened), expected);
     reopened->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
-    Settle();
+    SettleEvents();
     frame.close();
 }
 
@@ -220,7 +213,7 @@ TEST_F(LayoutDialogTest, SavedBoundsPortraitGrowthAndTheMultiInputPage)
     EXPECT_FALSE(FramesWith(m_wall->Display(0), "MDC").empty());
     EXPECT_FALSE(FramesWith(m_wall->Display(2), "MDC").empty());
     dialog->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
-    Settle();
+    SettleEvents();
     frame.close();
 }
 
@@ -235,7 +228,7 @@ TEST_F(LayoutDialogTest, TypeTwentyFiveHasNoModeRow)
     EXPECT_FALSE(dialog->GetDlgItem(CLayoutDialog::kModeId)->isVisible());
     EXPECT_EQ(dialog->MultiInputPage(), nullptr);
     dialog->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
-    Settle();
+    SettleEvents();
     frame.close();
 }
 
@@ -276,6 +269,6 @@ TEST_F(LayoutDialogTest, InitializeReportsARefusalClosesAndReopensOnTheNewRecord
     EXPECT_EQ(reopened->LayoutPanel()->HCount(), 3);
     reopened->SetMessageBox(m_boxes.Box());
     reopened->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
-    Settle();
+    SettleEvents();
     frame.close();
 }

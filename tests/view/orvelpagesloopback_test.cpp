@@ -145,13 +145,6 @@ protected:
         }
         ASSERT_EQ(AutoTransfer.load(), 0);
     }
-    static void Settle()
-    {
-        for (int i = 0; i < 20; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-    }
-
     ScopedAppValue m_orvelModel{ModelType, 1};
     PollingClock m_clock;
     ScopedClock m_scopedClock{m_clock};
@@ -204,10 +197,8 @@ TEST_F(OrvelPagesLoopbackTest, AColourTemperatureGoesOutAtOnceAndItsWhiteBalance
     EXPECT_TRUE(page.Edit(CSubPictureAdjustmentOrvelPanel::kGainRId)->isEnabled());
     EXPECT_EQ(page.Edit(CSubPictureAdjustmentOrvelPanel::kGainRId)->text(), "240");
     EXPECT_TRUE(m_boxes.shown.empty());
-    Settle();
-    const QImage image = page.grab().toImage();
-    EXPECT_GT(image.width(), 300);
-    EXPECT_TRUE(image.save(ScreenshotPath("orvel-picture-page.png")));
+    SettleEvents();
+    SaveScreenshot(page, "orvel-picture-page.png");
     frame.close();
 }
 

@@ -51,6 +51,14 @@ protected:
         throw std::runtime_error("no page");
     }
 
+    // The wall stopped and its devices forgotten, for a test that starts another.
+    void StopWall()
+    {
+        ClearDevices();
+        m_wall->Stop();
+        m_wall.reset();
+    }
+
     CPellarDisplayDevice& Device(int index)
     {
         return static_cast<CPellarDisplayDevice&>(*GetDisplayDeviceManager().GetDeviceAt(index));

@@ -11,7 +11,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QString>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,24 @@ inline int CountReceived(const CSimDisplay& display, const std::string& text)
 inline QString ScreenshotPath(const QString& name)
 {
     return QDir(QCoreApplication::applicationDirPath() + "/..").absoluteFilePath(name);
+}
+
+// Runs the events for a moment, so that what was queued (refreshes, replies) is shown.
+inline void SettleEvents()
+{
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+// A screenshot of widget saved under that name beside the test programs' folder for a person to
+// look at; a page narrower than 300 pixels was not laid out.
+inline QImage SaveScreenshot(QWidget& widget, const QString& name)
+{
+    const QImage image = widget.grab().toImage();
+    EXPECT_GT(image.width(), 300);
+    EXPECT_TRUE(image.save(ScreenshotPath(name)));
+    return image;
 }
 
 // What a wall's devices get beyond the defaults.
