@@ -3,7 +3,6 @@
 #include "view/subotherpanelbase.h"
 
 #include "app/appglobals.h"
-#include "app/messagemanager.h"
 #include "app/modelcatalog.h"
 #include "app/operationlog.h"
 #include "app/stringtable.h"
@@ -15,7 +14,6 @@
 #include "model/command/displaycommands.h"
 #include "model/displaydevicemanager.h"
 #include "model/pellardisplaydevice.h"
-#include "platform/clock.h"
 #include "view/common/comboex.h"
 #include "view/common/editex.h"
 #include "view/common/spinbuttonctrl.h"
@@ -889,21 +887,13 @@ bool CSubPictureAdjustmentPellarPanel::RunImmediateChange(const std::function<vo
     CDisplayCommandControl* control = display->GetCommandControl();
     if (control != nullptr && control->AppendPictureCommands(display.get(), settings.get(), list, false) >= 0 &&
         !list.empty() && Commands().QueueBatch(display.get(), list) >= 0) {
-        CCommandSendMgr& sender = GetDisplayCommandManager().GetSendMgr();
         for (int poll = 0; poll < kCompletionPolls; ++poll) {
-            _CommandInfo record;
-            const int popped = sender.PopCompletedCommand(&record);
-            if (popped == 3) {
-                GetClock().Sleep(10);
+            const int taken = TakeCompletedCommand(display.get());
+            if (taken == 3) {
                 continue;
             }
-            if (popped < 0 || record.result < 0) {
-                theMessageManager.LogCommandResult(display->GetSerialNumber(), record);
-            } else {
-                GetDisplayCommandManager().ApplyCompletedCommand(display.get(), record);
-                if (readPictureValues) {
-                    ReadMissingPictureValues(*display);
-                }
+            if (taken == 0 && readPictureValues) {
+                ReadMissingPictureValues(*display);
             }
             break;
         }
