@@ -1,7 +1,7 @@
 #pragma once
 // What the settings-page tests against a simulated wall share: a fixture that starts a wall of
 // three LAN displays on loopback for one model type, opens a device for each, and opens a page of
-// the real main window as its tab; choosing a list item as a user would.
+// the real main window as its tab.
 
 #include "model/pellardisplaydevice.h"
 #include "tests/view/simwallwindowtest.h"
@@ -13,15 +13,6 @@
 
 #include <functional>
 #include <stdexcept>
-
-// Chooses the item with that code as a user would.
-inline void ChooseItem(QComboBox* combo, int code)
-{
-    const int index = combo->findData(QVariant::fromValue<qint64>(code));
-    ASSERT_GE(index, 0) << code;
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
-}
 
 class SettingsPageLoopbackTest : public SimWallWindowTest {
 protected:

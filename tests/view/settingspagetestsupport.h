@@ -136,14 +136,6 @@ protected:
         }
         return codes;
     }
-    // Chooses the item with that code as a user would.
-    static void Choose(QComboBox* combo, int code)
-    {
-        const int index = combo->findData(QVariant::fromValue<qint64>(code));
-        ASSERT_GE(index, 0) << code;
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
-    }
     static int Shown(QComboBox* combo) { return static_cast<int>(combo->currentData().toLongLong()); }
 
     BatchSink m_sink;

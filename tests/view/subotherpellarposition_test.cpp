@@ -29,16 +29,16 @@ TEST_F(SubOtherPellarPositionTest, OverScanOffAndOneToOneOnLockTheSizes)
     QWidget* hSize = page.Edit(CSubOtherPellarPanel::kHSizeId);
     QWidget* vSize = page.Edit(CSubOtherPellarPanel::kVSizeId);
     EXPECT_TRUE(hSize->isEnabled());
-    Choose(Combo(page, 1027), 0);
+    ChooseItem(Combo(page, 1027), 0);
     EXPECT_EQ(page.EditCopy().GetOverScan(), 0);
     EXPECT_FALSE(hSize->isEnabled());
     EXPECT_FALSE(vSize->isEnabled());
     EXPECT_TRUE(page.Edit(CSubOtherPellarPanel::kHPositionId)->isEnabled());
-    Choose(Combo(page, 1027), 1);
+    ChooseItem(Combo(page, 1027), 1);
     EXPECT_TRUE(hSize->isEnabled());
     EXPECT_TRUE(vSize->isEnabled());
     // 1:1 locks them whatever the over scan says.
-    Choose(Combo(page, 1026), 1);
+    ChooseItem(Combo(page, 1026), 1);
     EXPECT_EQ(page.EditCopy().Get11PixelMode(), 1);
     EXPECT_FALSE(hSize->isEnabled());
     EXPECT_FALSE(vSize->isEnabled());
@@ -240,10 +240,10 @@ TEST_F(OverScanLoopbackTest, OverScanOnWithUnknownSizesReadsTheGroupFirstAndThen
 
     // Off, and on with the sizes known, send nothing themselves (AutoTransfer is off).
     Sim().ClearReceived();
-    Choose(Combo(page, 1027), 0);
+    ChooseItem(Combo(page, 1027), 0);
     EXPECT_TRUE(Sim().Received().empty());
 
-    Choose(Combo(page, 1027), 1);
+    ChooseItem(Combo(page, 1027), 1);
     const std::vector<std::string> frames = Frames(Sim());
     ASSERT_GE(frames.size(), 2U);
     EXPECT_TRUE(Has(frames.back(), "VDO")) << frames.back();
@@ -258,7 +258,7 @@ TEST_F(OverScanLoopbackTest, OverScanOnWithUnknownSizesReadsTheGroupFirstAndThen
     EXPECT_TRUE(page.Edit(CSubOtherPellarPanel::kVSizeId)->isEnabled());
 
     Sim().ClearReceived();
-    Choose(Combo(page, 1027), 0);
-    Choose(Combo(page, 1027), 1);
+    ChooseItem(Combo(page, 1027), 0);
+    ChooseItem(Combo(page, 1027), 1);
     EXPECT_TRUE(Sim().Received().empty());
 }
