@@ -62,20 +62,7 @@ protected:
         display.SetPowerSave(0);
     }
 
-    Page& MakePicturePage()
-    {
-        m_panel = std::make_unique<CSubControlPanel>(m_commands, nullptr);
-        m_panel->messageBox = m_boxes.Box();
-        m_panel->InitDialog();
-        for (CSubPanelBase* page : m_panel->Pages()) {
-            if (auto* picture = dynamic_cast<Page*>(page)) {
-                picture->InitDialog();
-                return *picture;
-            }
-        }
-        ADD_FAILURE() << "no picture page";
-        throw std::runtime_error("no page");
-    }
+    Page& MakePicturePage() { return MakePage<Page>(); }
 
     Page& ShowPage(CPellarDisplayDevice& current)
     {
