@@ -227,6 +227,11 @@ QComboBox* CSettingsPageBase::AddLabelledCombo(QGridLayout* grid, int labelId, i
     return combo;
 }
 
+CEditEx* CSettingsPageBase::Edit(int id) const
+{
+    return ControlAs<CEditEx>(id);
+}
+
 int CSettingsPageBase::SelectedData(int comboId, int fallback) const
 {
     return SelectedComboData(ControlAs<QComboBox>(comboId), fallback);

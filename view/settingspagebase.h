@@ -111,6 +111,8 @@ public:
         return qobject_cast<T*>(Control(id));
     }
 
+    // The numeric edit of that id, null when the page has none.
+    CEditEx* Edit(int id) const;
     // The data of the item selected in the combo of that id (fallback when none is).
     int SelectedData(int comboId, int fallback = -1) const;
 

@@ -117,11 +117,6 @@ CPellarDisplayDevice& CSubColorMatchingCorrinPanel::EditCopy() const
     return AsPellar(*GetEditDevice());
 }
 
-CEditEx* CSubColorMatchingCorrinPanel::Edit(int id) const
-{
-    return ControlAs<CEditEx>(id);
-}
-
 int CSubColorMatchingCorrinPanel::GetSelectedTestPattern() const
 {
     return SelectedData(kTestPatternComboId);

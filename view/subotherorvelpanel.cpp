@@ -43,11 +43,6 @@ COrvelDisplayDevice& CSubOtherOrvelPanel::EditCopy() const
     return static_cast<COrvelDisplayDevice&>(*GetEditDevice());
 }
 
-CEditEx* CSubOtherOrvelPanel::Edit(int id) const
-{
-    return ControlAs<CEditEx>(id);
-}
-
 void CSubOtherOrvelPanel::BuildControls()
 {
     const auto [left, right] = AddColumns();

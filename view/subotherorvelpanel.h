@@ -58,7 +58,6 @@ public:
 
     void UpdateFromDevice() override;
 
-    CEditEx* Edit(int id) const;
     COrvelDisplayDevice& EditCopy() const;
 
     // Handlers (reached from the edits' callbacks, the lists' activation and the button).

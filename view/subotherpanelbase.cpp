@@ -79,11 +79,6 @@ CPellarDisplayDevice& CSubOtherPanelBase::EditCopy() const
     return AsPellar(*GetEditDevice());
 }
 
-CEditEx* CSubOtherPanelBase::Edit(int id) const
-{
-    return ControlAs<CEditEx>(id);
-}
-
 QComboBox* CSubOtherPanelBase::AddComboRow(QGridLayout* grid, int labelId, int comboId, int transferId)
 {
     if (!HasControl(comboId)) {

@@ -82,7 +82,6 @@ public:
     // cached values; they only disable for a rule, and only enable what the display has.
     void UpdateDependentStates();
 
-    CEditEx* Edit(int id) const;
     CPellarDisplayDevice& EditCopy() const;
 
     // Handlers of the backup-input group (reached from the combos' activation and the button).

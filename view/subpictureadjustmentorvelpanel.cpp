@@ -72,11 +72,6 @@ COrvelDisplayDevice& CSubPictureAdjustmentOrvelPanel::EditCopy() const
     return AsOrvel(*GetEditDevice());
 }
 
-CEditEx* CSubPictureAdjustmentOrvelPanel::Edit(int id) const
-{
-    return ControlAs<CEditEx>(id);
-}
-
 std::shared_ptr<CDisplayDevice> CSubPictureAdjustmentOrvelPanel::CurrentOrvel()
 {
     std::shared_ptr<CDisplayDevice> current = GetDisplayDeviceManager().AcquireCurrentDevice();

@@ -109,7 +109,6 @@ public:
     virtual void ShowOffsetB(int stored);
     virtual int ReadOffsetB() const;
 
-    CEditEx* Edit(int id) const;
     COrvelDisplayDevice& EditCopy() const;
     const OrvelPicturePageTable& Table() const { return m_table; }
     bool EnableEditing() const { return m_enableEditing; }

@@ -218,11 +218,6 @@ CPellarDisplayDevice& CSubPictureAdjustmentPellarPanel::EditCopy() const
     return AsPellar(*GetEditDevice());
 }
 
-CEditEx* CSubPictureAdjustmentPellarPanel::Edit(int id) const
-{
-    return ControlAs<CEditEx>(id);
-}
-
 CEditEx* CSubPictureAdjustmentPellarPanel::AddEditRow(QGridLayout* grid, int labelId, int editId, int spinId,
                                                       int defaultId)
 {

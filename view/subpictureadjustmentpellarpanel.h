@@ -117,7 +117,6 @@ public:
     void RefreshWhiteBalance();
     void FillColorTemperatureCombo();
 
-    CEditEx* Edit(int id) const;
     CPellarDisplayDevice& EditCopy() const;
     bool EditingEnabled() const { return m_editingEnabled; }
 
