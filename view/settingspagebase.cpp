@@ -227,6 +227,28 @@ QComboBox* CSettingsPageBase::AddLabelledCombo(QGridLayout* grid, int labelId, i
     return combo;
 }
 
+void CSettingsPageBase::ConnectChoice(int comboId, std::function<void()> handler)
+{
+    if (auto* combo = ControlAs<QComboBox>(comboId)) {
+        connect(combo, &QComboBox::activated, this, std::move(handler));
+    }
+}
+
+void CSettingsPageBase::ConnectEditChange(int editId, std::function<void()> handler)
+{
+    if (CEditEx* edit = Edit(editId)) {
+        edit->SetChangeCallback([handler = std::move(handler)](int, CEditEx*) { handler(); }, 0);
+    }
+}
+
+void CSettingsPageBase::SnapOnLeave(int editId, int (*snap)(int))
+{
+    if (CEditEx* edit = Edit(editId)) {
+        edit->SetKillFocusCallback(
+            [snap](int, CEditEx* left) { left->SetValue(static_cast<float>(snap(left->GetIntValue())), 0); }, 0);
+    }
+}
+
 CEditEx* CSettingsPageBase::Edit(int id) const
 {
     return ControlAs<CEditEx>(id);

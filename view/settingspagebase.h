@@ -180,6 +180,14 @@ protected:
     // A row of label and list (over the two columns after the label), at the grid's end.
     QComboBox* AddLabelledCombo(QGridLayout* grid, int labelId, int comboId, int minimumWidth);
 
+    // handler runs on the user's choice in the list of that id; nothing happens without the list.
+    void ConnectChoice(int comboId, std::function<void()> handler);
+    // handler runs on each change of the edit of that id; nothing happens without the edit.
+    void ConnectEditChange(int editId, std::function<void()> handler);
+    // The edit of that id, once left, shows snap(value) for the value typed (the steps the display
+    // really has).
+    void SnapOnLeave(int editId, int (*snap)(int));
+
     // Adds a binding for an edit (owned by the page) and registers the change callback.
     ControlBinding& BindEdit(CEditEx* edit, SettingSetter setter, std::string label,
                              StoredValueConverter backConverter = {});

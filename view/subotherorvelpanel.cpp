@@ -145,35 +145,19 @@ void CSubOtherOrvelPanel::FillInitialInputCombo()
 
 void CSubOtherOrvelPanel::ConnectHandlers()
 {
-    const auto onChange = [this](int id, void (CSubOtherOrvelPanel::*handler)()) {
-        if (CEditEx* edit = Edit(id)) {
-            edit->SetChangeCallback([this, handler](int, CEditEx*) { (this->*handler)(); }, 0);
-        }
-    };
-    onChange(kHPositionId, &CSubOtherOrvelPanel::OnHPositionChanged);
-    onChange(kVPositionId, &CSubOtherOrvelPanel::OnVPositionChanged);
-    onChange(kVolumeId, &CSubOtherOrvelPanel::OnVolumeChanged);
-    onChange(kTrebleId, &CSubOtherOrvelPanel::OnTrebleBassChanged);
-    onChange(kBassId, &CSubOtherOrvelPanel::OnTrebleBassChanged);
-    const auto onLeave = [this](int id, int (*snap)(int)) {
-        if (CEditEx* edit = Edit(id)) {
-            edit->SetKillFocusCallback(
-                [snap](int, CEditEx* left) { left->SetValue(static_cast<float>(snap(left->GetIntValue())), 0); }, 0);
-        }
-    };
-    onLeave(kVPositionId, &SnapVPosition);
-    onLeave(kTrebleId, &SnapTrebleBass);
-    onLeave(kBassId, &SnapTrebleBass);
+    ConnectEditChange(kHPositionId, [this] { OnHPositionChanged(); });
+    ConnectEditChange(kVPositionId, [this] { OnVPositionChanged(); });
+    ConnectEditChange(kVolumeId, [this] { OnVolumeChanged(); });
+    ConnectEditChange(kTrebleId, [this] { OnTrebleBassChanged(); });
+    ConnectEditChange(kBassId, [this] { OnTrebleBassChanged(); });
+    SnapOnLeave(kVPositionId, &SnapVPosition);
+    SnapOnLeave(kTrebleId, &SnapTrebleBass);
+    SnapOnLeave(kBassId, &SnapTrebleBass);
 
-    const auto onChoice = [this](int id, void (CSubOtherOrvelPanel::*handler)()) {
-        if (auto* combo = ControlAs<QComboBox>(id)) {
-            connect(combo, &QComboBox::activated, this, [this, handler] { (this->*handler)(); });
-        }
-    };
-    onChoice(kZoomModeId, &CSubOtherOrvelPanel::OnZoomModeChanged);
-    onChoice(kRemoteLockId, &CSubOtherOrvelPanel::OnLockChanged);
-    onChoice(kConsoleLockId, &CSubOtherOrvelPanel::OnLockChanged);
-    onChoice(kInitialInputId, &CSubOtherOrvelPanel::OnInitialInputChanged);
+    ConnectChoice(kZoomModeId, [this] { OnZoomModeChanged(); });
+    ConnectChoice(kRemoteLockId, [this] { OnLockChanged(); });
+    ConnectChoice(kConsoleLockId, [this] { OnLockChanged(); });
+    ConnectChoice(kInitialInputId, [this] { OnInitialInputChanged(); });
     if (auto* button = ControlAs<QPushButton>(kAutoSetupId)) {
         connect(button, &QPushButton::clicked, this, [this] { OnAutoSetup(); });
     }

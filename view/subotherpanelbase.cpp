@@ -231,16 +231,11 @@ void CSubOtherPanelBase::InitBackupInputGroup(OsdOptionTable enableDisable, OsdO
     }
     SetItemTextByKey(kBackupTransferId, StringKey("Common.MultiTransfer"));
 
-    const auto connectCombo = [this](int id, auto handler) {
-        if (auto* combo = ControlAs<QComboBox>(id)) {
-            connect(combo, &QComboBox::activated, this, handler);
-        }
-    };
-    connectCombo(kInputChangeModeId, [this] { OnInputChangeModeChanged(); });
-    connectCombo(kPrimaryInputId, [this] { OnBackupInputChanged(kPrimaryInputId); });
-    connectCombo(kSecondaryInputId, [this] { OnBackupInputChanged(kSecondaryInputId); });
-    connectCombo(kAutoSwitchBackId, [this] { OnAutoSwitchBackChanged(); });
-    connectCombo(kChangingModeId, [this] { OnChangingModeChanged(); });
+    ConnectChoice(kInputChangeModeId, [this] { OnInputChangeModeChanged(); });
+    ConnectChoice(kPrimaryInputId, [this] { OnBackupInputChanged(kPrimaryInputId); });
+    ConnectChoice(kSecondaryInputId, [this] { OnBackupInputChanged(kSecondaryInputId); });
+    ConnectChoice(kAutoSwitchBackId, [this] { OnAutoSwitchBackChanged(); });
+    ConnectChoice(kChangingModeId, [this] { OnChangingModeChanged(); });
     if (auto* button = ControlAs<QPushButton>(kBackupTransferId)) {
         connect(button, &QPushButton::clicked, this, [this] { OnTransferBackupInput(); });
     }

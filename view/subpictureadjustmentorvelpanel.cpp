@@ -209,29 +209,16 @@ void CSubPictureAdjustmentOrvelPanel::FillGammaCombo()
 
 void CSubPictureAdjustmentOrvelPanel::ConnectHandlers()
 {
-    const auto onChange = [this](int id, void (CSubPictureAdjustmentOrvelPanel::*handler)()) {
-        if (CEditEx* edit = Edit(id)) {
-            edit->SetChangeCallback([this, handler](int, CEditEx*) { (this->*handler)(); }, 0);
-        }
-    };
     for (int id : {kBrightnessId, kContrastId, kSharpnessId, kTintId, kColorId}) {
-        onChange(id, &CSubPictureAdjustmentOrvelPanel::OnVideoParam1Changed);
+        ConnectEditChange(id, [this] { OnVideoParam1Changed(); });
     }
-    onChange(kBlackLevelId, &CSubPictureAdjustmentOrvelPanel::OnVideoParam2Changed);
+    ConnectEditChange(kBlackLevelId, [this] { OnVideoParam2Changed(); });
     for (int id : kWhiteBalanceIds) {
-        onChange(id, &CSubPictureAdjustmentOrvelPanel::OnWhiteBalanceChanged);
+        ConnectEditChange(id, [this] { OnWhiteBalanceChanged(); });
     }
-    if (CEditEx* sharpness = Edit(kSharpnessId)) {
-        sharpness->SetKillFocusCallback(
-            [](int, CEditEx* left) { left->SetValue(static_cast<float>(SnapSharpness(left->GetIntValue())), 0); }, 0);
-    }
-    const auto onChoice = [this](int id, void (CSubPictureAdjustmentOrvelPanel::*handler)()) {
-        if (auto* combo = ControlAs<QComboBox>(id)) {
-            connect(combo, &QComboBox::activated, this, [this, handler] { (this->*handler)(); });
-        }
-    };
-    onChoice(kColorTemperatureId, &CSubPictureAdjustmentOrvelPanel::OnColorTemperatureChanged);
-    onChoice(kGammaId, &CSubPictureAdjustmentOrvelPanel::OnGammaChanged);
+    SnapOnLeave(kSharpnessId, &SnapSharpness);
+    ConnectChoice(kColorTemperatureId, [this] { OnColorTemperatureChanged(); });
+    ConnectChoice(kGammaId, [this] { OnGammaChanged(); });
     const auto onClick = [this](int id, auto handler) {
         if (auto* button = ControlAs<QAbstractButton>(id)) {
             connect(button, &QAbstractButton::clicked, this, handler);

@@ -550,14 +550,9 @@ void CSubPictureAdjustmentPellarPanel::ConnectHandlers()
     ConnectComboSetting(ControlAs<QComboBox>(kBeamtagBacklightId),
                         {Setter(&CPellarDisplayDevice::SetBeamtagBacklight), 1, 3, true, nullptr, {}});
 
-    const auto connectCombo = [this](int id, auto handler) {
-        if (auto* combo = ControlAs<QComboBox>(id)) {
-            connect(combo, &QComboBox::activated, this, handler);
-        }
-    };
-    connectCombo(kColorTemperatureId, [this] { OnColorTemperatureChanged(); });
-    connectCombo(kBeamtagFunctionId, [this] { OnBeamtagFunctionChanged(); });
-    connectCombo(kAmbientLightSensorId, [this] { OnAmbientLightSensorChanged(); });
+    ConnectChoice(kColorTemperatureId, [this] { OnColorTemperatureChanged(); });
+    ConnectChoice(kBeamtagFunctionId, [this] { OnBeamtagFunctionChanged(); });
+    ConnectChoice(kAmbientLightSensorId, [this] { OnAmbientLightSensorChanged(); });
 
     const auto connectButton = [this](int id, auto handler) {
         if (auto* button = ControlAs<QAbstractButton>(id)) {
