@@ -38,6 +38,12 @@ int FillComboFromTable(QComboBox* combo, OsdOptionTable table)
     return combo->currentIndex();
 }
 
+std::shared_ptr<CDisplayDevice> AcquireCurrentOrvel()
+{
+    std::shared_ptr<CDisplayDevice> current = GetDisplayDeviceManager().AcquireCurrentDevice();
+    return dynamic_cast<COrvelDisplayDevice*>(current.get()) != nullptr ? current : nullptr;
+}
+
 int SelectedComboData(const QComboBox* combo, int fallback)
 {
     if (combo == nullptr || combo->currentIndex() < 0) {

@@ -76,6 +76,10 @@ void ApplyEditedSettings(IDisplayCommands& commands, CDisplayDevice* settings);
 // one batch, then the copy is emptied and the page refreshed. False when nothing was queued.
 bool TransferEditedSettings(IDisplayCommands& commands, CSubPanelBase& page);
 
+// The current display when it is a binary-command display (its device object of that series),
+// else null.
+std::shared_ptr<CDisplayDevice> AcquireCurrentOrvel();
+
 // A free-standing device object of device's series and model type (serial number -1).
 std::unique_ptr<CDisplayDevice> MakeSettingsObject(const CDisplayDevice& device);
 

@@ -335,8 +335,7 @@ int CSubOtherOrvelPanel::AutoSetupJob()
 {
     GetClock().Sleep(kAutoSetupSettleMs);
     // The display current now, which may not be the one the button was pressed for.
-    const std::shared_ptr<CDisplayDevice> current = GetDisplayDeviceManager().AcquireCurrentDevice();
-    if (dynamic_cast<COrvelDisplayDevice*>(current.get()) != nullptr) {
+    if (const std::shared_ptr<CDisplayDevice> current = AcquireCurrentOrvel()) {
         current->ClearOtherSettings();
         current->RefreshOtherSettings();
     }

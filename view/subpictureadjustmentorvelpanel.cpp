@@ -72,15 +72,6 @@ COrvelDisplayDevice& CSubPictureAdjustmentOrvelPanel::EditCopy() const
     return AsOrvel(*GetEditDevice());
 }
 
-std::shared_ptr<CDisplayDevice> CSubPictureAdjustmentOrvelPanel::CurrentOrvel()
-{
-    std::shared_ptr<CDisplayDevice> current = GetDisplayDeviceManager().AcquireCurrentDevice();
-    if (dynamic_cast<COrvelDisplayDevice*>(current.get()) == nullptr) {
-        return nullptr;
-    }
-    return current;
-}
-
 void CSubPictureAdjustmentOrvelPanel::BuildControls()
 {
     const auto [left, right] = AddColumns();
@@ -277,7 +268,7 @@ void CSubPictureAdjustmentOrvelPanel::ShowEditValue(int editId, std::optional<in
 
 void CSubPictureAdjustmentOrvelPanel::UpdateFromDevice()
 {
-    const std::shared_ptr<CDisplayDevice> shared = CurrentOrvel();
+    const std::shared_ptr<CDisplayDevice> shared = AcquireCurrentOrvel();
     if (shared == nullptr) {
         return;
     }
@@ -331,7 +322,7 @@ void CSubPictureAdjustmentOrvelPanel::UpdateFromDevice()
 
 void CSubPictureAdjustmentOrvelPanel::RefreshWhiteBalance()
 {
-    const std::shared_ptr<CDisplayDevice> shared = CurrentOrvel();
+    const std::shared_ptr<CDisplayDevice> shared = AcquireCurrentOrvel();
     if (shared == nullptr) {
         return;
     }
@@ -470,7 +461,7 @@ void CSubPictureAdjustmentOrvelPanel::OnWhiteBalanceChanged()
 {
     LogAction("Change White Blance", {}, __FILE__, __LINE__);
     std::optional<int> temperature;
-    if (const std::shared_ptr<CDisplayDevice> current = CurrentOrvel()) {
+    if (const std::shared_ptr<CDisplayDevice> current = AcquireCurrentOrvel()) {
         temperature = current->GetColorTemperature();
     }
     const std::array<std::function<int()>, 6> reads{
@@ -499,7 +490,7 @@ void CSubPictureAdjustmentOrvelPanel::OnColorTemperatureChanged()
 {
     const int code = SelectedData(kColorTemperatureId);
     LogAction("Change Color Temperature %s", {GetColorTemperatureName(code)}, __FILE__, __LINE__);
-    const std::shared_ptr<CDisplayDevice> current = CurrentOrvel();
+    const std::shared_ptr<CDisplayDevice> current = AcquireCurrentOrvel();
     CDisplayCommandControl* control = current ? current->GetCommandControl() : nullptr;
     if (control == nullptr) {
         return;

@@ -133,8 +133,6 @@ protected:
     // Shows value in an edit (through show when given) and enables it with its spin; unknown or
     // blocked disables both.
     void ShowEditValue(int editId, std::optional<int> value, bool blocked, const std::function<void(int)>& show = {});
-    // The current display when it is of this series.
-    static std::shared_ptr<CDisplayDevice> CurrentOrvel();
 
 private:
     void BuildControls();
