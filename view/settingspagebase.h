@@ -6,8 +6,9 @@
 // per control the edit copy's value, else the current display's cached one, disables the control
 // (and its companions) when neither has one, and leaves the focused control alone.
 //
-// The routines the pages share are here too: the bound-control refresh, the fill of a combo
-// from an option table, the multi-transfer loop and the manual transfer of an edit copy.
+// The routines the pages share are here too: the two-column layout with its groups and rows, the
+// handler connections, the bound-control refresh, the fill of a combo from an option table and
+// the read of its selection, the multi-transfer loop and the manual transfer of an edit copy.
 
 #include "app/textsubstitution.h"
 #include "view/connectdialogmessagebox.h"
