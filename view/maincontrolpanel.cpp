@@ -10,6 +10,7 @@
 #include "app/valuenames.h"
 #include "control/commandinfo.h"
 #include "model/command/displaycommandcontrolpellarex.h"
+#include "model/command/displaycommandmanager.h"
 #include "model/command/displaycommands.h"
 #include "model/cachecontrol.h"
 #include "model/displaycommandcontrol.h"
@@ -2061,18 +2062,9 @@ int CMainControlPanel::TransferEditedSettings(int pageCode, const std::function<
     if (m_commands.QueueBatch(current, list) < 0) {
         return 0;
     }
-    CCommandSendMgr& sender = GetDisplayCommandManager().GetSendMgr();
     for (int done = 0; done < n;) {
-        _CommandInfo record;
-        const int popped = sender.PopCompletedCommand(&record);
-        if (popped == 3) {
-            GetClock().Sleep(10);
+        if (TakeCompletedCommand(current) == 3) {
             continue;
-        }
-        if (popped < 0 || record.result < 0) {
-            theMessageManager.LogCommandResult(current->GetSerialNumber(), record);
-        } else {
-            GetDisplayCommandManager().ApplyCompletedCommand(current, record);
         }
         ++done;
         progress(done, n);

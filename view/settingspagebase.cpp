@@ -10,6 +10,7 @@
 #include "model/pellardisplaydevice.h"
 #include "model/pictureadjustment.h"
 #include "view/common/editex.h"
+#include "view/common/spinbuttonctrl.h"
 #include "view/common/uitext.h"
 #include "view/layoutdialog.h"
 #include "view/retouchdialog.h"
@@ -17,6 +18,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QThread>
 
 int FillComboFromTable(QComboBox* combo, OsdOptionTable table)
@@ -31,6 +36,20 @@ int FillComboFromTable(QComboBox* combo, OsdOptionTable table)
     }
     combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
     return combo->currentIndex();
+}
+
+std::shared_ptr<CDisplayDevice> AcquireCurrentOrvel()
+{
+    std::shared_ptr<CDisplayDevice> current = GetDisplayDeviceManager().AcquireCurrentDevice();
+    return dynamic_cast<COrvelDisplayDevice*>(current.get()) != nullptr ? current : nullptr;
+}
+
+int SelectedComboData(const QComboBox* combo, int fallback)
+{
+    if (combo == nullptr || combo->currentIndex() < 0) {
+        return fallback;
+    }
+    return static_cast<int>(combo->currentData().toLongLong());
 }
 
 QWidget* GetFocusAcrossThreads()
@@ -173,6 +192,77 @@ void CSettingsPageBase::RegisterControl(int id, QWidget* control)
 {
     SetControlId(control, id);
     m_controls[id] = control;
+}
+
+CSettingsPageBase::PageColumns CSettingsPageBase::AddColumns()
+{
+    auto* columns = new QHBoxLayout(this);
+    PageColumns page{new QVBoxLayout, new QVBoxLayout};
+    columns->addLayout(page.left);
+    columns->addLayout(page.right);
+    return page;
+}
+
+QGridLayout* CSettingsPageBase::AddGroup(int id, QVBoxLayout* column, int verticalSpacing)
+{
+    auto* box = Register(id, new QGroupBox(this));
+    column->addWidget(box);
+    auto* grid = new QGridLayout(box);
+    grid->setVerticalSpacing(verticalSpacing);
+    return grid;
+}
+
+CEditEx* CSettingsPageBase::AddEditSpinRow(QGridLayout* grid, int labelId, int editId, int spinId)
+{
+    const int row = grid->rowCount();
+    grid->addWidget(Register(labelId, new QLabel(this)), row, 0);
+    auto* edit = Register(editId, new CEditEx(this));
+    edit->setMaximumWidth(70);
+    grid->addWidget(edit, row, 1);
+    grid->addWidget(Register(spinId, new CSpinButtonCtrl(this)), row, 2);
+    return edit;
+}
+
+QComboBox* CSettingsPageBase::AddLabelledCombo(QGridLayout* grid, int labelId, int comboId, int minimumWidth)
+{
+    const int row = grid->rowCount();
+    grid->addWidget(Register(labelId, new QLabel(this)), row, 0);
+    auto* combo = Register(comboId, new QComboBox(this));
+    combo->setMinimumWidth(minimumWidth);
+    grid->addWidget(combo, row, 1, 1, 2);
+    return combo;
+}
+
+void CSettingsPageBase::ConnectChoice(int comboId, std::function<void()> handler)
+{
+    if (auto* combo = ControlAs<QComboBox>(comboId)) {
+        connect(combo, &QComboBox::activated, this, std::move(handler));
+    }
+}
+
+void CSettingsPageBase::ConnectEditChange(int editId, std::function<void()> handler)
+{
+    if (CEditEx* edit = Edit(editId)) {
+        edit->SetChangeCallback([handler = std::move(handler)](int, CEditEx*) { handler(); }, 0);
+    }
+}
+
+void CSettingsPageBase::SnapOnLeave(int editId, int (*snap)(int))
+{
+    if (CEditEx* edit = Edit(editId)) {
+        edit->SetKillFocusCallback(
+            [snap](int, CEditEx* left) { left->SetValue(static_cast<float>(snap(left->GetIntValue())), 0); }, 0);
+    }
+}
+
+CEditEx* CSettingsPageBase::Edit(int id) const
+{
+    return ControlAs<CEditEx>(id);
+}
+
+int CSettingsPageBase::SelectedData(int comboId, int fallback) const
+{
+    return SelectedComboData(ControlAs<QComboBox>(comboId), fallback);
 }
 
 void CSettingsPageBase::EnableControl(int id, bool enable)

@@ -6,8 +6,9 @@
 // per control the edit copy's value, else the current display's cached one, disables the control
 // (and its companions) when neither has one, and leaves the focused control alone.
 //
-// The routines the pages share are here too: the bound-control refresh, the fill of a combo
-// from an option table, the multi-transfer loop and the manual transfer of an edit copy.
+// The routines the pages share are here too: the two-column layout with its groups and rows, the
+// handler connections, the bound-control refresh, the fill of a combo from an option table and
+// the read of its selection, the multi-transfer loop and the manual transfer of an edit copy.
 
 #include "app/textsubstitution.h"
 #include "view/connectdialogmessagebox.h"
@@ -25,6 +26,8 @@ class CDisplayDevice;
 class CEditEx;
 class IDisplayCommands;
 class QComboBox;
+class QGridLayout;
+class QVBoxLayout;
 
 // Reads one optional setting of a device object (edit copy or display), none while unknown.
 using SettingGetter = std::function<std::optional<int>(const CDisplayDevice&)>;
@@ -49,6 +52,15 @@ struct ControlBinding {
 // text; code as item data) and selects the first. Returns the index selected (-1 when empty).
 int FillComboFromTable(QComboBox* combo, OsdOptionTable table);
 
+// The data of the item selected in combo; fallback while none is selected or there is no combo.
+int SelectedComboData(const QComboBox* combo, int fallback = -1);
+
+// What a refresh shows for one value: the edit copy's value, else the display's.
+inline std::optional<int> FirstKnown(std::optional<int> editCopy, std::optional<int> display)
+{
+    return editCopy ? editCopy : display;
+}
+
 // The widget with the keyboard focus. The pages ask on the user-interface thread only; from any
 // other thread the answer is null.
 QWidget* GetFocusAcrossThreads();
@@ -64,6 +76,10 @@ void ApplyEditedSettings(IDisplayCommands& commands, CDisplayDevice* settings);
 // The manual transfer of a page: everything its edit copy holds goes to the current display in
 // one batch, then the copy is emptied and the page refreshed. False when nothing was queued.
 bool TransferEditedSettings(IDisplayCommands& commands, CSubPanelBase& page);
+
+// The current display when it is a binary-command display (its device object of that series),
+// else null.
+std::shared_ptr<CDisplayDevice> AcquireCurrentOrvel();
 
 // A free-standing device object of device's series and model type (serial number -1).
 std::unique_ptr<CDisplayDevice> MakeSettingsObject(const CDisplayDevice& device);
@@ -99,6 +115,11 @@ public:
     {
         return qobject_cast<T*>(Control(id));
     }
+
+    // The numeric edit of that id, null when the page has none.
+    CEditEx* Edit(int id) const;
+    // The data of the item selected in the combo of that id (fallback when none is).
+    int SelectedData(int comboId, int fallback = -1) const;
 
     // Enables or disables a control of the registry; unknown ids are ignored.
     void EnableControl(int id, bool enable);
@@ -150,6 +171,27 @@ protected:
         return control;
     }
     void RegisterControl(int id, QWidget* control);
+
+    // The layout most pages have: two columns of groups side by side across the page.
+    struct PageColumns {
+        QVBoxLayout* left = nullptr;
+        QVBoxLayout* right = nullptr;
+    };
+    PageColumns AddColumns();
+    // A group box of that id at the end of column, with the grid its rows go in.
+    QGridLayout* AddGroup(int id, QVBoxLayout* column, int verticalSpacing = 3);
+    // A row of label, numeric edit and spin, at the grid's end; returns the edit.
+    CEditEx* AddEditSpinRow(QGridLayout* grid, int labelId, int editId, int spinId);
+    // A row of label and list (over the two columns after the label), at the grid's end.
+    QComboBox* AddLabelledCombo(QGridLayout* grid, int labelId, int comboId, int minimumWidth);
+
+    // handler runs on the user's choice in the list of that id; nothing happens without the list.
+    void ConnectChoice(int comboId, std::function<void()> handler);
+    // handler runs on each change of the edit of that id; nothing happens without the edit.
+    void ConnectEditChange(int editId, std::function<void()> handler);
+    // The edit of that id, once left, shows snap(value) for the value typed (the steps the display
+    // really has).
+    void SnapOnLeave(int editId, int (*snap)(int));
 
     // Adds a binding for an edit (owned by the page) and registers the change callback.
     ControlBinding& BindEdit(CEditEx* edit, SettingSetter setter, std::string label,

@@ -94,14 +94,6 @@ int TruncateTowardZero(float value)
     return static_cast<int>(value);
 }
 
-int SelectedCode(const QComboBox* combo)
-{
-    if (combo == nullptr || combo->currentIndex() < 0) {
-        return -1;
-    }
-    return static_cast<int>(combo->currentData().toLongLong());
-}
-
 }  // namespace
 
 int CSubColorMatchingCorrinPanel::TemplateForModel()
@@ -125,20 +117,14 @@ CPellarDisplayDevice& CSubColorMatchingCorrinPanel::EditCopy() const
     return AsPellar(*GetEditDevice());
 }
 
-CEditEx* CSubColorMatchingCorrinPanel::Edit(int id) const
-{
-    return ControlAs<CEditEx>(id);
-}
-
 int CSubColorMatchingCorrinPanel::GetSelectedTestPattern() const
 {
-    const auto* combo = ControlAs<QComboBox>(kTestPatternComboId);
-    return combo == nullptr ? -1 : SelectedCode(combo);
+    return SelectedData(kTestPatternComboId);
 }
 
 int CSubColorMatchingCorrinPanel::GetSelectedFunction() const
 {
-    return SelectedCode(ControlAs<QComboBox>(kFunctionComboId));
+    return SelectedData(kFunctionComboId);
 }
 
 // --- controls ------------------------------------------------------------------------------

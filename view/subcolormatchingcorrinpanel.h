@@ -75,7 +75,6 @@ public:
     bool IsColorMatchingEditingEnabled() const { return m_colorMatchingEditing; }
     bool IsTestPatternShown() const { return m_testPatternShown; }
 
-    CEditEx* Edit(int id) const;
     CPellarDisplayDevice& EditCopy() const;
 
     // Handlers (reached from the controls' signals).

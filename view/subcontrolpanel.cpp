@@ -1,6 +1,5 @@
 #include "view/subcontrolpanel.h"
 
-#include "app/stringtable.h"
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
 #include "view/subcalibrationpanel.h"
@@ -10,18 +9,11 @@
 #include "view/subotherpellarpanel.h"
 #include "view/subpictureadjustmentorvelpanel.h"
 #include "view/subpictureadjustmentpellarpanel.h"
-#include "view/subpagestandin.h"
 #include "view/subremotecontrol.h"
 
 namespace {
 
-using Kind = CSubPageStandIn::Kind;
-
-struct PageSpec {
-    Kind kind;
-    int templateId;
-    const char* titleKey;
-};
+enum class Kind { Picture, Other, ColorMatching, Remote, Calibration };
 
 }  // namespace
 
@@ -33,64 +25,50 @@ CSubControlPanel::CSubControlPanel(IDisplayCommands& commands, CDialogBase* owne
         return;
     }
     const int group = GetModelGroup();
-    std::vector<PageSpec> specs;
+    std::vector<Kind> specs;
     int base = 0;
     if (group == 0) {
-        specs = {{Kind::Picture, 323, StringKey("Sub.PictureAdjustment")},
-                 {Kind::Other, 324, StringKey("Sub.Other")},
-                 {Kind::Calibration, 318, StringKey("Sub.Calibration")}};
+        specs = {Kind::Picture, Kind::Other, Kind::Calibration};
     } else if (group == 1) {
         base = 10;
-        specs = {{Kind::Picture, 325, StringKey("Sub.PictureAdjustment")},
-                 {Kind::Other, 326, StringKey("Sub.Other")},
-                 {Kind::Remote, CSubRemoteControl::TemplateForModel(), StringKey("Sub.Remote")}};
+        specs = {Kind::Picture, Kind::Other, Kind::Remote};
     } else if (group == 4) {
         base = 20;
-        specs = {{Kind::Picture, 384, StringKey("Sub.PictureAdjustment")},
-                 {Kind::ColorMatching, ModelHasColorMatching() ? 408 : 385, StringKey("Sub.ColorMatching")},
-                 {Kind::Other, GetOtherPanelVariant() == 10 ? 401 : 326, StringKey("Sub.Other")},
-                 {Kind::Remote, CSubRemoteControl::TemplateForModel(), StringKey("Sub.Remote")}};
+        specs = {Kind::Picture, Kind::ColorMatching, Kind::Other, Kind::Remote};
     } else {
         return;
     }
     if (group != 0 && ModelSupportsMeterCalibration()) {
-        specs.push_back({Kind::Calibration, 318, StringKey("Sub.Calibration")});
+        specs.push_back(Kind::Calibration);
     }
     for (size_t i = 0; i < specs.size(); ++i) {
         const int pageCode = base + static_cast<int>(i);
-        if (group == 0 && specs[i].kind == Kind::Picture) {
-            AddPage(new CSubPictureAdjustmentOrvelPanel(commands, pageCode, this));
-            continue;
-        }
-        if (group == 0 && specs[i].kind == Kind::Other) {
-            AddPage(new CSubOtherOrvelPanel(commands, pageCode, this));
-            continue;
-        }
-        if (specs[i].kind == Kind::Picture && group != 0) {
-            AddPage(new CSubPictureAdjustmentPellarPanel(commands, pageCode, this));
-            continue;
-        }
-        if (specs[i].kind == Kind::Other && group != 0) {
-            if (GetOtherPanelVariant() == 10) {
+        switch (specs[i]) {
+        case Kind::Picture:
+            if (group == 0) {
+                AddPage(new CSubPictureAdjustmentOrvelPanel(commands, pageCode, this));
+            } else {
+                AddPage(new CSubPictureAdjustmentPellarPanel(commands, pageCode, this));
+            }
+            break;
+        case Kind::Other:
+            if (group == 0) {
+                AddPage(new CSubOtherOrvelPanel(commands, pageCode, this));
+            } else if (GetOtherPanelVariant() == 10) {
                 AddPage(new CSubOtherMirelPanel(commands, pageCode, this));
             } else {
                 AddPage(new CSubOtherPellarPanel(commands, pageCode, this));
             }
-            continue;
-        }
-        if (specs[i].kind == Kind::ColorMatching) {
+            break;
+        case Kind::ColorMatching:
             AddPage(new CSubColorMatchingCorrinPanel(commands, pageCode, this));
-            continue;
-        }
-        if (specs[i].kind == Kind::Remote) {
+            break;
+        case Kind::Remote:
             AddPage(new CSubRemoteControl(commands, pageCode, this));
-            continue;
-        }
-        if (specs[i].kind == Kind::Calibration) {
+            break;
+        case Kind::Calibration:
             AddPage(new CSubCalibrationPanel(pageCode, this));
-            continue;
+            break;
         }
-        AddPage(new CSubPageStandIn(specs[i].kind, base + static_cast<int>(i), specs[i].templateId, specs[i].titleKey,
-                                    this));
     }
 }

@@ -15,7 +15,6 @@
 #include "view/maincontrolpanel.h"
 #include "view/messageedit.h"
 #include "view/subpanelbase.h"
-#include "view/subpagestandin.h"
 
 #include <QCoreApplication>
 #include <QLabel>

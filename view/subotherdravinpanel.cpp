@@ -7,16 +7,6 @@
 
 #include <QComboBox>
 
-namespace {
-
-std::shared_ptr<CDisplayDevice> CurrentOrvel()
-{
-    std::shared_ptr<CDisplayDevice> current = GetDisplayDeviceManager().AcquireCurrentDevice();
-    return dynamic_cast<COrvelDisplayDevice*>(current.get()) != nullptr ? current : nullptr;
-}
-
-}  // namespace
-
 CSubOtherDravinPanel::CSubOtherDravinPanel(IDisplayCommands& commands, int pageCode, CDialogBase* owner)
     : CSubOtherOrvelPanel(commands, pageCode, owner, kTemplateId)
 {
@@ -63,7 +53,7 @@ void CSubOtherDravinPanel::FillPictureFormatCombo()
 void CSubOtherDravinPanel::UpdateFromDevice()
 {
     CSubOtherOrvelPanel::UpdateFromDevice();
-    const std::shared_ptr<CDisplayDevice> shared = CurrentOrvel();
+    const std::shared_ptr<CDisplayDevice> shared = AcquireCurrentOrvel();
     if (shared == nullptr) {
         return;
     }
@@ -105,18 +95,18 @@ void CSubOtherDravinPanel::OnTrebleBassChanged()
 
 bool CSubOtherDravinPanel::IsPageDataIncomplete() const
 {
-    const std::shared_ptr<CDisplayDevice> current = CurrentOrvel();
+    const std::shared_ptr<CDisplayDevice> current = AcquireCurrentOrvel();
     return current != nullptr && current->IsOtherInfoIncomplete();
 }
 
 int CSubOtherDravinPanel::RefreshPageData()
 {
-    const std::shared_ptr<CDisplayDevice> current = CurrentOrvel();
+    const std::shared_ptr<CDisplayDevice> current = AcquireCurrentOrvel();
     return current != nullptr && current->RefreshOtherSettings() == 1 ? 1 : 0;
 }
 
 int CSubOtherDravinPanel::ReloadPageData()
 {
-    const std::shared_ptr<CDisplayDevice> current = CurrentOrvel();
+    const std::shared_ptr<CDisplayDevice> current = AcquireCurrentOrvel();
     return current != nullptr && current->ReloadOtherSettings() == 1 ? 1 : 0;
 }

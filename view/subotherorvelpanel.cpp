@@ -27,11 +27,6 @@ const COrvelDisplayDevice* AsOrvel(const CDisplayDevice* device)
     return dynamic_cast<const COrvelDisplayDevice*>(device);
 }
 
-std::optional<int> FirstKnown(std::optional<int> editCopy, std::optional<int> display)
-{
-    return editCopy ? editCopy : display;
-}
-
 }  // namespace
 
 CSubOtherOrvelPanel::CSubOtherOrvelPanel(IDisplayCommands& commands, int pageCode, CDialogBase* owner, int templateId)
@@ -48,61 +43,30 @@ COrvelDisplayDevice& CSubOtherOrvelPanel::EditCopy() const
     return static_cast<COrvelDisplayDevice&>(*GetEditDevice());
 }
 
-CEditEx* CSubOtherOrvelPanel::Edit(int id) const
-{
-    return ControlAs<CEditEx>(id);
-}
-
 void CSubOtherOrvelPanel::BuildControls()
 {
-    auto* columns = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    auto* right = new QVBoxLayout;
-    columns->addLayout(left);
-    columns->addLayout(right);
-    const auto group = [this](int id, QVBoxLayout* column) {
-        auto* box = Register(id, new QGroupBox(this));
-        column->addWidget(box);
-        auto* grid = new QGridLayout(box);
-        grid->setVerticalSpacing(4);
-        return grid;
-    };
-    const auto editRow = [this](QGridLayout* grid, int labelId, int editId, int spinId) {
-        const int row = grid->rowCount();
-        grid->addWidget(Register(labelId, new QLabel(this)), row, 0);
-        auto* edit = Register(editId, new CEditEx(this));
-        edit->setMaximumWidth(70);
-        grid->addWidget(edit, row, 1);
-        grid->addWidget(Register(spinId, new CSpinButtonCtrl(this)), row, 2);
-    };
-    const auto comboRow = [this](QGridLayout* grid, int labelId, int comboId) {
-        const int row = grid->rowCount();
-        grid->addWidget(Register(labelId, new QLabel(this)), row, 0);
-        auto* combo = Register(comboId, new QComboBox(this));
-        combo->setMinimumWidth(140);
-        grid->addWidget(combo, row, 1, 1, 2);
-    };
+    const auto [left, right] = AddColumns();
 
-    QGridLayout* screen = group(kScreenGroupId, left);
+    QGridLayout* screen = AddGroup(kScreenGroupId, left, 4);
     screen->addWidget(Register(kAutoSetupId, new QPushButton(this)), 0, 0, 1, 3, Qt::AlignLeft);
-    editRow(screen, kHPositionLabelId, kHPositionId, kHPositionSpinId);
-    editRow(screen, kVPositionLabelId, kVPositionId, kVPositionSpinId);
-    comboRow(screen, kZoomModeLabelId, kZoomModeId);
+    AddEditSpinRow(screen, kHPositionLabelId, kHPositionId, kHPositionSpinId);
+    AddEditSpinRow(screen, kVPositionLabelId, kVPositionId, kVPositionSpinId);
+    AddLabelledCombo(screen, kZoomModeLabelId, kZoomModeId, 140);
 
-    QGridLayout* sound = group(kSoundGroupId, left);
-    editRow(sound, kVolumeLabelId, kVolumeId, kVolumeSpinId);
-    editRow(sound, kTrebleLabelId, kTrebleId, kTrebleSpinId);
-    editRow(sound, kBassLabelId, kBassId, kBassSpinId);
+    QGridLayout* sound = AddGroup(kSoundGroupId, left, 4);
+    AddEditSpinRow(sound, kVolumeLabelId, kVolumeId, kVolumeSpinId);
+    AddEditSpinRow(sound, kTrebleLabelId, kTrebleId, kTrebleSpinId);
+    AddEditSpinRow(sound, kBassLabelId, kBassId, kBassSpinId);
     left->addStretch(1);
 
     auto* other = new QGridLayout;
     right->addLayout(other);
-    comboRow(other, kRemoteLockLabelId, kRemoteLockId);
-    comboRow(other, kConsoleLockLabelId, kConsoleLockId);
+    AddLabelledCombo(other, kRemoteLockLabelId, kRemoteLockId, 140);
+    AddLabelledCombo(other, kConsoleLockLabelId, kConsoleLockId, 140);
     auto* warning = Register(kWarningId, new QLabel(this));
     warning->setWordWrap(true);
     other->addWidget(warning, other->rowCount(), 0, 1, 3);
-    comboRow(other, kInitialInputLabelId, kInitialInputId);
+    AddLabelledCombo(other, kInitialInputLabelId, kInitialInputId, 140);
     right->addStretch(1);
     m_children.append(Control(kAutoSetupId));
 }
@@ -181,35 +145,19 @@ void CSubOtherOrvelPanel::FillInitialInputCombo()
 
 void CSubOtherOrvelPanel::ConnectHandlers()
 {
-    const auto onChange = [this](int id, void (CSubOtherOrvelPanel::*handler)()) {
-        if (CEditEx* edit = Edit(id)) {
-            edit->SetChangeCallback([this, handler](int, CEditEx*) { (this->*handler)(); }, 0);
-        }
-    };
-    onChange(kHPositionId, &CSubOtherOrvelPanel::OnHPositionChanged);
-    onChange(kVPositionId, &CSubOtherOrvelPanel::OnVPositionChanged);
-    onChange(kVolumeId, &CSubOtherOrvelPanel::OnVolumeChanged);
-    onChange(kTrebleId, &CSubOtherOrvelPanel::OnTrebleBassChanged);
-    onChange(kBassId, &CSubOtherOrvelPanel::OnTrebleBassChanged);
-    const auto onLeave = [this](int id, int (*snap)(int)) {
-        if (CEditEx* edit = Edit(id)) {
-            edit->SetKillFocusCallback(
-                [snap](int, CEditEx* left) { left->SetValue(static_cast<float>(snap(left->GetIntValue())), 0); }, 0);
-        }
-    };
-    onLeave(kVPositionId, &SnapVPosition);
-    onLeave(kTrebleId, &SnapTrebleBass);
-    onLeave(kBassId, &SnapTrebleBass);
+    ConnectEditChange(kHPositionId, [this] { OnHPositionChanged(); });
+    ConnectEditChange(kVPositionId, [this] { OnVPositionChanged(); });
+    ConnectEditChange(kVolumeId, [this] { OnVolumeChanged(); });
+    ConnectEditChange(kTrebleId, [this] { OnTrebleBassChanged(); });
+    ConnectEditChange(kBassId, [this] { OnTrebleBassChanged(); });
+    SnapOnLeave(kVPositionId, &SnapVPosition);
+    SnapOnLeave(kTrebleId, &SnapTrebleBass);
+    SnapOnLeave(kBassId, &SnapTrebleBass);
 
-    const auto onChoice = [this](int id, void (CSubOtherOrvelPanel::*handler)()) {
-        if (auto* combo = ControlAs<QComboBox>(id)) {
-            connect(combo, &QComboBox::activated, this, [this, handler] { (this->*handler)(); });
-        }
-    };
-    onChoice(kZoomModeId, &CSubOtherOrvelPanel::OnZoomModeChanged);
-    onChoice(kRemoteLockId, &CSubOtherOrvelPanel::OnLockChanged);
-    onChoice(kConsoleLockId, &CSubOtherOrvelPanel::OnLockChanged);
-    onChoice(kInitialInputId, &CSubOtherOrvelPanel::OnInitialInputChanged);
+    ConnectChoice(kZoomModeId, [this] { OnZoomModeChanged(); });
+    ConnectChoice(kRemoteLockId, [this] { OnLockChanged(); });
+    ConnectChoice(kConsoleLockId, [this] { OnLockChanged(); });
+    ConnectChoice(kInitialInputId, [this] { OnInitialInputChanged(); });
     if (auto* button = ControlAs<QPushButton>(kAutoSetupId)) {
         connect(button, &QPushButton::clicked, this, [this] { OnAutoSetup(); });
     }
@@ -236,15 +184,6 @@ int CSubOtherOrvelPanel::SnapTrebleBass(int value)
     const int base = value - value % 25;
     const int rest = value % 25 / 8 * 8;
     return base + (rest == 24 ? 16 : rest);
-}
-
-int CSubOtherOrvelPanel::SelectedData(int comboId) const
-{
-    const auto* combo = ControlAs<QComboBox>(comboId);
-    if (combo == nullptr || combo->currentIndex() < 0) {
-        return -1;
-    }
-    return static_cast<int>(combo->currentData().toLongLong());
 }
 
 void CSubOtherOrvelPanel::ShowEditValue(CEditEx* edit, int spinId, std::optional<int> value, bool allowed,
@@ -396,8 +335,7 @@ int CSubOtherOrvelPanel::AutoSetupJob()
 {
     GetClock().Sleep(kAutoSetupSettleMs);
     // The display current now, which may not be the one the button was pressed for.
-    const std::shared_ptr<CDisplayDevice> current = GetDisplayDeviceManager().AcquireCurrentDevice();
-    if (dynamic_cast<COrvelDisplayDevice*>(current.get()) != nullptr) {
+    if (const std::shared_ptr<CDisplayDevice> current = AcquireCurrentOrvel()) {
         current->ClearOtherSettings();
         current->RefreshOtherSettings();
     }

@@ -58,7 +58,6 @@ public:
 
     void UpdateFromDevice() override;
 
-    CEditEx* Edit(int id) const;
     COrvelDisplayDevice& EditCopy() const;
 
     // Handlers (reached from the edits' callbacks, the lists' activation and the button).
@@ -92,7 +91,6 @@ protected:
 private:
     void BuildControls();
     void ConnectHandlers();
-    int SelectedData(int comboId) const;
     void ShowCombo(QComboBox* combo, const QWidget* focus, std::optional<int> value, bool allowed);
     void CommitOther(const std::function<void(COrvelDisplayDevice&)>& store);
 };

@@ -79,11 +79,6 @@ CPellarDisplayDevice& CSubOtherPanelBase::EditCopy() const
     return AsPellar(*GetEditDevice());
 }
 
-CEditEx* CSubOtherPanelBase::Edit(int id) const
-{
-    return ControlAs<CEditEx>(id);
-}
-
 QComboBox* CSubOtherPanelBase::AddComboRow(QGridLayout* grid, int labelId, int comboId, int transferId)
 {
     if (!HasControl(comboId)) {
@@ -102,24 +97,13 @@ QComboBox* CSubOtherPanelBase::AddComboRow(QGridLayout* grid, int labelId, int c
 
 void CSubOtherPanelBase::BuildControls()
 {
-    auto* columns = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    auto* right = new QVBoxLayout;
-    columns->addLayout(left);
-    columns->addLayout(right);
-    const auto group = [this](int id, QVBoxLayout* column) {
-        auto* box = Register(id, new QGroupBox(this));
-        column->addWidget(box);
-        auto* grid = new QGridLayout(box);
-        grid->setVerticalSpacing(3);
-        return grid;
-    };
+    const auto [left, right] = AddColumns();
     if (HasControl(1333)) {
         left->addWidget(Register(1333, new QLabel(this)));
     }
 
     // Backup input.
-    QGridLayout* backup = group(kBackupTitleId, left);
+    QGridLayout* backup = AddGroup(kBackupTitleId, left);
     AddComboRow(backup, 1214, kInputChangeModeId);
     AddComboRow(backup, 1216, kPrimaryInputId);
     AddComboRow(backup, 1217, kSecondaryInputId);
@@ -128,7 +112,7 @@ void CSubOtherPanelBase::BuildControls()
     backup->addWidget(Register(kBackupTransferId, new QPushButton(this)), backup->rowCount(), 1);
 
     // Eco and power management.
-    QGridLayout* eco = group(HasControl(1193) ? 1193 : 1455, left);
+    QGridLayout* eco = AddGroup(HasControl(1193) ? 1193 : 1455, left);
     AddComboRow(eco, HasControl(1195) ? 1195 : 1456, 1196);
     AddComboRow(eco, 1197, 1198);
     static constexpr std::pair<int, int> kEcoRows[] = {{1201, 1202}, {1450, 1451}, {1461, 1462}, {1463, 1464},
@@ -155,7 +139,7 @@ void CSubOtherPanelBase::BuildControls()
     AddComboRow(signal, 1234, 1235, 1236);
 
     // Position and size.
-    QGridLayout* position = group(1223, right);
+    QGridLayout* position = AddGroup(1223, right);
     static constexpr std::array<std::pair<int, int>, 6> kEditRows{
         {{1334, kHPositionId}, {1145, kVPositionId}, {1147, kHSizeId}, {1148, kVSizeId}, {1146, kClockPhaseId},
          {1149, kDotClockId}}};
@@ -178,7 +162,7 @@ void CSubOtherPanelBase::BuildControls()
 
     // Presentation time: the day-of-week clock or the full date.
     const bool weekClock = HasControl(1181);
-    QGridLayout* time = group(weekClock ? 1181 : 1447, right);
+    QGridLayout* time = AddGroup(weekClock ? 1181 : 1447, right);
     if (weekClock) {
         AddComboRow(time, 1184, 1185);
         const int row = time->rowCount();
@@ -203,7 +187,7 @@ void CSubOtherPanelBase::BuildControls()
     time->addWidget(Register(1182, new QPushButton(this)), time->rowCount(), 1);
 
     // Sound.
-    QGridLayout* sound = group(1384, right);
+    QGridLayout* sound = AddGroup(1384, right);
     AddComboRow(sound, 1224, 1229, 1228);
     right->addStretch(1);
 
@@ -247,16 +231,11 @@ void CSubOtherPanelBase::InitBackupInputGroup(OsdOptionTable enableDisable, OsdO
     }
     SetItemTextByKey(kBackupTransferId, StringKey("Common.MultiTransfer"));
 
-    const auto connectCombo = [this](int id, auto handler) {
-        if (auto* combo = ControlAs<QComboBox>(id)) {
-            connect(combo, &QComboBox::activated, this, handler);
-        }
-    };
-    connectCombo(kInputChangeModeId, [this] { OnInputChangeModeChanged(); });
-    connectCombo(kPrimaryInputId, [this] { OnBackupInputChanged(kPrimaryInputId); });
-    connectCombo(kSecondaryInputId, [this] { OnBackupInputChanged(kSecondaryInputId); });
-    connectCombo(kAutoSwitchBackId, [this] { OnAutoSwitchBackChanged(); });
-    connectCombo(kChangingModeId, [this] { OnChangingModeChanged(); });
+    ConnectChoice(kInputChangeModeId, [this] { OnInputChangeModeChanged(); });
+    ConnectChoice(kPrimaryInputId, [this] { OnBackupInputChanged(kPrimaryInputId); });
+    ConnectChoice(kSecondaryInputId, [this] { OnBackupInputChanged(kSecondaryInputId); });
+    ConnectChoice(kAutoSwitchBackId, [this] { OnAutoSwitchBackChanged(); });
+    ConnectChoice(kChangingModeId, [this] { OnChangingModeChanged(); });
     if (auto* button = ControlAs<QPushButton>(kBackupTransferId)) {
         connect(button, &QPushButton::clicked, this, [this] { OnTransferBackupInput(); });
     }
@@ -320,15 +299,6 @@ void CSubOtherPanelBase::ApplyTitleFont()
             }
         }
     }
-}
-
-int CSubOtherPanelBase::SelectedData(int comboId) const
-{
-    const auto* combo = ControlAs<QComboBox>(comboId);
-    if (combo == nullptr || combo->currentIndex() < 0) {
-        return -1;
-    }
-    return static_cast<int>(combo->currentData().toLongLong());
 }
 
 int CSubOtherPanelBase::ShownInputChangeMode() const
@@ -1025,11 +995,6 @@ void FillNumbers(QComboBox* combo, int first, int last)
     }
 }
 
-int ShownNumber(const QComboBox* combo)
-{
-    return combo != nullptr && combo->currentIndex() >= 0 ? static_cast<int>(combo->currentData().toLongLong()) : -1;
-}
-
 }  // namespace
 
 int CSubOtherPanelBase::DaysInMonth(int year, int month)
@@ -1087,9 +1052,9 @@ void RefillDateCombo(CSettingsPageBase& page)
     if (date == nullptr) {
         return;
     }
-    const int year = ShownNumber(page.ControlAs<QComboBox>(1445));
-    const int month = ShownNumber(page.ControlAs<QComboBox>(1203));
-    const int previous = ShownNumber(date);
+    const int year = SelectedComboData(page.ControlAs<QComboBox>(1445));
+    const int month = SelectedComboData(page.ControlAs<QComboBox>(1203));
+    const int previous = SelectedComboData(date);
     const int days = CSubOtherPanelBase::DaysInMonth(year, month);
     FillNumbers(date, 1, days);
     const QSignalBlocker blocker(date);

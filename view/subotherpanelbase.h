@@ -82,7 +82,6 @@ public:
     // cached values; they only disable for a rule, and only enable what the display has.
     void UpdateDependentStates();
 
-    CEditEx* Edit(int id) const;
     CPellarDisplayDevice& EditCopy() const;
 
     // Handlers of the backup-input group (reached from the combos' activation and the button).
@@ -133,7 +132,6 @@ protected:
     void BuildControls();
     void HideRow(std::initializer_list<int> ids);
     void ApplyTitleFont();
-    int SelectedData(int comboId) const;
 
     // Texts, lists and handlers of the backup-input group.
     void InitBackupInputGroup(OsdOptionTable enableDisable, OsdOptionTable changingModes);

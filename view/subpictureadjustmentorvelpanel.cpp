@@ -37,11 +37,6 @@ COrvelDisplayDevice& AsOrvel(CDisplayDevice& device)
     return static_cast<COrvelDisplayDevice&>(device);
 }
 
-std::optional<int> FirstKnown(std::optional<int> editCopy, std::optional<int> display)
-{
-    return editCopy ? editCopy : display;
-}
-
 using WhiteBalanceGetter = std::optional<int> (CDisplayDevice::*)() const;
 using WhiteBalanceSetter = void (CDisplayDevice::*)(int);
 constexpr std::array<WhiteBalanceGetter, 6> kWhiteBalanceGetters{
@@ -77,34 +72,9 @@ COrvelDisplayDevice& CSubPictureAdjustmentOrvelPanel::EditCopy() const
     return AsOrvel(*GetEditDevice());
 }
 
-CEditEx* CSubPictureAdjustmentOrvelPanel::Edit(int id) const
-{
-    return ControlAs<CEditEx>(id);
-}
-
-std::shared_ptr<CDisplayDevice> CSubPictureAdjustmentOrvelPanel::CurrentOrvel()
-{
-    std::shared_ptr<CDisplayDevice> current = GetDisplayDeviceManager().AcquireCurrentDevice();
-    if (dynamic_cast<COrvelDisplayDevice*>(current.get()) == nullptr) {
-        return nullptr;
-    }
-    return current;
-}
-
 void CSubPictureAdjustmentOrvelPanel::BuildControls()
 {
-    auto* columns = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    auto* right = new QVBoxLayout;
-    columns->addLayout(left);
-    columns->addLayout(right);
-    const auto group = [this](int id, QVBoxLayout* column) {
-        auto* box = Register(id, new QGroupBox(this));
-        column->addWidget(box);
-        auto* grid = new QGridLayout(box);
-        grid->setVerticalSpacing(4);
-        return grid;
-    };
+    const auto [left, right] = AddColumns();
     // Labels and spins beside each edit (the ids of the layout: the spin does not always follow
     // its edit).
     struct EditRow {
@@ -113,22 +83,10 @@ void CSubPictureAdjustmentOrvelPanel::BuildControls()
         int spin;
     };
     const auto addRow = [this](QGridLayout* grid, const EditRow& row) {
-        const int at = grid->rowCount();
-        grid->addWidget(Register(row.label, new QLabel(this)), at, 0);
-        auto* edit = Register(row.edit, new CEditEx(this));
-        edit->setMaximumWidth(70);
-        grid->addWidget(edit, at, 1);
-        grid->addWidget(Register(row.spin, new CSpinButtonCtrl(this)), at, 2);
-    };
-    const auto comboRow = [this](QGridLayout* grid, int labelId, int comboId) {
-        const int at = grid->rowCount();
-        grid->addWidget(Register(labelId, new QLabel(this)), at, 0);
-        auto* combo = Register(comboId, new QComboBox(this));
-        combo->setMinimumWidth(120);
-        grid->addWidget(combo, at, 1, 1, 2);
+        AddEditSpinRow(grid, row.label, row.edit, row.spin);
     };
 
-    QGridLayout* picture = group(kPictureGroupId, left);
+    QGridLayout* picture = AddGroup(kPictureGroupId, left, 4);
     if (m_table.backlightRow) {
         addRow(picture, {kBacklightLabelId, kBacklightId, kBacklightSpinId});
     }
@@ -138,11 +96,11 @@ void CSubPictureAdjustmentOrvelPanel::BuildControls()
                                EditRow{kTintLabelId, kTintId, kTintSpinId}, EditRow{1113, kColorId, kColorSpinId}}) {
         addRow(picture, row);
     }
-    comboRow(picture, kColorTemperatureLabelId, kColorTemperatureId);
-    comboRow(picture, kGammaLabelId, kGammaId);
+    AddLabelledCombo(picture, kColorTemperatureLabelId, kColorTemperatureId, 120);
+    AddLabelledCombo(picture, kGammaLabelId, kGammaId, 120);
     left->addStretch(1);
 
-    QGridLayout* balance = group(kWhiteBalanceGroupId, right);
+    QGridLayout* balance = AddGroup(kWhiteBalanceGroupId, right, 4);
     auto* note = Register(kWhiteBalanceNoteId, new QLabel(this));
     note->setWordWrap(true);
     balance->addWidget(note, 0, 0, 1, 3);
@@ -242,29 +200,16 @@ void CSubPictureAdjustmentOrvelPanel::FillGammaCombo()
 
 void CSubPictureAdjustmentOrvelPanel::ConnectHandlers()
 {
-    const auto onChange = [this](int id, void (CSubPictureAdjustmentOrvelPanel::*handler)()) {
-        if (CEditEx* edit = Edit(id)) {
-            edit->SetChangeCallback([this, handler](int, CEditEx*) { (this->*handler)(); }, 0);
-        }
-    };
     for (int id : {kBrightnessId, kContrastId, kSharpnessId, kTintId, kColorId}) {
-        onChange(id, &CSubPictureAdjustmentOrvelPanel::OnVideoParam1Changed);
+        ConnectEditChange(id, [this] { OnVideoParam1Changed(); });
     }
-    onChange(kBlackLevelId, &CSubPictureAdjustmentOrvelPanel::OnVideoParam2Changed);
+    ConnectEditChange(kBlackLevelId, [this] { OnVideoParam2Changed(); });
     for (int id : kWhiteBalanceIds) {
-        onChange(id, &CSubPictureAdjustmentOrvelPanel::OnWhiteBalanceChanged);
+        ConnectEditChange(id, [this] { OnWhiteBalanceChanged(); });
     }
-    if (CEditEx* sharpness = Edit(kSharpnessId)) {
-        sharpness->SetKillFocusCallback(
-            [](int, CEditEx* left) { left->SetValue(static_cast<float>(SnapSharpness(left->GetIntValue())), 0); }, 0);
-    }
-    const auto onChoice = [this](int id, void (CSubPictureAdjustmentOrvelPanel::*handler)()) {
-        if (auto* combo = ControlAs<QComboBox>(id)) {
-            connect(combo, &QComboBox::activated, this, [this, handler] { (this->*handler)(); });
-        }
-    };
-    onChoice(kColorTemperatureId, &CSubPictureAdjustmentOrvelPanel::OnColorTemperatureChanged);
-    onChoice(kGammaId, &CSubPictureAdjustmentOrvelPanel::OnGammaChanged);
+    SnapOnLeave(kSharpnessId, &SnapSharpness);
+    ConnectChoice(kColorTemperatureId, [this] { OnColorTemperatureChanged(); });
+    ConnectChoice(kGammaId, [this] { OnGammaChanged(); });
     const auto onClick = [this](int id, auto handler) {
         if (auto* button = ControlAs<QAbstractButton>(id)) {
             connect(button, &QAbstractButton::clicked, this, handler);
@@ -283,15 +228,6 @@ int CSubPictureAdjustmentOrvelPanel::SnapSharpness(int value)
     const int base = value - value % 25;
     const int rest = value % 25 / 4 * 4;
     return base + (rest == 24 ? 20 : rest);
-}
-
-int CSubPictureAdjustmentOrvelPanel::SelectedData(int comboId) const
-{
-    const auto* combo = ControlAs<QComboBox>(comboId);
-    if (combo == nullptr || combo->currentIndex() < 0) {
-        return -1;
-    }
-    return static_cast<int>(combo->currentData().toLongLong());
 }
 
 CSubPictureAdjustmentOrvelPanel::Blocking CSubPictureAdjustmentOrvelPanel::BlockingOf(const CDisplayDevice& display)
@@ -332,7 +268,7 @@ void CSubPictureAdjustmentOrvelPanel::ShowEditValue(int editId, std::optional<in
 
 void CSubPictureAdjustmentOrvelPanel::UpdateFromDevice()
 {
-    const std::shared_ptr<CDisplayDevice> shared = CurrentOrvel();
+    const std::shared_ptr<CDisplayDevice> shared = AcquireCurrentOrvel();
     if (shared == nullptr) {
         return;
     }
@@ -386,7 +322,7 @@ void CSubPictureAdjustmentOrvelPanel::UpdateFromDevice()
 
 void CSubPictureAdjustmentOrvelPanel::RefreshWhiteBalance()
 {
-    const std::shared_ptr<CDisplayDevice> shared = CurrentOrvel();
+    const std::shared_ptr<CDisplayDevice> shared = AcquireCurrentOrvel();
     if (shared == nullptr) {
         return;
     }
@@ -525,7 +461,7 @@ void CSubPictureAdjustmentOrvelPanel::OnWhiteBalanceChanged()
 {
     LogAction("Change White Blance", {}, __FILE__, __LINE__);
     std::optional<int> temperature;
-    if (const std::shared_ptr<CDisplayDevice> current = CurrentOrvel()) {
+    if (const std::shared_ptr<CDisplayDevice> current = AcquireCurrentOrvel()) {
         temperature = current->GetColorTemperature();
     }
     const std::array<std::function<int()>, 6> reads{
@@ -554,7 +490,7 @@ void CSubPictureAdjustmentOrvelPanel::OnColorTemperatureChanged()
 {
     const int code = SelectedData(kColorTemperatureId);
     LogAction("Change Color Temperature %s", {GetColorTemperatureName(code)}, __FILE__, __LINE__);
-    const std::shared_ptr<CDisplayDevice> current = CurrentOrvel();
+    const std::shared_ptr<CDisplayDevice> current = AcquireCurrentOrvel();
     CDisplayCommandControl* control = current ? current->GetCommandControl() : nullptr;
     if (control == nullptr) {
         return;

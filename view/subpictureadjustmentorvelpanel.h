@@ -109,7 +109,6 @@ public:
     virtual void ShowOffsetB(int stored);
     virtual int ReadOffsetB() const;
 
-    CEditEx* Edit(int id) const;
     COrvelDisplayDevice& EditCopy() const;
     const OrvelPicturePageTable& Table() const { return m_table; }
     bool EnableEditing() const { return m_enableEditing; }
@@ -134,9 +133,6 @@ protected:
     // Shows value in an edit (through show when given) and enables it with its spin; unknown or
     // blocked disables both.
     void ShowEditValue(int editId, std::optional<int> value, bool blocked, const std::function<void(int)>& show = {});
-    int SelectedData(int comboId) const;
-    // The current display when it is of this series.
-    static std::shared_ptr<CDisplayDevice> CurrentOrvel();
 
 private:
     void BuildControls();

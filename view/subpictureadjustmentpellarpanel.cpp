@@ -3,7 +3,6 @@
 #include "view/subotherpanelbase.h"
 
 #include "app/appglobals.h"
-#include "app/messagemanager.h"
 #include "app/modelcatalog.h"
 #include "app/operationlog.h"
 #include "app/stringtable.h"
@@ -15,7 +14,6 @@
 #include "model/command/displaycommands.h"
 #include "model/displaydevicemanager.h"
 #include "model/pellardisplaydevice.h"
-#include "platform/clock.h"
 #include "view/common/comboex.h"
 #include "view/common/editex.h"
 #include "view/common/spinbuttonctrl.h"
@@ -220,20 +218,6 @@ CPellarDisplayDevice& CSubPictureAdjustmentPellarPanel::EditCopy() const
     return AsPellar(*GetEditDevice());
 }
 
-CEditEx* CSubPictureAdjustmentPellarPanel::Edit(int id) const
-{
-    return ControlAs<CEditEx>(id);
-}
-
-QGridLayout* CSubPictureAdjustmentPellarPanel::AddGroup(int id, QVBoxLayout* column)
-{
-    auto* box = Register(id, new QGroupBox(this));
-    column->addWidget(box);
-    auto* grid = new QGridLayout(box);
-    grid->setVerticalSpacing(3);
-    return grid;
-}
-
 CEditEx* CSubPictureAdjustmentPellarPanel::AddEditRow(QGridLayout* grid, int labelId, int editId, int spinId,
                                                       int defaultId)
 {
@@ -278,11 +262,7 @@ QComboBox* CSubPictureAdjustmentPellarPanel::AddComboRow(QGridLayout* grid, int 
 void CSubPictureAdjustmentPellarPanel::BuildControls()
 {
     const bool large = TemplateId() == 384;
-    auto* columns = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    auto* right = new QVBoxLayout;
-    columns->addLayout(left);
-    columns->addLayout(right);
+    const auto [left, right] = AddColumns();
 
     // Picture settings: the seven values, gamma, colour temperature and the enhancements.
     QGridLayout* picture = AddGroup(1102, left);
@@ -570,14 +550,9 @@ void CSubPictureAdjustmentPellarPanel::ConnectHandlers()
     ConnectComboSetting(ControlAs<QComboBox>(kBeamtagBacklightId),
                         {Setter(&CPellarDisplayDevice::SetBeamtagBacklight), 1, 3, true, nullptr, {}});
 
-    const auto connectCombo = [this](int id, auto handler) {
-        if (auto* combo = ControlAs<QComboBox>(id)) {
-            connect(combo, &QComboBox::activated, this, handler);
-        }
-    };
-    connectCombo(kColorTemperatureId, [this] { OnColorTemperatureChanged(); });
-    connectCombo(kBeamtagFunctionId, [this] { OnBeamtagFunctionChanged(); });
-    connectCombo(kAmbientLightSensorId, [this] { OnAmbientLightSensorChanged(); });
+    ConnectChoice(kColorTemperatureId, [this] { OnColorTemperatureChanged(); });
+    ConnectChoice(kBeamtagFunctionId, [this] { OnBeamtagFunctionChanged(); });
+    ConnectChoice(kAmbientLightSensorId, [this] { OnAmbientLightSensorChanged(); });
 
     const auto connectButton = [this](int id, auto handler) {
         if (auto* button = ControlAs<QAbstractButton>(id)) {
@@ -603,15 +578,6 @@ void CSubPictureAdjustmentPellarPanel::ConnectHandlers()
             connect(edit, &QLineEdit::textChanged, this, [this, id] { OnGainEditChanged(id); });
         }
     }
-}
-
-int CSubPictureAdjustmentPellarPanel::SelectedData(int comboId, int fallback) const
-{
-    auto* combo = ControlAs<QComboBox>(comboId);
-    if (combo == nullptr || combo->currentIndex() < 0) {
-        return fallback;
-    }
-    return static_cast<int>(combo->currentData().toLongLong());
 }
 
 // ---- refresh, control states, Default buttons ------------------------------------------------
@@ -911,21 +877,13 @@ bool CSubPictureAdjustmentPellarPanel::RunImmediateChange(const std::function<vo
     CDisplayCommandControl* control = display->GetCommandControl();
     if (control != nullptr && control->AppendPictureCommands(display.get(), settings.get(), list, false) >= 0 &&
         !list.empty() && Commands().QueueBatch(display.get(), list) >= 0) {
-        CCommandSendMgr& sender = GetDisplayCommandManager().GetSendMgr();
         for (int poll = 0; poll < kCompletionPolls; ++poll) {
-            _CommandInfo record;
-            const int popped = sender.PopCompletedCommand(&record);
-            if (popped == 3) {
-                GetClock().Sleep(10);
+            const int taken = TakeCompletedCommand(display.get());
+            if (taken == 3) {
                 continue;
             }
-            if (popped < 0 || record.result < 0) {
-                theMessageManager.LogCommandResult(display->GetSerialNumber(), record);
-            } else {
-                GetDisplayCommandManager().ApplyCompletedCommand(display.get(), record);
-                if (readPictureValues) {
-                    ReadMissingPictureValues(*display);
-                }
+            if (taken == 0 && readPictureValues) {
+                ReadMissingPictureValues(*display);
             }
             break;
         }

@@ -117,7 +117,6 @@ public:
     void RefreshWhiteBalance();
     void FillColorTemperatureCombo();
 
-    CEditEx* Edit(int id) const;
     CPellarDisplayDevice& EditCopy() const;
     bool EditingEnabled() const { return m_editingEnabled; }
 
@@ -146,7 +145,6 @@ protected:
 
 private:
     void BuildControls();
-    QGridLayout* AddGroup(int id, QVBoxLayout* column);
     CEditEx* AddEditRow(QGridLayout* grid, int labelId, int editId, int spinId, int defaultId);
     QComboBox* AddComboRow(QGridLayout* grid, int labelId, int comboId, int defaultId, int transferId = 0);
     void InitPictureValues();
@@ -155,7 +153,6 @@ private:
     void InitLocalDimming();
     void ConnectHandlers();
     void Hide(std::initializer_list<int> ids);
-    int SelectedData(int comboId, int fallback) const;
 
     // The immediate path: the value goes to the current display now, the page waits for its
     // record and applies it. readPictureValues: the display's missing picture values are read

@@ -11,6 +11,7 @@
 #include "model/displaycommandcontrol.h"
 #include "model/displaydevice.h"
 #include "model/displaydevicemanager.h"
+#include "platform/clock.h"
 #include "platform/hresult.h"
 
 #include <memory>
@@ -227,6 +228,22 @@ void CDisplayCommandManager::CompletionThreadProc()
         }
         m_wake.Wait(kAppliedPollMs);
     }
+}
+
+int TakeCompletedCommand(CDisplayDevice* device)
+{
+    _CommandInfo record;
+    const int popped = GetDisplayCommandManager().GetSendMgr().PopCompletedCommand(&record);
+    if (popped == 3) {
+        GetClock().Sleep(10);
+        return 3;
+    }
+    if (popped < 0 || record.result < 0) {
+        theMessageManager.LogCommandResult(device->GetSerialNumber(), record);
+        return -1;
+    }
+    GetDisplayCommandManager().ApplyCompletedCommand(device, record);
+    return 0;
 }
 
 CDisplayCommandManager& GetDisplayCommandManager()

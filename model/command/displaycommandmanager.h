@@ -90,6 +90,11 @@ CDisplayCommandManager& GetDisplayCommandManager();
 // Once at start-up: the command manager gets both command controls (which the devices reach
 // too) and the wall's devices, and failed commands go to the command-result log.
 void ConnectDisplayCommands(CDisplayDeviceManager& devices);
+// For a caller that paused the completion thread and collects the records of its own batch: one
+// take of the oldest completed record. While none waits, 3 after a pause of 10 ms on the
+// program's clock; otherwise a failed record goes to the command-result log (-1) and a good one is
+// applied to device (0).
+int TakeCompletedCommand(CDisplayDevice* device);
 // At exit, before the devices are freed: the completion and sender threads end and every
 // display is forgotten.
 void DisconnectDisplayCommands();

@@ -3,13 +3,8 @@
 // tiles, Apply sends each display its record, a reopened window reads the same layout back at
 // the remembered rectangle, and a screenshot of the window is taken for a person to look at.
 
-#include "app/displaycodes.h"
-#include "app/modelcatalog.h"
-#include "model/cachemanager.h"
-#include "model/command/displaycommandmanager.h"
-#include "sim/simdisplaywall.h"
 #include "tests/view/layouttestsupport.h"
-#include "tests/view/mainwindowtestsupport.h"
+#include "tests/view/simwallwindowtest.h"
 #include "view/childview.h"
 #include "view/layoutdialog.h"
 #include "view/layoutitem.h"
@@ -20,7 +15,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -30,23 +24,6 @@
 
 namespace {
 
-QString ScreenshotPath(const char* name)
-{
-    return QDir(QCoreApplication::applicationDirPath() + "/..").absoluteFilePath(QString::fromLatin1(name));
-}
-
-std::vector<std::string> Sent(CSimDisplay& display, const std::string& command)
-{
-    std::vector<std::string> frames;
-    for (const std::vector<uint8_t>& request : display.Received()) {
-        const std::string text(request.begin(), request.end());
-        if (text.find(command) != std::string::npos) {
-            frames.push_back(text);
-        }
-    }
-    return frames;
-}
-
 std::string ExpansionRecord(int enable, int h, int v, int position)
 {
     char text[32];
@@ -54,45 +31,23 @@ std::string ExpansionRecord(int enable, int h, int v, int position)
     return text;
 }
 
-class LayoutDialogTest : public MainWindowTest {
+class LayoutDialogTest : public SimWallWindowTest {
 protected:
+    // A wall of count displays whose expansion records give each its position in an h x v layout.
     void Start(int modelType, int count, const std::vector<int>& positions, int h, int v)
     {
-        m_model = std::make_unique<ScopedModelType>(modelType);
-        SimWallConfig config;
-        config.modelType = modelType;
-        config.count = static_cast<size_t>(count);
-        config.firstAddress = "127.0.91.1";
-        config.port = 0;
-        config.udpPort = -1;
-        m_wall = std::make_unique<CSimDisplayWall>(config);
-        std::string error;
-        ASSERT_TRUE(m_wall->Start(error)) << error;
-        GetCacheManager();
-        ConnectDisplayCommands(GetDisplayDeviceManager());
-        CDisplayDeviceManager& devices = GetDisplayDeviceManager();
-        const int input = GetInputFamilyBase(GetInputFamily());
-        for (int i = 0; i < count; ++i) {
+        SimWallSetup setup;
+        setup.prepare = [&](size_t i, CSimDisplay& display) {
             const std::string record = ExpansionRecord(1, h, v, positions[i]);
-            m_wall->Display(i).UpdateState([&](SimDisplayState& s) { s.values["QDC:EXP"] = record; });
-            std::unique_ptr<CDisplayDevice> device = devices.CreateDevice(modelType);
-            ConnectionSettings settings;
-            settings.SetLan(m_wall->Endpoint(i).Address(), m_wall->Endpoint(i).Port(), "", "", 1000);
-            ASSERT_EQ(device->OpenLan(settings), 0);
-            device->SetDisplayId(i + 1);
-            device->SelectInput(input);
-            devices.AppendDevice(std::move(device));
-        }
+            display.UpdateState([&](SimDisplayState& s) { s.values["QDC:EXP"] = record; });
+        };
+        StartWall(modelType, static_cast<size_t>(count), "127.0.91.1", setup);
         ResetLayoutDialogBounds();
     }
     void TearDown() override
     {
-        ClearDevices();
-        if (m_wall) {
-            m_wall->Stop();
-        }
+        SimWallWindowTest::TearDown();
         ResetLayoutDialogBounds();
-        MainWindowTest::TearDown();
         ReleaseDisplayCommands();
     }
 
@@ -131,16 +86,6 @@ protected:
         return positions;
     }
 
-    static void Settle()
-    {
-        for (int i = 0; i < 20; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-    }
-
-    std::unique_ptr<ScopedModelType> m_model;
-    ScopedConnectionMode m_lan{kConnectionModeLan};
-    std::unique_ptr<CSimDisplayWall> m_wall;
     ScriptedBoxes m_boxes;
 };
 
@@ -164,7 +109,7 @@ TEST_F(LayoutDialogTest, ReadsTheWallDragsAppliesAndReopensWhereItWas)
     CLayoutItem* first = panel->Items()[0];
     EXPECT_EQ(first->GetDlgItemAs<QLabel>(CLayoutItem::kLabelId)->text(), "IP=001");
     EXPECT_EQ(first->toolTip(), "127.0.91.1");
-    Settle();
+    SettleEvents();
     const QImage screenshot = dialog->grab().toImage();
     EXPECT_TRUE(screenshot.save(ScreenshotPath("layout-dialog-wall.png")));
 
@@ -187,7 +132,7 @@ TEST_F(LayoutDialogTest, ReadsTheWallDragsAppliesAndReopensWhereItWas)
     QTest::mouseMove(second, target);
     QTest::mouseRelease(second, Qt::LeftButton, {}, target);
     EXPECT_FALSE(second->HasDragWindow());
-    Settle();
+    SettleEvents();
     EXPECT_EQ(Positions(dialog), (std::vector<int>{4, 6, 5, 1, 2, 3}));
     // The dragged tile's display became the current one.
     EXPECT_TRUE(ProcessEventsUntil([&] { return GetDisplayDeviceManager().GetCurrentDevice() == second->Device(); }));
@@ -197,7 +142,7 @@ TEST_F(LayoutDialogTest, ReadsTheWallDragsAppliesAndReopensWhereItWas)
     QTest::mouseMove(second, start + QPoint(30, 0));
     const QPoint outside = second->mapFrom(panel, QPoint(2, 2));
     QTest::mouseRelease(second, Qt::LeftButton, {}, outside);
-    Settle();
+    SettleEvents();
     EXPECT_EQ(Positions(dialog), (std::vector<int>{4, 6, 5, 1, 2, 3}));
 
     // Apply: each display gets its record on the wire.
@@ -207,7 +152,7 @@ TEST_F(LayoutDialogTest, ReadsTheWallDragsAppliesAndReopensWhereItWas)
     dialog->GetDlgItemAs<QPushButton>(CLayoutDialog::kApplyId)->click();
     const std::vector<int> expected = {4, 6, 5, 1, 2, 3};
     for (size_t i = 0; i < m_wall->Count(); ++i) {
-        const std::vector<std::string> frames = Sent(m_wall->Display(i), "MDC");
+        const std::vector<std::string> frames = FramesWith(m_wall->Display(i), "MDC");
         std::string joined;
         for (const std::string& frame : frames) {
             joined += frame;
@@ -218,10 +163,10 @@ TEST_F(LayoutDialogTest, ReadsTheWallDragsAppliesAndReopensWhereItWas)
 
     // Moved and closed, the window comes back where it was and reads the same layout.
     dialog->setGeometry(40, 50, 700, 600);
-    Settle();
+    SettleEvents();
     const QRect closedAt = dialog->geometry();
     dialog->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
-    Settle();
+    SettleEvents();
     EXPECT_EQ(LayoutDialogOpen.load(), 0);
     EXPECT_EQ(GetUserSettings().layoutWindowBounds.right - GetUserSettings().layoutWindowBounds.left, 700);
     CLayoutDialog* reopened = Open(frame);
@@ -229,7 +174,7 @@ TEST_F(LayoutDialogTest, ReadsTheWallDragsAppliesAndReopensWhereItWas)
     EXPECT_EQ(reopened->geometry(), closedAt);
     EXPECT_EQ(Positions(reopened), expected);
     reopened->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
-    Settle();
+    SettleEvents();
     frame.close();
 }
 
@@ -265,10 +210,10 @@ TEST_F(LayoutDialogTest, SavedBoundsPortraitGrowthAndTheMultiInputPage)
     dialog->MultiInputPage()->OnModeChanged();
     dialog->GetDlgItemAs<QPushButton>(CLayoutDialog::kApplyId)->click();
     EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Error.FailMultiInputSetup"});
-    EXPECT_FALSE(Sent(m_wall->Display(0), "MDC").empty());
-    EXPECT_FALSE(Sent(m_wall->Display(2), "MDC").empty());
+    EXPECT_FALSE(FramesWith(m_wall->Display(0), "MDC").empty());
+    EXPECT_FALSE(FramesWith(m_wall->Display(2), "MDC").empty());
     dialog->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
-    Settle();
+    SettleEvents();
     frame.close();
 }
 
@@ -283,7 +228,7 @@ TEST_F(LayoutDialogTest, TypeTwentyFiveHasNoModeRow)
     EXPECT_FALSE(dialog->GetDlgItem(CLayoutDialog::kModeId)->isVisible());
     EXPECT_EQ(dialog->MultiInputPage(), nullptr);
     dialog->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
-    Settle();
+    SettleEvents();
     frame.close();
 }
 
@@ -306,7 +251,7 @@ TEST_F(LayoutDialogTest, InitializeReportsARefusalClosesAndReopensOnTheNewRecord
     EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Layout.Question_InitTilingInfo", "Error.FailLayoutSetup"}));
     for (size_t i = 0; i < 2; ++i) {
         std::string joined;
-        for (const std::string& frame : Sent(m_wall->Display(i), "MDC")) {
+        for (const std::string& frame : FramesWith(m_wall->Display(i), "MDC")) {
             joined += frame;
         }
         EXPECT_NE(joined.find("EXP" + ExpansionRecord(0, 2, 1, 1)), std::string::npos) << joined;
@@ -324,6 +269,6 @@ TEST_F(LayoutDialogTest, InitializeReportsARefusalClosesAndReopensOnTheNewRecord
     EXPECT_EQ(reopened->LayoutPanel()->HCount(), 3);
     reopened->SetMessageBox(m_boxes.Box());
     reopened->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
-    Settle();
+    SettleEvents();
     frame.close();
 }

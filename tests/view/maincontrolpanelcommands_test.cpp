@@ -21,18 +21,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <atomic>
 
 namespace {
-
-QString ScreenshotPath(const char* name)
-{
-    return QDir(QCoreApplication::applicationDirPath() + "/..").absoluteFilePath(QString::fromLatin1(name));
-}
 
 QComboBox* Combo(CMainControlPanel* panel, int id)
 {

@@ -12,7 +12,6 @@
 #include "view/mainframe.h"
 #include "view/subcolormatchingcorrinpanel.h"
 #include "view/subcontrolpanelbase.h"
-#include "view/subpagestandin.h"
 #include "view/subremotecontrol.h"
 
 #include <QAction>
@@ -41,7 +40,6 @@ struct FrameUnderTest {
     {
         return main()->GetDlgItemAs<T>(id);
     }
-    CSubPageStandIn* page(int code) const { return dynamic_cast<CSubPageStandIn*>(sub()->FindPage(code)); }
     // An edit on a real second-generation page: a value in its edit copy.
     void MarkEdited(int code) const
     {

@@ -19,7 +19,6 @@
 #include "view/subcontrolpanelbase.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTimer>
@@ -32,11 +31,6 @@ constexpr int kModelType = 5;
 bool Received(const CSimDisplay& display, const std::string& command)
 {
     return CountReceived(display, command) > 0;
-}
-
-QString ScreenshotPath(const char* name)
-{
-    return QDir(QCoreApplication::applicationDirPath() + "/..").absoluteFilePath(QString::fromLatin1(name));
 }
 
 class MainWindowLoopbackTest : public SimWallWindowTest {
@@ -95,9 +89,7 @@ TEST_F(MainWindowLoopbackTest, SelectionReselectsTheInputAndARefusedCommandIsLog
     panel->DisplayList()->setCurrentRow(0);
     panel->OnAllOn();
     ASSERT_TRUE(ProcessEventsUntil([&] { return info().contains("Wall") || info().contains("V1.00"); }));
-    for (int i = 0; i < 20; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    SettleEvents();
     const QImage screenshot = frame.grab().toImage();
     EXPECT_EQ(screenshot.size(), QSize(1024, 768) + (screenshot.size() - frame.size()));
     EXPECT_TRUE(screenshot.save(ScreenshotPath("main-window-wall.png")));

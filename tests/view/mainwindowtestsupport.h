@@ -10,6 +10,7 @@
 #include "model/displaydevicemanager.h"
 #include "view/connectdialogmessagebox.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -95,6 +96,15 @@ struct ScriptedBoxes {
         };
     }
 };
+
+// Chooses the item with that code as a user would.
+inline void ChooseItem(QComboBox* combo, int code)
+{
+    const int index = combo->findData(QVariant::fromValue<qint64>(code));
+    ASSERT_GE(index, 0) << code;
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
 
 // Runs the event loop until done() holds or 10 s passed; returns done().
 inline bool ProcessEventsUntil(const std::function<bool()>& done)

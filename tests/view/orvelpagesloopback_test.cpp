@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "sim/simdisplaywall.h"
 #include "tests/view/mainwindowtestsupport.h"
+#include "tests/view/simwallsupport.h"
 #include "view/childview.h"
 #include "view/common/appmessage.h"
 #include "view/common/editex.h"
@@ -24,7 +25,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QRadioButton>
@@ -64,11 +64,6 @@ int IndexOf(const std::vector<ReceivedFrame>& frames, int code, size_t from = 0)
         }
     }
     return -1;
-}
-
-QString ScreenshotPath(const QString& name)
-{
-    return QDir(QCoreApplication::applicationDirPath() + "/..").absoluteFilePath(name);
 }
 
 // The serial link's pacing and the page's long waits pass at once; the page's 10 ms polls for
@@ -150,13 +145,6 @@ protected:
         }
         ASSERT_EQ(AutoTransfer.load(), 0);
     }
-    static void Settle()
-    {
-        for (int i = 0; i < 20; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-    }
-
     ScopedAppValue m_orvelModel{ModelType, 1};
     PollingClock m_clock;
     ScopedClock m_scopedClock{m_clock};
@@ -209,10 +197,8 @@ TEST_F(OrvelPagesLoopbackTest, AColourTemperatureGoesOutAtOnceAndItsWhiteBalance
     EXPECT_TRUE(page.Edit(CSubPictureAdjustmentOrvelPanel::kGainRId)->isEnabled());
     EXPECT_EQ(page.Edit(CSubPictureAdjustmentOrvelPanel::kGainRId)->text(), "240");
     EXPECT_TRUE(m_boxes.shown.empty());
-    Settle();
-    const QImage image = page.grab().toImage();
-    EXPECT_GT(image.width(), 300);
-    EXPECT_TRUE(image.save(ScreenshotPath("orvel-picture-page.png")));
+    SettleEvents();
+    SaveScreenshot(page, "orvel-picture-page.png");
     frame.close();
 }
 

@@ -85,17 +85,7 @@ protected:
     template <typename Page>
     Page& MakePage()
     {
-        m_panel = std::make_unique<CSubControlPanel>(m_commands, nullptr);
-        m_panel->messageBox = m_boxes.Box();
-        m_panel->InitDialog();
-        for (CSubPanelBase* page : m_panel->Pages()) {
-            if (auto* found = dynamic_cast<Page*>(page)) {
-                found->InitDialog();
-                return *found;
-            }
-        }
-        ADD_FAILURE() << "no such page";
-        throw std::runtime_error("no page");
+        return MakeSubPanelPage<Page>(m_panel, m_commands, m_boxes);
     }
 
     ScopedAppValue m_orvelModel{ModelType, 1};

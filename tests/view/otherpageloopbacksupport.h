@@ -17,6 +17,19 @@ protected:
     // The main window up, the first display selected, the other-settings tab shown.
     Page& OpenOtherPage(CMainFrame& frame) { return OpenPage<Page>(frame); }
 
+    // The first display's backup-input values as the page is to find them, then a refresh.
+    void ShowBackupInput(Page& page, int mode, int primary, int secondary, int autoSwitchBack, int changingMode)
+    {
+        {
+            const auto lock = Device(0).Lock();
+            Device(0).SetInputChangeMode(mode);
+            Device(0).SetBackupInputSetting(mode, primary, secondary);
+            Device(0).SetAutoSwitchBackMode(autoSwitchBack);
+            Device(0).SetChangingMode(changingMode);
+        }
+        page.UpdateFromDevice();
+    }
+
     // With the first and third display checked and AutoTransfer off, Normal with these inputs is
     // chosen and transferred: both checked displays get the mode and the Normal parameters and no
     // changing mode, the unchecked one nothing.

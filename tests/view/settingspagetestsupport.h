@@ -71,6 +71,24 @@ inline bool BatchHas(const std::vector<std::string>& batch, const std::string& t
     return false;
 }
 
+// Builds the sub-control panel of the current model type into panel (its message boxes from
+// boxes) and returns its page of type Page, initialised.
+template <typename Page>
+Page& MakeSubPanelPage(std::unique_ptr<CSubControlPanel>& panel, IDisplayCommands& commands, ScriptedBoxes& boxes)
+{
+    panel = std::make_unique<CSubControlPanel>(commands, nullptr);
+    panel->messageBox = boxes.Box();
+    panel->InitDialog();
+    for (CSubPanelBase* page : panel->Pages()) {
+        if (auto* found = dynamic_cast<Page*>(page)) {
+            found->InitDialog();
+            return *found;
+        }
+    }
+    ADD_FAILURE() << "no such page";
+    throw std::runtime_error("no page");
+}
+
 class SettingsPageTest : public MainWindowTest {
 protected:
     void SetUp() override
@@ -105,17 +123,7 @@ protected:
     template <typename Page = CSubOtherPellarPanel>
     Page& MakePage()
     {
-        m_panel = std::make_unique<CSubControlPanel>(m_commands, nullptr);
-        m_panel->messageBox = m_boxes.Box();
-        m_panel->InitDialog();
-        for (CSubPanelBase* page : m_panel->Pages()) {
-            if (auto* other = dynamic_cast<Page*>(page)) {
-                other->InitDialog();
-                return *other;
-            }
-        }
-        ADD_FAILURE() << "no other-settings page";
-        throw std::runtime_error("no page");
+        return MakeSubPanelPage<Page>(m_panel, m_commands, m_boxes);
     }
 
     // The other-settings page shown as the current tab (model group 4: its third tab) and refreshed.
@@ -135,14 +143,6 @@ protected:
             codes.push_back(static_cast<int>(combo->itemData(i).toLongLong()));
         }
         return codes;
-    }
-    // Chooses the item with that code as a user would.
-    static void Choose(QComboBox* combo, int code)
-    {
-        const int index = combo->findData(QVariant::fromValue<qint64>(code));
-        ASSERT_GE(index, 0) << code;
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
     }
     static int Shown(QComboBox* combo) { return static_cast<int>(combo->currentData().toLongLong()); }
 

@@ -163,10 +163,10 @@ TEST_F(SubColorMatchingPanelTest, EnableEditingGatesTheSixColourGroupOnNotedMode
     EXPECT_FALSE(Enabled(page, kRedR));
     EXPECT_FALSE(Enabled(page, Page::kTransferId));
     // Function Off disables the grid and its resets.
-    Choose(Combo(page, Page::kFunctionComboId), 0);
+    ChooseItem(Combo(page, Page::kFunctionComboId), 0);
     EXPECT_FALSE(Enabled(page, kRedHue));
     EXPECT_FALSE(Enabled(page, 1368));
-    Choose(Combo(page, Page::kFunctionComboId), 1);
+    ChooseItem(Combo(page, Page::kFunctionComboId), 1);
     EXPECT_TRUE(Enabled(page, kRedHue));
 
     // With AutoTransfer off and edits held, the click asks first: No undoes it and keeps the edits.
@@ -205,7 +205,7 @@ TEST_F(SubColorMatchingPanelTest, ARedTestPatternQueuesLocksTheOtherTabsAndOffRe
         ASSERT_TRUE(Enabled(page, Page::kTestPatternComboId));
         ASSERT_TRUE(Enabled(page, Page::kFunctionComboId));
         m_sink.batches.clear();
-        Choose(Combo(page, Page::kTestPatternComboId), 1);
+        ChooseItem(Combo(page, Page::kTestPatternComboId), 1);
         if (autoTransfer == 1) {
             ASSERT_EQ(m_sink.batches.size(), 1U);
             EXPECT_TRUE(BatchHas(m_sink.batches[0], "CGP")) << m_sink.batches[0].front();
@@ -223,7 +223,7 @@ TEST_F(SubColorMatchingPanelTest, ARedTestPatternQueuesLocksTheOtherTabsAndOffRe
         }
         EXPECT_TRUE(TabEnabled(kColorMatchingTab));
 
-        Choose(Combo(page, Page::kTestPatternComboId), 0);
+        ChooseItem(Combo(page, Page::kTestPatternComboId), 0);
         EXPECT_FALSE(page.IsTestPatternShown());
         EXPECT_TRUE(Enabled(page, Page::kFunctionComboId));
         EXPECT_TRUE(Enabled(page, kRedHue));
@@ -336,14 +336,14 @@ TEST_F(SubColorMatchingPanelTest, TheTwelveSegmentFunctionSwitchesBothGridsToThe
     }
 
     // Six-segment: the upper grid shows the six-colour values, the lower grid is disabled.
-    Choose(function, 1);
+    ChooseItem(function, 1);
     EXPECT_EQ(page.EditCopy().GetColorMatchingFunction(), 1);
     EXPECT_EQ(Value(page, kRedHue), -7);
     EXPECT_TRUE(Enabled(page, kRedHue));
     EXPECT_FALSE(Enabled(page, kRedR));
     EXPECT_FALSE(Enabled(page, 1367));
     // Off: both grids disabled; the page never locks the tabs.
-    Choose(function, 0);
+    ChooseItem(function, 0);
     EXPECT_FALSE(Enabled(page, kRedHue));
     EXPECT_FALSE(Enabled(page, kRedR));
     EXPECT_EQ(page.GetSelectedTestPattern(), -1);
@@ -354,7 +354,7 @@ TEST_F(SubColorMatchingPanelTest, TheTransferWithNoCheckedDisplaySendsNothingAnd
 {
     Page& page = ShowPage(5);
     Click(page, Page::kColorMatchingEnableId);
-    Choose(Combo(page, Page::kTestPatternComboId), 4);
+    ChooseItem(Combo(page, Page::kTestPatternComboId), 4);
     ASSERT_EQ(page.EditCopy().GetColorMatchingTestPattern(), 4);
     m_display->SetSelected(false);
     Click(page, Page::kTransferId);

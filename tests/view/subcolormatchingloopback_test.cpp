@@ -143,18 +143,12 @@ TEST_F(SubColorMatchingLoopbackTest, ScreenshotsOfTheStandardAndTwelveSegmentLay
                 }
                 page.ControlAs<QCheckBox>(Page::kColorMatchingEnableId)->click();
             }
-            for (int i = 0; i < 20; ++i) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            }
+            SettleEvents();
             EXPECT_TRUE(page.Control(Page::kHsvEditIds[0][0])->isEnabled());
             EXPECT_TRUE(page.Control(Page::kColorMatchingEditIds[0][0])->isEnabled());
-            const QImage image = page.grab().toImage();
-            EXPECT_GT(image.width(), 300);
-            EXPECT_TRUE(image.save(ScreenshotPath(QString::fromLatin1(c.file))));
+            SaveScreenshot(page, QString::fromLatin1(c.file));
             frame.close();
         }
-        ClearDevices();
-        m_wall->Stop();
-        m_wall.reset();
+        StopWall();
     }
 }

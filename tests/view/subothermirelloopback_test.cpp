@@ -24,14 +24,7 @@ TEST_F(SubOtherMirelLoopbackTest, TheNormalBackupTransferSendsNoChangingMode)
     RecordingCommands commands;
     CMainFrame frame(commands);
     CSubOtherMirelPanel& page = OpenOtherPage(frame);
-    {
-        const auto lock = Device(0).Lock();
-        Device(0).SetInputChangeMode(1);
-        Device(0).SetBackupInputSetting(1, 1, 6);
-        Device(0).SetAutoSwitchBackMode(0);
-        Device(0).SetChangingMode(1);
-    }
-    page.UpdateFromDevice();
+    ShowBackupInput(page, 1, 1, 6, 0, 1);
     ExpectNormalBackupTransfer(frame, page, 9, 12);
 
     // Quick sends the changing mode after the quick parameters.
@@ -90,12 +83,7 @@ TEST_F(SubOtherMirelLoopbackTest, ScreenshotOfThePage)
         Device(0).SetHorizontalPosition(50);
     }
     page.UpdateFromDevice();
-    for (int i = 0; i < 20; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    const QImage image = page.grab().toImage();
-    EXPECT_GT(image.width(), 300);
-    EXPECT_GT(image.height(), 300);
-    EXPECT_TRUE(image.save(ScreenshotPath("other-page-model30.png")));
+    SettleEvents();
+    EXPECT_GT(SaveScreenshot(page, "other-page-model30.png").height(), 300);
     frame.close();
 }

@@ -132,7 +132,7 @@ TEST_F(SubOtherMirelPanelTest, NormalAfterQuickRefillsNineRowsAndTheCachedModeSt
     EXPECT_EQ(Shown(primary), 6);
     EXPECT_EQ(Shown(secondary), 7);
 
-    Choose(Combo(page, Page::kInputChangeModeId), 2);
+    ChooseItem(Combo(page, Page::kInputChangeModeId), 2);
     EXPECT_EQ(primary->count(), 9);
     EXPECT_EQ(secondary->count(), 9);
     EXPECT_EQ(Codes(secondary), CodesOf(OsdOptions::MirelBackupInputOptions2));
@@ -146,7 +146,7 @@ TEST_F(SubOtherMirelPanelTest, NormalAfterQuickRefillsNineRowsAndTheCachedModeSt
     EXPECT_EQ(display.GetBackupInputSetting(1), std::make_pair(std::optional<int>(6), std::optional<int>(7)));
 
     // Off keeps the last lists.
-    Choose(Combo(page, Page::kInputChangeModeId), 0);
+    ChooseItem(Combo(page, Page::kInputChangeModeId), 0);
     EXPECT_EQ(primary->count(), 9);
     EXPECT_FALSE(primary->isEnabled());
 }
@@ -167,7 +167,7 @@ TEST_F(SubOtherMirelPanelTest, EcoOnLocksSixRowsAndLeavesTheExtendedStandby)
     for (int id : ecoRows) {
         EXPECT_TRUE(page.Control(id)->isEnabled()) << id;
     }
-    Choose(Combo(page, 1196), 1);
+    ChooseItem(Combo(page, 1196), 1);
     EXPECT_EQ(page.EditCopy().GetEcoMode(), 1);
     for (int id : ecoRows) {
         EXPECT_FALSE(page.Control(id)->isEnabled()) << id;
@@ -182,8 +182,8 @@ TEST_F(SubOtherMirelPanelTest, EcoOnLocksSixRowsAndLeavesTheExtendedStandby)
     page.EditCopy().ClearEcoSettings();
     page.UpdateFromDevice();
     EXPECT_FALSE(page.Control(1532)->isEnabled());
-    Choose(Combo(page, 1196), 1);
-    Choose(Combo(page, 1196), 0);
+    ChooseItem(Combo(page, 1196), 1);
+    ChooseItem(Combo(page, 1196), 0);
     EXPECT_TRUE(page.Control(1208)->isEnabled());
     EXPECT_FALSE(page.Control(1202)->isEnabled());
     EXPECT_FALSE(page.Control(1532)->isEnabled());
@@ -194,16 +194,16 @@ TEST_F(SubOtherMirelPanelTest, LeavingQuickWithAnEditedChangingModeAsksQuickNeve
     CPellarDisplayDevice& display = AddBackupDisplay();
     Page& page = ShowPage();
     QComboBox* mode = Combo(page, Page::kInputChangeModeId);
-    Choose(Combo(page, Page::kChangingModeId), 1);
+    ChooseItem(Combo(page, Page::kChangingModeId), 1);
     ASSERT_EQ(page.EditCopy().GetChangingMode(), ChangingMode{1});
 
     // Quick again: no question.
-    Choose(mode, 1);
+    ChooseItem(mode, 1);
     EXPECT_TRUE(m_boxes.shown.empty());
 
     // Normal asks; No stores nothing and keeps the edited changing mode.
     m_boxes.answers = {IDNO};
-    Choose(mode, 2);
+    ChooseItem(mode, 2);
     EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Question.ClearEditData"});
     EXPECT_EQ(Shown(mode), 1);
     EXPECT_EQ(page.EditCopy().GetInputChangeMode(), InputChangeMode::Quick);
@@ -217,8 +217,8 @@ TEST_F(SubOtherMirelPanelTest, WithAutoTransferOnTheQuestionIsNotAskedAndTheChan
     const ScopedAutoTransfer on(1);
     AddBackupDisplay();
     Page& page = ShowPage();
-    Choose(Combo(page, Page::kChangingModeId), 1);
-    Choose(Combo(page, Page::kInputChangeModeId), 2);
+    ChooseItem(Combo(page, Page::kChangingModeId), 1);
+    ChooseItem(Combo(page, Page::kInputChangeModeId), 2);
     EXPECT_TRUE(m_boxes.shown.empty());
     ASSERT_EQ(m_sink.batches.size(), 2U);
     EXPECT_TRUE(BatchHas(m_sink.batches[0], "SBI:CHM"));
@@ -233,17 +233,17 @@ TEST_F(SubOtherMirelPanelTest, DatesFollowTheMonthAndTheLeapYear)
     Page& page = ShowPage();
     QComboBox* date = Combo(page, 1446);
     ASSERT_EQ(Shown(date), 31);
-    Choose(Combo(page, 1203), 4);
+    ChooseItem(Combo(page, 1203), 4);
     EXPECT_EQ(page.EditCopy().GetPresentMonth(), 4);
     EXPECT_EQ(page.EditCopy().GetPresentDate(), 30);
     EXPECT_EQ(date->count(), 30);
     EXPECT_EQ(Shown(date), 30);
 
-    Choose(date, 29);
-    Choose(Combo(page, 1203), 2);
+    ChooseItem(date, 29);
+    ChooseItem(Combo(page, 1203), 2);
     EXPECT_EQ(date->count(), 29);
     EXPECT_EQ(page.EditCopy().GetPresentDate(), 29);
-    Choose(Combo(page, 1445), 2023);
+    ChooseItem(Combo(page, 1445), 2023);
     EXPECT_EQ(date->count(), 28);
     EXPECT_EQ(page.EditCopy().GetPresentDate(), 28);
     EXPECT_EQ(page.EditCopy().GetPresentHour(), 8);
@@ -263,8 +263,8 @@ TEST_F(SubOtherMirelPanelTest, TransfersOfflineReachOnlyTheCheckedDisplays)
     Page& page = ShowPage();
 
     // Normal: the mode and the normal pair, no changing mode.
-    Choose(Combo(page, Page::kInputChangeModeId), 2);
-    Choose(Combo(page, Page::kPrimaryInputId), 11);
+    ChooseItem(Combo(page, Page::kInputChangeModeId), 2);
+    ChooseItem(Combo(page, Page::kPrimaryInputId), 11);
     page.ControlAs<QPushButton>(Page::kBackupTransferId)->click();
     EXPECT_EQ(checked.GetInputChangeMode(), InputChangeMode::Normal);
     EXPECT_EQ(checked.GetBackupInputSetting(2), std::make_pair(std::optional<int>(11), std::optional<int>(12)));
@@ -272,13 +272,13 @@ TEST_F(SubOtherMirelPanelTest, TransfersOfflineReachOnlyTheCheckedDisplays)
     EXPECT_FALSE(unchecked.GetInputChangeMode());
     EXPECT_FALSE(page.EditCopy().GetInputChangeMode());
     // Quick: the changing mode goes too.
-    Choose(Combo(page, Page::kInputChangeModeId), 1);
+    ChooseItem(Combo(page, Page::kInputChangeModeId), 1);
     page.ControlAs<QPushButton>(Page::kBackupTransferId)->click();
     EXPECT_EQ(checked.GetInputChangeMode(), InputChangeMode::Quick);
     EXPECT_EQ(checked.GetChangingMode(), ChangingMode{0});
 
     // Eco on: only the eco mode.
-    Choose(Combo(page, 1196), 1);
+    ChooseItem(Combo(page, 1196), 1);
     page.ControlAs<QPushButton>(1194)->click();
     EXPECT_EQ(checked.GetEcoMode(), 1);
     EXPECT_FALSE(checked.GetPCPowerManagement());
@@ -286,8 +286,8 @@ TEST_F(SubOtherMirelPanelTest, TransfersOfflineReachOnlyTheCheckedDisplays)
     EXPECT_FALSE(page.EditCopy().GetEcoMode());
     // Custom: every row shown, the extended standby included.
     page.UpdateFromDevice();
-    Choose(Combo(page, 1196), 0);
-    Choose(Combo(page, 1532), 1);
+    ChooseItem(Combo(page, 1196), 0);
+    ChooseItem(Combo(page, 1532), 1);
     page.ControlAs<QPushButton>(1194)->click();
     EXPECT_EQ(checked.GetEcoMode(), 0);
     EXPECT_EQ(checked.GetPCPowerManagement(), 0);
@@ -303,7 +303,7 @@ TEST_F(SubOtherMirelPanelTest, DefaultAndTheSizeRulesOfThePositionGroup)
     Page& page = ShowPage();
     CEditEx* hSize = page.Edit(Page::kHSizeId);
     EXPECT_TRUE(hSize->isEnabled());
-    Choose(Combo(page, 1026), 1);
+    ChooseItem(Combo(page, 1026), 1);
     EXPECT_FALSE(hSize->isEnabled());
     EXPECT_FALSE(page.Edit(Page::kVSizeId)->isEnabled());
     EXPECT_EQ(page.Edit(Page::kClockPhaseId)->minimum, 0.0F);

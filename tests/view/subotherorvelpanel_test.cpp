@@ -34,13 +34,6 @@ protected:
         return display;
     }
 
-    static void Choose(QComboBox* combo, int code)
-    {
-        const int index = combo->findData(QVariant::fromValue<qint64>(code));
-        ASSERT_GE(index, 0) << code;
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
-    }
 };
 
 }  // namespace
@@ -181,7 +174,7 @@ TEST_F(SubOtherOrvelPanelTest, LocksTravelTogetherAndChangesWaitWithoutAutoTrans
     page.UpdateFromDevice();
 
     // AutoTransfer off: only the edit copy keeps the change.
-    Choose(page.ControlAs<QComboBox>(Page::kConsoleLockId), 1);
+    ChooseItem(page.ControlAs<QComboBox>(Page::kConsoleLockId), 1);
     EXPECT_TRUE(m_sink.batches.empty());
     EXPECT_EQ(page.EditCopy().GetConsoleButtonLock(), 1);
     EXPECT_EQ(page.EditCopy().GetRemoteControlLock(), 0);
@@ -195,7 +188,7 @@ TEST_F(SubOtherOrvelPanelTest, LocksTravelTogetherAndChangesWaitWithoutAutoTrans
     // A zoom mode goes out as its item data.
     ScopedAppValue autoTransfer{AutoTransfer, 1};
     m_sink.batches.clear();
-    Choose(page.ControlAs<QComboBox>(Page::kZoomModeId), 3);
+    ChooseItem(page.ControlAs<QComboBox>(Page::kZoomModeId), 3);
     EXPECT_EQ(QueuedData(m_sink, kBinarySetPictureFormat), (std::vector<int>{3}));
 }
 

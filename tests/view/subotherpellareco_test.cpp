@@ -56,7 +56,7 @@ TEST_F(SubOtherPellarEcoTest, EcoOnLocksTheOtherRowsAndCustomGivesBackThoseWithV
         for (int id : c.rows) {
             EXPECT_TRUE(page.Control(id)->isEnabled()) << id;
         }
-        Choose(Combo(page, 1196), 1);
+        ChooseItem(Combo(page, 1196), 1);
         EXPECT_EQ(page.EditCopy().GetEcoMode(), 1);
         for (int id : c.rows) {
             EXPECT_FALSE(page.Control(id)->isEnabled()) << id;
@@ -69,7 +69,7 @@ TEST_F(SubOtherPellarEcoTest, EcoOnLocksTheOtherRowsAndCustomGivesBackThoseWithV
         display.SetEcoMode(0);
         display.SetHDMIPowerManagement(1);
         page.UpdateFromDevice();
-        Choose(Combo(page, 1196), 0);
+        ChooseItem(Combo(page, 1196), 0);
         EXPECT_TRUE(page.Control(1202)->isEnabled());
         EXPECT_FALSE(page.Control(1198)->isEnabled());
         EXPECT_FALSE(page.Control(1212)->isEnabled());
@@ -91,12 +91,12 @@ TEST_F(SubOtherPellarEcoTest, InputDetectionAndTheAmbientLightSensorLockTheirRow
         EXPECT_EQ(Codes(eco), (std::vector<int>{0, 1, 2}));
         EXPECT_EQ(page.Control(1212)->isEnabled(), model == 19);  // the sensor decides on 23-27 only
         EXPECT_TRUE(page.Control(1532)->isEnabled());
-        Choose(eco, 2);
+        ChooseItem(eco, 2);
         EXPECT_EQ(page.EditCopy().GetEcoMode(), 2);
         EXPECT_FALSE(page.Control(1532)->isEnabled());
         EXPECT_TRUE(page.Control(1198)->isEnabled());
         display.SetAmbientLightSensor(0);
-        Choose(eco, 0);
+        ChooseItem(eco, 0);
         EXPECT_TRUE(page.Control(1532)->isEnabled());
         EXPECT_TRUE(page.Control(1212)->isEnabled());
     }
@@ -139,9 +139,9 @@ TEST_F(SubOtherPellarEcoTest, ChangesAreLoggedStoredInRangeAndQueuedOneSettingAt
     CPellarDisplayDevice& display = AddCurrentDisplay();
     KnowEcoValues(display);
     CSubOtherPellarPanel& page = ShowOtherPage();
-    Choose(Combo(page, 1462), 1);
-    Choose(Combo(page, 1532), 2);
-    Choose(Combo(page, 1198), 1);
+    ChooseItem(Combo(page, 1462), 1);
+    ChooseItem(Combo(page, 1532), 2);
+    ChooseItem(Combo(page, 1198), 1);
     EXPECT_EQ(page.EditCopy().GetHDMI3PowerManagement(), 1);
     EXPECT_EQ(page.EditCopy().GetStandbyPowerExtended(), 2);
     EXPECT_EQ(page.EditCopy().GetNoSignalPowerOff(), 1);
@@ -164,9 +164,9 @@ TEST_F(SubOtherPellarEcoTest, TransferWithEcoOnSendsOnlyTheEcoModeToEachCheckedD
     current.SetSelected(true);
     checked.SetSelected(true);
     CSubOtherPellarPanel& page = ShowOtherPage();
-    Choose(Combo(page, 1198), 1);
-    Choose(Combo(page, 1212), 1);
-    Choose(Combo(page, 1196), 1);
+    ChooseItem(Combo(page, 1198), 1);
+    ChooseItem(Combo(page, 1212), 1);
+    ChooseItem(Combo(page, 1196), 1);
     page.ControlAs<QPushButton>(1194)->click();
     for (CPellarDisplayDevice* display : {&current, &checked}) {
         EXPECT_EQ(display->GetEcoMode(), 1);
@@ -179,9 +179,9 @@ TEST_F(SubOtherPellarEcoTest, TransferWithEcoOnSendsOnlyTheEcoModeToEachCheckedD
 
     // Custom sends every row the model has, with the values shown.
     page.UpdateFromDevice();
-    Choose(Combo(page, 1196), 0);
-    Choose(Combo(page, 1198), 1);
-    Choose(Combo(page, 1212), 1);
+    ChooseItem(Combo(page, 1196), 0);
+    ChooseItem(Combo(page, 1198), 1);
+    ChooseItem(Combo(page, 1212), 1);
     page.ControlAs<QPushButton>(1194)->click();
     for (CPellarDisplayDevice* display : {&current, &checked}) {
         EXPECT_EQ(display->GetEcoMode(), 0);

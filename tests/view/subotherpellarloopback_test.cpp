@@ -89,14 +89,7 @@ TEST_F(SubOtherPellarLoopbackTest, TheBackupTransferSendsTheModeToEveryCheckedDi
     RecordingCommands commands;
     CMainFrame frame(commands);
     CSubOtherPellarPanel& page = OpenOtherPage(frame);
-    {
-        const auto lock = Device(0).Lock();
-        Device(0).SetInputChangeMode(1);
-        Device(0).SetBackupInputSetting(1, 1, 2);
-        Device(0).SetAutoSwitchBackMode(0);
-        Device(0).SetChangingMode(0);
-    }
-    page.UpdateFromDevice();
+    ShowBackupInput(page, 1, 1, 2, 0, 0);
     ExpectNormalBackupTransfer(frame, page, 9, 1);
     frame.close();
 }
@@ -125,16 +118,10 @@ TEST_F(SubOtherPellarLoopbackTest, ScreenshotsOfThePageForModelTypes20And4)
                 Device(0).SetHorizontalPosition(50);
             }
             page.UpdateFromDevice();
-            for (int i = 0; i < 20; ++i) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            }
-            const QImage image = page.grab().toImage();
-            EXPECT_GT(image.width(), 300);
-            EXPECT_TRUE(image.save(ScreenshotPath(QString::fromLatin1(c.file))));
+            SettleEvents();
+            SaveScreenshot(page, QString::fromLatin1(c.file));
             frame.close();
         }
-        ClearDevices();
-        m_wall->Stop();
-        m_wall.reset();
+        StopWall();
     }
 }

@@ -86,7 +86,7 @@ TEST_F(SubOtherPellarPanelTest, WithAutoTransferOffAChangeIsHeldUntilTheManualTr
     display.SetInputChangeMode(1);
     display.SetChangingMode(0);
     CSubOtherPellarPanel& page = ShowPage();
-    Choose(Combo(page, CSubOtherPellarPanel::kChangingModeId), 1);
+    ChooseItem(Combo(page, CSubOtherPellarPanel::kChangingModeId), 1);
     EXPECT_TRUE(m_sink.batches.empty());
     EXPECT_TRUE(page.HasEditData());
 
@@ -113,7 +113,7 @@ TEST_F(SubOtherPellarPanelTest, WithAutoTransferOnOneChangeIsOneBatchAndLeavingC
     display.SetBackupInputSetting(2, 1, 2);
     display.SetAutoSwitchBackMode(0);
     CSubOtherPellarPanel& page = ShowPage();
-    Choose(Combo(page, CSubOtherPellarPanel::kAutoSwitchBackId), 1);
+    ChooseItem(Combo(page, CSubOtherPellarPanel::kAutoSwitchBackId), 1);
     ASSERT_EQ(m_sink.batches.size(), 1U);
     EXPECT_TRUE(BatchHas(m_sink.batches[0], "SBI"));
     EXPECT_TRUE(page.HasEditData());
@@ -133,7 +133,7 @@ TEST_F(SubOtherPellarPanelTest, APlainComboStoresItsCodeAndQueuesOnlyThatSetting
     display.SetEcoMode(0);
     CSubOtherPellarPanel& page = ShowPage();
     page.EditCopy().SetEcoMode(1);  // an earlier edit stays out of this change's batch
-    Choose(Combo(page, 1229), 1);
+    ChooseItem(Combo(page, 1229), 1);
     EXPECT_EQ(page.EditCopy().GetAudioMute(), 1);
     ASSERT_EQ(m_sink.batches.size(), 1U);
     ASSERT_EQ(m_sink.batches[0].size(), 1U);
@@ -150,9 +150,9 @@ TEST_F(SubOtherPellarPanelTest, MultiTransferOfflineChangesOnlyTheCheckedDisplay
     current.SetSelected(true);
     checked.SetSelected(true);
     CSubOtherPellarPanel& page = ShowPage();
-    Choose(Combo(page, CSubOtherPellarPanel::kInputChangeModeId), 2);
-    Choose(Combo(page, CSubOtherPellarPanel::kPrimaryInputId), 1);
-    Choose(Combo(page, CSubOtherPellarPanel::kSecondaryInputId), 2);
+    ChooseItem(Combo(page, CSubOtherPellarPanel::kInputChangeModeId), 2);
+    ChooseItem(Combo(page, CSubOtherPellarPanel::kPrimaryInputId), 1);
+    ChooseItem(Combo(page, CSubOtherPellarPanel::kSecondaryInputId), 2);
     ASSERT_EQ(page.EditCopy().GetInputChangeMode(), InputChangeMode::Normal);
 
     page.ControlAs<QPushButton>(CSubOtherPellarPanel::kBackupTransferId)->click();
@@ -167,7 +167,7 @@ TEST_F(SubOtherPellarPanelTest, MultiTransferOfflineChangesOnlyTheCheckedDisplay
     // No display checked: nothing is sent, the copy's setting is still cleared.
     current.SetSelected(false);
     checked.SetSelected(false);
-    Choose(Combo(page, CSubOtherPellarPanel::kInputChangeModeId), 0);
+    ChooseItem(Combo(page, CSubOtherPellarPanel::kInputChangeModeId), 0);
     ASSERT_TRUE(page.EditCopy().GetInputChangeMode());
     page.ControlAs<QPushButton>(CSubOtherPellarPanel::kBackupTransferId)->click();
     EXPECT_EQ(current.GetInputChangeMode(), InputChangeMode::Normal);
@@ -243,7 +243,7 @@ TEST_F(SubOtherPellarPanelTest, NormalToQuickRefillsBothListsWithTheShortListAnd
     EXPECT_EQ(Shown(secondary), 10);
     EXPECT_FALSE(page.Control(CSubOtherPellarPanel::kChangingModeId)->isEnabled());  // quick mode only
 
-    Choose(Combo(page, CSubOtherPellarPanel::kInputChangeModeId), 1);
+    ChooseItem(Combo(page, CSubOtherPellarPanel::kInputChangeModeId), 1);
     EXPECT_EQ(Codes(primary), CodesOf(lists.shortList));
     EXPECT_EQ(Codes(secondary), CodesOf(lists.shortList));
     EXPECT_EQ(Shown(primary), 6);
@@ -253,7 +253,7 @@ TEST_F(SubOtherPellarPanelTest, NormalToQuickRefillsBothListsWithTheShortListAnd
     EXPECT_EQ(display.GetPrimaryBackupInput(), BackupInputSource{9});
 
     // Off keeps the last lists.
-    Choose(Combo(page, CSubOtherPellarPanel::kInputChangeModeId), 0);
+    ChooseItem(Combo(page, CSubOtherPellarPanel::kInputChangeModeId), 0);
     EXPECT_EQ(Codes(primary), CodesOf(lists.shortList));
     EXPECT_FALSE(primary->isEnabled());
     EXPECT_FALSE(page.Control(CSubOtherPellarPanel::kAutoSwitchBackId)->isEnabled());
@@ -294,9 +294,9 @@ TEST_F(SubOtherPellarPanelTest, LeavingQuickWithAnEditedChangingModeAsksAndNoCha
     CSubOtherPellarPanel& page = ShowPage();
     QComboBox* mode = Combo(page, CSubOtherPellarPanel::kInputChangeModeId);
     // The changing-mode change also holds the mode shown (quick) in the copy.
-    Choose(Combo(page, CSubOtherPellarPanel::kChangingModeId), 1);
+    ChooseItem(Combo(page, CSubOtherPellarPanel::kChangingModeId), 1);
     m_boxes.answers = {IDNO};
-    Choose(mode, 2);
+    ChooseItem(mode, 2);
     EXPECT_EQ(m_boxes.shown.back(), "Question.ClearEditData");
     EXPECT_EQ(Shown(mode), 1);
     EXPECT_EQ(page.EditCopy().GetInputChangeMode(), InputChangeMode::Quick);
@@ -304,7 +304,7 @@ TEST_F(SubOtherPellarPanelTest, LeavingQuickWithAnEditedChangingModeAsksAndNoCha
     EXPECT_EQ(display.GetInputChangeMode(), InputChangeMode::Quick);
     // Yes drops the changing mode from the copy and takes the new mode.
     m_boxes.answers = {IDYES};
-    Choose(mode, 2);
+    ChooseItem(mode, 2);
     EXPECT_FALSE(page.EditCopy().GetChangingMode());
     EXPECT_EQ(page.EditCopy().GetInputChangeMode(), InputChangeMode::Normal);
     EXPECT_EQ(m_boxes.shown.size(), 2U);
@@ -326,7 +326,7 @@ TEST_F(SubOtherPellarPanelTest, ModelTypes20And25OfferOffAndOnWithTheirOwnLists)
         EXPECT_TRUE(page.Control(CSubOtherPellarPanel::kChangingModeId)->isHidden());
         EXPECT_EQ(Codes(Combo(page, CSubOtherPellarPanel::kPrimaryInputId)),
                   CodesOf(OsdOptions::BackupInputOptions(18)));
-        Choose(mode, 3);
+        ChooseItem(mode, 3);
         EXPECT_EQ(Codes(Combo(page, CSubOtherPellarPanel::kPrimaryInputId)),
                   CodesOf(OsdOptions::BackupInputOptions(17)));
     }

@@ -3,11 +3,10 @@
 // and against a simulated display on loopback (blocks 127.0.93.x and 127.0.96.x) the auto setup
 // with its poll on the fake clock and the re-read that over scan on needs for unknown sizes.
 
-#include "model/cachemanager.h"
 #include "platform/clock.h"
-#include "sim/simdisplaywall.h"
 #include "tests/view/common/fakeuitimers.h"
 #include "tests/view/settingspagetestsupport.h"
+#include "tests/view/simwallsupport.h"
 #include "view/common/editex.h"
 
 #include <QPushButton>
@@ -30,16 +29,16 @@ TEST_F(SubOtherPellarPositionTest, OverScanOffAndOneToOneOnLockTheSizes)
     QWidget* hSize = page.Edit(CSubOtherPellarPanel::kHSizeId);
     QWidget* vSize = page.Edit(CSubOtherPellarPanel::kVSizeId);
     EXPECT_TRUE(hSize->isEnabled());
-    Choose(Combo(page, 1027), 0);
+    ChooseItem(Combo(page, 1027), 0);
     EXPECT_EQ(page.EditCopy().GetOverScan(), 0);
     EXPECT_FALSE(hSize->isEnabled());
     EXPECT_FALSE(vSize->isEnabled());
     EXPECT_TRUE(page.Edit(CSubOtherPellarPanel::kHPositionId)->isEnabled());
-    Choose(Combo(page, 1027), 1);
+    ChooseItem(Combo(page, 1027), 1);
     EXPECT_TRUE(hSize->isEnabled());
     EXPECT_TRUE(vSize->isEnabled());
     // 1:1 locks them whatever the over scan says.
-    Choose(Combo(page, 1026), 1);
+    ChooseItem(Combo(page, 1026), 1);
     EXPECT_EQ(page.EditCopy().Get11PixelMode(), 1);
     EXPECT_FALSE(hSize->isEnabled());
     EXPECT_FALSE(vSize->isEnabled());
@@ -132,26 +131,9 @@ protected:
     void SetUp() override
     {
         SettingsPageTest::SetUp();
-        SimWallConfig config;
-        config.modelType = ModelType.load();
-        config.count = 1;
-        config.firstAddress = m_address;
-        config.port = 0;
-        config.udpPort = -1;
-        m_wall = std::make_unique<CSimDisplayWall>(config);
-        std::string error;
-        ASSERT_TRUE(m_wall->Start(error)) << error;
-        GetCacheManager();
+        ASSERT_NO_FATAL_FAILURE(StartSimWall(m_wall, ModelType.load(), 1, m_address));
         CDisplayDeviceManager& devices = GetDisplayDeviceManager();
-        std::unique_ptr<CDisplayDevice> device = devices.CreateDevice(ModelType.load());
-        ConnectionSettings settings;
-        settings.SetLan(m_wall->Endpoint(0).Address(), m_wall->Endpoint(0).Port(), "", "", 1000);
-        ASSERT_EQ(device->OpenLan(settings), 0);
-        device->SetDisplayId(1);
-        device->SelectInput(GetFirstInputCode());
-        CDisplayDevice* raw = device.get();
-        devices.AppendDevice(std::move(device));
-        devices.SetCurrentDevice(raw);
+        devices.SetCurrentDevice(devices.GetDeviceAt(0));
     }
     void TearDown() override
     {
@@ -258,10 +240,10 @@ TEST_F(OverScanLoopbackTest, OverScanOnWithUnknownSizesReadsTheGroupFirstAndThen
 
     // Off, and on with the sizes known, send nothing themselves (AutoTransfer is off).
     Sim().ClearReceived();
-    Choose(Combo(page, 1027), 0);
+    ChooseItem(Combo(page, 1027), 0);
     EXPECT_TRUE(Sim().Received().empty());
 
-    Choose(Combo(page, 1027), 1);
+    ChooseItem(Combo(page, 1027), 1);
     const std::vector<std::string> frames = Frames(Sim());
     ASSERT_GE(frames.size(), 2U);
     EXPECT_TRUE(Has(frames.back(), "VDO")) << frames.back();
@@ -276,7 +258,7 @@ TEST_F(OverScanLoopbackTest, OverScanOnWithUnknownSizesReadsTheGroupFirstAndThen
     EXPECT_TRUE(page.Edit(CSubOtherPellarPanel::kVSizeId)->isEnabled());
 
     Sim().ClearReceived();
-    Choose(Combo(page, 1027), 0);
-    Choose(Combo(page, 1027), 1);
+    ChooseItem(Combo(page, 1027), 0);
+    ChooseItem(Combo(page, 1027), 1);
     EXPECT_TRUE(Sim().Received().empty());
 }

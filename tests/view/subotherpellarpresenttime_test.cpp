@@ -22,14 +22,14 @@ TEST_F(SubOtherPellarPresentTimeTest, TheDateFollowsTheMonthAndTheLeapYear)
     EXPECT_EQ(date->count(), 31);
     EXPECT_EQ(Shown(date), 31);
 
-    Choose(Combo(page, 1203), 2);
+    ChooseItem(Combo(page, 1203), 2);
     EXPECT_EQ(page.EditCopy().GetPresentMonth(), 2);
     EXPECT_EQ(page.EditCopy().GetPresentDate(), 29);
     EXPECT_EQ(date->count(), 29);
     EXPECT_EQ(Shown(date), 29);
 
     // 29 February moved to 2023 becomes the 28th.
-    Choose(Combo(page, 1445), 2023);
+    ChooseItem(Combo(page, 1445), 2023);
     EXPECT_EQ(page.EditCopy().GetPresentYear(), 2023);
     EXPECT_EQ(page.EditCopy().GetPresentDate(), 28);
     EXPECT_EQ(date->count(), 28);
@@ -94,8 +94,8 @@ TEST_F(SubOtherPellarPresentTimeTest, TheTransferSendsTheSameValuesToEveryChecke
     current.SetSelected(true);
     checked.SetSelected(true);
     CSubOtherPellarPanel& page = ShowOtherPage();
-    Choose(Combo(page, 1203), 2);
-    Choose(Combo(page, 1187), 8);
+    ChooseItem(Combo(page, 1203), 2);
+    ChooseItem(Combo(page, 1187), 8);
     page.ControlAs<QPushButton>(1182)->click();
     for (CPellarDisplayDevice* display : {&current, &checked}) {
         EXPECT_EQ(display->GetPresentYear(), 2024);
@@ -117,8 +117,8 @@ TEST_F(SubOtherPellarPresentTimeTest, Model4SetsTheDayOfWeekAndTime)
     current.SetPresentTime(1, 2);
     current.SetSelected(true);
     CSubOtherPellarPanel& page = ShowOtherPage();
-    Choose(Combo(page, 1185), 6);
-    Choose(Combo(page, 1188), 45);
+    ChooseItem(Combo(page, 1185), 6);
+    ChooseItem(Combo(page, 1188), 45);
     EXPECT_EQ(page.EditCopy().GetPresentDay(), WeekDays{6});
     EXPECT_EQ(page.EditCopy().GetPresentMinute(), 45);
     page.ControlAs<QPushButton>(1182)->click();

@@ -73,9 +73,9 @@ TEST_F(SubOtherPellarSignalTest, EachTransferSendsTheShownValueToEveryCheckedDis
     current.SetSelected(true);
     checked.SetSelected(true);
     CSubOtherPellarPanel& page = ShowOtherPage();
-    Choose(Combo(page, 1204), 1);
-    Choose(Combo(page, 1189), 3);
-    Choose(Combo(page, 1229), 1);
+    ChooseItem(Combo(page, 1204), 1);
+    ChooseItem(Combo(page, 1189), 3);
+    ChooseItem(Combo(page, 1229), 1);
     EXPECT_EQ(page.EditCopy().GetYUVRGBinSelect(), 1);
     for (int button : {1233, 1190, 1228}) {
         page.ControlAs<QPushButton>(button)->click();

@@ -249,12 +249,8 @@ TEST_F(SubPicturePellarLoopbackTest, ScreenshotOfThePageOfAGroup4Model)
     CMainFrame frame(commands);
     Page& page = OpenPicturePage(frame, commands);
     page.UpdateFromDevice();
-    for (int i = 0; i < 20; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    SettleEvents();
     EXPECT_TRUE(page.Edit(Page::kContrastId)->isEnabled());
-    const QImage image = page.grab().toImage();
-    EXPECT_GT(image.width(), 300);
-    EXPECT_TRUE(image.save(ScreenshotPath("picture-page-model24.png")));
+    SaveScreenshot(page, "picture-page-model24.png");
     frame.close();
 }

@@ -62,20 +62,7 @@ protected:
         display.SetPowerSave(0);
     }
 
-    Page& MakePicturePage()
-    {
-        m_panel = std::make_unique<CSubControlPanel>(m_commands, nullptr);
-        m_panel->messageBox = m_boxes.Box();
-        m_panel->InitDialog();
-        for (CSubPanelBase* page : m_panel->Pages()) {
-            if (auto* picture = dynamic_cast<Page*>(page)) {
-                picture->InitDialog();
-                return *picture;
-            }
-        }
-        ADD_FAILURE() << "no picture page";
-        throw std::runtime_error("no page");
-    }
+    Page& MakePicturePage() { return MakePage<Page>(); }
 
     Page& ShowPage(CPellarDisplayDevice& current)
     {
@@ -292,12 +279,12 @@ TEST_F(SubPicturePellarTest, WithAutoTransferOffTheColourTemperatureGoesAtOnceAn
     KnowPictureValues(display);
     Page& page = ShowPage(display);
     ASSERT_EQ(AutoTransfer.load(), 0);
-    Choose(Combo(page, Page::kGammaId), 258);
+    ChooseItem(Combo(page, Page::kGammaId), 258);
     EXPECT_TRUE(m_sink.batches.empty());
     EXPECT_TRUE(page.HasEditData());
     EXPECT_EQ(page.EditCopy().GetGamma(), GammaType(258));
 
-    Choose(Combo(page, Page::kColorTemperatureId), 261);
+    ChooseItem(Combo(page, Page::kColorTemperatureId), 261);
     ASSERT_EQ(m_sink.batches.size(), 1U);
     EXPECT_TRUE(BatchHas(m_sink.batches[0], "TMP"));
     EXPECT_FALSE(BatchHas(m_sink.batches[0], "GMM"));
@@ -336,7 +323,7 @@ TEST_F(SubPicturePellarTest, TheWaitForAnIdleCompletionThreadIsBounded)
     ASSERT_NE(page, nullptr);
     page->InitDialog();
     page->UpdateFromDevice();
-    Choose(Combo(*page, Page::kColorTemperatureId), 261);
+    ChooseItem(Combo(*page, Page::kColorTemperatureId), 261);
     EXPECT_EQ(busy.waits, Page::kIdlePolls);
     EXPECT_TRUE(busy.batches.empty());
     EXPECT_EQ(GetDisplayCommandManager().GetPauseFlag(), 0);
@@ -410,7 +397,7 @@ TEST_F(SubPicturePellarTest, PresetColourTemperaturesNeedEnableEditing)
     EXPECT_FALSE(Hidden(page, Page::kEnableEditingId));
 
     // Ticking with pending edits asks first; No leaves the box as it was.
-    Choose(Combo(page, Page::kGammaId), 258);
+    ChooseItem(Combo(page, Page::kGammaId), 258);
     auto* check = page.ControlAs<QCheckBox>(Page::kEnableEditingId);
     m_boxes.answers = {IDNO};
     check->click();
@@ -517,7 +504,7 @@ TEST_F(SubPicturePellarOfflineTest, TransfersReachEveryCheckedDisplayAndLeaveThe
     EXPECT_FALSE(second.GetAmbientLightSensor());
     EXPECT_FALSE(page.EditCopy().GetAmbientLightSensor());
 
-    Choose(Combo(page, Page::kDynamicBacklightId), 1);
+    ChooseItem(Combo(page, Page::kDynamicBacklightId), 1);
     EXPECT_TRUE(page.EditCopy().GetDynamicBacklight());
     page.ControlAs<QPushButton>(Page::kDynamicBacklightTransferId)->click();
     EXPECT_EQ(third.GetDynamicBacklight(), 1);

@@ -12,13 +12,14 @@
 #include "sim/simdisplaywall.h"
 #include "sim/simserialchain.h"
 #include "tests/view/mainwindowtestsupport.h"
+#include "tests/view/settingspagetestsupport.h"
+#include "tests/view/simwallsupport.h"
 #include "view/common/editex.h"
 #include "view/subcontrolpanel.h"
 #include "view/subremotecontrol.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -35,11 +36,6 @@ constexpr int kComPort = 98;
 std::string Frame(const std::string& body)
 {
     return "\x02" + body + "\x03";
-}
-
-QString ScreenshotPath(const QString& name)
-{
-    return QDir(QCoreApplication::applicationDirPath() + "/..").absoluteFilePath(name);
 }
 
 // A query the simulated display answers with "reply".
@@ -100,20 +96,7 @@ protected:
     }
 
     // The sub-control panel of the model with its remote page set up (not shown).
-    CSubRemoteControl& MakePage()
-    {
-        m_panel = std::make_unique<CSubControlPanel>(m_commands, nullptr);
-        m_panel->messageBox = m_boxes.Box();
-        m_panel->InitDialog();
-        for (CSubPanelBase* page : m_panel->Pages()) {
-            if (auto* remote = dynamic_cast<CSubRemoteControl*>(page)) {
-                remote->InitDialog();
-                return *remote;
-            }
-        }
-        ADD_FAILURE() << "no remote page";
-        throw std::runtime_error("no page");
-    }
+    CSubRemoteControl& MakePage() { return MakeSubPanelPage<CSubRemoteControl>(m_panel, m_commands, m_boxes); }
 
     std::vector<std::string> ChainFrames() const
     {
