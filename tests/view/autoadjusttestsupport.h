@@ -4,6 +4,7 @@
 // event pumping and screenshots.
 
 #include "app/monitortable.h"
+#include "tests/view/onemonitor.h"
 #include "view/common/dialogids.h"
 
 #include <QCoreApplication>
@@ -67,27 +68,6 @@ inline bool PumpUntil(const std::function<bool()>& condition, int limitMs = 2000
     }
     return true;
 }
-
-// One primary PC monitor for the colour windows.
-class ScopedOneMonitor {
-public:
-    ScopedOneMonitor()
-    {
-        SetMonitorEnumerator([](MonitorTable& table) {
-            MonitorInfo info;
-            info.monitor = {0, 0, 320, 180};
-            info.workArea = info.monitor;
-            info.flags = kMonitorPrimary;
-            table.AddMonitorToTable(info);
-        });
-        GetMonitorTable().Clear();
-    }
-    ~ScopedOneMonitor()
-    {
-        SetMonitorEnumerator(nullptr);
-        GetMonitorTable().Clear();
-    }
-};
 
 // Saves a picture of the window beside the test program's folder.
 inline bool SaveScreenshot(QWidget& window, const char* name)

@@ -37,7 +37,7 @@
 #include "sim/simphotometricdisplay.h"
 #include "tests/model/calibrationsimfixture.h"
 #include "tests/view/mainwindowtestsupport.h"
-#include "tests/view/subcalibrationtestsupport.h"
+#include "tests/view/onemonitor.h"
 #include "view/colorpanelwindowhelper.h"
 #include "view/common/progressdialog.h"
 #include "view/subcalibrationpanel.h"

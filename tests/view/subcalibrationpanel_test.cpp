@@ -30,7 +30,7 @@
 #include "sim/meter/simcalibrationdisplayport.h"
 #include "tests/model/calibrationsimfixture.h"
 #include "tests/view/mainwindowtestsupport.h"
-#include "tests/view/subcalibrationtestsupport.h"
+#include "tests/view/onemonitor.h"
 #include "view/colorpanelwindowhelper.h"
 #include "view/common/editex.h"
 #include "view/common/waitdialog.h"

@@ -1,6 +1,6 @@
 #pragma once
-// For the calibration page's first-generation runs: the PC has one monitor (320 x 180, primary),
-// on which the colour window opens, while the object lives.
+// The PC has one monitor (320 x 180, primary) while the object lives: where the colour windows of
+// first-generation calibration and adjustment runs open.
 
 #include "app/monitortable.h"
 
