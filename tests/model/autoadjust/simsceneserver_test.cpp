@@ -280,7 +280,7 @@ double Luminance(const std::array<double, 3>& light)
 // quilvane-sim: the camera module knows nothing of the wall but what it is served.
 TEST(SimSceneServer, AdjustmentConvergesOnTheServedWall)
 {
-    AdjustWall wall(5, 4, "127.0.106.21");
+    AdjustWall wall(4, 4, "127.0.106.21");
     std::vector<CSimDisplay*> displays;
     for (size_t i = 0; i < 4; ++i)
         displays.push_back(&wall.Display(i));
