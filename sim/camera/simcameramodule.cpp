@@ -34,6 +34,11 @@ std::string Lower(std::string text)
     return text;
 }
 
+// How deep the calling thread is inside the entry point. Static (initial-exec) TLS: the module is
+// loaded and unloaded again and again, and dynamic TLS of an unloaded module leaves the leak
+// checker at exit reading a stale block.
+__attribute__((tls_model("initial-exec"))) thread_local int t_depth = 0;
+
 // Counts the threads inside the entry point; calls made from inside a callback count once.
 class CallerScope {
 public:
@@ -57,11 +62,8 @@ public:
     CallerScope& operator=(const CallerScope&) = delete;
 
 private:
-    static thread_local int t_depth;
     std::atomic<int>& m_callers;
 };
-
-thread_local int CallerScope::t_depth = 0;
 
 }  // namespace
 
