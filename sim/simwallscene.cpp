@@ -10,6 +10,7 @@
 
 #include "sim/simdisplay.h"
 #include "sim/simfirstgenerationpicture.h"
+#include "sim/simmodelfeatures.h"
 
 namespace {
 
@@ -92,10 +93,13 @@ std::array<double, 3> CSimWallScene::Light(size_t index, bool white) const
     }
     const std::array<double, 3> pattern = white ? std::array<double, 3>{1.0, 1.0, 1.0} : PatternColour(state);
     const double backlight = std::clamp(ValueOr(state, "QPC:BLT", 100), 0, 100) / 100.0;
-    static const char* const kDrives[3] = {"QWB:RGN", "QWB:GGN", "QWB:BGN"};
+    // Models of the drive form of white balance keep their gains under other words.
+    static const char* const kGains[3] = {"QWB:RGN", "QWB:GGN", "QWB:BGN"};
+    static const char* const kDrives[3] = {"QWB:RDR", "QWB:GDR", "QWB:BDR"};
+    const char* const* gains = SimWhiteBalanceForm(panel.display->Config().modelType) == 1 ? kDrives : kGains;
     std::array<double, 3> light{};
     for (size_t c = 0; c < 3; ++c) {
-        const double drive = std::clamp(ValueOr(state, kDrives[c], 256), 0, 511) / 511.0;
+        const double drive = std::clamp(ValueOr(state, gains[c], 256), 0, 511) / 511.0;
         light[c] = panel.luminance * panel.colour[c] * backlight * drive * pattern[c];
     }
     return light;

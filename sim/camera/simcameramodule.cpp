@@ -1,12 +1,14 @@
 #include "sim/camera/simcameramodule.h"
 
 #include "platform/camera/maidobjectlist.h"
+#include "sim/camera/simsceneclient.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 using namespace maid;
@@ -32,6 +34,11 @@ std::string Lower(std::string text)
     return text;
 }
 
+// How deep the calling thread is inside the entry point. Static (initial-exec) TLS: the module is
+// loaded and unloaded again and again, and dynamic TLS of an unloaded module leaves the leak
+// checker at exit reading a stale block.
+__attribute__((tls_model("initial-exec"))) thread_local int t_depth = 0;
+
 // Counts the threads inside the entry point; calls made from inside a callback count once.
 class CallerScope {
 public:
@@ -55,11 +62,8 @@ public:
     CallerScope& operator=(const CallerScope&) = delete;
 
 private:
-    static thread_local int t_depth;
     std::atomic<int>& m_callers;
 };
-
-thread_local int CallerScope::t_depth = 0;
 
 }  // namespace
 
@@ -379,8 +383,7 @@ int32_t SimCameraModule::Get(Object& object, uint32_t id, uint32_t dataType, int
         return kResultOk;
     }
     if (dataType == kDataDoublePtr && capability->type == kCapTypeFloat) {
-        *reinterpret_cast<double*>(data) =
-            id == kCapExposureStatus && m_meter ? m_meter(CurrentShot(false)) : capability->real;
+        *reinterpret_cast<double*>(data) = id == kCapExposureStatus ? ExposureStatus(capability->real) : capability->real;
         return kResultOk;
     }
     if (dataType == kDataRange && capability->type == kCapTypeRange) {
@@ -701,10 +704,24 @@ SimCameraShot SimCameraModule::CurrentShot(bool raw)
     return shot;
 }
 
+double SimCameraModule::ExposureStatus(double fallback)
+{
+    if (m_meter)
+        return m_meter(CurrentShot(false));
+    if (const std::optional<CSimSceneClient> scene = CSimSceneClient::FromEnvironment())
+        return scene->ExposureStatus(CurrentShot(false)).value_or(fallback);
+    return fallback;
+}
+
 std::vector<uint8_t> SimCameraModule::ImageBytes(uint32_t fileType)
 {
     if (m_renderer) {
         std::vector<uint8_t> bytes = m_renderer(CurrentShot(fileType == kFileTypeNef));
+        if (!bytes.empty())
+            return bytes;
+    } else if (const std::optional<CSimSceneClient> scene = CSimSceneClient::FromEnvironment()) {
+        // The wall of a simulator in another process, when no test drew the picture itself.
+        std::vector<uint8_t> bytes = scene->Render(CurrentShot(fileType == kFileTypeNef));
         if (!bytes.empty())
             return bytes;
     }

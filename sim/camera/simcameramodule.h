@@ -93,6 +93,8 @@ private:
     Object* Source();
     // The current shutter, sensitivity and aperture as numbers.
     SimCameraShot CurrentShot(bool raw);
+    // What the camera meters now: the test's meter, else the scene server's, else fallback.
+    double ExposureStatus(double fallback);
 
     std::recursive_mutex m_mutex;
     SimCameraBehaviour m_behaviour;

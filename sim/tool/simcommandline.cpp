@@ -21,15 +21,21 @@ const char kSimUsage[] =
     "                   point Quilvane's COM port at it with QUILVANE_COM<n>=<path>\n"
     "  --auto-setup-polls N\n"
     "                   progress queries an auto setup answers with \"NW\" before \"OK\" (default 2)\n"
+    "  --scene-port P   also serve what a camera sees of the wall (the displays in a grid) on the\n"
+    "                   first address, TCP port P (0: any free one), for the simulated camera\n"
+    "                   module of a program started with QUILVANE_SIM_SCENE=<address>:<port>\n"
     "  --user U         protected mode: the LAN login user name\n"
     "                   (the password comes from the environment variable QUILVANE_SIM_PASSWORD)\n"
     "  --help           this text\n"
     "\n"
     "On start it prints one line per display (\"display <id> <address>:<port>\"), then\n"
-    "\"serial <pty path>\" when --serial is given, then \"ready\".\n"
+    "\"serial <pty path>\" when --serial is given, \"scene <address>:<port>\" when --scene-port is\n"
+    "given, then \"ready\".\n"
     "\n"
     "Example: a wall of 4 second-generation displays on 127.0.0.11-14, port 1024:\n"
-    "  quilvane-sim --model 4 --count 4 --address 127.0.0.11\n";
+    "  quilvane-sim --model 4 --count 4 --address 127.0.0.11\n"
+    "The same wall, photographed by the simulated camera through port 1025:\n"
+    "  quilvane-sim --model 4 --count 4 --address 127.0.0.11 --scene-port 1025\n";
 
 namespace {
 
@@ -46,8 +52,9 @@ bool ReadInt(const char* text, int& out)
 
 }  // namespace
 
-SimCommandLine ParseSimCommandLine(int argc, char** argv, SimWallConfig& config, std::string& badOption)
+SimCommandLine ParseSimCommandLine(int argc, char** argv, SimToolOptions& options, std::string& badOption)
 {
+    SimWallConfig& config = options.wall;
     config.count = 4;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -80,6 +87,9 @@ SimCommandLine ParseSimCommandLine(int argc, char** argv, SimWallConfig& config,
             const char* v = value();
             ok = v != nullptr && ReadInt(v, config.autoSetupPolls) && config.autoSetupPolls >= 0 &&
                  config.autoSetupPolls <= 1000;
+        } else if (option == "--scene-port") {
+            const char* v = value();
+            ok = v != nullptr && ReadInt(v, options.scenePort) && options.scenePort >= 0;
         } else if (option == "--no-lan") {
             config.lan = false;
         } else if (option == "--serial") {

@@ -9,6 +9,11 @@ extern const char kSimUsage[];
 
 enum class SimCommandLine { Run, Help, Bad };
 
-// Reads the options after argv[0] into config (its count defaults to 4). Bad names the refused
-// option in badOption.
-SimCommandLine ParseSimCommandLine(int argc, char** argv, SimWallConfig& config, std::string& badOption);
+struct SimToolOptions {
+    SimWallConfig wall;
+    int scenePort = -1;  // the camera scene's TCP port on the first address; -1: no scene
+};
+
+// Reads the options after argv[0] into options (the wall's count defaults to 4). Bad names the
+// refused option in badOption.
+SimCommandLine ParseSimCommandLine(int argc, char** argv, SimToolOptions& options, std::string& badOption);

@@ -15,8 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
-    SimWallConfig config;
+    SimToolOptions options;
     std::string badOption;
-    ParseSimCommandLine(static_cast<int>(arguments.size()), argv.data(), config, badOption);
+    if (ParseSimCommandLine(static_cast<int>(arguments.size()), argv.data(), options, badOption) ==
+            SimCommandLine::Run &&
+        (options.scenePort < -1 || options.scenePort > 65535)) {
+        __builtin_trap();
+    }
     return 0;
 }
