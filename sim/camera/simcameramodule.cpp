@@ -4,6 +4,7 @@
 #include "sim/camera/simsceneclient.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,17 @@
 using namespace maid;
 
 namespace {
+
+// The number a setting's text starts with ("5.6", "1/250"'s "1", "200"), read the same way in
+// every locale (the program runs in the user's, where the decimal mark may be a comma); 0 when
+// the text starts with none.
+double LeadingNumber(const char* text)
+{
+    double value = 0.0;
+    const char* end = text + std::strlen(text);
+    std::from_chars(text, end, value);
+    return value;
+}
 
 // Idle calls after which a "never completing" command completes after all: far beyond any wait
 // a client may make, but an endless wait in the client still ends and shows as a wrong result.
@@ -692,14 +704,14 @@ SimCameraShot SimCameraModule::CurrentShot(bool raw)
     // "1/125" or "2\"": a fraction or whole seconds.
     const std::string shutter = current(kCapShutterSpeed);
     const size_t slash = shutter.find('/');
-    const double numerator = std::atof(shutter.c_str());
-    const double denominator = slash == std::string::npos ? 1.0 : std::atof(shutter.c_str() + slash + 1);
+    const double numerator = LeadingNumber(shutter.c_str());
+    const double denominator = slash == std::string::npos ? 1.0 : LeadingNumber(shutter.c_str() + slash + 1);
     if (numerator > 0.0 && denominator > 0.0)
         shot.shutterSeconds = numerator / denominator;
     const std::string aperture = current(kCapAperture);
-    if (const double f = std::atof(aperture.c_str() + (aperture.rfind('F', 0) == 0 ? 1 : 0)); f > 0.0)
+    if (const double f = LeadingNumber(aperture.c_str() + (aperture.rfind('F', 0) == 0 ? 1 : 0)); f > 0.0)
         shot.fNumber = f;
-    if (const double iso = std::atof(current(kCapSensitivity).c_str()); iso > 0.0)
+    if (const double iso = LeadingNumber(current(kCapSensitivity).c_str()); iso > 0.0)
         shot.iso = iso;
     return shot;
 }
