@@ -1,9 +1,11 @@
 #include "view/connecteddisplay.h"
 
+#include "app/appglobals.h"
 #include "app/modelcatalog.h"
 #include "model/command/displaycommandcontrolpellarex.h"
 #include "model/command/displaycommandmanager.h"
 #include "model/displaydevicemanager.h"
+#include "platform/textfile.h"
 
 #include <string>
 
@@ -27,4 +29,28 @@ bool NameAndAddConnectedDisplay(std::unique_ptr<CDisplayDevice>& device,
         GetDisplayCommandManager().GetSendMgr().RegisterDisplay(appended);
     }
     return true;
+}
+
+bool CJVariantRule::Passes(CDisplayDevice& device, int variantType, int adding, int& tabModelType)
+{
+    std::string variantText;
+    if (device.GetCommandControl()->GetDisplayId(&device, &variantText) < 0) {
+        return false;
+    }
+    const bool isJ = EqualsIgnoreAsciiCase(variantText, "J");
+    if (m_decision == Decision::Undecided) {
+        const bool required = adding == 0 ? isJ : ModelType.load() == variantType;
+        m_decision = required ? Decision::Required : Decision::Refused;
+        if (required) {
+            tabModelType = variantType;
+        }
+    }
+    if (m_decision == Decision::Required) {
+        if (!isJ) {
+            return false;
+        }
+        device.SetModelType(variantType);
+        return true;
+    }
+    return !isJ;
 }

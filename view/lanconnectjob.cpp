@@ -295,26 +295,7 @@ bool CLanConnectJob::PassesVariantRule(CDisplayDevice& device, const std::string
     if (!row || !IsListedIgnoringCase(row->namesOf, modelName)) {
         return true;
     }
-    std::string variantText;
-    if (device.GetCommandControl()->GetDisplayId(&device, &variantText) < 0) {
-        return false;
-    }
-    const bool isJ = EqualsIgnoreAsciiCase(variantText, "J");
-    if (m_variant == Variant::Undecided) {
-        const bool required = m_request.adding == 0 ? isJ : ModelType.load() == row->variant;
-        m_variant = required ? Variant::Required : Variant::Refused;
-        if (required) {
-            m_tabModelType = row->variant;
-        }
-    }
-    if (m_variant == Variant::Required) {
-        if (!isJ) {
-            return false;
-        }
-        device.SetModelType(row->variant);
-        return true;
-    }
-    return !isJ;
+    return m_variantRule.Passes(device, row->variant, m_request.adding, m_tabModelType);
 }
 
 std::string CLanConnectJob::ComposeMessage(bool alreadyKnown) const

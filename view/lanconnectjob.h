@@ -11,6 +11,7 @@
 // wiped when released and reach no log.
 
 #include "control/displaysearch.h"
+#include "view/connecteddisplay.h"
 
 #include <functional>
 #include <string>
@@ -94,5 +95,5 @@ private:
     std::vector<Entry> m_credentials;
     std::vector<std::string> m_failed;
     enum class StoredUse { Unasked, Allowed, Refused } m_storedUse = StoredUse::Unasked;
-    enum class Variant { Undecided, Required, Refused } m_variant = Variant::Undecided;
+    CJVariantRule m_variantRule;
 };

@@ -165,26 +165,7 @@ bool CRs232cConnectJob::PassesVariantRule(CDisplayDevice& device, const std::str
     if ((m_tabModelType != kSharedSeriesType && m_tabModelType != kJVariantType) || !IsSharedSeriesName(modelName)) {
         return true;
     }
-    std::string variantText;
-    if (device.GetCommandControl()->GetDisplayId(&device, &variantText) < 0) {
-        return false;
-    }
-    const bool isJ = EqualsIgnoreAsciiCase(variantText, "J");
-    if (m_variant == Variant::Undecided) {
-        const bool required = m_request.adding == 0 ? isJ : ModelType.load() == kJVariantType;
-        m_variant = required ? Variant::Required : Variant::Refused;
-        if (required) {
-            m_tabModelType = kJVariantType;
-        }
-    }
-    if (m_variant == Variant::Required) {
-        if (!isJ) {
-            return false;
-        }
-        device.SetModelType(kJVariantType);
-        return true;
-    }
-    return !isJ;
+    return m_variantRule.Passes(device, kJVariantType, m_request.adding, m_tabModelType);
 }
 
 std::string CRs232cConnectJob::ComposeMessage(bool alreadyAdded) const

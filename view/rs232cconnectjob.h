@@ -5,6 +5,8 @@
 // the J-variant rule, named, added to the device manager and registered with the command send
 // manager. Runs on a worker thread and reads only what it was given.
 
+#include "view/connecteddisplay.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -56,5 +58,5 @@ private:
     Rs232cConnectHooks m_hooks;
     int m_tabModelType;
     std::vector<int> m_failed;
-    enum class Variant { Undecided, Required, Refused } m_variant = Variant::Undecided;
+    CJVariantRule m_variantRule;
 };
