@@ -524,7 +524,13 @@ std::optional<GphotoCameraModule::RawState> GphotoCameraModule::ReadRaw(const st
     } else if (type == GP_WIDGET_RANGE) {
         float value = 0;
         gp_widget_get_value(widget, &value);
-        state.current = std::to_string(static_cast<long long>(value));
+        const std::optional<std::string> text = GphotoPropertyTable::RangeValueText(value);
+        if (!text) {
+            Trace("%s: range value out of reach", name.c_str());
+            gp_widget_free(widget);
+            return std::nullopt;
+        }
+        state.current = *text;
     }
     gp_widget_free(widget);
     return state;
@@ -728,13 +734,25 @@ int32_t GphotoCameraModule::Set(Object& object, uint32_t id, uint32_t dataType, 
             return kResultOk;
         }
         return WriteRaw("controlmode", "1") ? kResultOk : kResultFailed;
-    case kCapWhiteBalanceSubValue:
-        // Only the plain white-balance kinds are known; no fluorescent-type property is.
-        if (dataType != kDataUnsigned || data != 0) {
-            return kResultFailed;
+    case kCapWhiteBalanceSubValue: {
+        // The sub-value follows the white-balance kind it belongs to. The camera offers no
+        // fluorescent lamp type to write, so a lamp type cannot be chosen: rather than leave the
+        // camera on some fluorescent light nobody asked for, the kind goes back to what it was.
+        const std::optional<RawState> kind = ReadRaw(WidgetName(GphotoPropertyTable::kWhiteBalance));
+        const bool fluorescent =
+            kind && GphotoPropertyTable::Text(GphotoPropertyTable::kWhiteBalance, kind->current, m_model) ==
+                        "Fluorescent";
+        if (dataType == kDataUnsigned && data == 0 && !fluorescent) {
+            Trace("white-balance sub-value 0: nothing to set");
+            return kResultOk;
         }
-        Trace("white-balance sub-value 0: nothing to set");
-        return kResultOk;
+        Trace("white-balance sub-value %ld refused", static_cast<long>(data));
+        if (m_whiteBalanceBefore && kind && kind->current != *m_whiteBalanceBefore) {
+            WriteRaw(WidgetName(GphotoPropertyTable::kWhiteBalance), *m_whiteBalanceBefore);
+        }
+        m_whiteBalanceBefore.reset();
+        return kResultFailed;
+    }
     default:
         break;
     }
@@ -775,7 +793,19 @@ int32_t GphotoCameraModule::Set(Object& object, uint32_t id, uint32_t dataType, 
     if (!raw) {
         return kResultFailed;
     }
-    return WriteRaw(widget, *raw) ? kResultOk : kResultFailed;
+    std::optional<std::string> before;
+    if (id == kCapWhiteBalance) {
+        if (const std::optional<RawState> state = ReadRaw(widget)) {
+            before = state->current;
+        }
+    }
+    if (!WriteRaw(widget, *raw)) {
+        return kResultFailed;
+    }
+    if (id == kCapWhiteBalance) {
+        m_whiteBalanceBefore = before;
+    }
+    return kResultOk;
 }
 
 int32_t GphotoCameraModule::Start(Object& object, uint32_t id)
@@ -830,10 +860,14 @@ void GphotoCameraModule::Capture()
             break;
         }
     }
-    if (files > 0) {
-        if (Object* source = Source()) {
-            SendEvent(source->event, kEventAddChild);
-        }
+    if (files < expected) {
+        // A shot that lacks one of its files is no shot: none of its files is offered, so the
+        // caller keeps no half of it.
+        m_items.resize(m_items.size() - files);
+        return;
+    }
+    if (Object* source = Source()) {
+        SendEvent(source->event, kEventAddChild);
     }
 }
 

@@ -101,4 +101,7 @@ private:
     std::vector<Item> m_items;
     uint32_t m_nextItemId = 0x1000;
     std::vector<std::function<void()>> m_pending;
+    // The camera's white-balance kind before the last white-balance write, put back when the
+    // sub-value that must follow it is refused.
+    std::optional<std::string> m_whiteBalanceBefore;
 };
