@@ -5,9 +5,13 @@
 #include "model/calibrationspyderxcontrol.h"
 #include "platform/meters/argyll/argylli1prolibrary.h"
 #include "platform/meters/argyllbackend.h"
+#include "platform/meters/spyderentries.h"
+#include "platform/programfolder.h"
 #include "tests/platform/argyll/standinfixture.h"
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -233,6 +237,43 @@ TEST_F(ArgyllSpyder, AbsentModelOrSpotreadGoneFailsAndLeavesNoChild)
     EXPECT_EQ(meter.Measure(&m), -1);
     EXPECT_TRUE(NoChildLeft());
     EXPECT_EQ(meter.Close(), 0);
+}
+
+// The bridge's entries hand a reading out in thousandths in an int: what does not fit, and what no
+// meter reads (negative, not finite), is a failed reading, never a wrapped number.
+TEST_F(ArgyllSpyder, ReadingsThatDoNotFitOrAreNegativeFail)
+{
+    void* bridge = dlopen((GetProgramFolder() + kSpyder4Folder + kSpyderLibrary).c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(bridge, nullptr) << dlerror();
+    const auto startup = reinterpret_cast<SpyderStartupFunction>(dlsym(bridge, "DC_Startup"));
+    const auto read = reinterpret_cast<SpyderGetXyzFunction>(dlsym(bridge, "DC_GetXYZ"));
+    const auto shutdown = reinterpret_cast<SpyderShutdownFunction>(dlsym(bridge, "DC_Shutdown"));
+    ASSERT_TRUE(startup != nullptr && read != nullptr && shutdown != nullptr);
+    SetPorts({"usb:/bus1/dev5/ (Datacolor Spyder4)"});
+    const struct {
+        SimXyz reading;
+        uint8_t result;
+        int x;
+    } cases[] = {
+        {{3000000.0, 1.0, 1.0}, 0, 0},
+        {{1.0, -5.0, 1.0}, 0, 0},
+        {{1.0, 1.0, 1.0e300}, 0, 0},
+        {{2147483.0, 0.0, 1.0}, 1, 2147483000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reading.X);
+        SetReadings({c.reading});
+        uint8_t block[kSpyderStartupBlockSize] = {};
+        ASSERT_EQ(startup(block, 0x400), 1);
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        EXPECT_EQ(read(100, &x, &y, &z), c.result);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(shutdown(), 1);
+    }
+    dlclose(bridge);
+    EXPECT_TRUE(NoChildLeft());
 }
 
 using ArgyllStartup = StandInSpotread;

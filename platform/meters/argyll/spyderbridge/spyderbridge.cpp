@@ -6,8 +6,10 @@
 #include "platform/meters/spyderentries.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -63,6 +65,17 @@ uint8_t UseCalibration()
     return g_session && g_session->IsOpen() ? 1 : 0;
 }
 
+// A value in thousandths; none for what no meter reads (negative, not finite) or an int cannot
+// hold.
+std::optional<int> Thousandths(double value)
+{
+    const double scaled = std::round(value * 1000.0);
+    if (!std::isfinite(scaled) || scaled < 0.0 || scaled > static_cast<double>(std::numeric_limits<int>::max())) {
+        return std::nullopt;
+    }
+    return static_cast<int>(scaled);
+}
+
 uint8_t GetXyz(int* x, int* y, int* z)
 {
     std::lock_guard lock(g_mutex);
@@ -70,9 +83,15 @@ uint8_t GetXyz(int* x, int* y, int* z)
     if (!x || !y || !z || !g_session || !g_session->Read(xyz)) {
         return 0;
     }
-    *x = static_cast<int>(std::lround(xyz.X * 1000.0));
-    *y = static_cast<int>(std::lround(xyz.Y * 1000.0));
-    *z = static_cast<int>(std::lround(xyz.Z * 1000.0));
+    const std::optional<int> X = Thousandths(xyz.X);
+    const std::optional<int> Y = Thousandths(xyz.Y);
+    const std::optional<int> Z = Thousandths(xyz.Z);
+    if (!X || !Y || !Z) {
+        return 0;
+    }
+    *x = *X;
+    *y = *Y;
+    *z = *Z;
     return 1;
 }
 
