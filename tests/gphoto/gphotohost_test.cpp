@@ -3,6 +3,7 @@
 // loopback PTP/IP camera playing a D7500.
 
 #include "model/autoadjustment.h"
+#include "platform/devicefailure.h"
 #include "platform/programfolder.h"
 #include "platform/camera/gphoto2/gphotopropertytable.h"
 #include "sim/ptpcamera/ptpipcamera.h"
@@ -406,15 +407,22 @@ TEST_F(GphotoHostTest, RawAndJpegShotWithOneFileLeavesNoFileAndNoName)
 
 // The module of another model does not take the D7500 it finds at the port; without a port the
 // module looks for its model among the cameras libgphoto2 detects, and there are none here.
+// Each time the module tells the program why.
 TEST_F(GphotoHostTest, AnotherModelsModuleFindsNoCamera)
 {
+    TakeDeviceFailure();
     EXPECT_EQ(Lib().Call(&CCameraLibrary::DVT_OpenDevice, static_cast<int>(CameraD5100)), 0);
     EXPECT_EQ(m_camera.ChannelsOpened(), 2);
+    const std::string wrong = TakeDeviceFailure();
+    EXPECT_EQ(wrong.rfind("Wrong model: the camera at ptpip:127.0.88.1:", 0), 0u) << wrong;
+    EXPECT_NE(wrong.find(" is a D7500, not a D5100."), std::string::npos) << wrong;
     EXPECT_EQ(Lib().Call(&CCameraLibrary::DVT_OpenDevice, static_cast<int>(CameraD7500)), 1);
+    EXPECT_EQ(TakeDeviceFailure(), "");
     EXPECT_EQ(Lib().Call(&CCameraLibrary::DVT_CloseDevice), 1);
     unsetenv("QUILVANE_CAMERA_PORT");
     EXPECT_EQ(Lib().Call(&CCameraLibrary::DVT_OpenDevice, static_cast<int>(CameraD7500)), 0);
     EXPECT_EQ(m_camera.ChannelsOpened(), 4);
+    EXPECT_EQ(TakeDeviceFailure().rfind("No camera: no D7500 found", 0), 0u);
 }
 
 }  // namespace

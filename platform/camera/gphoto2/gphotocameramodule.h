@@ -91,6 +91,8 @@ private:
     void AddItem(const std::string& folder, const std::string& name);
     void Transfer(maid::ObjectRecord* record);
     void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Why the camera cannot be used: into libgphoto2's debug log and to the program.
+    void Fail(const std::string& reason);
 
     std::recursive_mutex m_mutex;
     std::string m_model;

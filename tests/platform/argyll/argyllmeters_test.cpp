@@ -4,6 +4,7 @@
 #include "model/calibrationspyder4control.h"
 #include "model/calibrationspyderxcontrol.h"
 #include "platform/meters/argyll/argylli1prolibrary.h"
+#include "platform/devicefailure.h"
 #include "platform/meters/argyllbackend.h"
 #include "platform/meters/spyderentries.h"
 #include "platform/programfolder.h"
@@ -111,6 +112,31 @@ TEST_F(ArgyllI1Pro, ListsOnlyI1ProPortsAndOpensTheFirst)
     EXPECT_TRUE(NoChildLeft());
 }
 
+// Without an i1Pro among the ports the library tells the program why.
+TEST_F(ArgyllI1Pro, NoI1ProNamesTheReason)
+{
+    const struct {
+        const char* fault;
+        std::vector<std::string> ports;
+        const char* reason;
+    } cases[] = {
+        {"no-ports", {}, "No instrument: spotread finds no meter (i1Pro not plugged in"},
+        {"", {"usb:/bus2/dev7/ (Datacolor SpyderX)"}, "Wrong model: spotread finds Datacolor SpyderX, no i1Pro."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        SetFault(c.fault);
+        SetPorts(c.ports);
+        TakeDeviceFailure();
+        I1_DeviceHandle* devices = nullptr;
+        int count = -1;
+        ASSERT_EQ(I1_GetDevices(&devices, &count), 0);
+        EXPECT_EQ(count, 0);
+        const std::string reason = TakeDeviceFailure();
+        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+    }
+}
+
 TEST_F(ArgyllI1Pro, CalibrationAskedForAtOpenIsAnsweredByZeroCalibration)
 {
     SetFault("calibration-first");
@@ -216,11 +242,21 @@ TEST_F(ArgyllSpyder, SpyderXCalibratesBlackWhileConnectingAndReadsOnce)
 
 TEST_F(ArgyllSpyder, AbsentModelOrSpotreadGoneFailsAndLeavesNoChild)
 {
+    TakeDeviceFailure();
     SetPorts({"usb:/bus1/dev5/ (Datacolor Spyder4)"});
     {
         CCalibrationSpyderXControl other(SensorTypeSpyderX);
         EXPECT_EQ(other.Open(), -1);
     }
+    // Each failure tells the program why.
+    EXPECT_EQ(TakeDeviceFailure(), "Wrong model: spotread finds Datacolor Spyder4, no SpyderX.");
+    SetFault("no-ports");
+    {
+        CCalibrationSpyderXControl none(SensorTypeSpyderX);
+        EXPECT_EQ(none.Open(), -1);
+    }
+    const std::string none = TakeDeviceFailure();
+    EXPECT_EQ(none.rfind("No instrument: spotread finds no meter", 0), 0u) << none;
     // A SpyderX whose black calibration fails does not connect.
     SetPorts({"usb:/bus2/dev7/ (Datacolor SpyderX)"});
     SetFault("calibration-fails");
@@ -229,6 +265,7 @@ TEST_F(ArgyllSpyder, AbsentModelOrSpotreadGoneFailsAndLeavesNoChild)
         EXPECT_EQ(x.Open(), -1);
         EXPECT_TRUE(NoChildLeft());
     }
+    EXPECT_EQ(TakeDeviceFailure(), "The SpyderX did not calibrate black: keep its sensor covered while it connects.");
     SetPorts({"usb:/bus1/dev5/ (Datacolor Spyder4)"});
     SetFault("exit-mid-session");
     CCalibrationSpyder4Control meter(SensorTypeSpyder4);

@@ -2,6 +2,7 @@
 // generic LCD display type ("-y l"): the maker's own types need data its oeminst tool extracts from
 // the maker's installer, which is not ours to ship.
 
+#include "platform/devicefailure.h"
 #include "platform/meters/argyll/spotreadsession.h"
 #include "platform/meters/spyderentries.h"
 
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #define BRIDGE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -45,15 +47,31 @@ uint8_t Startup(const uint8_t* block, int value, bool blackCalibration)
         return 1;
     }
     g_session = std::make_unique<CSpotreadSession>(SpotreadProgram::FromEnvironment(), SpotreadBounds{});
-    for (const SpotreadPort& port : g_session->ListPorts()) {
+    const std::vector<SpotreadPort> ports = g_session->ListPorts();
+    std::string others;
+    for (const SpotreadPort& port : ports) {
         if (port.name.find(model) == std::string::npos) {
+            others += (others.empty() ? "" : ", ") + port.name;
             continue;
         }
         // SpyderX reads black while connecting, its sensor still covered.
-        if (g_session->Open(port.number, {"-y", "l"}) && (!blackCalibration || g_session->Calibrate())) {
+        if (!g_session->Open(port.number, {"-y", "l"})) {
+            ReportDeviceFailure(std::string("Meter busy or gone: spotread could not open the ") + model + " at " +
+                                port.path + " (close other programs that use it, re-plug it).");
+        } else if (blackCalibration && !g_session->Calibrate()) {
+            ReportDeviceFailure(std::string("The ") + model +
+                                " did not calibrate black: keep its sensor covered while it connects.");
+        } else {
             return 1;
         }
-        break;
+        g_session.reset();
+        return 0;
+    }
+    if (!others.empty()) {
+        ReportDeviceFailure("Wrong model: spotread finds " + others + ", no " + model + ".");
+    } else {
+        ReportDeviceFailure(std::string("No instrument: spotread finds no meter (") + model +
+                            " not plugged in, or no access to its USB device: join the group colord).");
     }
     g_session.reset();
     return 0;
