@@ -193,6 +193,51 @@ void CAutoAdjustment::LogSelected(int level, const std::string& text, int line) 
         LogDisplay(display, level, text, line);
 }
 
+std::string CAutoAdjustment::DescribeDisplay(const CDisplayDevice& display)
+{
+    std::string text = display.GetDisplayName().value_or(GetModelTypeName(display.GetModelType()));
+    if (display.IsLan()) {
+        text += " (" + display.GetIpAddressText();
+        if (const std::string mac = display.GetMacAddressText(); !mac.empty())
+            text += ", " + mac;
+        text += ")";
+    } else if (const std::optional<int> id = display.GetDisplayId()) {
+        text += " (ID " + std::to_string(*id) + ")";
+    }
+    return text;
+}
+
+CDisplayDevice* CAutoAdjustment::DisplayAt(const DisplayIndexMap& indexMap, int place)
+{
+    for (const auto& [position, display] : indexMap)
+        if (place-- == 0)
+            return display;
+    return nullptr;
+}
+
+std::string CAutoAdjustment::SetFailureDetail(const CDisplayDevice* display, const std::string& why)
+{
+    std::string detail = display != nullptr ? DescribeDisplay(*display) + ": " + why : why;
+    const std::lock_guard lock(m_failureMutex);
+    m_failureDetail = detail;
+    return detail;
+}
+
+void CAutoAdjustment::NoteFailure(const CDisplayDevice* display, const std::string& why, int line)
+{
+    const std::string detail = SetFailureDetail(display, why);
+    if (display != nullptr)
+        LogDisplay(display, kTraceError, detail, line);
+    else
+        LogSelected(kTraceError, detail, line);
+}
+
+std::string CAutoAdjustment::GetFailureDetail() const
+{
+    const std::lock_guard lock(m_failureMutex);
+    return m_failureDetail;
+}
+
 const std::vector<CDisplayDevice*>& CAutoAdjustment::ListOrSelected(const std::vector<CDisplayDevice*>* list) const
 {
     return list != nullptr ? *list : m_selectedDisplays;
@@ -255,8 +300,10 @@ int CAutoAdjustment::SetTargetFromDisplay(CDisplayDevice* targetDisplay)
             int backlight = 0;
             const int result = GetBacklightCached(display, backlight, false, false);
             // A display that does not answer would get no start value: the run stops here.
-            if (result < 0)
+            if (result < 0) {
+                NoteFailure(display, "its backlight could not be read (" + std::to_string(result) + ").", __LINE__);
                 return result;
+            }
         }
         m_target.backlight = m_backlightStartValue == -1 ? 100 : std::min(m_backlightStartValue, 100);
         return 0;

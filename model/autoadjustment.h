@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -256,6 +257,10 @@ public:
 
     // The run (the worker thread's body): reports only through the progress window; always 0.
     int Run();
+    // Which display made the run fail (name and address) and why, for the line under the failure's
+    // message; empty when the failure has no display or reason to name. Safe to read from any
+    // thread once the failure was posted.
+    std::string GetFailureDetail() const;
     // Where the correction libraries are loaded from, ending in '/'; the program's folder unless a
     // test names another.
     void SetLibraryFolder(const std::string& folder) { m_libraryFolder = folder; }
@@ -301,6 +306,16 @@ private:
     int AskDuringRun(RunState& state, int code);
     int LogPassValues(RunState& state, bool whiteBalance, int passNumber, bool retry);
     void RunEnd(RunState& state, bool full);
+    // Keeps which display failed and why for the failure's message and writes the same text as an
+    // error line into the operation log, for that display (for every selected display without one).
+    void NoteFailure(const CDisplayDevice* display, const std::string& why, int line);
+    // The same without the log line, where the step logs its own text; returns the detail.
+    std::string SetFailureDetail(const CDisplayDevice* display, const std::string& why);
+    // "name (address)": the display's name, or its model's name, and its IP and MAC address on LAN
+    // or its ID on RS-232C.
+    static std::string DescribeDisplay(const CDisplayDevice& display);
+    // The display at the place (from 0) of the index map; null past its end.
+    static CDisplayDevice* DisplayAt(const DisplayIndexMap& indexMap, int place);
     // One operation-log line for every selected display, or for one display.
     void LogSelected(int level, const std::string& text, int line) const;
     static void LogDisplay(const CDisplayDevice* display, int level, const std::string& text, int line);
@@ -353,5 +368,10 @@ private:
     CDisplayRetoucher m_retoucher;
     int m_done = 0;
     std::string m_libraryFolder;
+    mutable std::mutex m_failureMutex;
+    std::string m_failureDetail;
+    // The white image (from 0) whose area the last area analysis could not find, and why.
+    int m_failedAreaImage = -1;
+    std::string m_failedAreaReason;
     std::string m_workFolder;
 };

@@ -413,6 +413,8 @@ bool CAutoAdjustment::BackupAndApplyStartValues(const DisplayIndexMap& indexMap)
         AdjustmentRecord record;
         if (const int result = ReadAdjustmentRecord(display, record); result < 0) {
             LogSelected(kTraceError, WithCode("Colud not get backup parameter.", result), __LINE__);
+            NoteFailure(display, "its adjustment values could not be read (" + std::to_string(result) + ").",
+                        __LINE__);
             ClearAdjustmentMaps();
             return false;
         }
@@ -421,6 +423,7 @@ bool CAutoAdjustment::BackupAndApplyStartValues(const DisplayIndexMap& indexMap)
         const int result = control != nullptr ? control->GetInput(display, &input) : E_POINTER;
         if (result < 0) {
             LogSelected(kTraceError, WithCode("Colud not get input source.", result), __LINE__);
+            NoteFailure(display, "its input could not be read (" + std::to_string(result) + ").", __LINE__);
             ClearAdjustmentMaps();
             return false;
         }
@@ -471,20 +474,24 @@ int CAutoAdjustment::ApplyAdjustmentData(const std::vector<CDisplayDevice*>& lis
         const auto inputs = store.find(display);
         if (inputs == store.end())
             continue;
+        const auto failed = [this, display](const std::string& why, int line) {
+            NoteFailure(display, why, line);
+            return kAutoAdjustDisplayCommandFailed;
+        };
         CDisplayCommandControl* control = ControlOf(display);
         int original = 0;
         if (control == nullptr || control->GetInput(display, &original) < 0)
-            return kAutoAdjustDisplayCommandFailed;
+            return failed("its input could not be read.", __LINE__);
         for (const auto& [input, record] : inputs->second) {
             if (cancellable && IsCanceled())
                 return 0;
             if (CurrentInputCode(display) != input && SwitchInput(display, input) < 0)
-                return kAutoAdjustDisplayCommandFailed;
+                return failed("it did not switch to input " + std::to_string(input) + ".", __LINE__);
             if (!applyOne(display, record))
-                return kAutoAdjustDisplayCommandFailed;
+                return failed("it refused the adjustment values.", __LINE__);
         }
         if (CurrentInputCode(display) != original && SwitchInput(display, original) < 0)
-            return kAutoAdjustDisplayCommandFailed;
+            return failed("it did not switch back to input " + std::to_string(original) + ".", __LINE__);
     }
     return 0;
 }
@@ -498,6 +505,7 @@ int CAutoAdjustment::CopyAdjustmentData(const DisplayIndexMap& indexMap)
         CDisplayCommandControl* control = ControlOf(display);
         int start = 0;
         if (ReadAdjustmentRecord(display, adjusted) < 0 || control->GetInput(display, &start) < 0) {
+            NoteFailure(display, "its adjusted values could not be read.", __LINE__);
             failed = true;
             break;
         }
@@ -506,6 +514,7 @@ int CAutoAdjustment::CopyAdjustmentData(const DisplayIndexMap& indexMap)
             inputs.push_back(start);
         for (const int input : inputs) {
             if (CurrentInputCode(display) != input && SwitchInput(display, input) < 0) {
+                NoteFailure(display, "it did not switch to input " + std::to_string(input) + ".", __LINE__);
                 failed = true;
                 break;
             }
@@ -514,6 +523,8 @@ int CAutoAdjustment::CopyAdjustmentData(const DisplayIndexMap& indexMap)
             if (input != start) {
                 AdjustmentRecord before;
                 if (ReadAdjustmentRecord(display, before) < 0) {
+                    NoteFailure(display, "its values on input " + std::to_string(input) + " could not be read.",
+                                __LINE__);
                     failed = true;
                     break;
                 }
@@ -521,8 +532,10 @@ int CAutoAdjustment::CopyAdjustmentData(const DisplayIndexMap& indexMap)
             }
             StoreAdjustmentRecord(display, input, adjusted, AdjustmentResultStore());
         }
-        if (CurrentInputCode(display) != start && SwitchInput(display, start) < 0)
+        if (CurrentInputCode(display) != start && SwitchInput(display, start) < 0) {
+            NoteFailure(display, "it did not switch back to input " + std::to_string(start) + ".", __LINE__);
             failed = true;
+        }
         if (failed)
             break;
     }

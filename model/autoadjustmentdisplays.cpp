@@ -263,6 +263,7 @@ int CAutoAdjustment::PrepareWhiteBalance(const DisplayIndexMap& indexMap)
         }();
         if (failure != nullptr) {
             LogDisplay(display, kTraceError, failure, __LINE__);
+            SetFailureDetail(display, failure);
             return kAutoAdjustDisplayCommandFailed;
         }
     }

@@ -88,6 +88,10 @@ int CAutoAdjustment::RunStart(RunState& s)
         return end;
     };
     LogSelected(kTraceUserOperation, "Start Auto Adjustment", __LINE__);
+    {
+        const std::lock_guard lock(m_failureMutex);
+        m_failureDetail.clear();
+    }
     s.columns = m_layoutColumns;
     s.rows = m_layoutRows;
     s.series = UsesBinaryCommandSet();
@@ -147,8 +151,17 @@ int CAutoAdjustment::RunStart(RunState& s)
 
     post(20);
     LogSelected(kTraceInformation, "Analyze Adjustment Area.", __LINE__);
-    if (AnalyzeDisplayAreas(s.area, m_displayAreaFigures, int(m_selectedDisplays.size())) == 0)
-        return fail(IsCanceled() ? kAutoAdjustCancelled : kAutoAdjustAreasNotFound, kShortEnd);
+    if (AnalyzeDisplayAreas(s.area, m_displayAreaFigures, int(m_selectedDisplays.size())) == 0) {
+        if (IsCanceled())
+            return fail(kAutoAdjustCancelled, kShortEnd);
+        // The white images follow the index map: the failed image names the display.
+        if (m_failedAreaImage >= 0)
+            NoteFailure(DisplayAt(s.indexMap, m_failedAreaImage),
+                        "its area was not found in white" + std::to_string(m_failedAreaImage) + ".jpg (" +
+                            m_failedAreaReason + ")",
+                        __LINE__);
+        return fail(kAutoAdjustAreasNotFound, kShortEnd);
+    }
 
     LogSelected(kTraceInformation, "Change Test Pattern ON.", __LINE__);
     if (const int prepared = PrepareWhiteBalance(s.indexMap); prepared != 0)
@@ -241,13 +254,18 @@ int CAutoAdjustment::RunBacklightLoop(RunState& s)
                 return kFullEnd;
             if (m_targetDisplay != nullptr && s.recommended >= 0) {
                 s.result = kAutoAdjustDisplayCommandFailed;
-                if (SetBacklight(m_targetDisplay, s.recommended, nullptr) < 0)
+                if (SetBacklight(m_targetDisplay, s.recommended, nullptr) < 0) {
+                    NoteFailure(m_targetDisplay, "it refused the backlight " + std::to_string(s.recommended) + ".",
+                                __LINE__);
                     return kFullEnd;
+                }
                 s.backlights.clear();
                 for (const auto& [position, display] : s.indexMap) {
                     int value = 0;
-                    if (GetBacklight(display, value, nullptr) < 0)
+                    if (GetBacklight(display, value, nullptr) < 0) {
+                        NoteFailure(display, "its backlight could not be read.", __LINE__);
                         return kFullEnd;
+                    }
                     s.backlights.push_back(value);
                 }
                 ++s.round;
@@ -300,8 +318,10 @@ int CAutoAdjustment::LowerOrRaiseBacklights(RunState& s)
         if (display == target || at >= s.overLimits.size() || s.overLimits[at] != 1)
             continue;
         int value = 0;
-        if (GetBacklight(display, value, nullptr) < 0)
+        if (GetBacklight(display, value, nullptr) < 0) {
+            NoteFailure(display, "its backlight could not be read.", __LINE__);
             return kFullEnd;
+        }
         if (value >= 100) {
             lowerTarget = true;
             break;
@@ -312,8 +332,10 @@ int CAutoAdjustment::LowerOrRaiseBacklights(RunState& s)
             AskDuringRun(s, kAutoAdjustWhiteBalanceTooBright) == 0)
             return kFullEnd;
         int value = 0;
-        if (GetBacklight(target, value, nullptr) < 0 || SetBacklight(target, std::max(0, value - 2), nullptr) < 0)
+        if (GetBacklight(target, value, nullptr) < 0 || SetBacklight(target, std::max(0, value - 2), nullptr) < 0) {
+            NoteFailure(target, "its backlight could not be lowered.", __LINE__);
             return kFullEnd;
+        }
         if (m_targetDisplay != nullptr)
             ++s.tooBrightCount;
     } else if (!lowerTarget) {
@@ -324,8 +346,10 @@ int CAutoAdjustment::LowerOrRaiseBacklights(RunState& s)
                 continue;
             int value = 0;
             if (GetBacklight(display, value, nullptr) < 0 ||
-                SetBacklight(display, std::min(100, value + 2), nullptr) < 0)
+                SetBacklight(display, std::min(100, value + 2), nullptr) < 0) {
+                NoteFailure(display, "its backlight could not be raised.", __LINE__);
                 return kFullEnd;
+            }
         }
     }
     s.result = kAutoAdjustSuccess;

@@ -32,6 +32,11 @@ std::string Format(const char* format, const std::string& text, int value)
     return text + buffer;
 }
 
+std::string GainText(const ColorQuad& gain)
+{
+    return "R " + std::to_string(gain[1]) + ", G " + std::to_string(gain[2]) + ", B " + std::to_string(gain[3]);
+}
+
 bool EnsureFolder(const std::string& folder)
 {
     std::error_code error;
@@ -93,13 +98,24 @@ int CAutoAdjustment::CreateAnalysisFiles(const std::string& folder, const char* 
     for (const auto& [index, display] : indexMap) {
         int backlight = 0;
         ColorQuad gain{};
-        if (display == nullptr || GetBacklight(display, backlight, nullptr) < 0 ||
-            GetWhiteBalance(display, &gain, nullptr) != 1)
+        if (display == nullptr)
             return 0;
+        if (GetBacklight(display, backlight, nullptr) < 0) {
+            NoteFailure(display, "its backlight could not be read.", __LINE__);
+            return 0;
+        }
+        if (GetWhiteBalance(display, &gain, nullptr) != 1) {
+            NoteFailure(display, "its white balance could not be read.", __LINE__);
+            return 0;
+        }
         backlights.push_back(backlight);
         gains.push_back({gain[0], gain[1], gain[2], gain[3]});
     }
-    WriteBeforeFile(folder, kind, int(indexMap.size()), backlights, gains);
+    // The library would work from the values of an older run: no pass may start without the file.
+    if (WriteBeforeFile(folder, kind, int(indexMap.size()), backlights, gains) != 1) {
+        NoteFailure(nullptr, std::string("Before_") + kind + ".dat could not be written in " + folder + ".", __LINE__);
+        return 0;
+    }
     return 1;
 }
 
@@ -167,6 +183,14 @@ int CAutoAdjustment::AnalyzeDisplayAreas(const std::string& areaFolder, DisplayA
         LogSelected(kTraceUserOperation, "It has been canceled.", __LINE__);
         return 0;
     };
+    m_failedAreaImage = -1;
+    m_failedAreaReason.clear();
+    const auto failed = [this](int image, const std::string& text, int line) {
+        LogSelected(kTraceError, text, line);
+        m_failedAreaImage = image;
+        m_failedAreaReason = text;
+        return 0;
+    };
     const std::string blackPath = areaFolder + "black.jpg";
     ConvertJpegToBmp(blackPath);
     const std::string blackBmp = ReplaceExtension(blackPath, ".bmp");
@@ -183,27 +207,21 @@ int CAutoAdjustment::AnalyzeDisplayAreas(const std::string& areaFolder, DisplayA
         SubtractImagesWithRetry(pool, ReplaceExtension(whitePath, ".bmp"), blackBmp, areaPath, ImageRect{});
         if (IsCanceled())
             return canceled();
-        if (!std::filesystem::is_regular_file(areaPath)) {
-            LogSelected(kTraceError, "Failed to open " + areaPath + ".", __LINE__);
-            return 0;
-        }
+        if (!std::filesystem::is_regular_file(areaPath))
+            return failed(i, "Failed to open " + areaPath + ".", __LINE__);
         std::unique_ptr<DisplayAreaFigure> figure = FindDisplayArea(pool, areaPath);
-        if (figure == nullptr) {
-            LogSelected(kTraceError, "Failed to create free figure.", __LINE__);
-            return 0;
-        }
+        if (figure == nullptr)
+            return failed(i, "Failed to create free figure.", __LINE__);
         const ImageRect& area = figure->area;
         if (area.Width() < kMinimumAreaSide || area.Height() < kMinimumAreaSide) {
             char text[96];
             std::snprintf(text, sizeof text, "Invalid Area: Width=%d, Height=%d.", area.Width(), area.Height());
-            LogSelected(kTraceError, text, __LINE__);
-            return 0;
+            return failed(i, text, __LINE__);
         }
         if (area.bottom >= figure->image.bottom) {
             char text[96];
             std::snprintf(text, sizeof text, "Invalid Area2: Buttom=%d, Monitor=%d.", area.bottom, i);
-            LogSelected(kTraceError, text, __LINE__);
-            return 0;
+            return failed(i, text, __LINE__);
         }
         figures.push_back(std::move(figure));
         if (m_progressWindow != nullptr)
@@ -234,8 +252,10 @@ int CAutoAdjustment::RunBacklightPass(const std::string& folder, const DisplayIn
         if (display == nullptr)
             return kAutoAdjustDisplayLayoutFailed;
         if (display != m_targetDisplay && place < backlights.size() &&
-            SetBacklight(display, backlights[place], nullptr) < 0)
+            SetBacklight(display, backlights[place], nullptr) < 0) {
+            NoteFailure(display, "it refused the backlight " + std::to_string(backlights[place]) + ".", __LINE__);
             return kAutoAdjustDisplayCommandFailed;
+        }
         ++place;
     }
     return result;
@@ -269,8 +289,10 @@ int CAutoAdjustment::RunWhiteBalancePass(const std::string& folder, const Displa
         if (series) {
             ColorQuad current{};
             ColorQuad offsets{};
-            if (GetWhiteBalance(display, &current, &offsets) != 1)
+            if (GetWhiteBalance(display, &current, &offsets) != 1) {
+                NoteFailure(display, "its white balance could not be read.", __LINE__);
                 return kAutoAdjustDisplayCommandFailed;
+            }
             if (gain[1] >= 0 && gain[2] >= 0 && gain[3] >= 0) {
                 m_clampedGain = 0;
             } else {
@@ -280,13 +302,18 @@ int CAutoAdjustment::RunWhiteBalancePass(const std::string& folder, const Displa
                 for (size_t c = 1; c < 4; ++c)
                     gain[c] = std::max(gain[c], 0);
             }
-            if (SetWhiteBalance(display, &gain, &offsets) < 0)
+            // 1 written, 0 refused.
+            if (SetWhiteBalance(display, &gain, &offsets) != 1) {
+                NoteFailure(display, "it refused the gains " + GainText(gain) + ".", __LINE__);
                 return kAutoAdjustDisplayCommandFailed;
+            }
         } else {
             CDisplayCommandControlPellarEx* control = PellarControl(display);
             if (control == nullptr || control->SetRedDrive(display, gain[1]) < 0 ||
-                control->SetGreenDrive(display, gain[2]) < 0 || control->SetBlueDrive(display, gain[3]) < 0)
+                control->SetGreenDrive(display, gain[2]) < 0 || control->SetBlueDrive(display, gain[3]) < 0) {
+                NoteFailure(display, "it refused the gains " + GainText(gain) + ".", __LINE__);
                 return kAutoAdjustDisplayCommandFailed;
+            }
         }
     }
     return result;

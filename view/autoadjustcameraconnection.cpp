@@ -2,6 +2,7 @@
 
 #include "model/autoadjustment.h"
 #include "model/cameralibrary.h"
+#include "platform/devicefailure.h"
 #include "view/autoadjustpagesupport.h"
 #include "view/common/dialogtemplate.h"
 #include "view/common/uitext.h"
@@ -86,6 +87,7 @@ void CAutoAdjustCameraConnection::OnConnectCamera()
         library.Call(&CCameraLibrary::DVT_CloseDevice);
     }
     int found = -1;
+    TakeDeviceFailure();  // an older failure's reason is not this one's
     for (int model : {4, 3, 2, 1, 0}) {
         if (!library.IsBound() && library.Load() != 1) {
             library.Unload();
@@ -109,6 +111,11 @@ void CAutoAdjustCameraConnection::OnConnectCamera()
         m_statusText = UiTextByKey("AutoAdjust.CameraConnection.LogNotFoundCamera");
         SetNextActive(false);
         LogAdjustmentDisplays(*m_adjustment, 3, m_statusText.toStdString(), kSource, __LINE__);
+        // The camera module's own reason (of the last model tried), on a line of its own.
+        if (const std::string reason = TakeDeviceFailure(); !reason.empty()) {
+            LogAdjustmentDisplays(*m_adjustment, 3, reason, kSource, __LINE__);
+            m_statusText += QLatin1Char('\n') + QString::fromStdString(reason);
+        }
     }
     m_status->setText(m_statusText);
 }

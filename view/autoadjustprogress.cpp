@@ -268,7 +268,8 @@ QString CAutoAdjustProgress::FailureText(int code, int& style)
         return UiTextByKey("Error.LuminanceTooLow");
     default:
         style = CAutoAdjustMsgBox::kFinish;
-        return QStringLiteral("%1: %2").arg(UiTextByKey("Error.FailAutoAdjustment")).arg(code);
+        // One substitution pass: a text holding "%1" must not take the code's place.
+        return QStringLiteral("%1: %2").arg(UiTextByKey("Error.FailAutoAdjustment"), QString::number(code));
     }
 }
 
@@ -277,7 +278,14 @@ void CAutoAdjustProgress::OnFailure(int code)
     m_timer->stop();
     CloseCancelQuestion();
     int style = 0;
-    const QString text = FailureText(code, style);
+    QString text = FailureText(code, style);
+    // Which display failed and why goes on a line of its own under the message.
+    if (code == kAutoAdjustAreasNotFound || code == kAutoAdjustDisplayCommandFailed) {
+        const std::string detail = m_adjustment->GetFailureDetail();
+        if (!detail.empty()) {
+            text += QLatin1Char('\n') + QString::fromStdString(detail);
+        }
+    }
     const int pressed = showRunMessage(this, UiTextByKey("AutoAdjust.Title"), text, style);
     if (style == CAutoAdjustMsgBox::kRetry) {
         const bool retry = pressed == CAutoAdjustMsgBox::kRetry;

@@ -12,6 +12,7 @@
 #include "model/displaydevicemanager.h"
 #include "model/pellardisplaydevice.h"
 #include "platform/appmessages.h"
+#include "platform/devicefailure.h"
 #include "view/colorpanelwindowhelper.h"
 #include "view/common/appmessage.h"
 #include "view/common/editex.h"
@@ -596,11 +597,22 @@ void CSubCalibrationPanel::OnConnect()
     m_model->Log(0, "Click Connect");
     DisconnectSensor();
     const int type = SensorType();
+    TakeDeviceFailure();  // an older failure's reason is not this one's
     const int result = RunWaitJob([this, type] { return m_model->ConnectSensor(type); }, nullptr);
     QCoreApplication::sendPostedEvents(this);
     if (result < 0) {
-        LogAndShowError(JoinKeyTexts({"Error.FailConnect_Sensor", "Error.Check_CurrentModel",
-                                      "Error.Check_ConnectCable", "Error.Check_PowerStateColorSensor"}));
+        const std::string text = JoinKeyTexts({"Error.FailConnect_Sensor", "Error.Check_CurrentModel",
+                                               "Error.Check_ConnectCable", "Error.Check_PowerStateColorSensor"});
+        // The meter back-end's own reason: a log line of its own, and a line of its own under the
+        // message.
+        const std::string reason = TakeDeviceFailure();
+        if (reason.empty()) {
+            LogAndShowError(text);
+            return;
+        }
+        m_model->Log(3, text);
+        m_model->Log(3, reason);
+        ShowError(text + "\n" + reason);
         return;
     }
     Box("Calibration.CompletedConnectSensor", MB_OK | MB_ICONASTERISK);

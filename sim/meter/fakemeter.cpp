@@ -1,6 +1,7 @@
 #include "sim/meter/fakemeter.h"
 
 #include "model/calibrationtargets.h"
+#include "platform/devicefailure.h"
 
 CFakeMeter::CFakeMeter(int sensorType, SimPhotometricDisplay& display)
     : CCalibrationSensorControl(sensorType), m_display(display)
@@ -11,8 +12,11 @@ int CFakeMeter::Open()
 {
     if (m_opened)
         return 0;
-    if (m_openFails)
+    if (m_openFails) {
+        // What a real back-end says when nothing answers at its port.
+        NoteDeviceFailure("No instrument: no simulated meter is attached.");
         return -1;
+    }
     m_opened = 1;
     return 0;
 }

@@ -473,7 +473,7 @@ void PtpIpCamera::Capture()
     const int64_t kind = compression != nullptr ? compression->current : 2;
     if (!m_faults.noObjectAfterCapture) {
         const bool raw = kind >= 4;
-        const bool jpeg = kind != 4;
+        const bool jpeg = kind != 4 && !(raw && m_faults.firstFileOnly);
         const uint32_t number = (m_nextHandle & 0xFFFF);
         char name[16];
         if (raw) {

@@ -19,6 +19,7 @@ struct PtpCameraFaults {
     bool noObjectAfterCapture = false; // the shutter releases but no image appears
     bool cutTransfer = false;          // an image transfer stops halfway and the camera goes away
     uint16_t dropAtOperation = 0;      // the camera closes both channels when this operation comes
+    bool firstFileOnly = false;        // a RAW + JPEG shot brings its raw file and never its JPEG
 };
 
 class PtpIpCamera {

@@ -3,6 +3,8 @@
 // loopback PTP/IP camera playing a D7500.
 
 #include "model/autoadjustment.h"
+#include "platform/devicefailure.h"
+#include "platform/programfolder.h"
 #include "platform/camera/gphoto2/gphotopropertytable.h"
 #include "sim/ptpcamera/ptpipcamera.h"
 #include "tests/gphoto/keepgphotodriversloaded.h"
@@ -10,14 +12,17 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -44,6 +49,50 @@ std::vector<std::string> Names(const CameraModeEntry* items, int count)
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
         names.emplace_back(items[i].name);
+    }
+    return names;
+}
+
+// The names a shared object exports: the defined global, weak and unique symbols of its dynamic
+// symbol table.
+std::vector<std::string> ExportedSymbols(const fs::path& path)
+{
+    const std::vector<uint8_t> file = ReadBytes(path);
+    const auto read = [&file](auto& record, uint64_t at) {
+        if (at > file.size() || file.size() - at < sizeof(record)) {
+            return false;
+        }
+        std::memcpy(&record, file.data() + at, sizeof(record));
+        return true;
+    };
+    std::vector<std::string> names;
+    Elf64_Ehdr header{};
+    if (!read(header, 0) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) {
+        ADD_FAILURE() << path << " is no 64-bit ELF file";
+        return names;
+    }
+    for (uint16_t i = 0; i < header.e_shnum; ++i) {
+        Elf64_Shdr table{};
+        Elf64_Shdr strings{};
+        if (!read(table, header.e_shoff + uint64_t(i) * header.e_shentsize) || table.sh_type != SHT_DYNSYM ||
+            !read(strings, header.e_shoff + uint64_t(table.sh_link) * header.e_shentsize)) {
+            continue;
+        }
+        for (uint64_t at = sizeof(Elf64_Sym); at + sizeof(Elf64_Sym) <= table.sh_size; at += sizeof(Elf64_Sym)) {
+            Elf64_Sym symbol{};
+            if (!read(symbol, table.sh_offset + at) || symbol.st_shndx == SHN_UNDEF) {
+                continue;
+            }
+            const unsigned bind = ELF64_ST_BIND(symbol.st_info);
+            if (bind != STB_GLOBAL && bind != STB_WEAK && bind != STB_GNU_UNIQUE) {
+                continue;
+            }
+            const uint64_t name = strings.sh_offset + symbol.st_name;
+            if (name < file.size()) {
+                names.emplace_back(reinterpret_cast<const char*>(file.data() + name),
+                                   strnlen(reinterpret_cast<const char*>(file.data() + name), file.size() - name));
+            }
+        }
     }
     return names;
 }
@@ -297,17 +346,83 @@ TEST_F(GphotoHostTest, EachCameraFaultAnswersZeroInTime)
     EXPECT_FALSE(fs::exists(m_home / "captures" / "IMG_001.jpg"));
 }
 
+// The program finds the module's one entry by name; nothing else of it may clash with the
+// program's own symbols or another module's.
+TEST(GphotoModuleFile, ExportsOnlyItsEntryPoint)
+{
+    EXPECT_EQ(ExportedSymbols(GetProgramFolder() + "NkCam/D7500/Type0021.md3"),
+              std::vector<std::string>{"MAIDEntryPoint"});
+}
+
+// Each entry of the white-balance list either sets what it names and answers 1, or changes
+// nothing and answers 0: the camera offers no fluorescent lamp type, so the fluorescent entries
+// cannot be set.
+TEST_F(GphotoHostTest, EachWhiteBalanceEntrySetsWhatItNamesOrNothing)
+{
+    Open();
+    CameraModeEntry* items = nullptr;
+    int count = 0;
+    ASSERT_EQ(Lib().Call(&CCameraLibrary::DVT_GetWBModeList, &items, &count, static_cast<int*>(nullptr)), 1);
+    std::vector<std::pair<std::string, int>> entries;
+    for (int i = 0; i < count; ++i) {
+        entries.emplace_back(items[i].name, items[i].value);
+    }
+    Lib().Call(&CCameraLibrary::DVT_DeleteSetModeList, &items);
+    ASSERT_EQ(entries.size(), 12u);
+    const std::map<std::string, int64_t> settable = {{"Auto", 2},      {"3000K", 6},       {"5200K", 4},
+                                                     {"5400K", 7},     {"6000K", 0x8010},  {"8000K", 0x8011},
+                                                     {"Manual", 0x8013}};
+    for (const auto& [name, value] : entries) {
+        SCOPED_TRACE(name);
+        const int64_t before = m_camera.Value(T::kWhiteBalance);
+        const int result = Lib().Call(&CCameraLibrary::DVT_SetWBMode, value);
+        const auto kind = settable.find(name);
+        if (kind != settable.end()) {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(m_camera.Value(T::kWhiteBalance), kind->second);
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(m_camera.Value(T::kWhiteBalance), before);
+        }
+    }
+}
+
+// A RAW + JPEG shot that brings only one of its files fails and leaves neither a file nor a name.
+TEST_F(GphotoHostTest, RawAndJpegShotWithOneFileLeavesNoFileAndNoName)
+{
+    Open();
+    PtpCameraFaults faults;
+    faults.firstFileOnly = true;
+    m_camera.SetFaults(faults);
+    const std::u16string folder = Wide((m_home / "captures").string());
+    char16_t jpeg[260] = {};
+    char16_t raw[260] = {};
+    EXPECT_EQ(Lib().Call(&CCameraLibrary::DVT_CaptureImage, folder.c_str(), static_cast<int>(CaptureRawJpegFine), jpeg,
+                         260, raw, 260),
+              0);
+    EXPECT_EQ(jpeg[0], u'\0');
+    EXPECT_EQ(raw[0], u'\0');
+    EXPECT_TRUE(fs::is_empty(m_home / "captures"));
+}
+
 // The module of another model does not take the D7500 it finds at the port; without a port the
 // module looks for its model among the cameras libgphoto2 detects, and there are none here.
+// Each time the module tells the program why.
 TEST_F(GphotoHostTest, AnotherModelsModuleFindsNoCamera)
 {
+    TakeDeviceFailure();
     EXPECT_EQ(Lib().Call(&CCameraLibrary::DVT_OpenDevice, static_cast<int>(CameraD5100)), 0);
     EXPECT_EQ(m_camera.ChannelsOpened(), 2);
+    const std::string wrong = TakeDeviceFailure();
+    EXPECT_EQ(wrong.rfind("Wrong model: the camera at ptpip:127.0.88.1:", 0), 0u) << wrong;
+    EXPECT_NE(wrong.find(" is a D7500, not a D5100."), std::string::npos) << wrong;
     EXPECT_EQ(Lib().Call(&CCameraLibrary::DVT_OpenDevice, static_cast<int>(CameraD7500)), 1);
+    EXPECT_EQ(TakeDeviceFailure(), "");
     EXPECT_EQ(Lib().Call(&CCameraLibrary::DVT_CloseDevice), 1);
     unsetenv("QUILVANE_CAMERA_PORT");
     EXPECT_EQ(Lib().Call(&CCameraLibrary::DVT_OpenDevice, static_cast<int>(CameraD7500)), 0);
     EXPECT_EQ(m_camera.ChannelsOpened(), 4);
+    EXPECT_EQ(TakeDeviceFailure().rfind("No camera: no D7500 found", 0), 0u);
 }
 
 }  // namespace

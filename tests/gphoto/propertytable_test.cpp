@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 using T = GphotoPropertyTable;
 
@@ -122,4 +124,29 @@ TEST(GphotoPropertyTable, EveryCapabilityHasOneProperty)
     }
     EXPECT_EQ(T::ForCapability(maid::kCapLockCamera), nullptr);
     EXPECT_EQ(T::GphotoModelName("D7500"), "Nikon DSC D7500");
+}
+
+// libgphoto2 holds a range widget's value as a float: one that no 64-bit integer holds is
+// refused, not cast.
+TEST(GphotoPropertyTable, RangeValuesOutsideA64BitIntegerAreRefused)
+{
+    const struct {
+        double value;
+        std::optional<std::string> text;
+    } cases[] = {
+        {1000.0, "1000"},
+        {-1.5, "-1"},
+        {4.0e18, "4000000000000000000"},
+        {-9223372036854775808.0, "-9223372036854775808"},
+        {9.2234e18, std::nullopt},
+        {1.0e30, std::nullopt},
+        {-1.0e19, std::nullopt},
+        {std::nan(""), std::nullopt},
+        {INFINITY, std::nullopt},
+        {-INFINITY, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(T::RangeValueText(c.value), c.text);
+    }
 }

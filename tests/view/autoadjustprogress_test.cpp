@@ -168,6 +168,29 @@ TEST(AutoAdjustProgress, FinishWaitsForASlowWorkerBeforeTheRestoreQuestion)
     BeforeAdjustmentStore().clear();
 }
 
+// A display that cannot be read: the message says which one and why, on a line of its own under
+// the code's text.
+TEST(AutoAdjustProgress, DisplayFailureNamesTheDisplayUnderTheMessage)
+{
+    AdjustWall wall(5, 1, "127.0.102.9");
+    tagTilingInfo tiling{};
+    tiling.enable = 1;
+    tiling.position = 1;
+    wall.devices[0]->SetTilingInfo(&tiling);
+    wall.RefuseCommand(0, "QPC", "BLT");
+    CAutoAdjustment adjustment;
+    adjustment.SetSelectedDisplays(wall.devices);
+    adjustment.SetWorkFolder(wall.folder / "WorkTemp/");
+    ProgressHost host(adjustment);
+    host.wizard.show();
+    ASSERT_TRUE(PumpUntil([&] { return !adjustment.IsWorkerRunning() && !host.shown.empty(); }));
+    const QStringList lines = host.shown.front().text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], UiTextByKey("Error.FailAutoAdjustment") + ": -126");
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("(127.0.102.9"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("backlight could not be read"))) << lines[1].toStdString();
+}
+
 TEST(AutoAdjustProgress, CloseAfterTheWorkerEndedAsksNothingAndTheCancelQuestionStopsARun)
 {
     AdjustWall wall(5, 1, "127.0.102.5");

@@ -184,6 +184,8 @@ TEST_F(SubCalibrationPanelTest, FreshPageAndMeterChoice)
     m_factory.SetDetached(SensorTypeCA410);
     QTest::mouseClick(Item<QPushButton>(CSubCalibrationPanel::kConnectId), Qt::LeftButton);
     EXPECT_TRUE(ShownContaining(Text("Error.FailConnect_Sensor")));
+    // The back-end's reason follows on a line of its own.
+    EXPECT_TRUE(ShownContaining("\nNo instrument: no simulated meter is attached."));
 }
 
 TEST_F(SubCalibrationPanelTest, ReadingWithoutTemperatureShowsDashes)

@@ -2,6 +2,7 @@
 
 #include "platform/camera/gphoto2/gphotopropertytable.h"
 #include "platform/camera/maidobjectlist.h"
+#include "platform/devicefailure.h"
 
 #include <gphoto2/gphoto2.h>
 
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -349,6 +351,26 @@ int32_t GphotoCameraModule::Close(Object& object)
     return kResultOk;
 }
 
+// The device node of a USB port path "usb:BBB,DDD"; empty for any other port.
+static std::string UsbDeviceNode(const std::string& port)
+{
+    unsigned bus = 0;
+    unsigned device = 0;
+    char end = 0;
+    if (std::sscanf(port.c_str(), "usb:%3u,%3u%c", &bus, &device, &end) != 2) {
+        return {};
+    }
+    char node[32];
+    std::snprintf(node, sizeof(node), "/dev/bus/usb/%03u/%03u", bus, device);
+    return node;
+}
+
+void GphotoCameraModule::Fail(const std::string& reason)
+{
+    Trace("%s", reason.c_str());
+    ReportDeviceFailure(reason);
+}
+
 std::optional<std::string> GphotoCameraModule::FindCameraPort(bool& ptpip)
 {
     if (const char* port = std::getenv(kPortVariable); port != nullptr && *port != '\0') {
@@ -359,6 +381,7 @@ std::optional<std::string> GphotoCameraModule::FindCameraPort(bool& ptpip)
     CameraList* list = nullptr;
     gp_list_new(&list);
     std::optional<std::string> found;
+    std::string others;
     if (gp_camera_autodetect(list, m_context) >= GP_OK) {
         const std::string wanted = GphotoPropertyTable::GphotoModelName(m_model);
         for (int i = 0; i < gp_list_count(list) && !found; ++i) {
@@ -368,10 +391,17 @@ std::optional<std::string> GphotoCameraModule::FindCameraPort(bool& ptpip)
             gp_list_get_value(list, i, &value);
             if (name != nullptr && value != nullptr && wanted == name) {
                 found = value;
+            } else if (name != nullptr) {
+                others += (others.empty() ? "" : ", ") + std::string(name);
             }
         }
     }
     gp_list_free(list);
+    if (!found && !others.empty()) {
+        Fail("Wrong model: libgphoto2 finds " + others + ", no " + m_model + ".");
+    } else if (!found) {
+        Fail("No camera: no " + m_model + " found (not connected by USB, switched off, asleep or not in PTP mode).");
+    }
     return found;
 }
 
@@ -390,7 +420,6 @@ bool GphotoCameraModule::OpenCamera()
     bool ptpip = false;
     const std::optional<std::string> port = FindCameraPort(ptpip);
     if (!port) {
-        Trace("no %s found", m_model.c_str());
         return false;
     }
     CameraAbilitiesList* abilitiesList = nullptr;
@@ -398,6 +427,7 @@ bool GphotoCameraModule::OpenCamera()
     gp_abilities_list_new(&abilitiesList);
     gp_port_info_list_new(&ports);
     bool ready = false;
+    int initialised = GP_ERROR;
     if (gp_abilities_list_load(abilitiesList, m_context) >= GP_OK && gp_port_info_list_load(ports) >= GP_OK) {
         const std::string model = ptpip ? kPtpIpModel : GphotoPropertyTable::GphotoModelName(m_model);
         const int modelIndex = gp_abilities_list_lookup_model(abilitiesList, model.c_str());
@@ -410,13 +440,25 @@ bool GphotoCameraModule::OpenCamera()
             gp_port_info_list_get_info(ports, portIndex, &portInfo) >= GP_OK &&
             gp_camera_set_port_info(m_camera, portInfo) >= GP_OK) {
             const StandardInputGuard guard;
-            ready = gp_camera_init(m_camera, m_context) >= GP_OK;
+            initialised = gp_camera_init(m_camera, m_context);
+            ready = initialised >= GP_OK;
         }
     }
     gp_abilities_list_free(abilitiesList);
     gp_port_info_list_free(ports);
     if (!ready) {
-        Trace("camera at %s does not open", port->c_str());
+        const std::string node = UsbDeviceNode(*port);
+        if (!node.empty() && ::access(node.c_str(), R_OK | W_OK) != 0 && errno == EACCES) {
+            Fail("No USB access: this user may not open " + node + " (the " + m_model +
+                 "); join the group plugdev, or log in at the computer's own desktop.");
+        } else if (initialised == GP_ERROR_IO_USB_CLAIM || initialised == GP_ERROR_IO_LOCK ||
+                   initialised == GP_ERROR_CAMERA_BUSY) {
+            Fail("Camera busy: another program holds the " + m_model +
+                 " (often the desktop's gvfs camera monitor); unmount it or close that program.");
+        } else {
+            Fail("The " + m_model + " at " + *port + " does not open (libgphoto2: " + gp_result_as_string(initialised) +
+                 ").");
+        }
         CloseCamera();
         return false;
     }
@@ -425,7 +467,8 @@ bool GphotoCameraModule::OpenCamera()
     const char* name = nullptr;
     if (gp_camera_get_single_config(m_camera, "cameramodel", &widget, m_context) < GP_OK ||
         gp_widget_get_value(widget, &name) < GP_OK || name == nullptr || Lower(name) != Lower(m_model)) {
-        Trace("camera at %s is a %s, not a %s", port->c_str(), name != nullptr ? name : "?", m_model.c_str());
+        Fail("Wrong model: the camera at " + *port + " is a " + (name != nullptr ? name : "camera of no model") +
+             ", not a " + m_model + ".");
         if (widget != nullptr) {
             gp_widget_free(widget);
         }
@@ -524,7 +567,13 @@ std::optional<GphotoCameraModule::RawState> GphotoCameraModule::ReadRaw(const st
     } else if (type == GP_WIDGET_RANGE) {
         float value = 0;
         gp_widget_get_value(widget, &value);
-        state.current = std::to_string(static_cast<long long>(value));
+        const std::optional<std::string> text = GphotoPropertyTable::RangeValueText(value);
+        if (!text) {
+            Trace("%s: range value out of reach", name.c_str());
+            gp_widget_free(widget);
+            return std::nullopt;
+        }
+        state.current = *text;
     }
     gp_widget_free(widget);
     return state;
@@ -728,13 +777,25 @@ int32_t GphotoCameraModule::Set(Object& object, uint32_t id, uint32_t dataType, 
             return kResultOk;
         }
         return WriteRaw("controlmode", "1") ? kResultOk : kResultFailed;
-    case kCapWhiteBalanceSubValue:
-        // Only the plain white-balance kinds are known; no fluorescent-type property is.
-        if (dataType != kDataUnsigned || data != 0) {
-            return kResultFailed;
+    case kCapWhiteBalanceSubValue: {
+        // The sub-value follows the white-balance kind it belongs to. The camera offers no
+        // fluorescent lamp type to write, so a lamp type cannot be chosen: rather than leave the
+        // camera on some fluorescent light nobody asked for, the kind goes back to what it was.
+        const std::optional<RawState> kind = ReadRaw(WidgetName(GphotoPropertyTable::kWhiteBalance));
+        const bool fluorescent =
+            kind && GphotoPropertyTable::Text(GphotoPropertyTable::kWhiteBalance, kind->current, m_model) ==
+                        "Fluorescent";
+        if (dataType == kDataUnsigned && data == 0 && !fluorescent) {
+            Trace("white-balance sub-value 0: nothing to set");
+            return kResultOk;
         }
-        Trace("white-balance sub-value 0: nothing to set");
-        return kResultOk;
+        Trace("white-balance sub-value %ld refused", static_cast<long>(data));
+        if (m_whiteBalanceBefore && kind && kind->current != *m_whiteBalanceBefore) {
+            WriteRaw(WidgetName(GphotoPropertyTable::kWhiteBalance), *m_whiteBalanceBefore);
+        }
+        m_whiteBalanceBefore.reset();
+        return kResultFailed;
+    }
     default:
         break;
     }
@@ -775,7 +836,19 @@ int32_t GphotoCameraModule::Set(Object& object, uint32_t id, uint32_t dataType, 
     if (!raw) {
         return kResultFailed;
     }
-    return WriteRaw(widget, *raw) ? kResultOk : kResultFailed;
+    std::optional<std::string> before;
+    if (id == kCapWhiteBalance) {
+        if (const std::optional<RawState> state = ReadRaw(widget)) {
+            before = state->current;
+        }
+    }
+    if (!WriteRaw(widget, *raw)) {
+        return kResultFailed;
+    }
+    if (id == kCapWhiteBalance) {
+        m_whiteBalanceBefore = before;
+    }
+    return kResultOk;
 }
 
 int32_t GphotoCameraModule::Start(Object& object, uint32_t id)
@@ -830,10 +903,14 @@ void GphotoCameraModule::Capture()
             break;
         }
     }
-    if (files > 0) {
-        if (Object* source = Source()) {
-            SendEvent(source->event, kEventAddChild);
-        }
+    if (files < expected) {
+        // A shot that lacks one of its files is no shot: none of its files is offered, so the
+        // caller keeps no half of it.
+        m_items.resize(m_items.size() - files);
+        return;
+    }
+    if (Object* source = Source()) {
+        SendEvent(source->event, kEventAddChild);
     }
 }
 

@@ -91,6 +91,8 @@ private:
     void AddItem(const std::string& folder, const std::string& name);
     void Transfer(maid::ObjectRecord* record);
     void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Why the camera cannot be used: into libgphoto2's debug log and to the program.
+    void Fail(const std::string& reason);
 
     std::recursive_mutex m_mutex;
     std::string m_model;
@@ -101,4 +103,7 @@ private:
     std::vector<Item> m_items;
     uint32_t m_nextItemId = 0x1000;
     std::vector<std::function<void()>> m_pending;
+    // The camera's white-balance kind before the last white-balance write, put back when the
+    // sub-value that must follow it is refused.
+    std::optional<std::string> m_whiteBalanceBefore;
 };

@@ -336,3 +336,14 @@ std::string GphotoPropertyTable::GphotoModelName(const std::string& model)
 {
     return "Nikon DSC " + model;
 }
+
+std::optional<std::string> GphotoPropertyTable::RangeValueText(double value)
+{
+    // 2^63 is exactly representable; every double below it (and at or above -2^63) truncates into
+    // a long long.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!std::isfinite(value) || value >= kLimit || value < -kLimit) {
+        return std::nullopt;
+    }
+    return std::to_string(static_cast<long long>(value));
+}

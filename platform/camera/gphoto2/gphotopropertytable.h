@@ -70,6 +70,10 @@ public:
     // Exposure status in EV of the camera's exposure indicator (sixths of a stop).
     static double StatusEv(int64_t raw);
 
+    // The decimal text of a range widget's value (libgphoto2 holds it as a float), truncated
+    // towards zero; none when it is not finite or does not fit a 64-bit integer.
+    static std::optional<std::string> RangeValueText(double value);
+
     // libgphoto2's model name of a module folder ("D7500" -> "Nikon DSC D7500").
     static std::string GphotoModelName(const std::string& model);
 };

@@ -1,5 +1,7 @@
 #include "platform/meters/argyll/argylli1prolibrary.h"
 
+#include "platform/devicefailure.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -45,12 +47,20 @@ int CArgyllI1ProLibrary::GetDevices(I1_DeviceHandle** devices, int* count)
     if (!m_session) {
         m_devices.clear();
         CSpotreadSession lister(m_program, m_bounds);
+        std::string others;
         for (const SpotreadPort& port : lister.ListPorts()) {
             if (IsI1Pro(port.name)) {
                 m_devices.push_back(HandleOf(port.number));
+            } else {
+                others += (others.empty() ? "" : ", ") + port.name;
             }
         }
         m_log = lister.Log();
+        if (m_devices.empty()) {
+            NoteDeviceFailure(others.empty() ? "No instrument: spotread finds no meter (i1Pro not plugged in, or no "
+                                               "access to its USB device: join the group colord)."
+                                             : "Wrong model: spotread finds " + others + ", no i1Pro.");
+        }
     }
     *devices = m_devices.data();
     *count = static_cast<int>(m_devices.size());
@@ -72,6 +82,8 @@ int CArgyllI1ProLibrary::OpenDevice(I1_DeviceHandle device)
     m_log = m_session->Log();
     if (!opened) {
         m_session.reset();
+        NoteDeviceFailure("Meter busy or gone: spotread could not open the i1Pro (close other programs that use it, "
+                          "re-plug it).");
         return kI1ErrorNoDevice;
     }
     m_openDevice = device;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -129,6 +130,17 @@ struct EndToEnd {
                 ends.push_back(p);
         return ends;
     }
+    // The brightest panel's white against the dimmest's, in luminance.
+    double Spread() const
+    {
+        double dimmest = 1e9;
+        double brightest = 0.0;
+        for (size_t i = 0; i < scene.Panels().size(); ++i) {
+            dimmest = std::min(dimmest, Luminance(scene.PanelWhite(i)));
+            brightest = std::max(brightest, Luminance(scene.PanelWhite(i)));
+        }
+        return brightest / dimmest;
+    }
     // Every panel showing white within 3 % of the others in luminance and per channel.
     void ExpectBalanced() const
     {
@@ -170,10 +182,25 @@ TEST(AdjustmentEndToEnd, TwoByTwoWallConvergesWithinThreePercent)
     const int hdmi = start + 1;
     adjustment.SetCopyToInputs({hdmi});
     wall.StartTraceLog();
+    const double before = run.Spread();
     adjustment.Run();
     const std::string trace = wall.TraceLog();
     EXPECT_NE(trace.find("|Adjust Camera Exposure|"), std::string::npos);
     EXPECT_EQ(trace.find("|Failed"), std::string::npos);
+    // Every step logs one line per display.
+    const auto passes = [&trace](const std::string& text) {
+        size_t lines = 0;
+        for (size_t at = trace.find(text); at != std::string::npos; at = trace.find(text, at + 1))
+            ++lines;
+        return lines / 4;
+    };
+    const size_t backlightPasses = passes("|Analyze Backlight.|");
+    const size_t whitePasses = passes("|Analyze White Blance.|");
+    std::printf("[ passes   ] simulated camera: %zu backlight + %zu white-balance passes; brightest/dimmest white "
+                "%.3f before, %.3f after\n",
+                backlightPasses, whitePasses, before, run.Spread());
+    EXPECT_GE(backlightPasses, 1U);
+    EXPECT_GE(whitePasses, 1U);
 
     std::vector<int> progress;
     for (const auto& p : run.sink.posted)
@@ -248,3 +275,4 @@ TEST(AdjustmentEndToEnd, FirstGenerationChainConvergesOnThePcWhite)
     EXPECT_FALSE(run.scene.PcWhiteShown());
     run.ExpectBalanced();
 }
+

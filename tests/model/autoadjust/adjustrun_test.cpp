@@ -334,6 +334,9 @@ TEST(AdjustmentRun, AreasNotFoundRestoresWithoutBacklightOrGainWrites)
     };
     f.adjustment.Run();
     EXPECT_EQ(f.sink.Reports(), std::vector<int>{-118});
+    // The first white image shows nothing: its display is named.
+    EXPECT_NE(f.adjustment.GetFailureDetail().find("(127.0.137.1"), std::string::npos);
+    EXPECT_NE(f.adjustment.GetFailureDetail().find("white0.jpg"), std::string::npos);
     EXPECT_TRUE(f.Exists("E_LastFolder"));
     for (size_t i = 0; i < 4; ++i) {
         const Frames frames = f.wall.Take(i);
@@ -348,12 +351,63 @@ TEST(AdjustmentRun, AreasNotFoundRestoresWithoutBacklightOrGainWrites)
 TEST(AdjustmentRun, FailedTargetReadEndsWith126BeforeAnyStartValue)
 {
     RunFixture f;
+    f.wall.StartTraceLog();
     f.wall.RefuseCommand(2, "QPC", "BLT");
     f.adjustment.Run();
     EXPECT_EQ(f.sink.Reports(), std::vector<int>{-126});
     EXPECT_TRUE(f.camera.State().calls.empty() ||
                 std::none_of(f.camera.State().calls.begin(), f.camera.State().calls.end(),
                              [](const std::string& c) { return c.rfind("DVT_CaptureImage", 0) == 0; }));
+    // The message and the log say which display and why.
+    const std::string detail = f.adjustment.GetFailureDetail();
+    EXPECT_NE(detail.find("(127.0.137.3"), std::string::npos) << detail;
+    EXPECT_NE(detail.find("its backlight could not be read"), std::string::npos) << detail;
+    EXPECT_NE(f.wall.TraceLog().find(detail), std::string::npos) << f.wall.TraceLog();
+}
+
+// A first-generation display that refuses the new gains stops the pass at once; the run does not
+// go on as if they had been written.
+TEST(AdjustmentRun, FirstGenerationRefusedGainWriteEndsWith126)
+{
+    RunFixture f(AdjustWall::SerialChain{63});
+    f.wall.StartTraceLog();
+    f.fbtn.State().defaultCode = 3006;
+    f.answer = 0;
+    f.sink.onPost = [&f](uint32_t message, intptr_t wParam, intptr_t lParam) {
+        if (message == WM_AUTOADJUST_STATUS && wParam == 0 && lParam == 70)
+            f.wall.Display(3).SetBinaryHandler(0x56, [](SimDisplayState&, const SimBinaryRequest&) {
+                return SimBinaryResult{false, {}, 1};
+            });
+        if (message == WM_AUTOADJUST_STATUS && wParam == 2) {
+            f.questions.push_back(int(lParam));
+            f.adjustment.SetUserReply(f.answer);
+        }
+    };
+    f.adjustment.Run();
+    EXPECT_EQ(f.sink.Reports(), std::vector<int>{-126});
+    EXPECT_EQ(f.fbtn.State().calls.size(), 1U);
+    const std::string detail = f.adjustment.GetFailureDetail();
+    EXPECT_NE(detail.find("(ID 4)"), std::string::npos) << detail;
+    EXPECT_NE(detail.find("it refused the gains"), std::string::npos) << detail;
+    EXPECT_NE(f.wall.TraceLog().find(detail), std::string::npos);
+}
+
+// The library must not work from the values of an older run: a before-file that cannot be written
+// stops the run before the first pass changes a display.
+TEST(AdjustmentRun, UnwritableBeforeFileEndsBeforeTheFirstPass)
+{
+    RunFixture f;
+    f.sink.onPost = [&f](uint32_t message, intptr_t wParam, intptr_t lParam) {
+        // Runs as root in CI, where no permission bit stops a write: a folder in the file's place
+        // does.
+        if (message == WM_AUTOADJUST_STATUS && wParam == 0 && lParam == 50)
+            std::filesystem::create_directories(f.Work("TempFolder/Before_PV.dat/x"));
+    };
+    f.adjustment.Run();
+    EXPECT_EQ(f.sink.Reports(), std::vector<int>{-126});
+    EXPECT_TRUE(f.parvel.State().calls.empty());
+    EXPECT_NE(f.adjustment.GetFailureDetail().find("Before_PV.dat could not be written"), std::string::npos)
+        << f.adjustment.GetFailureDetail();
 }
 
 TEST(AdjustmentRun, RunsAsAThreadReportingThroughTheSink)

@@ -4,10 +4,15 @@
 #include "model/calibrationspyder4control.h"
 #include "model/calibrationspyderxcontrol.h"
 #include "platform/meters/argyll/argylli1prolibrary.h"
+#include "platform/devicefailure.h"
 #include "platform/meters/argyllbackend.h"
+#include "platform/meters/spyderentries.h"
+#include "platform/programfolder.h"
 #include "tests/platform/argyll/standinfixture.h"
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -105,6 +110,31 @@ TEST_F(ArgyllI1Pro, ListsOnlyI1ProPortsAndOpensTheFirst)
     EXPECT_EQ(I1_CloseDevice(devices[0]), 0);
     EXPECT_EQ(StandInRuns(), 2u);
     EXPECT_TRUE(NoChildLeft());
+}
+
+// Without an i1Pro among the ports the library tells the program why.
+TEST_F(ArgyllI1Pro, NoI1ProNamesTheReason)
+{
+    const struct {
+        const char* fault;
+        std::vector<std::string> ports;
+        const char* reason;
+    } cases[] = {
+        {"no-ports", {}, "No instrument: spotread finds no meter (i1Pro not plugged in"},
+        {"", {"usb:/bus2/dev7/ (Datacolor SpyderX)"}, "Wrong model: spotread finds Datacolor SpyderX, no i1Pro."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        SetFault(c.fault);
+        SetPorts(c.ports);
+        TakeDeviceFailure();
+        I1_DeviceHandle* devices = nullptr;
+        int count = -1;
+        ASSERT_EQ(I1_GetDevices(&devices, &count), 0);
+        EXPECT_EQ(count, 0);
+        const std::string reason = TakeDeviceFailure();
+        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+    }
 }
 
 TEST_F(ArgyllI1Pro, CalibrationAskedForAtOpenIsAnsweredByZeroCalibration)
@@ -212,11 +242,21 @@ TEST_F(ArgyllSpyder, SpyderXCalibratesBlackWhileConnectingAndReadsOnce)
 
 TEST_F(ArgyllSpyder, AbsentModelOrSpotreadGoneFailsAndLeavesNoChild)
 {
+    TakeDeviceFailure();
     SetPorts({"usb:/bus1/dev5/ (Datacolor Spyder4)"});
     {
         CCalibrationSpyderXControl other(SensorTypeSpyderX);
         EXPECT_EQ(other.Open(), -1);
     }
+    // Each failure tells the program why.
+    EXPECT_EQ(TakeDeviceFailure(), "Wrong model: spotread finds Datacolor Spyder4, no SpyderX.");
+    SetFault("no-ports");
+    {
+        CCalibrationSpyderXControl none(SensorTypeSpyderX);
+        EXPECT_EQ(none.Open(), -1);
+    }
+    const std::string none = TakeDeviceFailure();
+    EXPECT_EQ(none.rfind("No instrument: spotread finds no meter", 0), 0u) << none;
     // A SpyderX whose black calibration fails does not connect.
     SetPorts({"usb:/bus2/dev7/ (Datacolor SpyderX)"});
     SetFault("calibration-fails");
@@ -225,6 +265,7 @@ TEST_F(ArgyllSpyder, AbsentModelOrSpotreadGoneFailsAndLeavesNoChild)
         EXPECT_EQ(x.Open(), -1);
         EXPECT_TRUE(NoChildLeft());
     }
+    EXPECT_EQ(TakeDeviceFailure(), "The SpyderX did not calibrate black: keep its sensor covered while it connects.");
     SetPorts({"usb:/bus1/dev5/ (Datacolor Spyder4)"});
     SetFault("exit-mid-session");
     CCalibrationSpyder4Control meter(SensorTypeSpyder4);
@@ -233,6 +274,43 @@ TEST_F(ArgyllSpyder, AbsentModelOrSpotreadGoneFailsAndLeavesNoChild)
     EXPECT_EQ(meter.Measure(&m), -1);
     EXPECT_TRUE(NoChildLeft());
     EXPECT_EQ(meter.Close(), 0);
+}
+
+// The bridge's entries hand a reading out in thousandths in an int: what does not fit, and what no
+// meter reads (negative, not finite), is a failed reading, never a wrapped number.
+TEST_F(ArgyllSpyder, ReadingsThatDoNotFitOrAreNegativeFail)
+{
+    void* bridge = dlopen((GetProgramFolder() + kSpyder4Folder + kSpyderLibrary).c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(bridge, nullptr) << dlerror();
+    const auto startup = reinterpret_cast<SpyderStartupFunction>(dlsym(bridge, "DC_Startup"));
+    const auto read = reinterpret_cast<SpyderGetXyzFunction>(dlsym(bridge, "DC_GetXYZ"));
+    const auto shutdown = reinterpret_cast<SpyderShutdownFunction>(dlsym(bridge, "DC_Shutdown"));
+    ASSERT_TRUE(startup != nullptr && read != nullptr && shutdown != nullptr);
+    SetPorts({"usb:/bus1/dev5/ (Datacolor Spyder4)"});
+    const struct {
+        SimXyz reading;
+        uint8_t result;
+        int x;
+    } cases[] = {
+        {{3000000.0, 1.0, 1.0}, 0, 0},
+        {{1.0, -5.0, 1.0}, 0, 0},
+        {{1.0, 1.0, 1.0e300}, 0, 0},
+        {{2147483.0, 0.0, 1.0}, 1, 2147483000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reading.X);
+        SetReadings({c.reading});
+        uint8_t block[kSpyderStartupBlockSize] = {};
+        ASSERT_EQ(startup(block, 0x400), 1);
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        EXPECT_EQ(read(100, &x, &y, &z), c.result);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(shutdown(), 1);
+    }
+    dlclose(bridge);
+    EXPECT_TRUE(NoChildLeft());
 }
 
 using ArgyllStartup = StandInSpotread;

@@ -62,7 +62,10 @@ TEST(AutoAdjustCameraConnection, ModelsAreTriedNewestFirstAndAMissingLibraryIsNo
     EXPECT_EQ(CallsOf(fake.State(), "DVT_OpenDevice"),
               (std::vector<std::string>{"DVT_OpenDevice 4", "DVT_OpenDevice 3", "DVT_OpenDevice 2", "DVT_OpenDevice 1",
                                         "DVT_OpenDevice 0"}));
-    EXPECT_EQ(page->StatusText(), UiTextByKey("AutoAdjust.CameraConnection.LogNotFoundCamera"));
+    // The reason of the last model tried follows on a line of its own, in the status and the log.
+    EXPECT_EQ(page->StatusText(), UiTextByKey("AutoAdjust.CameraConnection.LogNotFoundCamera") +
+                                      "\nNo camera: no camera of model 0 found.");
+    EXPECT_NE(wall.TraceLog().find("|No camera: no camera of model 0 found.|"), std::string::npos) << wall.TraceLog();
     EXPECT_FALSE(next->isEnabled());
 
     // A camera that answers: its text, locked, configured; a second press closes it first.

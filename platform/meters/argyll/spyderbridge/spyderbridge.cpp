@@ -2,14 +2,18 @@
 // generic LCD display type ("-y l"): the maker's own types need data its oeminst tool extracts from
 // the maker's installer, which is not ours to ship.
 
+#include "platform/devicefailure.h"
 #include "platform/meters/argyll/spotreadsession.h"
 #include "platform/meters/spyderentries.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #define BRIDGE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -43,15 +47,31 @@ uint8_t Startup(const uint8_t* block, int value, bool blackCalibration)
         return 1;
     }
     g_session = std::make_unique<CSpotreadSession>(SpotreadProgram::FromEnvironment(), SpotreadBounds{});
-    for (const SpotreadPort& port : g_session->ListPorts()) {
+    const std::vector<SpotreadPort> ports = g_session->ListPorts();
+    std::string others;
+    for (const SpotreadPort& port : ports) {
         if (port.name.find(model) == std::string::npos) {
+            others += (others.empty() ? "" : ", ") + port.name;
             continue;
         }
         // SpyderX reads black while connecting, its sensor still covered.
-        if (g_session->Open(port.number, {"-y", "l"}) && (!blackCalibration || g_session->Calibrate())) {
+        if (!g_session->Open(port.number, {"-y", "l"})) {
+            ReportDeviceFailure(std::string("Meter busy or gone: spotread could not open the ") + model + " at " +
+                                port.path + " (close other programs that use it, re-plug it).");
+        } else if (blackCalibration && !g_session->Calibrate()) {
+            ReportDeviceFailure(std::string("The ") + model +
+                                " did not calibrate black: keep its sensor covered while it connects.");
+        } else {
             return 1;
         }
-        break;
+        g_session.reset();
+        return 0;
+    }
+    if (!others.empty()) {
+        ReportDeviceFailure("Wrong model: spotread finds " + others + ", no " + model + ".");
+    } else {
+        ReportDeviceFailure(std::string("No instrument: spotread finds no meter (") + model +
+                            " not plugged in, or no access to its USB device: join the group colord).");
     }
     g_session.reset();
     return 0;
@@ -63,6 +83,17 @@ uint8_t UseCalibration()
     return g_session && g_session->IsOpen() ? 1 : 0;
 }
 
+// A value in thousandths; none for what no meter reads (negative, not finite) or an int cannot
+// hold.
+std::optional<int> Thousandths(double value)
+{
+    const double scaled = std::round(value * 1000.0);
+    if (!std::isfinite(scaled) || scaled < 0.0 || scaled > static_cast<double>(std::numeric_limits<int>::max())) {
+        return std::nullopt;
+    }
+    return static_cast<int>(scaled);
+}
+
 uint8_t GetXyz(int* x, int* y, int* z)
 {
     std::lock_guard lock(g_mutex);
@@ -70,9 +101,15 @@ uint8_t GetXyz(int* x, int* y, int* z)
     if (!x || !y || !z || !g_session || !g_session->Read(xyz)) {
         return 0;
     }
-    *x = static_cast<int>(std::lround(xyz.X * 1000.0));
-    *y = static_cast<int>(std::lround(xyz.Y * 1000.0));
-    *z = static_cast<int>(std::lround(xyz.Z * 1000.0));
+    const std::optional<int> X = Thousandths(xyz.X);
+    const std::optional<int> Y = Thousandths(xyz.Y);
+    const std::optional<int> Z = Thousandths(xyz.Z);
+    if (!X || !Y || !Z) {
+        return 0;
+    }
+    *x = *X;
+    *y = *Y;
+    *z = *Z;
     return 1;
 }
 

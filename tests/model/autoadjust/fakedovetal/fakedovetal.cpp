@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/devicefailure.h"
 #include "tests/model/autoadjust/fakedovetal/fakecamera.h"
 
 namespace {
@@ -57,7 +58,14 @@ extern "C" __attribute__((visibility("default"))) FakeCameraState* FakeDovetalSt
     return &State();
 }
 
-DVT_API int DVT_OpenDevice(int model) { return Setter("DVT_OpenDevice", model); }
+DVT_API int DVT_OpenDevice(int model)
+{
+    const int result = Setter("DVT_OpenDevice", model);
+    // As the camera module does, the stand-in says why it found no camera.
+    if (result == 0)
+        ReportDeviceFailure("No camera: no camera of model " + std::to_string(model) + " found.");
+    return result;
+}
 DVT_API int DVT_CloseDevice() { return Record("DVT_CloseDevice"); }
 DVT_API int DVT_CaptureImage(const char16_t* folder, int quality, char16_t* jpegName, int jpegNameChars,
                              char16_t* rawName, int rawNameChars)
