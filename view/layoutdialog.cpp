@@ -271,16 +271,16 @@ void CLayoutDialog::OnInitialize()
     QMetaObject::invokeMethod(this, [this] { OnCancel(); }, Qt::QueuedConnection);
 }
 
+// The main panel tells the tiles of its checks and selection (WM_LAYOUT_REFRESH,
+// WM_LAYOUT_SELECTION_CHANGED) once it has made them.
 void CLayoutDialog::OnCheckAll()
 {
     PostAppMessage(m_mainPanel, WM_LAYOUT_CHECK_ALL);
-    PostAppMessage(this, WM_LAYOUT_REFRESH);
 }
 
 void CLayoutDialog::OnUncheckAll()
 {
     PostAppMessage(m_mainPanel, WM_LAYOUT_UNCHECK_ALL);
-    PostAppMessage(this, WM_LAYOUT_REFRESH);
 }
 
 bool CLayoutDialog::OnAppMessage(unsigned message, uintptr_t wParam, intptr_t lParam)
@@ -293,7 +293,6 @@ bool CLayoutDialog::OnAppMessage(unsigned message, uintptr_t wParam, intptr_t lP
         return true;
     case WM_LAYOUT_SELECT_DISPLAY:
         PostAppMessage(m_mainPanel, message, wParam, lParam);
-        PostAppMessage(this, WM_LAYOUT_SELECTION_CHANGED);
         return true;
     case WM_LAYOUT_REFRESH:
     case WM_LAYOUT_SELECTION_CHANGED:
