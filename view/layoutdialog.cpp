@@ -79,6 +79,9 @@ CLayoutDialog::CLayoutDialog(QWidget* mainPanel) : CDialogBase(kTemplateId, main
     SetControlId(m_uncheckAll, kUncheckAllId);
     if (IsMultiInputModel()) {
         m_multiInput = new CMultiInputPanel(this);
+        // Shown with the dialog, the page would initialise before the dialog has read the
+        // current display's multi-input settings; the mode decides when it shows.
+        m_multiInput->hide();
     }
     connect(m_apply, &QPushButton::clicked, this, [this] { OnApply(); });
     connect(m_initialize, &QPushButton::clicked, this, [this] { OnInitialize(); });

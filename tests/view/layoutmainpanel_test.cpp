@@ -11,6 +11,7 @@
 #include "view/layoutdialog.h"
 #include "view/layoutitem.h"
 #include "view/layoutpanel.h"
+#include "view/multiinputpanel.h"
 #include "view/subcolormatchingcorrinpanel.h"
 
 #include <QApplication>
@@ -194,6 +195,14 @@ TEST_F(LayoutMainPanelTest, TilesFollowTheMainPanelsTicksAllOnAndAllOff)
     ASSERT_TRUE(UserClick(Button(main, CMainControlPanel::kAllOnId)));
     EXPECT_TRUE(ProcessEventsUntil([&] { return TileTicks(dialog) == std::vector<bool>{true, true, true}; }));
 
+    // The window's own Uncheck All and Check All go through the main panel and come back.
+    ASSERT_TRUE(UserClick(dialog->GetDlgItemAs<QPushButton>(CLayoutDialog::kUncheckAllId)));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return TileTicks(dialog) == std::vector<bool>{true, false, false}; }));
+    EXPECT_EQ(main->DisplayList()->GetCheck(1), Qt::Unchecked);
+    ASSERT_TRUE(UserClick(dialog->GetDlgItemAs<QPushButton>(CLayoutDialog::kCheckAllId)));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return TileTicks(dialog) == std::vector<bool>{true, true, true}; }));
+    EXPECT_EQ(main->DisplayList()->GetCheck(1), Qt::Checked);
+
     // Selecting another display in the main panel moves the tiles' selection with it.
     ASSERT_TRUE(UserClickRow(main->DisplayList(), 1));
     ASSERT_TRUE(ProcessEventsUntil([&] { return main->CurrentListIndex() == 1; }));
@@ -332,5 +341,40 @@ TEST_F(LayoutMainPanelTest, SelectingADisplayReadsItsTilingForTheAspectCombo)
     SettleEvents();
     ASSERT_TRUE(devices.GetDeviceAt(1)->GetTilingInfo().has_value());
     EXPECT_TRUE(aspect->isEnabled());
+    frame.close();
+}
+
+TEST_F(LayoutMainPanelTest, TheMultiInputPageFollowsTheDisplaySelectedInTheMainPanel)
+{
+    // The first display shows four inputs; the second's multi-input settings are not known yet.
+    SimWallSetup setup;
+    setup.prepare = [](size_t i, CSimDisplay& display) {
+        if (i == 0) {
+            display.UpdateState([](SimDisplayState& s) {
+                s.values["QDC:MSC"] = "14IN";
+                s.values["QDC:4IN"] = "1HM1HM2DV1PC1MAN";
+            });
+        }
+    };
+    SimWallWindowTest::StartWall(21, 2, "127.0.179.1", setup);
+    ResetLayoutDialogBounds();
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    CMainControlPanel* main = Show(frame);
+    ASSERT_TRUE(UserClick(Button(main, CMainControlPanel::kAllOnId)));
+    ASSERT_TRUE(UserClick(Button(main, CMainControlPanel::kTilingId)));
+    CLayoutDialog* dialog = nullptr;
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        dialog = qobject_cast<CLayoutDialog*>(main->layoutDialog.data());
+        return dialog != nullptr && dialog->isVisible() && dialog->MultiInputPage()->isVisible();
+    }));
+    dialog->SetMessageBox(m_boxes.Box());
+    auto* mode = dialog->MultiInputPage()->GetDlgItemAs<QComboBox>(CMultiInputPanel::kModeId);
+    ASSERT_EQ(mode->currentData().toInt(), 1);  // 4IN
+
+    ASSERT_TRUE(UserClickRow(main->DisplayList(), 1));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return main->CurrentListIndex() == 1; }));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return mode->currentData().toInt() == 0; }));
+    CloseLayout(dialog);
     frame.close();
 }
