@@ -79,6 +79,9 @@ CLayoutDialog::CLayoutDialog(QWidget* mainPanel) : CDialogBase(kTemplateId, main
     SetControlId(m_uncheckAll, kUncheckAllId);
     if (IsMultiInputModel()) {
         m_multiInput = new CMultiInputPanel(this);
+        // Shown with the dialog, the page would initialise before the dialog has read the
+        // current display's multi-input settings; the mode decides when it shows.
+        m_multiInput->hide();
     }
     connect(m_apply, &QPushButton::clicked, this, [this] { OnApply(); });
     connect(m_initialize, &QPushButton::clicked, this, [this] { OnInitialize(); });
@@ -271,16 +274,16 @@ void CLayoutDialog::OnInitialize()
     QMetaObject::invokeMethod(this, [this] { OnCancel(); }, Qt::QueuedConnection);
 }
 
+// The main panel tells the tiles of its checks and selection (WM_LAYOUT_REFRESH,
+// WM_LAYOUT_SELECTION_CHANGED) once it has made them.
 void CLayoutDialog::OnCheckAll()
 {
     PostAppMessage(m_mainPanel, WM_LAYOUT_CHECK_ALL);
-    PostAppMessage(this, WM_LAYOUT_REFRESH);
 }
 
 void CLayoutDialog::OnUncheckAll()
 {
     PostAppMessage(m_mainPanel, WM_LAYOUT_UNCHECK_ALL);
-    PostAppMessage(this, WM_LAYOUT_REFRESH);
 }
 
 bool CLayoutDialog::OnAppMessage(unsigned message, uintptr_t wParam, intptr_t lParam)
@@ -293,7 +296,6 @@ bool CLayoutDialog::OnAppMessage(unsigned message, uintptr_t wParam, intptr_t lP
         return true;
     case WM_LAYOUT_SELECT_DISPLAY:
         PostAppMessage(m_mainPanel, message, wParam, lParam);
-        PostAppMessage(this, WM_LAYOUT_SELECTION_CHANGED);
         return true;
     case WM_LAYOUT_REFRESH:
     case WM_LAYOUT_SELECTION_CHANGED:

@@ -119,7 +119,8 @@ void CLayoutItem::SyncCheck()
     if (m_device == nullptr) {
         return;
     }
-    const bool checked = (m_device->GetSelectionWord() & CDisplayDevice::kSelectionChecked) != 0;
+    // The current display is a target as much as a ticked one.
+    const bool checked = m_device->IsSelected();
     if (m_check->isChecked() != checked) {
         m_check->setChecked(checked);
     }

@@ -25,11 +25,6 @@ CDisplayCommandControlPellarEx* SecondGenerationControl()
     return dynamic_cast<CDisplayCommandControlPellarEx*>(GetPellarCommandControl());
 }
 
-bool IsChecked(const CDisplayDevice& device)
-{
-    return (device.GetSelectionWord() & CDisplayDevice::kSelectionChecked) != 0;
-}
-
 void LogLayoutAction(const CDisplayDevice& device, const char* text, int line)
 {
     WriteOperationLog(device, 0, text, "layoutpanel", line);
@@ -112,7 +107,7 @@ int CLayoutJobs::ApplyLayoutJob(bool onlyChecked, bool send, bool autoSetup)
     std::vector<CDisplayDevice*> changed;
     for (LayoutJobTile& tile : m_tiles) {
         CDisplayDevice* device = tile.device;
-        if (device == nullptr || (onlyChecked && !IsChecked(*device))) {
+        if (device == nullptr || (onlyChecked && !device->IsSelected())) {
             continue;
         }
         if (autoSetup) {
@@ -161,7 +156,7 @@ int CLayoutJobs::InitializeLayoutJob()
     int result = kOk;
     for (const LayoutJobTile& tile : m_tiles) {
         CDisplayDevice* device = tile.device;
-        if (device == nullptr || !IsChecked(*device)) {
+        if (device == nullptr || !device->IsSelected()) {
             continue;
         }
         LogLayoutAction(*device, "Initilize Layout", 914);

@@ -307,6 +307,10 @@ void CLayoutPanel::CreateItems(const std::vector<CDisplayDevice*>& displays, int
         m_items.push_back(item);
     }
     m_needsFirstRead = true;
+    if (isVisible()) {
+        // Already on screen: no show event will come to place the new tiles.
+        ScheduleFirstRead();
+    }
 }
 
 void CLayoutPanel::DestroyItems()
@@ -372,15 +376,21 @@ int CLayoutPanel::ReadLayout(bool force, bool fromDisplays, bool inWaitDialog)
         }
         return 0;
     };
+    m_reading = true;
     if (inWaitDialog) {
         RunJob(this, read);
     } else {
         read();
     }
+    m_reading = false;
     ApplyPlacement(PlaceLayoutTiles(readings, fromDisplays, limit.maxHorizontal, limit.maxVertical,
                                     IsSecondGenerationLayout()));
     SetLastLayoutSettings(CurrentSettings());
     m_layoutRead = true;
+    if (m_needsFirstRead && isVisible()) {
+        // Tiles that waited for this read are placed now.
+        ScheduleFirstRead();
+    }
     return 0;
 }
 
@@ -547,7 +557,6 @@ void CLayoutPanel::OnCountChanged(bool horizontal)
         }
         for (size_t i = 0; i < m_items.size(); ++i) {
             m_items[i]->SetPosition(static_cast<int>(i) + 1);
-            m_items[i]->SetConflict(false);
         }
     }
     if (IsSecondGenerationLayout() && a == 1 && b == 1) {
@@ -681,14 +690,20 @@ void CLayoutPanel::showEvent(QShowEvent* event)
 {
     CPanelBase::showEvent(event);
     if (m_needsFirstRead) {
-        // The first read runs once the panel is on screen (a wait dialog cannot open inside a paint).
-        QTimer::singleShot(0, this, [this] { FirstRead(); });
+        ScheduleFirstRead();
     }
+}
+
+void CLayoutPanel::ScheduleFirstRead()
+{
+    // The first read runs once the panel is on screen (a wait dialog cannot open inside a paint).
+    QTimer::singleShot(0, this, [this] { FirstRead(); });
 }
 
 void CLayoutPanel::FirstRead()
 {
-    if (!m_needsFirstRead) {
+    // A host's read still running (its wait dialog serves events) places the tiles when it ends.
+    if (!m_needsFirstRead || m_reading) {
         return;
     }
     m_needsFirstRead = false;

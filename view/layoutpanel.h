@@ -113,6 +113,7 @@ protected:
 private:
     void BuildControls();
     void PlaceControls();
+    void ScheduleFirstRead();
     void FirstRead();
     void OnCountChanged(bool horizontal);
     void ApplyPlacement(const LayoutPlacement& placement);
@@ -139,6 +140,7 @@ private:
     int m_frameCompensation = 0;
     bool m_needsFirstRead = false;
     bool m_layoutRead = false;
+    bool m_reading = false;
     std::vector<LayoutRect> m_cells;
     std::vector<CDisplayDevice*> m_displays;
     std::vector<CLayoutItem*> m_items;

@@ -113,7 +113,10 @@ CMainControlPanel::CMainControlPanel(IDisplayCommands& commands, CDialogBase* ow
     : CPanelBase(kTemplateId, owner), m_commands(commands),
       m_maxDisplayCount(ModelType.load() >= 1 && ModelType.load() <= 3 ? 25 : 100)
 {
-    openLayoutDialog = [this] { (new CLayoutDialog(this))->show(); };
+    openLayoutDialog = [this] {
+        layoutDialog = new CLayoutDialog(this);
+        layoutDialog->show();
+    };
     m_allOn = AddButton(kAllOnId, StringKey("Main.AllOn"));
     m_allOff = AddButton(kAllOffId, StringKey("Main.AllOff"));
     m_list = new CCheckListBoxEx(this);
@@ -384,6 +387,9 @@ bool CMainControlPanel::SelectDisplay(int index)
         manager.SetCurrentDevice(device);
         device->SetSelectionBits(CDisplayDevice::kSelectionCurrent, true);
         device->RefreshOsdSettings();
+        if (CCacheControl* cache = device->GetCacheControl()) {
+            cache->FillTilingInfo(device);
+        }
     }
     if (CDisplayDevice* now = manager.GetCurrentDevice()) {
         WriteOperationLog(*now, 1, "Display is Selected", __FILE__, __LINE__);
@@ -417,6 +423,7 @@ void CMainControlPanel::OnDisplayListSelChange()
     if (n >= 0 && n < m_list->count()) {
         m_list->SetCheck(n, Qt::Checked);
     }
+    NotifyLayoutDialog(WM_LAYOUT_SELECTION_CHANGED, static_cast<uintptr_t>(n));
     PostAppMessage(this, WM_UPDATE_UNDO_REDO);
     PostAppMessage(this, WM_DISPLAYINFO_REFRESH);
 }
@@ -677,23 +684,46 @@ int CMainControlPanel::OnDisplayCheckToggled(int index)
                           CDisplayDevice::kSelectionChecked);
         UpdateControlStates();
     }
+    NotifyLayoutDialog(WM_LAYOUT_REFRESH);
     PostAppMessage(this, WM_DISPLAYLIST_REFRESH);
     return 0;
 }
 
-void CMainControlPanel::CheckAllDisplays()
+void CMainControlPanel::NotifyLayoutDialog(unsigned message, uintptr_t wParam)
 {
-    for (int i = 0; i < m_list->count(); ++i) {
-        if (m_list->IsItemEnabled(i)) {
-            SetDisplayChecked(GetDisplayDeviceManager().GetDeviceAt(i), true, CDisplayDevice::kSelectionChecked);
-            m_list->SetCheck(i, Qt::Checked);
-        }
+    if (layoutDialog) {
+        PostAppMessage(layoutDialog, message, wParam, 0);
     }
+}
+
+int CMainControlPanel::CheckAllDisplays(const std::vector<CDisplayDevice*>& displays)
+{
+    for (CDisplayDevice* device : displays) {
+        SetDisplayChecked(device, true, CDisplayDevice::kSelectionChecked);
+    }
+    return 0;
 }
 
 void CMainControlPanel::OnAllOn()
 {
-    CheckAllDisplays();
+    // The lines are read here; the displays' reads run in the wait dialog, so a display that
+    // does not answer leaves the window alive.
+    std::vector<int> lines;
+    std::vector<CDisplayDevice*> displays;
+    for (int i = 0; i < m_list->count(); ++i) {
+        CDisplayDevice* device = GetDisplayDeviceManager().GetDeviceAt(i);
+        if (device && m_list->IsItemEnabled(i)) {
+            lines.push_back(i);
+            displays.push_back(device);
+        }
+    }
+    RunWaitJob([this, &displays] { return CheckAllDisplays(displays); });
+    for (int line : lines) {
+        if (line < m_list->count()) {
+            m_list->SetCheck(line, Qt::Checked);
+        }
+    }
+    NotifyLayoutDialog(WM_LAYOUT_REFRESH);
     PostAppMessage(this, WM_DISPLAYLIST_REFRESH);
 }
 
@@ -706,6 +736,7 @@ void CMainControlPanel::OnAllOff()
             m_list->SetCheck(i, device->GetSelectionWord() != 0 ? Qt::Checked : Qt::Unchecked);
         }
     }
+    NotifyLayoutDialog(WM_LAYOUT_REFRESH);
     PostAppMessage(this, WM_DISPLAYLIST_REFRESH);
     m_list->viewport()->update();
 }
@@ -865,6 +896,7 @@ void CMainControlPanel::OnLayoutClosed(bool reopen)
         m_list->EnableItem(i, true);
     }
     m_layoutOpen = false;
+    layoutDialog = nullptr;
     UpdateAddDeleteButtons();
     UpdateControlStates();
     if (reopen) {
@@ -1039,6 +1071,8 @@ void CMainControlPanel::UpdateControlStates()
 void CMainControlPanel::OnColorMatchingOn()
 {
     ResetTestPatterns();
+    // The layout dialog closes itself while colour matching runs.
+    NotifyLayoutDialog(WM_LAYOUT_MAINPANEL_NOTIFY);
     m_colorMatching = true;
     for (int id : kFileCommandIds) {
         if (setFileItemGreyed) {

@@ -9,6 +9,8 @@
 #include "view/common/panelbase.h"
 #include "view/connectdialogmessagebox.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 #include <set>
@@ -85,8 +87,10 @@ public:
     std::function<int(QWidget* owner)> runAddDialog;
     // Shows a message box (scripted by tests).
     ConnectMessageBox messageBox = DefaultConnectMessageBox();
-    // Opens the wall layout dialog (tests may replace it).
+    // Opens the wall layout dialog (tests may replace it). The default one keeps the dialog in
+    // layoutDialog, which the panel keeps informed of its checks, selection and colour matching.
     std::function<void()> openLayoutDialog;
+    QPointer<QWidget> layoutDialog;
     // The PC's colour windows of the External test mode: show a pattern (opening the windows
     // when they are closed), and close them. By default the panel's own colour windows.
     std::function<void(int pattern)> showColorWindows;
@@ -208,7 +212,10 @@ private:
     void OnSubPageShown(bool remote);
     void OnColorMatchingOn();
     void OnColorMatchingOff();
-    void CheckAllDisplays();
+    // The All On job: the displays get their check and read their OSD values (a worker may run it).
+    int CheckAllDisplays(const std::vector<CDisplayDevice*>& displays);
+    // Posts message to the layout dialog when it is open.
+    void NotifyLayoutDialog(unsigned message, uintptr_t wParam = 0);
     void UpdateAddDeleteButtons();
     void UpdateTransferGroupText(const CDisplayDevice& device);
     void FillInputList();

@@ -137,11 +137,13 @@ TEST_F(LayoutPanelTest, WizardEditorsShowCountsOnlyOrNothingAndStoreWithoutSendi
 TEST_F(LayoutPanelTest, ACountThatLeavesTilesOutsideAsksFirst)
 {
     ScopedModelType model(5);
-    const std::vector<CDisplayDevice*> devices = Wall(3, 3, 2, {4, 5, 6});
+    // The first two report the same cell: the first keeps it with the conflict mark.
+    const std::vector<CDisplayDevice*> devices = Wall(3, 3, 2, {4, 4, 6});
     CDialogBase host(0, nullptr);
     std::unique_ptr<CLayoutPanel> panel = Show(host, devices, 1);
     auto* hCombo = panel->GetDlgItemAs<QComboBox>(CLayoutPanel::kHComboId);
     ASSERT_EQ(hCombo->currentText(), "3");
+    ASSERT_TRUE(panel->Items()[0]->Conflict());
 
     m_boxes.answers = {7};  // No
     hCombo->setCurrentIndex(hCombo->findText("2"));
@@ -155,6 +157,28 @@ TEST_F(LayoutPanelTest, ACountThatLeavesTilesOutsideAsksFirst)
     EXPECT_EQ(panel->HCount(), 2);
     EXPECT_EQ(panel->VCount(), 2);
     EXPECT_EQ(panel->Items()[2]->Position(), 3);
+    // Renumbering keeps the mark: only an apply clears it.
+    EXPECT_TRUE(panel->Items()[0]->Conflict());
+}
+
+TEST_F(LayoutPanelTest, TilesCreatedOnAPanelOnScreenAreShownWithoutAResize)
+{
+    ScopedModelType model(5);
+    const std::vector<CDisplayDevice*> devices = Wall(4, 2, 2, {});
+    CDialogBase host(0, nullptr);
+    std::unique_ptr<CLayoutPanel> panel = Show(host, {devices[0], devices[1]}, 0);
+    ASSERT_TRUE(panel->Items()[1]->isVisible());
+    const QSize size = panel->size();
+
+    // As the wizard's layout page does when it is entered again.
+    panel->CreateItems(devices, 0);
+    EXPECT_EQ(panel->ReadLayout(true, true, true), 0);
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        return std::all_of(panel->Items().begin(), panel->Items().end(),
+                           [](CLayoutItem* item) { return item->isVisible(); });
+    }));
+    EXPECT_EQ(panel->size(), size);
+    EXPECT_EQ(panel->Items()[3]->Position(), 4);
 }
 
 TEST_F(LayoutPanelTest, SevenRowsGreyTheFrameControlAutoSetup)

@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 
 #include <chrono>
@@ -118,7 +119,9 @@ protected:
     Page& OpenPage(CMainFrame& frame)
     {
         frame.show();
-        EXPECT_TRUE(ProcessEventsUntil([&] { return !Display().Received().empty(); }));
+        // The selection sequence has run once the information text shows.
+        auto* info = frame.View()->MainControlPanel()->GetDlgItemAs<QPlainTextEdit>(CMainControlPanel::kInfoId);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return !info->toPlainText().isEmpty(); }));
         CSubControlPanelBase* sub = frame.View()->SubControlPanel();
         sub->messageBox = m_boxes.Box();
         for (size_t i = 0; i < sub->Pages().size(); ++i) {

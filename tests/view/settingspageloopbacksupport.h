@@ -10,6 +10,7 @@
 #include "view/subcontrolpanelbase.h"
 
 #include <QComboBox>
+#include <QPlainTextEdit>
 
 #include <functional>
 #include <stdexcept>
@@ -28,7 +29,9 @@ protected:
     P& OpenPage(CMainFrame& frame, const std::function<bool(P&)>& ready = {})
     {
         frame.show();
-        EXPECT_TRUE(ProcessEventsUntil([&] { return !m_wall->Display(0).Received().empty(); }));
+        // The selection sequence has run once the information text shows.
+        auto* info = frame.View()->MainControlPanel()->GetDlgItemAs<QPlainTextEdit>(CMainControlPanel::kInfoId);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return !info->toPlainText().isEmpty(); }));
         CSubControlPanelBase* sub = frame.View()->SubControlPanel();
         sub->messageBox = m_boxes.Box();
         for (size_t i = 0; i < sub->Pages().size(); ++i) {
