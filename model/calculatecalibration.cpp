@@ -363,7 +363,9 @@ int CCalculateCalibration::BuildGammaTables()
             }
             if (!std::isfinite(drive))
                 return -5;
-            d.driveLevel[c][i] = drive;
+            // A brighter grey never gets a lower drive: a dip (a noisy reading, a channel that
+            // does not add up) would turn into a tone reversal in every table of the channel.
+            d.driveLevel[c][i] = i > 0 ? std::max(drive, d.driveLevel[c][i - 1]) : drive;
         }
     }
     return 0;

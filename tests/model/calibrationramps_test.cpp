@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "tests/model/calibrationsimfixture.h"
 
@@ -80,13 +81,17 @@ TEST(CalibrationRampsTest, FirstGenerationPaintsEachRampInTheColourWindows)
     double share = 0.0;
     ASSERT_EQ(calc.MeasureBlueRamp(&share), 0);
     EXPECT_EQ(rig.windows.GetMode(), kColorModeSolid);
-    EXPECT_EQ(rig.windows.GetColour(), 247u << 16);
+    EXPECT_EQ(rig.windows.GetColour(), 255u << 16);
     EXPECT_DOUBLE_EQ(share, 7.0);
     EXPECT_EQ(rig.meter.ReadingCount(), 10);
     EXPECT_EQ(rig.clock.TotalSlept(), 7000u);
+    // Every primary is read on the grey ramp's levels, green to the top as well.
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(std::vector<int>(calc.Data().levels[c + 1], calc.Data().levels[c + 1] + 10),
+                  std::vector<int>(calc.Data().levels[kRampW], calc.Data().levels[kRampW] + 10));
     ASSERT_EQ(calc.MeasureGreenRamp(&share), 0);
-    EXPECT_EQ(rig.windows.GetColour(), 227u << 8);  // green shows seven levels only
-    EXPECT_EQ(rig.meter.ReadingCount(), 17);
+    EXPECT_EQ(rig.windows.GetColour(), 255u << 8);
+    EXPECT_EQ(rig.meter.ReadingCount(), 20);
 }
 
 TEST(CalibrationRampsTest, FailedPatternEndsTheRamp)

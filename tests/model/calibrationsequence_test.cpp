@@ -103,7 +103,7 @@ struct PellarRun : CalibrationRig {
 };
 
 template <class Table>
-void ExpectTableSane(const Table& table, int entries, bool bigEndian, bool rising)
+void ExpectTableSane(const Table& table, int entries, bool bigEndian)
 {
     int previous = -1;
     for (int k = 0; k < entries; ++k) {
@@ -114,9 +114,7 @@ void ExpectTableSane(const Table& table, int entries, bool bigEndian, bool risin
             value = bytes[0] << 8 | bytes[1];
         }
         ASSERT_LE(value, 4095) << k;
-        if (rising) {
-            ASSERT_GE(value, previous) << k;
-        }
+        ASSERT_GE(value, previous) << k;  // never a tone reversal
         previous = value;
     }
     EXPECT_GT(previous, 3000);
@@ -127,10 +125,9 @@ TEST(CalibrationSequenceTest, FirstGenerationEndsWithEveryWhiteInsideItsWindow)
     OrvelRun run;
     ASSERT_EQ(run.UpToTables(), 0);
     EXPECT_EQ(run.calc.sent, 9);
-    // Green levels 7-9 are completed from the other ramps, so its table may dip where they join.
     for (int kind : {kGammaTable22, kGammaTable24, kGammaTableS})
         for (int c = 0; c < 3; ++c)
-            ExpectTableSane(run.calc.Data().gammaTables[kind][c], 1024, true, c != 1);
+            ExpectTableSane(run.calc.Data().gammaTables[kind][c], 1024, true);
 
     double share = 0.0;
     run.port.ClearCommands();
@@ -166,10 +163,10 @@ void CheckSecondGenerationRun(int modelType)
     const int entries = modelType == 21 ? 1025 : 256;
     for (int kind : {kGammaTable22, kGammaTable20, kGammaTable24, kGammaTable26})
         for (int c = 0; c < 3; ++c)
-            ExpectTableSane(run.calc.Data().gammaTables[kind][c], entries, false, true);
+            ExpectTableSane(run.calc.Data().gammaTables[kind][c], entries, false);
     if (modelType == 21)
         for (int c = 0; c < 3; ++c)
-            ExpectTableSane(run.calc.Data().gammaTables[kGammaTableDicom][c], entries, false, true);
+            ExpectTableSane(run.calc.Data().gammaTables[kGammaTableDicom][c], entries, false);
 
     double share = 0.0;
     ASSERT_EQ(run.calc.WriteWhiteBalance(0x7F, &share), 0);
