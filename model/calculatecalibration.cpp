@@ -79,6 +79,7 @@ int CCalculateCalibration::StepLuminance(double target, double* share, int toler
 {
     if (!std::isfinite(target))
         return -10;
+    m_reachedControl = -1;
     int result = BeginLuminanceControl();
     if (result < 0)
         return result;
@@ -135,12 +136,14 @@ int CCalculateCalibration::StepLuminance(double target, double* share, int toler
         }
     }
     if (atFullControl) {
-        if ((result = setAndRead(100)) < 0)
+        n = 100;
+        if ((result = setAndRead(n)) < 0)
             return fail(result);
         const float least = static_cast<float>(target) * static_cast<float>(100 - tolerancePercent) / 100.0f;
         if (reading.Lv < least)
             return fail(-1);
     }
+    m_reachedControl = n;
     Data().adjustedWhite = reading;
     WriteShare(share, successShare);
     return 0;

@@ -133,6 +133,10 @@ public:
     virtual int StepWhiteBalance(int code, WhiteBalanceValues& first, WhiteBalanceValues& second);
     virtual int SendGammaTable(int gammaCode, char channel, const uint16_t* table, double* share);
 
+    // The luminance control (backlight or brightness) at which the last AdjustLuminance succeeded;
+    // -1 when it failed or has not run.
+    int ReachedLuminanceControl() const { return m_reachedControl; }
+
     CalibrationData& Data() { return *m_data; }
     const CalibrationData& Data() const { return *m_data; }
     IColorPanelWindows* GetColorWindows() const { return m_windows; }
@@ -216,6 +220,7 @@ protected:
 
 private:
     std::unique_ptr<CalibrationData> m_data;
+    int m_reachedControl = -1;
 };
 
 // Truncates a white-balance value toward zero after clamping it into [low, high]; NaN gives low.

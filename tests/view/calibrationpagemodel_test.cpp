@@ -338,7 +338,7 @@ CalibrationPageTargets RunTargets()
     return t;
 }
 
-TEST_F(CalibrationPageModelTest, SecondGenerationRunCompletesAndLeavesTheDisplayAsFound)
+TEST_F(CalibrationPageModelTest, SecondGenerationRunCompletesAndKeepsTheReachedLuminance)
 {
     CFakeMeterFactory factory(m_display);
     ScopedCalibrationSensorFactory use(factory);
@@ -363,6 +363,14 @@ TEST_F(CalibrationPageModelTest, SecondGenerationRunCompletesAndLeavesTheDisplay
     EXPECT_TRUE(Saw("SetGamma 257"));
     EXPECT_EQ(Last("SetPictureMode"), "SetPictureMode 304");
     EXPECT_EQ(Last("SetTestPattern"), "SetTestPattern 0 1 1");
+    // The user's mode keeps the 9300K white at the backlight the last adjustment reached: the
+    // target luminance, which one step less would miss.
+    EXPECT_EQ(Last("SetColorTemperature"), "SetColorTemperature 261");
+    EXPECT_EQ(m_display.GetColorTemperature(), 261);
+    EXPECT_GE(m_display.CurrentLight().Y, 300.0);
+    EXPECT_LT(m_display.CurrentLight().Y, 300.0 * 1.015);
+    m_display.SetLuminanceControl(m_display.GetLuminanceControl() - 1);
+    EXPECT_LT(m_display.CurrentLight().Y, 300.0);
 }
 
 TEST_F(CalibrationPageModelTest, SkippedGammaKindsSendNothingButKeepTheirShare)
@@ -396,10 +404,12 @@ TEST_F(CalibrationPageModelTest, EmptyLuminanceEndsTheRunWithTheDisplayRestored)
     CFakeMeterFactory factory(m_display);
     ScopedCalibrationSensorFactory use(factory);
     AddCurrentDisplay();
+    m_display.SetLuminanceControl(45);
     auto model = MakeModel();
     CalibrationPageTargets targets = RunTargets();
     targets.luminance = "";
     EXPECT_EQ(model->RunCalibration(SensorTypeCA410, targets, nullptr), E_UNEXPECTED);
+    EXPECT_EQ(Last("SetBackLight"), "SetBackLight 45");  // a failed run keeps the user's backlight
     EXPECT_EQ(Last("SetTestPattern"), "SetTestPattern 0 1 1");
     EXPECT_EQ(Last("SetQXRBeginEnd"), "SetQXRBeginEnd 0");
     EXPECT_EQ(model->Manager().GetCalculator(), nullptr);

@@ -238,7 +238,9 @@ TEST_F(SubCalibrationLoopbackTest, TargetMeasurementOutOfRangeRestoresTheDisplay
     EXPECT_TRUE(Received(Display(), "OSP:LDM1"));
 }
 
-TEST_F(SubCalibrationLoopbackTest, SecondGenerationRunCompletesAndLeavesTheDisplayAsFound)
+// The run's last step brings the luminance to the target at 9300K in the user's picture mode; the
+// display stays there, with everything else as it was found.
+TEST_F(SubCalibrationLoopbackTest, SecondGenerationRunKeepsTheReachedLuminanceInTheUsersMode)
 {
     Display().UpdateState([](SimDisplayState& s) {
         s.values["QSP:LDM"] = "0";
@@ -268,9 +270,23 @@ TEST_F(SubCalibrationLoopbackTest, SecondGenerationRunCompletesAndLeavesTheDispl
     EXPECT_EQ(m_boxes.shown.back(), "Calibration.CompletedCalibration");
     EXPECT_TRUE(Received(Display(), "VWB:CAL1"));
     EXPECT_TRUE(Received(Display(), "VWB:CAL0"));
-    for (const char* key : {"QPC:MEN", "QSP:LDM", "QPC:BLT", "QPC:TMP", "QMI"})
+    for (const char* key : {"QPC:MEN", "QSP:LDM", "QMI"})
         EXPECT_EQ(Value(Display(), key), before.values.count(key) ? before.values.at(key) : std::string()) << key;
     EXPECT_EQ(Value(Display(), "$SP").rfind("PTN1", 0), std::string::npos);
+    EXPECT_EQ(Value(Display(), "QPC:TMP"), "093");
+    // The display gives the target luminance, one backlight step below is short of it: the
+    // backlight the adjustment reached, not the one the user had.
+    const auto luminance = [&] {
+        m_bridge->Sync();
+        return m_light.CurrentLight().Y;
+    };
+    const int backlight = std::atoi(Value(Display(), "QPC:BLT").c_str());
+    EXPECT_NE(backlight, 45);
+    const double reached = luminance();
+    EXPECT_GE(reached, 300.0);
+    EXPECT_LT(reached, 300.0 * 1.015);
+    m_light.SetLuminanceControl(backlight - 1);
+    EXPECT_LT(m_light.CurrentLight().Y, 300.0);
 
     // The 2.2 table the display was sent shapes the panel: at 9300K a full white on it sits on
     // the target, which the native response misses.
