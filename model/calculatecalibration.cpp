@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "model/calibrationsensorcontrol.h"
 #include "platform/clock.h"
@@ -13,6 +14,9 @@ constexpr uint32_t kLuminanceSettleMs = 500;
 constexpr uint32_t kRampSettleMs = 700;
 constexpr double kTopGreyTolerance = 0.03;
 constexpr float kNoChromaticity = 0.333f;
+// Readings of each ramp level. Every level's colour is solved on its own, so a meter's noise on a
+// single reading would become the grey's colour at that level; the mean of a few keeps it small.
+constexpr int kReadingsPerLevel = 4;
 
 bool AllFinite(std::initializer_list<double> values)
 {
@@ -125,7 +129,9 @@ int CCalculateCalibration::StepLuminance(double target, double* share, int toler
             if ((result = setAndRead(n)) < 0)
                 return fail(result);
         }
+        std::optional<SensorMeasurement> below;
         while (target > reading.Lv) {
+            below = reading;
             n += 1;
             if (n > 100) {
                 atFullControl = true;
@@ -133,6 +139,14 @@ int CCalculateCalibration::StepLuminance(double target, double* share, int toler
             }
             if ((result = setAndRead(n)) < 0)
                 return fail(result);
+        }
+        // The control ends on whichever of the two settings around the target comes closer: the
+        // first one at or above it can be more than a percent too bright at a low setting.
+        if (!atFullControl && below && target - below->Lv < reading.Lv - target) {
+            n -= 1;
+            if ((result = SetLuminanceControl(n)) < 0)
+                return fail(result);
+            reading = *below;
         }
     }
     if (atFullControl) {
@@ -191,12 +205,20 @@ int CCalculateCalibration::MeasureRamp(int ramp, double* share)
     for (int i = 0; i < count; ++i) {
         if (ShowRampPatch(ramp, i) < 0)
             return -6;
-        SensorMeasurement reading;
-        if (ReadMeter(reading, kRampSettleMs) < 0)
-            return -6;
-        data.Y[ramp][i] = reading.Lv < 0.0f ? 0.0 : reading.Lv;
-        data.x[ramp][i] = reading.x < 0.0f ? kNoChromaticity : reading.x;
-        data.y[ramp][i] = reading.y < 0.0f ? kNoChromaticity : reading.y;
+        // The first reading after the patch has settled, the others each after the meter's own
+        // wait; their mean is what the level measured.
+        double luminance = 0.0, x = 0.0, y = 0.0;
+        for (int k = 0; k < kReadingsPerLevel; ++k) {
+            SensorMeasurement reading;
+            if ((k == 0 ? ReadMeter(reading, kRampSettleMs) : ReadMeter(reading)) < 0)
+                return -6;
+            luminance += reading.Lv < 0.0f ? 0.0 : reading.Lv;
+            x += reading.x < 0.0f ? kNoChromaticity : reading.x;
+            y += reading.y < 0.0f ? kNoChromaticity : reading.y;
+        }
+        data.Y[ramp][i] = luminance / kReadingsPerLevel;
+        data.x[ramp][i] = x / kReadingsPerLevel;
+        data.y[ramp][i] = y / kReadingsPerLevel;
     }
     if (ramp == kRampW) {
         const double top = data.Y[kRampW][kRampLevels - 1];
@@ -405,6 +427,18 @@ bool CCalculateCalibration::WhiteBalanceFactors(double xT, double yT, double fac
     for (int c = 0; c < 3; ++c)
         factors[c] = std::max(factors[c], 0.0);
     return true;
+}
+
+double CCalculateCalibration::NativeExponent(int channel) const
+{
+    const CalibrationData& d = Data();
+    const double* dy = d.dY[channel + 1];
+    const int* levels = d.levels[kRampW];
+    constexpr int kMid = 4;
+    constexpr int kTop = kRampLevels - 1;
+    const double exponent =
+        std::log(dy[kTop] / dy[kMid]) / std::log(static_cast<double>(levels[kTop]) / levels[kMid]);
+    return std::isfinite(exponent) && exponent >= 1.0 && exponent <= 4.0 ? exponent : 2.2;
 }
 
 int CCalculateCalibration::SendTable(int gammaCode, int tableKind, int channel, double shareValue, double* share)

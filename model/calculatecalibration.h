@@ -181,6 +181,10 @@ protected:
     // not finite.
     bool WhiteBalanceFactors(double xT, double yT, double factors[3]) const;
 
+    // The power with which the panel answers a channel's signal, read off the channel's ramp
+    // between mid grey and full; 2.2 when the ramp gives no sensible one.
+    double NativeExponent(int channel) const;
+
     // Fills the entries of one table from a channel's drive levels; -5 when not computable.
     int FillGammaTable(uint16_t* table, int entries, const double* axis, int channel, bool bigEndian);
 

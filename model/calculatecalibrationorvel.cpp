@@ -119,7 +119,7 @@ int CCalculateCalibrationOrvel::ComputeWhiteBalanceTables()
         if (!WhiteBalanceFactors(d.targets[t][0], d.targets[t][1], factors))
             return -5;
         for (int c = 0; c < 3; ++c) {
-            const double p = std::pow(factors[c], 0.45454545454545453);
+            const double p = std::pow(factors[c], 1.0 / NativeExponent(c));
             double gain = 256.0 * p - 128.0;
             double offset = 128.0;
             if (gain < 0.0) {
