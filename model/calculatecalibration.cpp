@@ -187,11 +187,6 @@ int CCalculateCalibration::ShowRampPatch(int ramp, int level)
     return 0;
 }
 
-int CCalculateCalibration::RampLevelCount(int) const
-{
-    return kRampLevels;
-}
-
 double CCalculateCalibration::RampShare(int ramp) const
 {
     static constexpr double kShares[4] = {7.1, 9.0, 7.0, 7.0};
@@ -201,8 +196,7 @@ double CCalculateCalibration::RampShare(int ramp) const
 int CCalculateCalibration::MeasureRamp(int ramp, double* share)
 {
     CalibrationData& data = Data();
-    const int count = std::min(RampLevelCount(ramp), kRampLevels);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < kRampLevels; ++i) {
         if (ShowRampPatch(ramp, i) < 0)
             return -6;
         // The first reading after the patch has settled, the others each after the meter's own

@@ -158,9 +158,8 @@ protected:
     virtual void ResetLuminanceAfterFailure() { SetLuminanceControl(70); }
     int StepLuminance(double targetLuminance, double* share, int tolerancePercent, double successShare);
 
-    // Ramps: the patch of one level, how many levels are shown and the ramp's progress share.
+    // Ramps: the patch of one level and the ramp's progress share.
     virtual int ShowRampPatch(int ramp, int level);
-    virtual int RampLevelCount(int ramp) const;
     virtual double RampShare(int ramp) const;
     int MeasureRamp(int ramp, double* share);
 
