@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -364,13 +365,16 @@ TEST_F(CalibrationPageModelTest, SecondGenerationRunCompletesAndKeepsTheReachedL
     EXPECT_EQ(Last("SetPictureMode"), "SetPictureMode 304");
     EXPECT_EQ(Last("SetTestPattern"), "SetTestPattern 0 1 1");
     // The user's mode keeps the 9300K white at the backlight the last adjustment reached: the
-    // target luminance, which one step less would miss.
+    // target luminance, as near as a backlight step allows.
     EXPECT_EQ(Last("SetColorTemperature"), "SetColorTemperature 261");
     EXPECT_EQ(m_display.GetColorTemperature(), 261);
-    EXPECT_GE(m_display.CurrentLight().Y, 300.0);
-    EXPECT_LT(m_display.CurrentLight().Y, 300.0 * 1.015);
-    m_display.SetLuminanceControl(m_display.GetLuminanceControl() - 1);
-    EXPECT_LT(m_display.CurrentLight().Y, 300.0);
+    const double reached = m_display.CurrentLight().Y;
+    EXPECT_NEAR(reached, 300.0, 3.0);
+    const int backlight = m_display.GetLuminanceControl();
+    for (const int neighbour : {backlight - 1, backlight + 1}) {
+        m_display.SetLuminanceControl(neighbour);
+        EXPECT_LE(std::abs(reached - 300.0), std::abs(m_display.CurrentLight().Y - 300.0)) << neighbour;
+    }
 }
 
 TEST_F(CalibrationPageModelTest, SkippedGammaKindsSendNothingButKeepTheirShare)

@@ -277,19 +277,17 @@ TEST_F(SubCalibrationLoopbackTest, SecondGenerationRunKeepsTheReachedLuminanceIn
         EXPECT_EQ(Value(Display(), key), before.values.count(key) ? before.values.at(key) : std::string()) << key;
     EXPECT_EQ(Value(Display(), "$SP").rfind("PTN1", 0), std::string::npos);
     EXPECT_EQ(Value(Display(), "QPC:TMP"), "093");
-    // The display gives the target luminance, one backlight step below is short of it: the
-    // backlight the adjustment reached, not the one the user had.
-    const auto luminance = [&] {
-        m_bridge->Sync();
-        return m_light.CurrentLight().Y;
-    };
+    // The display gives the target luminance, as near as a backlight step allows: the backlight
+    // the adjustment reached, not the one the user had.
     const int backlight = std::atoi(Value(Display(), "QPC:BLT").c_str());
     EXPECT_NE(backlight, 45);
-    const double reached = luminance();
-    EXPECT_GE(reached, 300.0);
-    EXPECT_LT(reached, 300.0 * 1.015);
-    m_light.SetLuminanceControl(backlight - 1);
-    EXPECT_LT(m_light.CurrentLight().Y, 300.0);
+    m_bridge->Sync();
+    const double reached = m_light.CurrentLight().Y;
+    EXPECT_NEAR(reached, 300.0, 3.0);
+    for (const int neighbour : {backlight - 1, backlight + 1}) {
+        m_light.SetLuminanceControl(neighbour);
+        EXPECT_LE(std::abs(reached - 300.0), std::abs(m_light.CurrentLight().Y - 300.0)) << neighbour;
+    }
 
     // The 2.2 table the display was sent shapes the panel: at 9300K a full white on it sits on
     // the target, which the native response misses.
