@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "model/calibrationsensorcontrol.h"
 #include "platform/clock.h"
@@ -13,6 +14,9 @@ constexpr uint32_t kLuminanceSettleMs = 500;
 constexpr uint32_t kRampSettleMs = 700;
 constexpr double kTopGreyTolerance = 0.03;
 constexpr float kNoChromaticity = 0.333f;
+// Readings of each ramp level. Every level's colour is solved on its own, so a meter's noise on a
+// single reading would become the grey's colour at that level; the mean of a few keeps it small.
+constexpr int kReadingsPerLevel = 4;
 
 bool AllFinite(std::initializer_list<double> values)
 {
@@ -79,6 +83,7 @@ int CCalculateCalibration::StepLuminance(double target, double* share, int toler
 {
     if (!std::isfinite(target))
         return -10;
+    m_reachedControl = -1;
     int result = BeginLuminanceControl();
     if (result < 0)
         return result;
@@ -124,7 +129,9 @@ int CCalculateCalibration::StepLuminance(double target, double* share, int toler
             if ((result = setAndRead(n)) < 0)
                 return fail(result);
         }
+        std::optional<SensorMeasurement> below;
         while (target > reading.Lv) {
+            below = reading;
             n += 1;
             if (n > 100) {
                 atFullControl = true;
@@ -133,14 +140,24 @@ int CCalculateCalibration::StepLuminance(double target, double* share, int toler
             if ((result = setAndRead(n)) < 0)
                 return fail(result);
         }
+        // The control ends on whichever of the two settings around the target comes closer: the
+        // first one at or above it can be more than a percent too bright at a low setting.
+        if (!atFullControl && below && target - below->Lv < reading.Lv - target) {
+            n -= 1;
+            if ((result = SetLuminanceControl(n)) < 0)
+                return fail(result);
+            reading = *below;
+        }
     }
     if (atFullControl) {
-        if ((result = setAndRead(100)) < 0)
+        n = 100;
+        if ((result = setAndRead(n)) < 0)
             return fail(result);
         const float least = static_cast<float>(target) * static_cast<float>(100 - tolerancePercent) / 100.0f;
         if (reading.Lv < least)
             return fail(-1);
     }
+    m_reachedControl = n;
     Data().adjustedWhite = reading;
     WriteShare(share, successShare);
     return 0;
@@ -170,11 +187,6 @@ int CCalculateCalibration::ShowRampPatch(int ramp, int level)
     return 0;
 }
 
-int CCalculateCalibration::RampLevelCount(int) const
-{
-    return kRampLevels;
-}
-
 double CCalculateCalibration::RampShare(int ramp) const
 {
     static constexpr double kShares[4] = {7.1, 9.0, 7.0, 7.0};
@@ -184,16 +196,23 @@ double CCalculateCalibration::RampShare(int ramp) const
 int CCalculateCalibration::MeasureRamp(int ramp, double* share)
 {
     CalibrationData& data = Data();
-    const int count = std::min(RampLevelCount(ramp), kRampLevels);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < kRampLevels; ++i) {
         if (ShowRampPatch(ramp, i) < 0)
             return -6;
-        SensorMeasurement reading;
-        if (ReadMeter(reading, kRampSettleMs) < 0)
-            return -6;
-        data.Y[ramp][i] = reading.Lv < 0.0f ? 0.0 : reading.Lv;
-        data.x[ramp][i] = reading.x < 0.0f ? kNoChromaticity : reading.x;
-        data.y[ramp][i] = reading.y < 0.0f ? kNoChromaticity : reading.y;
+        // The first reading after the patch has settled, the others each after the meter's own
+        // wait; their mean is what the level measured.
+        double luminance = 0.0, x = 0.0, y = 0.0;
+        for (int k = 0; k < kReadingsPerLevel; ++k) {
+            SensorMeasurement reading;
+            if ((k == 0 ? ReadMeter(reading, kRampSettleMs) : ReadMeter(reading)) < 0)
+                return -6;
+            luminance += reading.Lv < 0.0f ? 0.0 : reading.Lv;
+            x += reading.x < 0.0f ? kNoChromaticity : reading.x;
+            y += reading.y < 0.0f ? kNoChromaticity : reading.y;
+        }
+        data.Y[ramp][i] = luminance / kReadingsPerLevel;
+        data.x[ramp][i] = x / kReadingsPerLevel;
+        data.y[ramp][i] = y / kReadingsPerLevel;
     }
     if (ramp == kRampW) {
         const double top = data.Y[kRampW][kRampLevels - 1];
@@ -363,7 +382,9 @@ int CCalculateCalibration::BuildGammaTables()
             }
             if (!std::isfinite(drive))
                 return -5;
-            d.driveLevel[c][i] = drive;
+            // A brighter grey never gets a lower drive: a dip (a noisy reading, a channel that
+            // does not add up) would turn into a tone reversal in every table of the channel.
+            d.driveLevel[c][i] = i > 0 ? std::max(drive, d.driveLevel[c][i - 1]) : drive;
         }
     }
     return 0;
@@ -400,6 +421,18 @@ bool CCalculateCalibration::WhiteBalanceFactors(double xT, double yT, double fac
     for (int c = 0; c < 3; ++c)
         factors[c] = std::max(factors[c], 0.0);
     return true;
+}
+
+double CCalculateCalibration::NativeExponent(int channel) const
+{
+    const CalibrationData& d = Data();
+    const double* dy = d.dY[channel + 1];
+    const int* levels = d.levels[kRampW];
+    constexpr int kMid = 4;
+    constexpr int kTop = kRampLevels - 1;
+    const double exponent =
+        std::log(dy[kTop] / dy[kMid]) / std::log(static_cast<double>(levels[kTop]) / levels[kMid]);
+    return std::isfinite(exponent) && exponent >= 1.0 && exponent <= 4.0 ? exponent : 2.2;
 }
 
 int CCalculateCalibration::SendTable(int gammaCode, int tableKind, int channel, double shareValue, double* share)

@@ -133,6 +133,10 @@ public:
     virtual int StepWhiteBalance(int code, WhiteBalanceValues& first, WhiteBalanceValues& second);
     virtual int SendGammaTable(int gammaCode, char channel, const uint16_t* table, double* share);
 
+    // The luminance control (backlight or brightness) at which the last AdjustLuminance succeeded;
+    // -1 when it failed or has not run.
+    int ReachedLuminanceControl() const { return m_reachedControl; }
+
     CalibrationData& Data() { return *m_data; }
     const CalibrationData& Data() const { return *m_data; }
     IColorPanelWindows* GetColorWindows() const { return m_windows; }
@@ -154,9 +158,8 @@ protected:
     virtual void ResetLuminanceAfterFailure() { SetLuminanceControl(70); }
     int StepLuminance(double targetLuminance, double* share, int tolerancePercent, double successShare);
 
-    // Ramps: the patch of one level, how many levels are shown and the ramp's progress share.
+    // Ramps: the patch of one level and the ramp's progress share.
     virtual int ShowRampPatch(int ramp, int level);
-    virtual int RampLevelCount(int ramp) const;
     virtual double RampShare(int ramp) const;
     int MeasureRamp(int ramp, double* share);
 
@@ -176,6 +179,10 @@ protected:
     // Relative white-balance factors of a target against the reference, each in 0..1; false when
     // not finite.
     bool WhiteBalanceFactors(double xT, double yT, double factors[3]) const;
+
+    // The power with which the panel answers a channel's signal, read off the channel's ramp
+    // between mid grey and full; 2.2 when the ramp gives no sensible one.
+    double NativeExponent(int channel) const;
 
     // Fills the entries of one table from a channel's drive levels; -5 when not computable.
     int FillGammaTable(uint16_t* table, int entries, const double* axis, int channel, bool bigEndian);
@@ -216,6 +223,7 @@ protected:
 
 private:
     std::unique_ptr<CalibrationData> m_data;
+    int m_reachedControl = -1;
 };
 
 // Truncates a white-balance value toward zero after clamping it into [low, high]; NaN gives low.

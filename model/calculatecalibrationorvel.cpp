@@ -13,15 +13,10 @@
 
 namespace {
 
-constexpr int kLevelTables[4][kRampLevels] = {
-    {0, 45, 72, 96, 128, 160, 192, 224, 245, 255},
-    {0, 42, 67, 89, 118, 148, 178, 207, 227, 236},
-    {0, 53, 85, 114, 152, 189, 227, 265, 290, 302},
-    {0, 44, 70, 93, 124, 155, 186, 217, 237, 247},
-};
-
-// The green ramp shows only its first seven levels; 7-9 are completed from the other ramps.
-constexpr int kMeasuredGreenLevels = 7;
+// Every ramp is shown on the grey ramp's levels: the drive levels are interpolated on that axis
+// for all three channels, so a primary read at other levels would be put in the wrong place and
+// bend its table.
+constexpr int kLevels[kRampLevels] = {0, 45, 72, 96, 128, 160, 192, 224, 245, 255};
 
 constexpr int kGamma22 = 4;
 constexpr int kGamma24 = 8;
@@ -43,7 +38,7 @@ int CCalculateCalibrationOrvel::Attach(IColorPanelWindows* windows, CCalibration
         return result;
     for (int k = 0; k < 4; ++k)
         for (int i = 0; i < kRampLevels; ++i)
-            Data().levels[k][i] = kLevelTables[k][i];
+            Data().levels[k][i] = kLevels[i];
     return PrepareDisplay();
 }
 
@@ -73,23 +68,6 @@ void CCalculateCalibrationOrvel::ResetLuminanceAfterFailure()
 int CCalculateCalibrationOrvel::AdjustLuminance(double targetLuminance, double* share, int tolerancePercent)
 {
     return StepLuminance(targetLuminance, share, tolerancePercent, 5.9);
-}
-
-int CCalculateCalibrationOrvel::RampLevelCount(int ramp) const
-{
-    return ramp == kRampG ? kMeasuredGreenLevels : kRampLevels;
-}
-
-int CCalculateCalibrationOrvel::ComputeLevelDifferences()
-{
-    CCalculateCalibration::ComputeLevelDifferences();
-    CalibrationData& d = Data();
-    for (int j = kMeasuredGreenLevels; j < kRampLevels; ++j) {
-        d.x[kRampG][j] = d.x[kRampG][kMeasuredGreenLevels - 1];
-        d.y[kRampG][j] = d.y[kRampG][kMeasuredGreenLevels - 1];
-        d.dY[kRampG][j] = d.dY[kRampW][j] - d.dY[kRampR][j] - d.dY[kRampB][j];
-    }
-    return 0;
 }
 
 int CCalculateCalibrationOrvel::ComputeGammaAxis(int kind, double* axis)
@@ -141,7 +119,7 @@ int CCalculateCalibrationOrvel::ComputeWhiteBalanceTables()
         if (!WhiteBalanceFactors(d.targets[t][0], d.targets[t][1], factors))
             return -5;
         for (int c = 0; c < 3; ++c) {
-            const double p = std::pow(factors[c], 0.45454545454545453);
+            const double p = std::pow(factors[c], 1.0 / NativeExponent(c));
             double gain = 256.0 * p - 128.0;
             double offset = 128.0;
             if (gain < 0.0) {

@@ -14,7 +14,6 @@ public:
     int Attach(IColorPanelWindows* windows, CCalibrationSensorControl* meter) override;
     int Finish() override;
     int AdjustLuminance(double targetLuminance, double* share, int tolerancePercent) override;
-    int ComputeLevelDifferences() override;
     int BuildGammaTables() override;
     int ComputeWhiteBalanceTables() override;
     int SendGamma20Red(double* share) override;
@@ -53,7 +52,6 @@ protected:
     int BeginLuminanceControl() override;
     int SetLuminanceControl(int value) override;
     void ResetLuminanceAfterFailure() override;
-    int RampLevelCount(int ramp) const override;
 
 private:
     // Gains (truncated) and offsets of target t.

@@ -163,7 +163,7 @@ int CCalculateCalibrationPellar::ComputeWhiteBalanceTables()
         if (!WhiteBalanceFactors(xT, yT, factors))
             return false;
         for (int c = 0; c < 3; ++c) {
-            const double drive = kMaxDrive * std::pow(factors[c], 0.45454545454545453);
+            const double drive = kMaxDrive * std::pow(factors[c], 1.0 / NativeExponent(c));
             if (!std::isfinite(drive))
                 return false;
             *drives[c] = std::clamp(drive, 0.0, static_cast<double>(kMaxDrive));

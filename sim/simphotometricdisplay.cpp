@@ -30,7 +30,8 @@ SimPhotometricDisplay::SimPhotometricDisplay(Generation generation, const Panel&
     : m_generation(generation),
       m_panel(panel),
       m_colorTemperature(generation == Generation::First ? 8 : 263),
-      m_gammaCode(generation == Generation::First ? 1 : 260)
+      m_gammaCode(generation == Generation::First ? 1 : 260),
+      m_noise(panel.noiseSeed)
 {
     SolveChannelLuminances();
 }
@@ -240,19 +241,36 @@ SimXyz SimPhotometricDisplay::Light() const
     double scale = m_panel.relativeAtControlZero + (1.0 - m_panel.relativeAtControlZero) * m_control / 100.0;
     if (m_localDimming)
         scale *= 0.4 + 0.6 * std::max({signal[0], signal[1], signal[2]});
+    std::array<double, 3> drives{};
+    for (size_t c = 0; c < 3; ++c)
+        drives[c] = TableOutput(static_cast<int>(c), signal[c]) * Multiplier(balance, static_cast<int>(c));
+    if (m_panel.crosstalk != 0.0) {
+        const std::array<double, 3> own = drives;
+        for (size_t c = 0; c < 3; ++c) {
+            const double others = (own[(c + 1) % 3] + own[(c + 2) % 3]) / 2.0;
+            drives[c] = Clamp01(own[c] + m_panel.crosstalk * (others - own[c]));
+        }
+    }
     const std::array<double, 2>* primaries[3] = {&m_panel.red, &m_panel.green, &m_panel.blue};
     SimXyz total;
     for (int c = 0; c < 3; ++c) {
         if (c == m_deadChannel)
             continue;
-        const double drive = TableOutput(c, signal[static_cast<size_t>(c)]) * Multiplier(balance, c);
-        const double response = std::pow(drive, m_panel.nativeGamma);
-        const double luminance =
-            m_channelY[static_cast<size_t>(c)] * (m_panel.blackFraction + (1.0 - m_panel.blackFraction) * response) * scale;
+        const auto k = static_cast<size_t>(c);
+        const double gamma = m_panel.channelGamma ? (*m_panel.channelGamma)[k] : m_panel.nativeGamma;
+        const double response = std::pow(drives[k], gamma);
+        const double luminance = m_channelY[k] * (m_panel.blackFraction + (1.0 - m_panel.blackFraction) * response) * scale;
         const SimXyz part = FromChromaticity((*primaries[c])[0], (*primaries[c])[1], luminance);
         total.X += part.X;
         total.Y += part.Y;
         total.Z += part.Z;
+    }
+    if (m_panel.blackLevel > 0.0) {
+        const SimXyz black =
+            FromChromaticity(m_panel.blackChromaticity[0], m_panel.blackChromaticity[1], m_panel.blackLevel * scale);
+        total.X += black.X;
+        total.Y += black.Y;
+        total.Z += black.Z;
     }
     return total;
 }
@@ -284,14 +302,26 @@ SimXyz SimPhotometricDisplay::CurrentLight() const
 SimXyz SimPhotometricDisplay::Measure()
 {
     std::lock_guard lock(m_mutex);
-    SimXyz light = Light();
-    if (m_oscillation == 0.0 || light.Y <= 0.0)
+    const SimXyz light = Light();
+    const bool noisy = m_panel.noiseY > 0.0 || m_panel.noiseXy > 0.0;
+    if ((m_oscillation == 0.0 && !noisy) || light.Y <= 0.0)
         return light;
-    m_oscillationHigh = !m_oscillationHigh;
-    const double shift = m_oscillationHigh ? m_oscillation : -m_oscillation;
     double x = 0.0, y = 0.0;
     ToChromaticity(light, x, y);
-    return FromChromaticity(x + shift, y + shift, light.Y);
+    double luminance = light.Y;
+    if (m_oscillation != 0.0) {
+        m_oscillationHigh = !m_oscillationHigh;
+        const double shift = m_oscillationHigh ? m_oscillation : -m_oscillation;
+        x += shift;
+        y += shift;
+    }
+    if (noisy) {
+        std::normal_distribution<double> normal(0.0, 1.0);
+        luminance *= 1.0 + m_panel.noiseY * normal(m_noise);
+        x += m_panel.noiseXy * normal(m_noise);
+        y += m_panel.noiseXy * normal(m_noise);
+    }
+    return FromChromaticity(x, y, luminance);
 }
 
 void SimPhotometricDisplay::ToChromaticity(const SimXyz& xyz, double& x, double& y)

@@ -7,11 +7,17 @@
 // The panel: per-channel primaries, a native white point and luminance, a native gamma and a black
 // leak. A white-balance value scales a channel's signal after the gamma table and before the
 // panel's native response. Faults: an oscillating reading and a dead channel.
+//
+// A real panel and meter are less tidy, and each of their imperfections is a setting of the panel
+// whose default leaves it out: a native gamma of its own per channel, a black level of its own
+// colour, a little crosstalk between the channels' drives, and noise on every reading.
 
 #include <array>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <random>
 #include <vector>
 
 struct SimXyz {
@@ -34,6 +40,21 @@ public:
         double nativeGamma = 2.2;
         double blackFraction = 0.001;    // black leak as a share of the white
         double relativeAtControlZero = 0.1;  // luminance share left at control 0
+
+        // Native gamma of the red, green and blue channels; none: nativeGamma for all three.
+        std::optional<std::array<double, 3>> channelGamma;
+        // Light that comes through whatever the signal (cd/m2 at full control, dimmed with the
+        // control like the rest), of its own chromaticity.
+        double blackLevel = 0.0;
+        std::array<double, 2> blackChromaticity{0.2600, 0.2500};
+        // Share by which each channel's drive is pulled towards the mean of the other two before
+        // the native response: a lone red shows a trace of green and blue, a grey is unchanged.
+        double crosstalk = 0.0;
+        // Meter noise of each reading: the relative standard deviation of Y and the standard
+        // deviation of x and of y, drawn from a generator that starts at the seed.
+        double noiseY = 0.0;
+        double noiseXy = 0.0;
+        uint32_t noiseSeed = 1;
     };
 
     explicit SimPhotometricDisplay(Generation generation);
@@ -82,7 +103,8 @@ public:
     void SetOscillation(double amplitude);
     void SetDeadChannel(int channel);
 
-    // The light of the current picture (one reading: an oscillating display moves on).
+    // The light of the current picture as the meter reads it (an oscillating display moves on, and
+    // the reading carries the meter's noise).
     SimXyz Measure();
     // The same without moving an oscillation on.
     SimXyz CurrentLight() const;
@@ -124,4 +146,5 @@ private:
     double m_oscillation = 0.0;
     bool m_oscillationHigh = false;
     int m_deadChannel = -1;
+    std::mt19937 m_noise;
 };

@@ -514,7 +514,8 @@ int CCalibrationPageModel::RunCalibration(int sensorType, const CalibrationPageT
     int pictureMode = -1;
     if (!first && (result = m_port->GetPictureMode(device, &pictureMode)) < 0)
         return result;
-    // Read so that it can be put back: finishing would otherwise leave a default backlight.
+    // Read so that a run that fails can put it back: finishing would otherwise leave a default
+    // backlight.
     int backlight = -1;
     if (!first && m_port->GetBackLight(device, &backlight) < 0)
         backlight = -1;
@@ -613,14 +614,23 @@ int CCalibrationPageModel::RunCalibration(int sensorType, const CalibrationPageT
         return calc->AdjustLuminance(luminance, &share, 5);
     };
     result = steps();
+    // The run's last step set the luminance at 9300K in the user's picture mode; that backlight is
+    // what the run is for.
+    const int reached = result == 0 ? calc->ReachedLuminanceControl() : -1;
     calc->Finish();
     m_manager.DeleteCalculator();
-    // Finishing leaves the display in the picture mode the tables were made for; the user's own
-    // mode, read before the run, is put back.
+    // Finishing leaves the display in the picture mode the tables were made for, and puts the
+    // picture mode's default backlight and colour temperature back. The user's own mode comes
+    // back; a run that succeeded keeps the white and the backlight its last adjustment reached,
+    // any other run gets the backlight read before it.
     if (!first && pictureMode >= 0)
         m_port->SetPictureMode(device, pictureMode);
-    if (!first && backlight >= 0)
+    if (!first && reached >= 0) {
+        m_port->SetColorTemperature(device, k9300KSecond);
+        m_port->SetBackLight(device, reached);
+    } else if (!first && backlight >= 0) {
         m_port->SetBackLight(device, backlight);
+    }
     if (result == 0) {
         setBar(100);
         GetClock().Sleep(1000);

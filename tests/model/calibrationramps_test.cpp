@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "tests/model/calibrationsimfixture.h"
 
@@ -17,20 +18,28 @@ SimPhotometricDisplay::Panel PanelOfWhite(double luminance)
     return panel;
 }
 
-TEST(CalibrationRampsTest, AdjustLuminanceSettlesJustAboveTheTarget)
+TEST(CalibrationRampsTest, AdjustLuminanceSettlesOnTheSettingNearestTheTarget)
 {
-    CalibrationRig rig(21, Generation::Second, PanelOfWhite(500));
-    CCalculateCalibrationPellar calc(rig.port, nullptr);
-    ASSERT_EQ(calc.Attach(nullptr, &rig.meter), 0);
-    rig.port.ClearCommands();
-    double share = 0.0;
-    ASSERT_EQ(calc.AdjustLuminance(300.0, &share, 0), 0);
-    EXPECT_DOUBLE_EQ(share, 8.5);
-    const float lv = calc.Data().adjustedWhite.Lv;
-    EXPECT_GE(lv, 300.0f);
-    EXPECT_LT(lv, 305.0f);  // one backlight step above
-    EXPECT_EQ(rig.port.Commands().front(), "SetBackLight 100");
-    EXPECT_GE(rig.clock.TotalSlept(), 500u * rig.port.CountOf("SetBackLight"));
+    for (double target = 250.0; target <= 350.0; target += 7.0) {
+        CalibrationRig rig(21, Generation::Second, PanelOfWhite(500));
+        CCalculateCalibrationPellar calc(rig.port, nullptr);
+        ASSERT_EQ(calc.Attach(nullptr, &rig.meter), 0);
+        rig.port.ClearCommands();
+        double share = 0.0;
+        ASSERT_EQ(calc.AdjustLuminance(target, &share, 0), 0);
+        EXPECT_DOUBLE_EQ(share, 8.5);
+        EXPECT_EQ(rig.port.Commands().front(), "SetBackLight 100");
+        EXPECT_GE(rig.clock.TotalSlept(), 500u * (rig.port.CountOf("SetBackLight") - 1));
+        // The control stays where the reading was taken, and neither neighbour comes closer.
+        const int reached = calc.ReachedLuminanceControl();
+        EXPECT_EQ(rig.display.GetLuminanceControl(), reached);
+        const float lv = calc.Data().adjustedWhite.Lv;
+        EXPECT_NEAR(lv, rig.display.CurrentLight().Y, 1e-3);
+        for (const int neighbour : {reached - 1, reached + 1}) {
+            rig.display.SetLuminanceControl(neighbour);
+            EXPECT_LE(std::abs(lv - target), std::abs(rig.display.CurrentLight().Y - target)) << target;
+        }
+    }
 }
 
 TEST(CalibrationRampsTest, AdjustLuminanceAtFullControlAcceptsTheTolerance)
@@ -80,13 +89,19 @@ TEST(CalibrationRampsTest, FirstGenerationPaintsEachRampInTheColourWindows)
     double share = 0.0;
     ASSERT_EQ(calc.MeasureBlueRamp(&share), 0);
     EXPECT_EQ(rig.windows.GetMode(), kColorModeSolid);
-    EXPECT_EQ(rig.windows.GetColour(), 247u << 16);
+    EXPECT_EQ(rig.windows.GetColour(), 255u << 16);
     EXPECT_DOUBLE_EQ(share, 7.0);
-    EXPECT_EQ(rig.meter.ReadingCount(), 10);
-    EXPECT_EQ(rig.clock.TotalSlept(), 7000u);
+    // Four readings of each level: the first once the patch has settled, the others each after
+    // the meter's own wait.
+    EXPECT_EQ(rig.meter.ReadingCount(), 40);
+    EXPECT_EQ(rig.clock.TotalSlept(), 10 * (700u + 3 * 100u));
+    // Every primary is read on the grey ramp's levels, green to the top as well.
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(std::vector<int>(calc.Data().levels[c + 1], calc.Data().levels[c + 1] + 10),
+                  std::vector<int>(calc.Data().levels[kRampW], calc.Data().levels[kRampW] + 10));
     ASSERT_EQ(calc.MeasureGreenRamp(&share), 0);
-    EXPECT_EQ(rig.windows.GetColour(), 227u << 8);  // green shows seven levels only
-    EXPECT_EQ(rig.meter.ReadingCount(), 17);
+    EXPECT_EQ(rig.windows.GetColour(), 255u << 8);
+    EXPECT_EQ(rig.meter.ReadingCount(), 80);
 }
 
 TEST(CalibrationRampsTest, FailedPatternEndsTheRamp)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -55,8 +56,8 @@ struct OrvelRun : CalibrationRig {
 };
 
 struct PellarRun : CalibrationRig {
-    explicit PellarRun(int modelType = 21)
-        : CalibrationRig(modelType, Generation::Second, SecondGenerationPanel()), calc(port, display)
+    explicit PellarRun(int modelType = 21, const SimPhotometricDisplay::Panel& panel = SecondGenerationPanel())
+        : CalibrationRig(modelType, Generation::Second, panel), calc(port, display)
     {
         DefaultTargets(targets);
     }
@@ -103,7 +104,7 @@ struct PellarRun : CalibrationRig {
 };
 
 template <class Table>
-void ExpectTableSane(const Table& table, int entries, bool bigEndian, bool rising)
+void ExpectTableSane(const Table& table, int entries, bool bigEndian)
 {
     int previous = -1;
     for (int k = 0; k < entries; ++k) {
@@ -114,9 +115,7 @@ void ExpectTableSane(const Table& table, int entries, bool bigEndian, bool risin
             value = bytes[0] << 8 | bytes[1];
         }
         ASSERT_LE(value, 4095) << k;
-        if (rising) {
-            ASSERT_GE(value, previous) << k;
-        }
+        ASSERT_GE(value, previous) << k;  // never a tone reversal
         previous = value;
     }
     EXPECT_GT(previous, 3000);
@@ -127,10 +126,9 @@ TEST(CalibrationSequenceTest, FirstGenerationEndsWithEveryWhiteInsideItsWindow)
     OrvelRun run;
     ASSERT_EQ(run.UpToTables(), 0);
     EXPECT_EQ(run.calc.sent, 9);
-    // Green levels 7-9 are completed from the other ramps, so its table may dip where they join.
     for (int kind : {kGammaTable22, kGammaTable24, kGammaTableS})
         for (int c = 0; c < 3; ++c)
-            ExpectTableSane(run.calc.Data().gammaTables[kind][c], 1024, true, c != 1);
+            ExpectTableSane(run.calc.Data().gammaTables[kind][c], 1024, true);
 
     double share = 0.0;
     run.port.ClearCommands();
@@ -166,10 +164,10 @@ void CheckSecondGenerationRun(int modelType)
     const int entries = modelType == 21 ? 1025 : 256;
     for (int kind : {kGammaTable22, kGammaTable20, kGammaTable24, kGammaTable26})
         for (int c = 0; c < 3; ++c)
-            ExpectTableSane(run.calc.Data().gammaTables[kind][c], entries, false, true);
+            ExpectTableSane(run.calc.Data().gammaTables[kind][c], entries, false);
     if (modelType == 21)
         for (int c = 0; c < 3; ++c)
-            ExpectTableSane(run.calc.Data().gammaTables[kGammaTableDicom][c], entries, false, true);
+            ExpectTableSane(run.calc.Data().gammaTables[kGammaTableDicom][c], entries, false);
 
     double share = 0.0;
     ASSERT_EQ(run.calc.WriteWhiteBalance(0x7F, &share), 0);
@@ -236,10 +234,34 @@ TEST(CalibrationSequenceTest, FailingMeterEndsEveryStepWithMeasurementFailure)
         double share = 0.0;
         ASSERT_EQ(run.calc.Attach(&run.windows, &run.meter), 0);
         ASSERT_EQ(run.calc.AdjustLuminance(300.0, &share, 0), 0);
-        run.meter.SetFailAfter(run.meter.ReadingCount() + 4);
+        // Levels 0-3 read whole, level 4 fails after two of its four readings.
+        run.meter.SetFailAfter(run.meter.ReadingCount() + 4 * 4 + 2);
         const double before = run.calc.Data().Y[kRampW][4];
         EXPECT_EQ(run.calc.MeasureGreyRamp(&share), -6);
         EXPECT_EQ(run.calc.Data().Y[kRampW][4], before);  // nothing stale or zero stored for the failed level
+    }
+}
+
+// The white balance scales a channel's signal, which the panel answers with the channel's own
+// power: starting values worked out with that power put every colour temperature on its target
+// before the closed loop takes a step.
+TEST(CalibrationSequenceTest, StartingWhiteBalanceFollowsEachChannelsOwnPower)
+{
+    SimPhotometricDisplay::Panel panel = SecondGenerationPanel();
+    panel.channelGamma = std::array<double, 3>{2.1, 2.3, 2.5};
+    PellarRun run(21, panel);
+    ASSERT_EQ(run.UpToTables(), 0);
+    run.port.SetGamma(nullptr, 257);
+    const CalibrationData& d = run.calc.Data();
+    for (int t = 0; t < 7; ++t) {
+        run.port.SetColorTemperature(nullptr, 256 + t);
+        run.port.SetRedDrive(nullptr, ClampToInt(d.wbGain[0][t], 0, 511));
+        run.port.SetGreenDrive(nullptr, ClampToInt(d.wbGain[1][t], 0, 511));
+        run.port.SetBlueDrive(nullptr, ClampToInt(d.wbGain[2][t], 0, 511));
+        double x = 0.0, y = 0.0;
+        SimPhotometricDisplay::ToChromaticity(run.display.CurrentLight(), x, y);
+        EXPECT_NEAR(x, run.targets[t][0], 0.002) << t;
+        EXPECT_NEAR(y, run.targets[t][1], 0.002) << t;
     }
 }
 

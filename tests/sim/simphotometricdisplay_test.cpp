@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -143,6 +144,91 @@ TEST(SimPhotometricDisplayTest, FaultsOscillateAndLoseAChannel)
     Chromaticity none = Of(display.Measure());
     EXPECT_EQ(none.x, 0.0);
     EXPECT_EQ(none.y, 0.0);
+}
+
+// Each imperfection shows where it should and leaves the rest of the picture alone.
+TEST(SimPhotometricDisplayTest, ChannelGammasBlackLevelAndCrosstalk)
+{
+    SimPhotometricDisplay::Panel panel = TestPanel();
+    panel.channelGamma = std::array<double, 3>{2.1, 2.3, 2.5};
+    SimPhotometricDisplay ideal(Generation::Second, TestPanel());
+    SimPhotometricDisplay uneven(Generation::Second, panel);
+    for (int c = 0; c < 3; ++c) {
+        const int full[3] = {c == 0 ? 1023 : 0, c == 1 ? 1023 : 0, c == 2 ? 1023 : 0};
+        const int half[3] = {c == 0 ? 512 : 0, c == 1 ? 512 : 0, c == 2 ? 512 : 0};
+        uneven.SetPattern(true, full[0], full[1], full[2]);
+        ideal.SetPattern(true, full[0], full[1], full[2]);
+        const double top = uneven.Measure().Y;
+        EXPECT_NEAR(top, ideal.Measure().Y, 1e-9) << c;  // same primaries at full signal
+        uneven.SetPattern(true, half[0], half[1], half[2]);
+        EXPECT_NEAR(uneven.Measure().Y, top * std::pow(512.0 / 1023.0, (*panel.channelGamma)[size_t(c)]), 1e-9) << c;
+    }
+
+    // The black level comes through any picture, in its own colour, dimmed with the control.
+    panel = TestPanel();
+    panel.blackLevel = 0.5;
+    SimPhotometricDisplay black(Generation::Second, panel);
+    black.SetPattern(true, 0, 0, 0);
+    EXPECT_NEAR(black.Measure().Y, 0.5, 1e-12);
+    EXPECT_NEAR(Of(black.Measure()).x, panel.blackChromaticity[0], 1e-9);
+    EXPECT_NEAR(Of(black.Measure()).y, panel.blackChromaticity[1], 1e-9);
+    black.SetLuminanceControl(0);
+    EXPECT_NEAR(black.Measure().Y, 0.5 * panel.relativeAtControlZero, 1e-12);
+    black.SetLuminanceControl(100);
+    black.SetPattern(true, 1023, 1023, 1023);
+    EXPECT_NEAR(black.Measure().Y, 400.5, 1e-9);
+
+    // Crosstalk: a lone red lets a little green and blue through; a grey stays as it was.
+    panel = TestPanel();
+    panel.crosstalk = 0.1;
+    SimPhotometricDisplay leaky(Generation::Second, panel);
+    ideal.SetPattern(true, 1023, 0, 0);
+    leaky.SetPattern(true, 1023, 0, 0);
+    const double idealRed = ideal.Measure().Y;
+    const SimXyz red = leaky.Measure();
+    EXPECT_NEAR(red.Y, idealRed * std::pow(0.9, 2.0) + (400.0 - idealRed) * std::pow(0.05, 2.0), 1e-9);
+    EXPECT_LT(Of(red).x, panel.red[0] - 0.002);
+    for (const int level : {300, 700, 1023}) {
+        ideal.SetPattern(true, level, level, level);
+        leaky.SetPattern(true, level, level, level);
+        EXPECT_NEAR(leaky.Measure().Y, ideal.Measure().Y, 1e-9) << level;
+    }
+}
+
+// Noise moves readings by about its size, the same way for the same seed, and never the light
+// itself.
+TEST(SimPhotometricDisplayTest, MeterNoiseIsSeededAndOfItsSize)
+{
+    SimPhotometricDisplay::Panel panel = TestPanel();
+    panel.noiseY = 0.002;
+    panel.noiseXy = 0.0005;
+    panel.noiseSeed = 7;
+    SimPhotometricDisplay a(Generation::Second, panel);
+    SimPhotometricDisplay b(Generation::Second, panel);
+    panel.noiseSeed = 8;
+    SimPhotometricDisplay other(Generation::Second, panel);
+    constexpr int kReadings = 4000;
+    double sumY = 0.0, sumY2 = 0.0, sumX = 0.0, sumX2 = 0.0;
+    bool differs = false;
+    for (int i = 0; i < kReadings; ++i) {
+        const SimXyz reading = a.Measure();
+        const SimXyz same = b.Measure();
+        ASSERT_EQ(reading.Y, same.Y);
+        ASSERT_EQ(reading.X, same.X);
+        differs = differs || other.Measure().Y != reading.Y;
+        const double dy = reading.Y / 400.0 - 1.0;
+        const double dx = Of(reading).x - 0.29;
+        sumY += dy;
+        sumY2 += dy * dy;
+        sumX += dx;
+        sumX2 += dx * dx;
+    }
+    EXPECT_TRUE(differs);
+    EXPECT_NEAR(sumY / kReadings, 0.0, 0.0002);
+    EXPECT_NEAR(std::sqrt(sumY2 / kReadings), 0.002, 0.0002);
+    EXPECT_NEAR(sumX / kReadings, 0.0, 0.00005);
+    EXPECT_NEAR(std::sqrt(sumX2 / kReadings), 0.0005, 0.00005);
+    EXPECT_NEAR(a.CurrentLight().Y, 400.0, 1e-9);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -338,7 +339,7 @@ CalibrationPageTargets RunTargets()
     return t;
 }
 
-TEST_F(CalibrationPageModelTest, SecondGenerationRunCompletesAndLeavesTheDisplayAsFound)
+TEST_F(CalibrationPageModelTest, SecondGenerationRunCompletesAndKeepsTheReachedLuminance)
 {
     CFakeMeterFactory factory(m_display);
     ScopedCalibrationSensorFactory use(factory);
@@ -363,6 +364,17 @@ TEST_F(CalibrationPageModelTest, SecondGenerationRunCompletesAndLeavesTheDisplay
     EXPECT_TRUE(Saw("SetGamma 257"));
     EXPECT_EQ(Last("SetPictureMode"), "SetPictureMode 304");
     EXPECT_EQ(Last("SetTestPattern"), "SetTestPattern 0 1 1");
+    // The user's mode keeps the 9300K white at the backlight the last adjustment reached: the
+    // target luminance, as near as a backlight step allows.
+    EXPECT_EQ(Last("SetColorTemperature"), "SetColorTemperature 261");
+    EXPECT_EQ(m_display.GetColorTemperature(), 261);
+    const double reached = m_display.CurrentLight().Y;
+    EXPECT_NEAR(reached, 300.0, 3.0);
+    const int backlight = m_display.GetLuminanceControl();
+    for (const int neighbour : {backlight - 1, backlight + 1}) {
+        m_display.SetLuminanceControl(neighbour);
+        EXPECT_LE(std::abs(reached - 300.0), std::abs(m_display.CurrentLight().Y - 300.0)) << neighbour;
+    }
 }
 
 TEST_F(CalibrationPageModelTest, SkippedGammaKindsSendNothingButKeepTheirShare)
@@ -396,10 +408,12 @@ TEST_F(CalibrationPageModelTest, EmptyLuminanceEndsTheRunWithTheDisplayRestored)
     CFakeMeterFactory factory(m_display);
     ScopedCalibrationSensorFactory use(factory);
     AddCurrentDisplay();
+    m_display.SetLuminanceControl(45);
     auto model = MakeModel();
     CalibrationPageTargets targets = RunTargets();
     targets.luminance = "";
     EXPECT_EQ(model->RunCalibration(SensorTypeCA410, targets, nullptr), E_UNEXPECTED);
+    EXPECT_EQ(Last("SetBackLight"), "SetBackLight 45");  // a failed run keeps the user's backlight
     EXPECT_EQ(Last("SetTestPattern"), "SetTestPattern 0 1 1");
     EXPECT_EQ(Last("SetQXRBeginEnd"), "SetQXRBeginEnd 0");
     EXPECT_EQ(model->Manager().GetCalculator(), nullptr);

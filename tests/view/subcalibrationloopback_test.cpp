@@ -15,8 +15,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -28,6 +30,7 @@
 #include "model/cachemanager.h"
 #include "model/calibrationsensorfactory.h"
 #include "model/calibrationtargets.h"
+#include "model/command/calibrationdisplayportadapter.h"
 #include "model/command/displaycommandmanager.h"
 #include "model/pellardisplaydevice.h"
 #include "platform/clock.h"
@@ -38,6 +41,7 @@
 #include "tests/model/calibrationsimfixture.h"
 #include "tests/view/mainwindowtestsupport.h"
 #include "tests/view/onemonitor.h"
+#include "view/calibrationpagemodel.h"
 #include "view/colorpanelwindowhelper.h"
 #include "view/common/progressdialog.h"
 #include "view/subcalibrationpanel.h"
@@ -163,9 +167,8 @@ protected:
 
 class SubCalibrationLoopbackTest : public CalibrationLoopbackFixture {
 protected:
-    SubCalibrationLoopbackTest()
-        : CalibrationLoopbackFixture(10, kConnectionModeLan, SimPhotometricDisplay::Generation::Second,
-                                     SecondGenerationPanel())
+    explicit SubCalibrationLoopbackTest(const SimPhotometricDisplay::Panel& panel = SecondGenerationPanel())
+        : CalibrationLoopbackFixture(10, kConnectionModeLan, SimPhotometricDisplay::Generation::Second, panel)
     {
     }
     void SetUp() override
@@ -238,7 +241,9 @@ TEST_F(SubCalibrationLoopbackTest, TargetMeasurementOutOfRangeRestoresTheDisplay
     EXPECT_TRUE(Received(Display(), "OSP:LDM1"));
 }
 
-TEST_F(SubCalibrationLoopbackTest, SecondGenerationRunCompletesAndLeavesTheDisplayAsFound)
+// The run's last step brings the luminance to the target at 9300K in the user's picture mode; the
+// display stays there, with everything else as it was found.
+TEST_F(SubCalibrationLoopbackTest, SecondGenerationRunKeepsTheReachedLuminanceInTheUsersMode)
 {
     Display().UpdateState([](SimDisplayState& s) {
         s.values["QSP:LDM"] = "0";
@@ -268,9 +273,21 @@ TEST_F(SubCalibrationLoopbackTest, SecondGenerationRunCompletesAndLeavesTheDispl
     EXPECT_EQ(m_boxes.shown.back(), "Calibration.CompletedCalibration");
     EXPECT_TRUE(Received(Display(), "VWB:CAL1"));
     EXPECT_TRUE(Received(Display(), "VWB:CAL0"));
-    for (const char* key : {"QPC:MEN", "QSP:LDM", "QPC:BLT", "QPC:TMP", "QMI"})
+    for (const char* key : {"QPC:MEN", "QSP:LDM", "QMI"})
         EXPECT_EQ(Value(Display(), key), before.values.count(key) ? before.values.at(key) : std::string()) << key;
     EXPECT_EQ(Value(Display(), "$SP").rfind("PTN1", 0), std::string::npos);
+    EXPECT_EQ(Value(Display(), "QPC:TMP"), "093");
+    // The display gives the target luminance, as near as a backlight step allows: the backlight
+    // the adjustment reached, not the one the user had.
+    const int backlight = std::atoi(Value(Display(), "QPC:BLT").c_str());
+    EXPECT_NE(backlight, 45);
+    m_bridge->Sync();
+    const double reached = m_light.CurrentLight().Y;
+    EXPECT_NEAR(reached, 300.0, 3.0);
+    for (const int neighbour : {backlight - 1, backlight + 1}) {
+        m_light.SetLuminanceControl(neighbour);
+        EXPECT_LE(std::abs(reached - 300.0), std::abs(m_light.CurrentLight().Y - 300.0)) << neighbour;
+    }
 
     // The 2.2 table the display was sent shapes the panel: at 9300K a full white on it sits on
     // the target, which the native response misses.
@@ -340,9 +357,8 @@ public:
 // display's settings and gamma tables shape.
 class SubCalibrationSerialTest : public CalibrationLoopbackFixture {
 protected:
-    SubCalibrationSerialTest()
-        : CalibrationLoopbackFixture(1, kConnectionModeRs232c, SimPhotometricDisplay::Generation::First,
-                                     FirstGenerationPanel())
+    explicit SubCalibrationSerialTest(const SimPhotometricDisplay::Panel& panel = FirstGenerationPanel())
+        : CalibrationLoopbackFixture(1, kConnectionModeRs232c, SimPhotometricDisplay::Generation::First, panel)
     {
     }
     void SetUp() override
@@ -445,6 +461,235 @@ TEST_F(SubCalibrationSerialTest, CalibratedPanelMeasuresItsTargetsBack)
 {
     CalibrateEveryRowAndMeasureTargetsBack();
     EXPECT_EQ(LastCalibrationMode(Display()), (std::vector<uint8_t>{'F', 8, 1}));
+}
+
+}  // namespace
+
+// ---- Accuracy ----
+//
+// The whole run on a panel as real ones are, through the page's model and the program's display
+// port to the simulated display, and then the display measured as a user would check it: white
+// at the target luminance and chromaticity, and a grey ramp on the 2.2 tone curve towards that
+// white (CIEDE2000 against the target at each level).
+
+namespace {
+
+// Channels of their own gamma, a bluish black, a little crosstalk, and a meter with noise.
+SimPhotometricDisplay::Panel Imperfect(SimPhotometricDisplay::Panel panel)
+{
+    panel.channelGamma = std::array<double, 3>{2.1, 2.3, 2.5};
+    panel.blackLevel = 0.2;
+    panel.crosstalk = 0.02;
+    panel.noiseY = 0.002;
+    panel.noiseXy = 0.0005;
+    panel.noiseSeed = 20240611;
+    return panel;
+}
+
+struct Lab {
+    double L, a, b;
+};
+
+Lab ToLab(const SimXyz& colour, const SimXyz& white)
+{
+    const auto f = [](double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; };
+    const double fx = f(colour.X / white.X), fy = f(colour.Y / white.Y), fz = f(colour.Z / white.Z);
+    return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
+}
+
+double DeltaE2000(const Lab& one, const Lab& two)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    const auto rad = [](double degrees) { return degrees * kPi / 180.0; };
+    const auto pow7 = [](double v) { return std::pow(v, 7.0); };
+    const double meanC = (std::hypot(one.a, one.b) + std::hypot(two.a, two.b)) / 2.0;
+    const double g = 0.5 * (1.0 - std::sqrt(pow7(meanC) / (pow7(meanC) + pow7(25.0))));
+    const double a1 = (1.0 + g) * one.a, a2 = (1.0 + g) * two.a;
+    const double c1 = std::hypot(a1, one.b), c2 = std::hypot(a2, two.b);
+    const auto hue = [&](double b, double a) {
+        if (a == 0.0 && b == 0.0)
+            return 0.0;
+        const double h = std::atan2(b, a) * 180.0 / kPi;
+        return h < 0.0 ? h + 360.0 : h;
+    };
+    const double h1 = hue(one.b, a1), h2 = hue(two.b, a2);
+    double dh = 0.0;
+    if (c1 * c2 != 0.0) {
+        dh = h2 - h1;
+        dh += dh > 180.0 ? -360.0 : dh < -180.0 ? 360.0 : 0.0;
+    }
+    const double dL = two.L - one.L, dC = c2 - c1;
+    const double dH = 2.0 * std::sqrt(c1 * c2) * std::sin(rad(dh / 2.0));
+    const double meanL = (one.L + two.L) / 2.0, meanCp = (c1 + c2) / 2.0;
+    double meanH = h1 + h2;
+    if (c1 * c2 != 0.0)
+        meanH = std::abs(h1 - h2) <= 180.0 ? meanH / 2.0 : meanH < 360.0 ? (meanH + 360.0) / 2.0 : (meanH - 360.0) / 2.0;
+    const double t = 1.0 - 0.17 * std::cos(rad(meanH - 30.0)) + 0.24 * std::cos(rad(2.0 * meanH)) +
+                     0.32 * std::cos(rad(3.0 * meanH + 6.0)) - 0.20 * std::cos(rad(4.0 * meanH - 63.0));
+    const double theta = 30.0 * std::exp(-std::pow((meanH - 275.0) / 25.0, 2.0));
+    const double rc = 2.0 * std::sqrt(pow7(meanCp) / (pow7(meanCp) + pow7(25.0)));
+    const double sl = 1.0 + 0.015 * std::pow(meanL - 50.0, 2.0) / std::sqrt(20.0 + std::pow(meanL - 50.0, 2.0));
+    const double sc = 1.0 + 0.045 * meanCp, sh = 1.0 + 0.015 * meanCp * t;
+    const double rt = -std::sin(rad(2.0 * theta)) * rc;
+    return std::sqrt(std::pow(dL / sl, 2.0) + std::pow(dC / sc, 2.0) + std::pow(dH / sh, 2.0) +
+                     rt * (dC / sc) * (dH / sh));
+}
+
+TEST(CalibrationAccuracyMeasure, DeltaE2000OfKnownPairs)
+{
+    // Pairs 1, 7 and 17 of the published CIEDE2000 test data.
+    EXPECT_NEAR(DeltaE2000({50.0, 2.6772, -79.7751}, {50.0, 0.0, -82.7485}), 2.0425, 1e-4);
+    EXPECT_NEAR(DeltaE2000({50.0, 0.0, 0.0}, {50.0, -1.0, 2.0}), 2.3669, 1e-4);
+    EXPECT_NEAR(DeltaE2000({50.0, 2.5, 0.0}, {73.0, 25.0, -18.0}), 27.1492, 1e-4);
+}
+
+struct Accuracy {
+    double luminance = 0.0;  // relative error of white
+    double dx = 0.0;
+    double dy = 0.0;
+    std::array<double, 8> deltaE{};
+    double worstDeltaE = 0.0;
+};
+
+constexpr std::array<int, 8> kGreyLevels{32, 64, 96, 128, 160, 192, 224, 255};
+
+// Reads the display through the page's meter: `white` shows the picture the display is left
+// with, `grey` a full-field grey of an 8-bit level.
+Accuracy MeasureAccuracy(CCalibrationSensorControl& meter, const std::function<void()>& white,
+                         const std::function<void(int)>& grey, double luminance, double tx, double ty)
+{
+    // The mean of a few readings, so that the figures tell the display's error rather than the
+    // meter's noise.
+    const auto read = [&] {
+        constexpr int kReadings = 8;
+        SimXyz sum;
+        for (int i = 0; i < kReadings; ++i) {
+            SensorMeasurement m{};
+            EXPECT_EQ(meter.Measure(&m), 0);
+            sum.X += m.x / m.y * m.Lv / kReadings;
+            sum.Y += m.Lv / kReadings;
+            sum.Z += (1.0 - m.x - m.y) / m.y * m.Lv / kReadings;
+        }
+        return sum;
+    };
+    Accuracy result;
+    white();
+    const SimXyz shown = read();
+    result.luminance = shown.Y / luminance - 1.0;
+    double x = 0.0, y = 0.0;
+    SimPhotometricDisplay::ToChromaticity(shown, x, y);
+    result.dx = x - tx;
+    result.dy = y - ty;
+    grey(0);
+    const double black = read().Y;
+    const SimXyz reference{tx / ty * luminance, luminance, (1.0 - tx - ty) / ty * luminance};
+    for (size_t i = 0; i < kGreyLevels.size(); ++i) {
+        grey(kGreyLevels[i]);
+        const SimXyz measured = read();
+        const double level = black + (luminance - black) * std::pow(kGreyLevels[i] / 255.0, 2.2);
+        const SimXyz target{tx / ty * level, level, (1.0 - tx - ty) / ty * level};
+        result.deltaE[i] = DeltaE2000(ToLab(measured, reference), ToLab(target, reference));
+        result.worstDeltaE = std::max(result.worstDeltaE, result.deltaE[i]);
+    }
+    std::printf("calibration accuracy, %s generation: white %+.2f %% of the target luminance, x %+.4f, y %+.4f; "
+                "grey ramp CIEDE2000",
+                IsFirstGenerationModel() ? "first" : "second", 100.0 * result.luminance, result.dx, result.dy);
+    for (size_t i = 0; i < kGreyLevels.size(); ++i)
+        std::printf(" %d:%.2f", kGreyLevels[i], result.deltaE[i]);
+    std::printf(" (worst %.2f)\n", result.worstDeltaE);
+    return result;
+}
+
+void ExpectAccurate(const Accuracy& a)
+{
+    EXPECT_LT(std::abs(a.luminance), 0.01);
+    EXPECT_LT(std::abs(a.dx), 0.003);
+    EXPECT_LT(std::abs(a.dy), 0.003);
+    EXPECT_LT(a.worstDeltaE, 1.5);
+}
+
+// The targets the page shows for the model, at a target luminance.
+CalibrationPageTargets PageTargets(std::array<bool, kGammaBoxCount> visible, int luminance)
+{
+    CalibrationPageTargets shown;
+    shown.gammaVisible = visible;
+    shown.user1Visible = !IsFirstGenerationModel();
+    shown.user2Visible = !IsFirstGenerationModel();
+    CalibrationPageTargets targets = CCalibrationPageModel::DefaultTargets(shown);
+    targets.luminance = std::to_string(luminance);
+    return targets;
+}
+
+class CalibrationAccuracyLoopbackTest : public SubCalibrationLoopbackTest {
+protected:
+    CalibrationAccuracyLoopbackTest() : SubCalibrationLoopbackTest(Imperfect(SecondGenerationPanel())) {}
+};
+
+TEST_F(CalibrationAccuracyLoopbackTest, SecondGenerationDisplayMeetsItsTargets)
+{
+    // The user watches in another picture mode than the run measures in, at 6500K.
+    Display().UpdateState([](SimDisplayState& s) {
+        s.values["QPC:MEN"] = "VIV";
+        s.values["QPC:BLT"] = "045";
+        s.values["QPC:TMP"] = "065";
+        s.values["QWB:GMM"] = "22";
+        s.values["QSP:LDM"] = "0";
+    });
+    m_device->SetLocalDimmingState(0);
+    CCalibrationDisplayPortAdapter port;
+    CCalibrationPageModel model(&port, GetDisplayDeviceManager());
+    constexpr int kLuminance = 350;
+    ASSERT_EQ(model.RunCalibration(SensorTypeCA410, PageTargets({true, true, true, true, false, true}, kLuminance),
+                                   nullptr),
+              0);
+    EXPECT_EQ(Value(Display(), "QPC:MEN"), "VIV");
+    double tx = 0.0, ty = 0.0;
+    GetTargetX(261, &tx);
+    GetTargetY(261, &ty);
+    const auto grey = [&](int level) {
+        const int v = (level * 1023 + 127) / 255;
+        ASSERT_EQ(port.SetPattern(m_device, 1, v, v, v), 0);
+    };
+    const Accuracy accuracy = MeasureAccuracy(*model.Manager().GetSensor(), [] {}, grey, kLuminance, tx, ty);
+    port.SetPattern(m_device, 0, 0, 0, 0);
+    ExpectAccurate(accuracy);
+}
+
+// Colour windows that paint straight onto the display's input.
+class BridgedColourWindows : public IColorPanelWindows {
+public:
+    explicit BridgedColourWindows(CSimPhotometricBridge& bridge) : m_bridge(bridge) {}
+    void SetColorMode(int mode, COLORREF colour) override
+    {
+        if (mode == kColorModeSolid)
+            m_bridge.ShowPcColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+        else
+            m_bridge.ShowPcColor(255, 255, 255);
+    }
+
+private:
+    CSimPhotometricBridge& m_bridge;
+};
+
+class CalibrationAccuracySerialTest : public SubCalibrationSerialTest {
+protected:
+    CalibrationAccuracySerialTest() : SubCalibrationSerialTest(Imperfect(FirstGenerationPanel())) {}
+};
+
+TEST_F(CalibrationAccuracySerialTest, FirstGenerationDisplayMeetsItsTargets)
+{
+    CCalibrationDisplayPortAdapter port;
+    CCalibrationPageModel model(&port, GetDisplayDeviceManager());
+    BridgedColourWindows windows(*m_bridge);
+    constexpr int kLuminance = 300;
+    ASSERT_EQ(model.RunCalibration(SensorTypeCA410, PageTargets({false, true, true, false, true, false}, kLuminance),
+                                   &windows),
+              0);
+    double tx = 0.0, ty = 0.0;
+    GetTargetX(6, &tx);
+    GetTargetY(6, &ty);
+    const auto grey = [&](int level) { m_bridge->ShowPcColor(level, level, level); };
+    ExpectAccurate(MeasureAccuracy(*model.Manager().GetSensor(), [&] { grey(255); }, grey, kLuminance, tx, ty));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "app/stringtable.h"
@@ -444,6 +445,84 @@ TEST_F(SubCalibrationPanelTest, TargetMeasurementOnDicomIsRefusedWithItsMessage)
     EXPECT_TRUE(Shown(Text("Error.FailMeasureTargetDicom")));
     EXPECT_EQ(EditText(CSubCalibrationPanel::kFirstRowEditId), before);
     EXPECT_EQ(LastPortLine("SetLocalDimming"), "SetLocalDimming 1");
+}
+
+// The run button by the model's rules, first matching rule wins: models 1-3 want HDMI or DVI in
+// STANDARD, Beamtag models want the Beamtag function off (a state that cannot be read counts as
+// on), long-life models want the long-life mode off (one that cannot be read counts as off), a
+// model with both is judged by the Beamtag alone, and every other model may always run. Without a
+// display only models 1-3 are held back.
+TEST_F(SubCalibrationPanelTest, RunButtonFollowsTheModelsRules)
+{
+    struct Case {
+        const char* what;
+        int model;
+        bool display;
+        std::function<void(CDisplayDevice&)> state;
+        const char* warning;  // null: enabled with the one-line caption
+    };
+    const auto input = [](int code, int picture) {
+        return [=](CDisplayDevice& d) {
+            d.SelectInput(code);
+            d.SelectPictureMode(picture);
+        };
+    };
+    const auto beamtag = [](int value) {
+        return [=](CDisplayDevice& d) { static_cast<CPellarDisplayDevice&>(d).SetBeamtagFunction(value); };
+    };
+    const auto longLife = [](int value) {
+        return [=](CDisplayDevice& d) { static_cast<CPellarDisplayDevice&>(d).SetLongLifeMode(value); };
+    };
+    const auto none = [](CDisplayDevice&) {};
+    const char* standard = "Calibration.WarningSwitchToStandard";
+    const char* beamtagOn = "Calibration.WarningBeamtagToOff";
+    const char* longLifeOn = "Calibration.WarningLongLifeModeToOff";
+    const Case cases[] = {
+        {"type 2 without a display", 2, false, none, standard},
+        {"type 2, HDMI in STANDARD", 2, true, input(4, 4), nullptr},
+        {"type 1, DVI in STANDARD", 1, true, input(5, 4), nullptr},
+        {"type 3, HDMI in another mode", 3, true, input(4, 3), standard},
+        {"type 2, another input in STANDARD", 2, true, input(1, 4), standard},
+        {"Beamtag model without a display", 9, false, none, nullptr},
+        {"Beamtag off", 9, true, beamtag(0), nullptr},
+        {"Beamtag on", 9, true, beamtag(1), beamtagOn},
+        {"Beamtag that cannot be read", 9, true, none, beamtagOn},
+        {"long-life model without a display", 23, false, none, nullptr},
+        {"long-life mode on", 23, true, longLife(1), longLifeOn},
+        {"long-life mode off", 23, true, longLife(0), nullptr},
+        {"long-life mode that cannot be read", 23, true, none, nullptr},
+        {"both, Beamtag off and long-life on", 24, true,
+         [&](CDisplayDevice& d) {
+             beamtag(0)(d);
+             longLife(1)(d);
+         },
+         nullptr},
+        {"both, Beamtag on and long-life off", 27, true,
+         [&](CDisplayDevice& d) {
+             beamtag(1)(d);
+             longLife(0)(d);
+         },
+         beamtagOn},
+        {"any other model", 10, true, none, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedModelType model(c.model);
+        m_page.reset();
+        ClearDevices();
+        if (c.display) {
+            CDisplayDevice* device = AddDevice(1);  // never opened: a query fails at once
+            GetDisplayDeviceManager().SetCurrentDevice(device);
+            c.state(*device);
+        }
+        MakePage();
+        auto* run = Item<QPushButton>(CSubCalibrationPanel::kCalibrationId);
+        QString caption = QString::fromStdString(Text("Calibration.Calibration"));
+        if (c.warning)
+            caption += "\n" + QString::fromStdString(Text(c.warning));
+        EXPECT_EQ(run->isEnabled(), c.warning == nullptr);
+        EXPECT_EQ(run->text(), caption);
+    }
 }
 
 }  // namespace
