@@ -30,6 +30,7 @@
 #include "view/connectsettingdialog.h"
 #include "view/layoutdialog.h"
 #include "view/subcontrolpanelbase.h"
+#include "view/subpanelbase.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -546,7 +547,26 @@ void CMainControlPanel::UpdateTransferGroupText(const CDisplayDevice& device)
 
 bool CMainControlPanel::IsReadNeeded(const CDisplayDevice* device) const
 {
+    // The Dravin pages know which of the display's values they show.
+    if (IsDravinModel() && device != nullptr && !device->IsDeviceInfoIncomplete()) {
+        const CSubPanelBase* page = PageOfCode(m_subPanel ? m_subPanel->GetPageCode() : -1);
+        return page != nullptr && page->IsPageDataIncomplete();
+    }
     return IsReadNeeded(device, m_subPanel ? m_subPanel->GetPageCode() : 0);
+}
+
+CSubPanelBase* CMainControlPanel::PageOfCode(int pageCode) const
+{
+    if (m_subPanel == nullptr) {
+        return nullptr;
+    }
+    // The page list is fixed once the panel is built, so a job may look a page up.
+    for (CSubPanelBase* page : m_subPanel->Pages()) {
+        if (page->GetPageCode() == pageCode) {
+            return page;
+        }
+    }
+    return nullptr;
 }
 
 bool CMainControlPanel::IsReadNeeded(const CDisplayDevice* device, int code)
@@ -630,8 +650,16 @@ int CMainControlPanel::ReadPageCode() const
     return group == 0 ? 0 : group == 1 ? 10 : group == 4 ? 20 : -1;
 }
 
-int CMainControlPanel::ReadMissingPageValues(CDisplayDevice& device, int pageCode)
+int CMainControlPanel::ReadMissingPageValues(CDisplayDevice& device, int pageCode) const
 {
+    if (IsDravinModel()) {
+        // The Dravin pages read their own values of the current display.
+        CSubPanelBase* page = PageOfCode(pageCode);
+        if (page == nullptr) {
+            return -1;
+        }
+        return page->RefreshPageData() == 1 ? 0 : -1;
+    }
     switch (pageCode) {
     case 0:
     case 10:

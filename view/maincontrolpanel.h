@@ -21,6 +21,7 @@ class CColorPanelWindowHelper;
 class CDisplayCommandControl;
 class CDisplayDevice;
 class CSubControlPanelBase;
+class CSubPanelBase;
 class IDisplayCommands;
 class QAction;
 class QCheckBox;
@@ -221,7 +222,9 @@ private:
     // Runs a job in a wait dialog; from a worker (a nested job) it runs inline.
     void RunWaitJob(const std::function<int()>& job);
     std::vector<CDisplayDevice*> Targets() const;
-    static int ReadMissingPageValues(CDisplayDevice& device, int pageCode);
+    int ReadMissingPageValues(CDisplayDevice& device, int pageCode) const;
+    // The sub-control panel's page of that code (null when there is none).
+    CSubPanelBase* PageOfCode(int pageCode) const;
     void RunReadJob();
     void RegisterDevices();
 
