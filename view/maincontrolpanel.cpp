@@ -949,18 +949,30 @@ void CMainControlPanel::OnAutoTransferChanged()
     const bool on = m_autoTransfer->isChecked();
     if (!m_suppressChangeLog) {
         if (CDisplayDevice* device = GetDisplayDeviceManager().GetCurrentDevice()) {
-            WriteOperationLog(*device, 0, "Change Auto Transfer %s", {on ? "ON" : "OFF"}, __FILE__, __LINE__);
+            WriteOperationLog(*device, 0, "Change AutoTransfer %s", {on ? "True" : "False"}, __FILE__, __LINE__);
         }
     }
     m_suppressChangeLog = false;
-    AutoTransfer.store(on ? 1 : 0);
     if (on) {
+        // Asked while AutoTransfer is still off: edits typed with it off would otherwise be
+        // dropped without a word (they were never sent).
+        if (!ConfirmClearEditData()) {
+            m_autoTransfer->setChecked(false);
+            return;
+        }
+        if (m_subPanel) {
+            m_subPanel->UpdatePage();
+        }
         m_commands.StartCompletion(&CMainControlPanel::OnCommandCompleted, this);
     } else {
         WaitForCompletionIdle(m_commands);
         m_commands.StopCompletion();
+        if (m_subPanel) {
+            m_subPanel->ClearEditData();
+        }
     }
     m_manualTransfer->setEnabled(!on);
+    AutoTransfer.store(on ? 1 : 0);
 }
 
 void CMainControlPanel::OnTestModeChanged()
@@ -972,12 +984,10 @@ void CMainControlPanel::OnTestModeChanged()
             WriteOperationLog(*device, 0, "Change TestMode %s", {name}, __FILE__, __LINE__);
         }
     }
-    const bool building = m_suppressChangeLog;
     m_suppressChangeLog = false;
     FillTestPatternList(mode);
-    if (!building) {
-        OnTestPatternChanged();
-    }
+    // Also while the panel is built: the list's Off applies to the displays.
+    OnTestPatternChanged();
 }
 
 int CMainControlPanel::GetSelectedInput() const
@@ -1066,7 +1076,9 @@ void CMainControlPanel::UpdateControlStates()
 
 void CMainControlPanel::OnColorMatchingOn()
 {
-    ResetTestPatterns();
+    // Only the targets' patterns go off: colour matching works on them alone.
+    SelectTestPatternItem(TestPatternNone);
+    OnTestPatternChanged();
     m_colorMatching = true;
     for (int id : kFileCommandIds) {
         if (setFileItemGreyed) {
@@ -1235,6 +1247,21 @@ void ReselectInput(CDisplayCommandControl& control, CDisplayDevice* device, bool
 }
 
 }  // namespace
+
+bool CMainControlPanel::ShowsInternalTestPattern(const CDisplayDevice& device)
+{
+    const std::optional<int> pattern = device.GetPatternType();
+    return device.GetInternalPatternFlag().value_or(1) == 1 && pattern && *pattern != 0 && *pattern != TestPatternNone;
+}
+
+void CMainControlPanel::RestoreTestPattern(CDisplayCommandControl& control, CDisplayDevice* device)
+{
+    if (ShowsInternalTestPattern(*device)) {
+        GetClock().Sleep(300);
+        control.SetTestPattern(device, 1, *device->GetPatternType(), 1.0F);
+        ReselectInput(control, device, false);
+    }
+}
 
 std::vector<CDisplayDevice*> CMainControlPanel::Targets() const
 {
@@ -1544,12 +1571,7 @@ int CMainControlPanel::ChangePictureMode(CDisplayCommandControl& control, const 
         if (target == current && IsReadNeeded(target, pageCode)) {
             ReadMissingValues(pageCode, input, mode);
         }
-        const std::optional<int> pattern = target->GetPatternType();
-        if (target->GetInternalPatternFlag().value_or(1) == 1 && pattern && *pattern != 0 && *pattern != TestPatternNone) {
-            GetClock().Sleep(300);
-            control.SetTestPattern(target, 1, *pattern, 1.0F);
-            ReselectInput(control, target, false);
-        }
+        RestoreTestPattern(control, target);
     }
     return 0;
 }
@@ -1607,6 +1629,11 @@ void CMainControlPanel::OnTestPatternChanged()
         return;
     }
     const std::vector<CDisplayDevice*> targets = Targets();
+    // No wait for nothing: every target already shows the pattern.
+    if (mode == 1 && std::all_of(targets.begin(), targets.end(),
+                                 [pattern](const CDisplayDevice* target) { return target->GetPatternType() == pattern; })) {
+        return;
+    }
     RunWaitJob([&] { return ChangeTestPattern(targets, mode, pattern); });
 }
 

@@ -148,6 +148,10 @@ public:
     int ChangePictureMode(CDisplayCommandControl& control, const std::vector<CDisplayDevice*>& targets, int input,
                           int mode, int pageCode);
     int ChangeTestPattern(const std::vector<CDisplayDevice*>& targets, int mode, int pattern);
+    // A display's internal test pattern shown again after its settings changed under it (after
+    // 300 ms), and its input selected again.
+    static bool ShowsInternalTestPattern(const CDisplayDevice& device);
+    static void RestoreTestPattern(CDisplayCommandControl& control, CDisplayDevice* device);
     void StopInternalTestPatterns();
     int ChangeAspect(const std::vector<CDisplayDevice*>& targets, int aspect);
     int ChangeOsd(const std::vector<CDisplayDevice*>& targets, int value);
