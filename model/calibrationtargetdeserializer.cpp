@@ -2,8 +2,10 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <exception>
 #include <string_view>
+#include <type_traits>
 
 #include "app/modelcatalog.h"
 
@@ -28,7 +30,8 @@ std::string_view NumberStart(std::string_view text)
     return text;
 }
 
-// A decimal number from the start of the text; 0 when there is none.
+// A decimal number from the start of the text; 0 when there is none. "nan" and "inf" are no
+// numbers: every range check after this would let a NaN through.
 template <class Number>
 Number ToNumber(std::string_view text)
 {
@@ -36,6 +39,10 @@ Number ToNumber(std::string_view text)
     Number value{};
     if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc())
         return Number{};
+    if constexpr (std::is_floating_point_v<Number>) {
+        if (!std::isfinite(value))
+            return Number{};
+    }
     return value;
 }
 

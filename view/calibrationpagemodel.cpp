@@ -326,12 +326,13 @@ bool CCalibrationPageModel::IsTargetInRange(const CalibrationTarget& record)
         double xFrom = 0.0, xTo = 0.0, yFrom = 0.0, yTo = 0.0;
         GetAcceptedXRange(&entry.Code, &xFrom, &xTo);
         GetAcceptedYRange(&entry.Code, &yFrom, &yTo);
-        if (entry.Sx < xFrom || entry.Sx > xTo || entry.Sy < yFrom || entry.Sy > yTo)
+        // Written so that a NaN fails as well.
+        if (!(entry.Sx >= xFrom && entry.Sx <= xTo && entry.Sy >= yFrom && entry.Sy <= yTo))
             return false;
     }
     if (!IsFirstGenerationType(ModelType.load())) {
         for (const UserColorTemperatureTarget& user : record.UserColorTemperatures) {
-            if (user.Code == 0 && (user.Sx < 0.2 || user.Sx > 0.6 || user.Sy < 0.2 || user.Sy > 0.5))
+            if (user.Code == 0 && !(user.Sx >= 0.2 && user.Sx <= 0.6 && user.Sy >= 0.2 && user.Sy <= 0.5))
                 return false;
         }
     }

@@ -374,9 +374,7 @@ void CConnectTabRs232cPanel::SaveSettings()
     settings.startDisplayId = ComboNumber(m_startId);
     settings.endDisplayId = ComboNumber(m_endId);
     settings.checkedEndDisplayId = m_endCheck->isChecked() ? 1 : 0;
-    const int port = GetComPortNumber();
-    if (port > 0) {
-        settings.comPortNum = port;
-    }
+    // -1 when no port is listed: a port that is not there is not remembered as the user's choice.
+    settings.comPortNum = GetComPortNumber();
     settings.rs232cAutoPowerOn = m_autoPowerOn->isChecked() ? 1 : 0;
 }

@@ -30,6 +30,7 @@
 #include "view/connectsettingdialog.h"
 #include "view/layoutdialog.h"
 #include "view/subcontrolpanelbase.h"
+#include "view/subpanelbase.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -553,7 +554,26 @@ void CMainControlPanel::UpdateTransferGroupText(const CDisplayDevice& device)
 
 bool CMainControlPanel::IsReadNeeded(const CDisplayDevice* device) const
 {
+    // The Dravin pages know which of the display's values they show.
+    if (IsDravinModel() && device != nullptr && !device->IsDeviceInfoIncomplete()) {
+        const CSubPanelBase* page = PageOfCode(m_subPanel ? m_subPanel->GetPageCode() : -1);
+        return page != nullptr && page->IsPageDataIncomplete();
+    }
     return IsReadNeeded(device, m_subPanel ? m_subPanel->GetPageCode() : 0);
+}
+
+CSubPanelBase* CMainControlPanel::PageOfCode(int pageCode) const
+{
+    if (m_subPanel == nullptr) {
+        return nullptr;
+    }
+    // The page list is fixed once the panel is built, so a job may look a page up.
+    for (CSubPanelBase* page : m_subPanel->Pages()) {
+        if (page->GetPageCode() == pageCode) {
+            return page;
+        }
+    }
+    return nullptr;
 }
 
 bool CMainControlPanel::IsReadNeeded(const CDisplayDevice* device, int code)
@@ -637,8 +657,16 @@ int CMainControlPanel::ReadPageCode() const
     return group == 0 ? 0 : group == 1 ? 10 : group == 4 ? 20 : -1;
 }
 
-int CMainControlPanel::ReadMissingPageValues(CDisplayDevice& device, int pageCode)
+int CMainControlPanel::ReadMissingPageValues(CDisplayDevice& device, int pageCode) const
 {
+    if (IsDravinModel()) {
+        // The Dravin pages read their own values of the current display.
+        CSubPanelBase* page = PageOfCode(pageCode);
+        if (page == nullptr) {
+            return -1;
+        }
+        return page->RefreshPageData() == 1 ? 0 : -1;
+    }
     switch (pageCode) {
     case 0:
     case 10:
@@ -953,18 +981,30 @@ void CMainControlPanel::OnAutoTransferChanged()
     const bool on = m_autoTransfer->isChecked();
     if (!m_suppressChangeLog) {
         if (CDisplayDevice* device = GetDisplayDeviceManager().GetCurrentDevice()) {
-            WriteOperationLog(*device, 0, "Change Auto Transfer %s", {on ? "ON" : "OFF"}, __FILE__, __LINE__);
+            WriteOperationLog(*device, 0, "Change AutoTransfer %s", {on ? "True" : "False"}, __FILE__, __LINE__);
         }
     }
     m_suppressChangeLog = false;
-    AutoTransfer.store(on ? 1 : 0);
     if (on) {
+        // Asked while AutoTransfer is still off: edits typed with it off would otherwise be
+        // dropped without a word (they were never sent).
+        if (!ConfirmClearEditData()) {
+            m_autoTransfer->setChecked(false);
+            return;
+        }
+        if (m_subPanel) {
+            m_subPanel->UpdatePage();
+        }
         m_commands.StartCompletion(&CMainControlPanel::OnCommandCompleted, this);
     } else {
         WaitForCompletionIdle(m_commands);
         m_commands.StopCompletion();
+        if (m_subPanel) {
+            m_subPanel->ClearEditData();
+        }
     }
     m_manualTransfer->setEnabled(!on);
+    AutoTransfer.store(on ? 1 : 0);
 }
 
 void CMainControlPanel::OnTestModeChanged()
@@ -976,12 +1016,10 @@ void CMainControlPanel::OnTestModeChanged()
             WriteOperationLog(*device, 0, "Change TestMode %s", {name}, __FILE__, __LINE__);
         }
     }
-    const bool building = m_suppressChangeLog;
     m_suppressChangeLog = false;
     FillTestPatternList(mode);
-    if (!building) {
-        OnTestPatternChanged();
-    }
+    // Also while the panel is built: the list's Off applies to the displays.
+    OnTestPatternChanged();
 }
 
 int CMainControlPanel::GetSelectedInput() const
@@ -1070,7 +1108,9 @@ void CMainControlPanel::UpdateControlStates()
 
 void CMainControlPanel::OnColorMatchingOn()
 {
-    ResetTestPatterns();
+    // Only the targets' patterns go off: colour matching works on them alone.
+    SelectTestPatternItem(TestPatternNone);
+    OnTestPatternChanged();
     // The layout dialog closes itself while colour matching runs.
     NotifyLayoutDialog(WM_LAYOUT_MAINPANEL_NOTIFY);
     m_colorMatching = true;
@@ -1241,6 +1281,21 @@ void ReselectInput(CDisplayCommandControl& control, CDisplayDevice* device, bool
 }
 
 }  // namespace
+
+bool CMainControlPanel::ShowsInternalTestPattern(const CDisplayDevice& device)
+{
+    const std::optional<int> pattern = device.GetPatternType();
+    return device.GetInternalPatternFlag().value_or(1) == 1 && pattern && *pattern != 0 && *pattern != TestPatternNone;
+}
+
+void CMainControlPanel::RestoreTestPattern(CDisplayCommandControl& control, CDisplayDevice* device)
+{
+    if (ShowsInternalTestPattern(*device)) {
+        GetClock().Sleep(300);
+        control.SetTestPattern(device, 1, *device->GetPatternType(), 1.0F);
+        ReselectInput(control, device, false);
+    }
+}
 
 std::vector<CDisplayDevice*> CMainControlPanel::Targets() const
 {
@@ -1550,12 +1605,7 @@ int CMainControlPanel::ChangePictureMode(CDisplayCommandControl& control, const 
         if (target == current && IsReadNeeded(target, pageCode)) {
             ReadMissingValues(pageCode, input, mode);
         }
-        const std::optional<int> pattern = target->GetPatternType();
-        if (target->GetInternalPatternFlag().value_or(1) == 1 && pattern && *pattern != 0 && *pattern != TestPatternNone) {
-            GetClock().Sleep(300);
-            control.SetTestPattern(target, 1, *pattern, 1.0F);
-            ReselectInput(control, target, false);
-        }
+        RestoreTestPattern(control, target);
     }
     return 0;
 }
@@ -1613,6 +1663,11 @@ void CMainControlPanel::OnTestPatternChanged()
         return;
     }
     const std::vector<CDisplayDevice*> targets = Targets();
+    // No wait for nothing: every target already shows the pattern.
+    if (mode == 1 && std::all_of(targets.begin(), targets.end(),
+                                 [pattern](const CDisplayDevice* target) { return target->GetPatternType() == pattern; })) {
+        return;
+    }
     RunWaitJob([&] { return ChangeTestPattern(targets, mode, pattern); });
 }
 

@@ -23,6 +23,7 @@ class CColorPanelWindowHelper;
 class CDisplayCommandControl;
 class CDisplayDevice;
 class CSubControlPanelBase;
+class CSubPanelBase;
 class IDisplayCommands;
 class QAction;
 class QCheckBox;
@@ -151,6 +152,10 @@ public:
     int ChangePictureMode(CDisplayCommandControl& control, const std::vector<CDisplayDevice*>& targets, int input,
                           int mode, int pageCode);
     int ChangeTestPattern(const std::vector<CDisplayDevice*>& targets, int mode, int pattern);
+    // A display's internal test pattern shown again after its settings changed under it (after
+    // 300 ms), and its input selected again.
+    static bool ShowsInternalTestPattern(const CDisplayDevice& device);
+    static void RestoreTestPattern(CDisplayCommandControl& control, CDisplayDevice* device);
     void StopInternalTestPatterns();
     int ChangeAspect(const std::vector<CDisplayDevice*>& targets, int aspect);
     int ChangeOsd(const std::vector<CDisplayDevice*>& targets, int value);
@@ -228,7 +233,9 @@ private:
     // Runs a job in a wait dialog; from a worker (a nested job) it runs inline.
     void RunWaitJob(const std::function<int()>& job);
     std::vector<CDisplayDevice*> Targets() const;
-    static int ReadMissingPageValues(CDisplayDevice& device, int pageCode);
+    int ReadMissingPageValues(CDisplayDevice& device, int pageCode) const;
+    // The sub-control panel's page of that code (null when there is none).
+    CSubPanelBase* PageOfCode(int pageCode) const;
     void RunReadJob();
     void RegisterDevices();
 

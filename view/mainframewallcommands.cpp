@@ -681,6 +681,17 @@ void CMainFrameWallCommands::OnReload()
             };
             dialog.DoModal();
         }
+        // The pattern the display is known to show goes on again after the reads.
+        if (current && CMainControlPanel::ShowsInternalTestPattern(*current)) {
+            if (CDisplayCommandControl* control = current->GetCommandControl()) {
+                CWaitDialog dialog(m_owner);
+                dialog.job = [control, current](int) {
+                    CMainControlPanel::RestoreTestPattern(*control, current);
+                    return 0;
+                };
+                dialog.DoModal();
+            }
+        }
         PostAppMessage(m_mainPanel, WM_DISPLAYINFO_REFRESH);
     }
 }

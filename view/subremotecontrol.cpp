@@ -680,14 +680,20 @@ int CSubRemoteControl::OnSendCommand(const DisplayList& displays, const std::str
     if (!IsSendableCommandText(text)) {
         return E_INVALIDARG;
     }
-    ForEachDisplay(displays, "Send Command",
-                   [&](CDisplayCommandControlPellarEx& control, CDisplayDevice& display) {
-                       std::string reply;
-                       control.SendRawCommand(&display, text, &reply);
-                       if (addLine) {
-                           addLine(FormatResponseLine(display, reply));
-                       }
-                       return 0;
-                   });
-    return 0;
+    return ForEachDisplay(displays, "Send Command",
+                          [&](CDisplayCommandControlPellarEx& control, CDisplayDevice& display) {
+                              std::string reply;
+                              _CommandInfo sent;
+                              sent.requestLength = 0;  // stays 0 when nothing was sent
+                              const int result = control.SendRawCommand(&display, text, &reply, &sent);
+                              if (addLine) {
+                                  addLine(FormatResponseLine(display, reply));
+                              }
+                              // A refused or unanswered command is named in the command log, as
+                              // every other command the user sends.
+                              if (result < 0 && sent.requestLength > 0) {
+                                  theMessageManager.LogCommandResult(display.GetSerialNumber(), sent);
+                              }
+                              return result < 0 ? result : 0;
+                          });
 }

@@ -164,8 +164,11 @@ public:
     int SetUSBMediaPlayer(CDisplayDevice* device, int flag);
     int SetUSBMemoryViewer(CDisplayDevice* device, int flag);
     int Recall(CDisplayDevice* device);
-    // The typed text as one whole command; the reply without its framing. Never logged.
-    int SendRawCommand(CDisplayDevice* device, const std::string& text, std::string* reply);
+    // The typed text as one whole command; the reply without its framing, also when the display
+    // refused the command (its error word), empty when it did not answer. Never logged; sent, when
+    // given, gets the record with the send's result for the caller's own log line.
+    int SendRawCommand(CDisplayDevice* device, const std::string& text, std::string* reply,
+                       _CommandInfo* sent = nullptr);
     int GetLongLifeMode(CDisplayDevice* device, int* value) override;
     int SetQXRBeginEnd(CDisplayDevice* device, int value);
     int PressRemoteReturnKey(CDisplayDevice* device);

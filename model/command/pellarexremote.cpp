@@ -26,6 +26,12 @@ auto Fixed(std::string_view command, std::string_view subItem, std::string_view 
     return [=](uint8_t* frame, int* length) { return FrameTextCommand(command, subItem, parameter, frame, length); };
 }
 
+// The display answered with its error word (ERR1 to ERRA, or an unframed error text).
+bool IsRefusalReply(int result)
+{
+    return result == kCommandTextUnframed || (result <= kCommandErr1 && result >= kCommandErrA);
+}
+
 }  // namespace
 
 int CDisplayCommandControlPellarEx::SendOnline(CDisplayDevice* device, const FrameBuilder& build)
@@ -131,7 +137,7 @@ int CDisplayCommandControlPellarEx::PressRemoteVolumeKey(CDisplayDevice* device,
 }
 
 int CDisplayCommandControlPellarEx::SendRawCommand(CDisplayDevice* device, const std::string& text,
-                                                  std::string* reply)
+                                                  std::string* reply, _CommandInfo* sent)
 {
     if (device == nullptr || reply == nullptr)
         return E_POINTER;
@@ -151,16 +157,20 @@ int CDisplayCommandControlPellarEx::SendRawCommand(CDisplayDevice* device, const
     // Through the command manager like every other send: it waits for a running batch and
     // holds the transport while it talks to the display.
     record.replyLength = kCommandFrameCapacity;
-    const int sent = GetDisplayCommandManager().SendCommand(&record, device, true);
-    if (sent < 0) {
-        reply->clear();
-        return sent;
-    }
+    const int result = GetDisplayCommandManager().SendCommand(&record, device, true);
+    record.result = result;
+    if (sent != nullptr)
+        *sent = record;
+    reply->clear();
+    // A display that refused the command still answered: its error word is what the user asked
+    // to see. Without an answer (time-out, lost connection) there is nothing to show.
+    if (result < 0 && !IsRefusalReply(result))
+        return result;
     std::string stripped;
-    const int result = StripReplyFraming(record.reply.data(), std::clamp(record.replyLength, 0, kCommandFrameCapacity),
-                                         &stripped);
+    const int strippedResult = StripReplyFraming(
+        record.reply.data(), std::clamp(record.replyLength, 0, kCommandFrameCapacity), &stripped);
     // Shown to the user like every other display text: without control characters.
-    if (result >= 0)
+    if (strippedResult >= 0)
         *reply = StripControlCharacters(stripped);
-    return result;
+    return result < 0 ? result : strippedResult;
 }

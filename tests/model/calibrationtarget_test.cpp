@@ -274,3 +274,27 @@ TEST(CalibrationTargetFile, FailedWriteReturnsAnErrorAndLeavesTheOldFileWhole)
     WriteBytes(folder + "/plain", "x");
     EXPECT_TRUE(Failed(CCalibrationTargetSerializer::Save(folder + "/plain/t.dsc", other)));
 }
+
+TEST(CalibrationTargetFile, NonFiniteCoordinatesAreNoNumbers)
+{
+    ScopedModelType model(20);
+    const char* const texts[] = {"nan", "NaN", "-nan", "inf", "-inf", "infinity", "1e999", " nan(1)"};
+    for (const char* text : texts) {
+        const std::string sx = std::string("sx=\"") + text + "\"";
+        const std::string sy = std::string("sy=\"") + text + "\"";
+        CalibrationTarget record;
+        EXPECT_EQ(ReadText(FileOf({"[CalibrationParam]", "[ColorTemperature]", "Checked=\"TRUE\"",
+                                   "ColorTemperature=\"6500\"", sx.c_str(), sy.c_str(), "[/ColorTemperature]",
+                                   "[UserColorTemperature]", "ColorTemperature=\"USER1\"", sx.c_str(), sy.c_str(),
+                                   "[/UserColorTemperature]", "[/CalibrationParam]"}),
+                           record),
+                  S_OK)
+            << text;
+        ASSERT_EQ(record.ColorTemperatures.size(), 1u) << text;
+        ASSERT_EQ(record.UserColorTemperatures.size(), 1u) << text;
+        EXPECT_EQ(record.ColorTemperatures[0].Sx, 0.0) << text;
+        EXPECT_EQ(record.ColorTemperatures[0].Sy, 0.0) << text;
+        EXPECT_EQ(record.UserColorTemperatures[0].Sx, 0.0) << text;
+        EXPECT_EQ(record.UserColorTemperatures[0].Sy, 0.0) << text;
+    }
+}

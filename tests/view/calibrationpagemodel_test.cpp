@@ -266,6 +266,31 @@ TEST_F(CalibrationPageModelTest, TargetFileRoundTripsAndRangesRefuse)
     CalibrationTarget user = loaded;
     user.UserColorTemperatures[0].Sy = 0.55;
     EXPECT_FALSE(CCalibrationPageModel::IsTargetInRange(user));
+    // A coordinate that is no number is refused like one out of range, in the file and in memory.
+    {
+        std::ifstream saved(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+        for (const char* key : {"sx=\"", "sy=\""}) {
+            for (const char* bad : {"nan", "inf", "-inf"}) {
+                std::string changed = bytes;
+                const size_t at = changed.find(key) + std::string(key).size();
+                changed.replace(at, changed.find('"', at) - at, bad);
+                const std::string badPath = (dir / "bad.dsc").string();
+                std::ofstream(badPath, std::ios::binary | std::ios::trunc) << changed;
+                CalibrationTarget read;
+                ASSERT_EQ(CCalibrationPageModel::LoadTargetFile(badPath, read), 0);
+                EXPECT_FALSE(CCalibrationPageModel::IsTargetInRange(read)) << key << bad;
+            }
+        }
+        for (double bad : {std::nan(""), HUGE_VAL}) {
+            CalibrationTarget row = loaded;
+            row.ColorTemperatures[0].Sy = bad;
+            EXPECT_FALSE(CCalibrationPageModel::IsTargetInRange(row));
+            CalibrationTarget own = loaded;
+            own.UserColorTemperatures[0].Sx = bad;
+            EXPECT_FALSE(CCalibrationPageModel::IsTargetInRange(own));
+        }
+    }
 
     // A file cut inside a section reads as a failure; a missing one as the file error.
     std::ifstream in(path, std::ios::binary);

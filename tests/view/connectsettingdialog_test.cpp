@@ -1,5 +1,6 @@
 #include "app/monitortable.h"
 #include "app/servicepassword.h"
+#include "platform/comports.h"
 #include "model/command/displaycommandmanager.h"
 #include "tests/view/common/qtenvironment.h"
 #include "tests/view/connectteststandins.h"
@@ -591,4 +592,31 @@ TEST_F(ConnectDialogTest, ScreenshotsOfTheLanAndOfflineTabs)
     // Template 310 is 262 x 302 dialog units: taller than wide.
     EXPECT_GT(lan.height(), lan.width());
     EXPECT_GE(lan.width(), 300);
+}
+
+TEST_F(ConnectDialogTest, WithoutAnyPortListedTheSavedPortIsNone)
+{
+    // Every COM number points at a device that does not exist: no port is listed.
+    const std::string missing = QDir::temp().absoluteFilePath("qv-no-such-port").toStdString();
+    for (int n = 1; n <= kMaxComPortNumber; ++n) {
+        setenv(("QUILVANE_COM" + std::to_string(n)).c_str(), missing.c_str(), 1);
+    }
+    GetUserSettings().comPortNum = 7;
+    GetUserSettings().tarselModelType = 10;
+    {
+        // The dialog's own panels: the RS-232C tab's port list is the PC's.
+        ScriptedMessageBoxes boxes;
+        CConnectSettingDialog dialog(nullptr, 0);
+        dialog.messageBox = boxes.Box();
+        dialog.InitDialog();
+        EXPECT_EQ(dialog.Rs232cPanel()->GetDlgItemAs<QComboBox>(CConnectTabRs232cPanel::kComPortComboId)->count(), 0);
+        dialog.runPasswordPrompt = [] { ServiceMode = 1; };
+        dialog.OnServicePassword();
+        dialog.GetDlgItemAs<QPushButton>(IDOK)->click();
+        EXPECT_EQ(dialog.result(), IDOK);
+    }
+    for (int n = 1; n <= kMaxComPortNumber; ++n) {
+        unsetenv(("QUILVANE_COM" + std::to_string(n)).c_str());
+    }
+    EXPECT_EQ(GetUserSettings().comPortNum, -1);
 }

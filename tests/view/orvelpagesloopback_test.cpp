@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "sim/simdisplaywall.h"
 #include "tests/view/mainwindowtestsupport.h"
+#include "tests/view/pollingclock.h"
 #include "tests/view/simwallsupport.h"
 #include "view/childview.h"
 #include "view/common/appmessage.h"
@@ -67,44 +68,12 @@ int IndexOf(const std::vector<ReceivedFrame>& frames, int code, size_t from = 0)
     return -1;
 }
 
-// The serial link's pacing and the page's long waits pass at once; the page's 10 ms polls for
-// its own result take real time, so that the display's answer can arrive meanwhile.
-class PollingClock final : public IClock {
-public:
-    uint64_t TickCount64() override { return m_fake.TickCount64(); }
-    void Sleep(uint32_t milliseconds) override
-    {
-        if (milliseconds <= CSubPictureAdjustmentOrvelPanel::kResultPollMs) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        }
-        m_fake.Sleep(milliseconds);
-    }
-    LocalTime GetLocalTime() override { return m_fake.GetLocalTime(); }
-    uint64_t TotalSlept() const { return m_fake.TotalSlept(); }
-
-private:
-    FakeClock m_fake{1000};
-};
-
 class OrvelPagesLoopbackTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        SimWallConfig config;
-        config.modelType = 1;
-        config.lan = false;
-        config.serial = true;
-        m_wall = std::make_unique<CSimDisplayWall>(config);
-        std::string error;
-        ASSERT_TRUE(m_wall->Start(error)) << error;
-        setenv("QUILVANE_COM8", m_wall->Chain()->SlavePath().c_str(), 1);
-        GetCacheManager();
-        ConnectDisplayCommands(GetDisplayDeviceManager());
-        std::unique_ptr<CDisplayDevice> device = GetDisplayDeviceManager().CreateDevice(1);
-        ASSERT_EQ(device->OpenSerial(SerialPortSettings{8, 500}), 0);
-        device->SetDisplayId(1);
-        GetDisplayDeviceManager().AppendDevice(std::move(device));
+        ASSERT_NO_FATAL_FAILURE(StartSerialSimDisplay(m_wall, 1, 8));
     }
     void TearDown() override
     {

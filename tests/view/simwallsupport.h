@@ -6,6 +6,7 @@
 #include "app/displaycodes.h"
 #include "app/modelcatalog.h"
 #include "model/cachemanager.h"
+#include "model/command/displaycommandmanager.h"
 #include "model/displaydevicemanager.h"
 #include "sim/simdisplaywall.h"
 
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -108,4 +110,26 @@ inline void StartSimWall(std::unique_ptr<CSimDisplayWall>& wall, int modelType, 
         device->SelectInput(input);
         devices.AppendDevice(std::move(device));
     }
+}
+
+// One simulated display of modelType with ID 1 on an RS-232C chain behind a pseudo-terminal that
+// COM comPort points at; the display commands bound to the device manager and the device opened
+// on that port (reply time-out 500 ms) and appended to it. The caller unsets
+// QUILVANE_COM<comPort> when it ends.
+inline void StartSerialSimDisplay(std::unique_ptr<CSimDisplayWall>& wall, int modelType, int comPort)
+{
+    SimWallConfig config;
+    config.modelType = modelType;
+    config.lan = false;
+    config.serial = true;
+    wall = std::make_unique<CSimDisplayWall>(config);
+    std::string error;
+    ASSERT_TRUE(wall->Start(error)) << error;
+    setenv(("QUILVANE_COM" + std::to_string(comPort)).c_str(), wall->Chain()->SlavePath().c_str(), 1);
+    GetCacheManager();
+    ConnectDisplayCommands(GetDisplayDeviceManager());
+    std::unique_ptr<CDisplayDevice> device = GetDisplayDeviceManager().CreateDevice(modelType);
+    ASSERT_EQ(device->OpenSerial(SerialPortSettings{comPort, 500}), 0);
+    device->SetDisplayId(1);
+    GetDisplayDeviceManager().AppendDevice(std::move(device));
 }

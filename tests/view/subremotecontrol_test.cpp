@@ -4,17 +4,21 @@
 // lines is saved for a person to look at.
 
 #include "app/modelcatalog.h"
+#include "app/pendrelhelper.h"
 #include "control/commandinfo.h"
 #include "control/textframe.h"
 #include "model/command/displaycommandmanager.h"
 #include "model/pellardisplaydevice.h"
 #include "platform/clock.h"
+#include "platform/programfolder.h"
 #include "sim/simdisplaywall.h"
 #include "sim/simserialchain.h"
+#include "tests/platform/tempfolder.h"
 #include "tests/view/mainwindowtestsupport.h"
 #include "tests/view/settingspagetestsupport.h"
 #include "tests/view/simwallsupport.h"
 #include "view/common/editex.h"
+#include "view/messageedit.h"
 #include "view/subcontrolpanel.h"
 #include "view/subremotecontrol.h"
 
@@ -25,6 +29,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +42,11 @@ std::string Frame(const std::string& body)
 {
     return "\x02" + body + "\x03";
 }
+
+// The trace log released whatever the test's outcome, so that the next test starts its own.
+struct ReleaseTrace {
+    ~ReleaseTrace() { GetPendrelHelper().Release(); }
+};
 
 // A query the simulated display answers with "reply".
 void AnswerConsoleQuery(CSimDisplay& display)
@@ -93,6 +103,26 @@ protected:
         CDisplayDevice* added = GetDisplayDeviceManager().AppendDevice(std::move(device));
         GetDisplayDeviceManager().SetCurrentDevice(added);
         return static_cast<CPellarDisplayDevice&>(*added);
+    }
+
+    // Two LAN displays (ID 1 and 2) from firstAddress on, both checked, each prepared; the
+    // remote page shown in the sub-control panel.
+    CSubRemoteControl& OpenLanPage(const std::string& firstAddress, const std::function<void(CSimDisplay&)>& prepare)
+    {
+        ConnectDisplayCommands(GetDisplayDeviceManager());
+        SimWallSetup setup;
+        setup.prepare = [&](size_t, CSimDisplay& display) { prepare(display); };
+        StartSimWall(m_wall, 5, 2, firstAddress, setup);
+        for (CDisplayDevice* device : GetDisplayDeviceManager().GetDevices()) {
+            device->SetSelected(true);
+        }
+        GetDisplayDeviceManager().SetCurrentDevice(GetDisplayDeviceManager().GetDeviceAt(0));
+        CSubRemoteControl& page = MakePage();
+        m_panel->resize(780, 600);
+        m_panel->show();
+        m_panel->SelectTabAsUser(3);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return page.isVisible(); }));
+        return page;
     }
 
     // The sub-control panel of the model with its remote page set up (not shown).
@@ -374,32 +404,7 @@ TEST_F(RemoteControlTest, AFailureIsReportedOnceUnlessPositionWasReachedByTab)
 TEST_F(RemoteControlTest, ConsoleOverLanNamesTheDisplayByAddressAndShowsOnScreen)
 {
     ScopedConnectionMode lan{kConnectionModeLan};
-    SimWallConfig config;
-    config.modelType = 5;
-    config.count = 2;
-    config.firstAddress = "127.0.98.1";
-    config.port = 0;
-    config.udpPort = -1;
-    m_wall = std::make_unique<CSimDisplayWall>(config);
-    std::string error;
-    ASSERT_TRUE(m_wall->Start(error)) << error;
-    ConnectDisplayCommands(GetDisplayDeviceManager());
-    for (size_t i = 0; i < m_wall->Count(); ++i) {
-        AnswerConsoleQuery(m_wall->Display(i));
-        std::unique_ptr<CDisplayDevice> device = GetDisplayDeviceManager().CreateDevice(5);
-        ConnectionSettings settings;
-        settings.SetLan(m_wall->Endpoint(i).Address(), m_wall->Endpoint(i).Port(), "", "", 1000);
-        ASSERT_EQ(device->OpenLan(settings), 0);
-        device->SetDisplayId(static_cast<int>(i) + 1);
-        device->SetSelected(true);
-        GetDisplayDeviceManager().AppendDevice(std::move(device));
-    }
-    GetDisplayDeviceManager().SetCurrentDevice(GetDisplayDeviceManager().GetDeviceAt(0));
-    CSubRemoteControl& page = MakePage();
-    m_panel->resize(780, 600);
-    m_panel->show();
-    m_panel->SelectTabAsUser(3);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return page.isVisible(); }));
+    CSubRemoteControl& page = OpenLanPage("127.0.98.1", AnswerConsoleQuery);
     SendConsoleText(page, "QAB");
     ASSERT_TRUE(ProcessEventsUntil([&] { return page.ResponseLines().size() == 2; }));
     EXPECT_EQ(page.ResponseLines(),
@@ -409,6 +414,45 @@ TEST_F(RemoteControlTest, ConsoleOverLanNamesTheDisplayByAddressAndShowsOnScreen
     QCoreApplication::processEvents();
     EXPECT_TRUE(m_panel->grab().save(ScreenshotPath("remote-control-page.png")));
     m_panel->hide();
+}
+
+TEST_F(RemoteControlTest, ConsoleShowsTheAnswerOfADisplayThatRefusesAndLogsIt)
+{
+    ScopedConnectionMode lan{kConnectionModeLan};
+    TempFolder folder;
+    CPendrelHelper& trace = GetPendrelHelper();
+    ASSERT_TRUE(trace.LoadFromFolder(GetProgramFolder(), "libqv_test_pendrel.so"));
+    ASSERT_TRUE(trace.StartLogger(folder.Path()));
+    const ReleaseTrace releaseTrace;
+    CSubRemoteControl& page = OpenLanPage("127.0.155.1", [](CSimDisplay& display) {
+        display.SetTextHandler("QAB", [](SimDisplayState&, const SimTextRequest&) {
+            SimTextResult refused;
+            refused.error = "ERR2";
+            return refused;
+        });
+    });
+    SendConsoleText(page, "QAB");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return page.ResponseLines().size() == 2; }));
+    EXPECT_EQ(page.ResponseLines(),
+              (std::vector<std::string>{"IP:127.0.155.1->ERR2\r\n", "IP:127.0.155.2->ERR2\r\n"}));
+    EXPECT_TRUE(m_boxes.shown.empty());
+    // A command-log line for each refusing display, in the panel's log view.
+    const auto logged = [&](const std::string& address) {
+        for (const std::string& entry : m_panel->LogView()->Lines().Lines()) {
+            if (entry.find(address) != std::string::npos && entry.find("ERR2") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(ProcessEventsUntil([&] { return logged("127.0.155.1") && logged("127.0.155.2"); }))
+        << m_panel->LogView()->toPlainText().toStdString();
+    m_panel->hide();
+    trace.Release();
+    const std::string log = TempFolder::ReadFile(folder / "trace.log");
+    EXPECT_NE(log.find("|127.0.155.1|0|"), std::string::npos) << log;
+    EXPECT_NE(log.find("|127.0.155.2|0|"), std::string::npos) << log;
+    EXPECT_NE(log.find("|Send Command|"), std::string::npos) << log;
 }
 
 }  // namespace
