@@ -6,8 +6,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -64,6 +66,66 @@ bool WriteAll(int fd, const char* data, size_t length)
     return true;
 }
 
+constexpr char kTemporarySuffix[] = ".tmp.";
+constexpr size_t kTemporaryLetters = 6;  // the XXXXXX that mkostemp fills
+
+// Serialises the stale-file sweep with the creation and locking of a new temporary, so that no
+// writer of this process sweeps away another's file before it holds its lock.
+std::mutex g_temporaryMutex;
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool IsTemporaryNameOf(const std::string& name, const std::string& base)
+{
+    const size_t prefix = base.size() + sizeof(kTemporarySuffix) - 1;
+    if (name.size() != prefix + kTemporaryLetters || name.compare(0, base.size(), base) != 0 ||
+        name.compare(base.size(), sizeof(kTemporarySuffix) - 1, kTemporarySuffix) != 0) {
+        return false;
+    }
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix), name.end(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+}
+
+// A save that was killed part-way leaves its temporary behind; without this sweep every such
+// kill would leave one more beside the target for ever. Only our own regular files of exactly
+// the temporary's name are taken, and only those no live writer holds locked (a writer keeps
+// an exclusive lock on its temporary until it is renamed or removed).
+void RemoveStaleTemporaries(const std::string& target)
+{
+    const std::string folder = FolderOf(target);
+    const size_t slash = target.rfind('/');
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!IsTemporaryNameOf(name, base)) {
+            continue;
+        }
+        struct stat info {};
+        if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != ::geteuid()) {
+            continue;
+        }
+        const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlinkat(dirFd, name.c_str(), 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
 std::mutex g_syncLogMutex;
 std::vector<std::string>* g_syncLog = nullptr;
 
@@ -72,8 +134,7 @@ std::vector<std::string>* g_syncLog = nullptr;
 // durable this way. False with errno set on failure.
 bool SyncFolderOf(const std::string& path)
 {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string folder = FolderOf(path);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return false;
@@ -159,10 +220,18 @@ bool CAtomicFileWriter::Open(const std::string& path)
         }
     }
     std::vector<char> pattern(path.begin(), path.end());
-    const std::string suffix = ".tmp.XXXXXX";
+    const std::string suffix = std::string(kTemporarySuffix) + std::string(kTemporaryLetters, 'X');
     pattern.insert(pattern.end(), suffix.begin(), suffix.end());
     pattern.push_back('\0');
-    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    int fd = -1;
+    {
+        std::lock_guard lock(g_temporaryMutex);
+        RemoveStaleTemporaries(path);
+        fd = mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX | LOCK_NB);
+        }
+    }
     if (fd < 0) {
         m_error = errno;
         m_failed = true;

@@ -99,3 +99,31 @@ TEST(CAtomicFileWriter, SyncsTheFolderAfterTheRenameAndNotWhenTheSaveFailed)
     EXPECT_EQ(TempFolder::ReadFile(path), "new");
     EXPECT_EQ(syncs.Folders().size(), 1u);
 }
+
+// A save killed part-way leaves its temporary behind; the next save of the same target takes it
+// away, and nothing else: not another target's, not a live writer's, not a link or a look-alike.
+TEST(CAtomicFileWriter, NextSaveRemovesTheTargetsStaleTemporariesOnly)
+{
+    TempFolder folder;
+    const std::string path = folder / "wall.dsi";
+    const std::vector<std::string> stale = {"wall.dsi.tmp.a1B2c3", "wall.dsi.tmp.ZZZZZZ"};
+    const std::vector<std::string> kept = {"other.dsi.tmp.a1B2c3", "wall.dsi.tmp.a1B2c", "wall.dsi.tmp.a1B2c34",
+                                           "wall.dsi.tmp.a1-2c3", "wall.dsi.bak"};
+    CAtomicFileWriter live;  // another save of the same target, still writing
+    ASSERT_TRUE(live.Open(path));
+    ASSERT_TRUE(live.Write("the live save"));
+
+    for (const std::string& name : stale) TempFolder::WriteFile(folder / name, "cut short");
+    for (const std::string& name : kept) TempFolder::WriteFile(folder / name, "not ours to take");
+    std::filesystem::create_symlink(folder / "wall.dsi.bak", folder / "wall.dsi.tmp.LINK00");
+
+    EXPECT_TRUE(CAtomicFileWriter::WriteWholeFile(path, "the new wall"));
+    EXPECT_EQ(TempFolder::ReadFile(path), "the new wall");
+    for (const std::string& name : stale) EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+    for (const std::string& name : kept) EXPECT_EQ(TempFolder::ReadFile(folder / name), "not ours to take") << name;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "wall.dsi.tmp.LINK00"));
+
+    EXPECT_TRUE(live.Commit());
+    EXPECT_EQ(TempFolder::ReadFile(path), "the live save");
+    EXPECT_EQ(FilesIn(folder), static_cast<long>(kept.size()) + 2);  // the look-alikes, the link, the target
+}
