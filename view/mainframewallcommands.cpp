@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <fstream>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -352,7 +353,6 @@ CMainFrameWallCommands::CMainFrameWallCommands(IDisplayCommands& commands, QWidg
                                                CMainControlPanel* mainPanel, CSubControlPanelBase* subPanel)
     : m_commands(commands), m_owner(owner), m_mainPanel(mainPanel), m_subPanel(subPanel)
 {
-    m_wallReader.maxLinks = 1;
     chooseFile = [owner](bool save, const std::string& proposed) { return DefaultChooseFile(owner, save, proposed); };
     askSaveAtExit = [owner](int& finishSaveType) {
         CFinishDialog dialog(finishSaveType, owner);
@@ -428,14 +428,14 @@ std::vector<CWallReader::Outcome> CMainFrameWallCommands::ReadWall(const std::ve
             sum += outcome.ended ? 100.0 : std::clamp(outcome.percent, 0.0, 100.0);
             done += outcome.ended ? 1 : 0;
             if (outcome.ended && outcome.failure != 0 && outcome.failure != kCommandNotSent) {
-                lines += "\n" + SubstituteText(TextByKey("Progress.DisplayNotRead"), {labels[i]});
+                lines += "\n" + SubstituteText(TextByKey("Progress.DisplayGivenUp"), {labels[i]});
             } else if (outcome.started && !outcome.ended) {
-                lines += "\n" + SubstituteText(TextByKey("Progress.DisplayReading"),
+                lines += "\n" + SubstituteText(TextByKey("Progress.DisplayWorking"),
                                                {labels[i], static_cast<int>(outcome.percent)});
             }
         }
         if (m_progressMessage) {
-            m_progressMessage(SubstituteText(TextByKey("Progress.DisplaysRead"),
+            m_progressMessage(SubstituteText(TextByKey("Progress.DisplaysDone"),
                                              {static_cast<int>(done), static_cast<int>(outcomes.size())}) +
                               lines);
         }
@@ -542,14 +542,19 @@ int CMainFrameWallCommands::ResetAllDisplays(const std::function<void(int)>& pro
     const std::vector<CDisplayDevice*> displays = SelectedDisplays();
     int failed = 0;
     if (!IsFirstGenerationModel() && !displays.empty()) {
-        const int share = 100 / static_cast<int>(displays.size());
-        for (size_t k = 0; k < displays.size(); ++k) {
-            const int base = share * static_cast<int>(k);
-            if (ResetDisplay(displays[k], progress, base, share) < 0) {
-                ++failed;
-            }
-            progress(base + share);
-            GetClock().Sleep(10);
+        // Each display is reset whatever the others answered, side by side where the links allow.
+        const std::vector<CWallReader::Outcome> outcomes = ReadWall(
+            displays,
+            [this](CDisplayDevice* display, const std::function<void(double)>& own) {
+                const int result =
+                    ResetDisplay(display, [&own](int position) { own(static_cast<double>(position)); }, 0, 100);
+                own(100.0);
+                GetClock().Sleep(10);
+                return result;
+            },
+            progress);
+        for (const CWallReader::Outcome& outcome : outcomes) {
+            failed += outcome.result < 0 || outcome.failure != 0 ? 1 : 0;
         }
     }
     progress(100);
@@ -732,34 +737,55 @@ int CMainFrameWallCommands::ApplyLoadedSettings(const CDisplayDeviceDeserializer
     if (count == 0) {
         return 0;
     }
-    CDisplayCommandManager& manager = GetDisplayCommandManager();
-    int failed = 0;
+    // The displays the devices read go to; each display's records are sent in their order,
+    // the displays side by side where the links allow.
+    std::vector<CDisplayDevice*> targets;
+    std::map<CDisplayDevice*, std::vector<CDisplayDevice*>> sources;
     for (int i = 0; i < count; ++i) {
-        CDisplayDevice* read = reader.GetDevice(i);
         CDisplayDevice* target = FindLoadTarget(reader, i);
-        if (target == nullptr || target->GetCommandControl() == nullptr) {
-            continue;
-        }
-        CommandInfoList list;
-        if (target->GetCommandControl()->AppendLayoutCommands(target, read, list) < 0) {
-            continue;
-        }
-        const int n = static_cast<int>(list.size());
-        for (int k = 0; k < n; ++k) {
-            _CommandInfo& record = list[static_cast<size_t>(k)];
-            const int sent = manager.SendCommand(&record, target, true);
-            if (sent < 0 || record.result < 0) {
-                theMessageManager.LogCommandResult(target->GetSerialNumber(), record);
-                ++failed;
-            } else {
-                manager.ApplyCompletedCommand(target, record);
+        if (target != nullptr && target->GetCommandControl() != nullptr) {
+            if (sources[target].empty()) {
+                targets.push_back(target);
             }
-            progress(static_cast<int>((static_cast<double>(k + 1) / n + i) * 100 / count));
-            GetClock().Sleep(1);
+            sources[target].push_back(reader.GetDevice(i));
         }
-        if (ClearsOnScreenMenu(true)) {
-            theDisplayCommandControlPellar.ClearOnScreenDisplay(target);
-        }
+    }
+    const bool clearMenu = ClearsOnScreenMenu(true);
+    const std::vector<CWallReader::Outcome> outcomes = ReadWall(
+        targets,
+        [&sources, clearMenu](CDisplayDevice* target, const std::function<void(double)>& own) {
+            CommandInfoList list;
+            for (CDisplayDevice* source : sources.at(target)) {
+                // A device whose records cannot be built is skipped whole.
+                CommandInfoList part;
+                if (target->GetCommandControl()->AppendLayoutCommands(target, source, part) >= 0) {
+                    list.insert(list.end(), part.begin(), part.end());
+                }
+            }
+            CDisplayCommandManager& manager = GetDisplayCommandManager();
+            int failed = 0;
+            const size_t n = list.size();
+            for (size_t k = 0; k < n; ++k) {
+                _CommandInfo& record = list[k];
+                const int sent = manager.SendCommand(&record, target, true);
+                if (sent < 0 || record.result < 0) {
+                    theMessageManager.LogCommandResult(target->GetSerialNumber(), record);
+                    ++failed;
+                } else {
+                    manager.ApplyCompletedCommand(target, record);
+                }
+                own(static_cast<double>(k + 1) * 100.0 / static_cast<double>(n));
+                GetClock().Sleep(1);
+            }
+            if (clearMenu) {
+                theDisplayCommandControlPellar.ClearOnScreenDisplay(target);
+            }
+            return failed > 0 ? -1 : 0;
+        },
+        progress);
+    int failed = 0;
+    for (const CWallReader::Outcome& outcome : outcomes) {
+        failed += outcome.result < 0 || outcome.failure != 0 ? 1 : 0;
     }
     progress(100);
     GetClock().Sleep(1000);

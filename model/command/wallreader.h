@@ -3,7 +3,8 @@
 // on the displays side by side where their links are independent: each LAN display over its own
 // connection on a thread of its own, the displays of one RS-232C port one after another on one
 // thread, since they share the port. A display's job runs from start to end on one thread, so
-// the display keeps its own pacing and command order. At most maxLinks links are served at once.
+// the display keeps its own pacing and command order. At most maxLinks links are served at once;
+// the connections open at once are bounded apart by the command send manager.
 //
 // While its job runs a display's connection is watched: its first transport failure (time-out,
 // closed connection, failed connect, a greeting that is no control greeting) gives the display up
@@ -20,7 +21,7 @@ class CDisplayDevice;
 
 class CWallReader {
 public:
-    static constexpr size_t kMaxLinks = 16;
+    static constexpr size_t kMaxLinks = 64;
 
     // What became of one display's job.
     struct Outcome {
