@@ -11,6 +11,7 @@
 #include "view/mainframewallcommands.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -197,14 +198,23 @@ TEST_F(WallSaveTest, ACancelledSaveLeavesTheFileAsItWasAndSaysNothing)
     };
 
     bool cancelClicked = false;
+    QString progressText;
+    int ticks = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<CProgressDialog*>(QApplication::activeModalWidget());
         if (dialog == nullptr || !isHeld()) {
             return;
         }
+        // The dialog shows the display at work with its own progress (given a few seconds to
+        // come up; after that the test fails below rather than hangs).
+        progressText = dialog->findChild<QLabel*>(QStringLiteral("ctl1058"))->text();
+        if (!progressText.contains(QStringLiteral("Wall-2 (")) && ++ticks < 500) {
+            return;
+        }
         auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("ctl2"));
         if (!cancelClicked && cancel && cancel->isEnabled()) {
+            EXPECT_TRUE(dialog->grab().save(ScreenshotPath(QStringLiteral("wallsave-progress.png"))));
             cancelClicked = true;
             // The click waits for the job to end, serving events meanwhile; the display answers
             // once the click has reached the dialog.
@@ -222,6 +232,9 @@ TEST_F(WallSaveTest, ACancelledSaveLeavesTheFileAsItWasAndSaysNothing)
     watch.stop();
 
     EXPECT_TRUE(cancelClicked);
+    EXPECT_TRUE(progressText.startsWith(QStringLiteral("Displays done: "))) << progressText.toStdString();
+    EXPECT_TRUE(progressText.contains(QStringLiteral("\nWall-2 (") + QString::fromStdString(Address(1)) + "): "))
+        << progressText.toStdString();
     EXPECT_TRUE(m_boxes.shown.empty());
     EXPECT_EQ(ReadFile(m_path), before);
     frame.close();
