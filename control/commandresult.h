@@ -21,6 +21,9 @@ constexpr CommandResult kCommandIoError = -101;
 constexpr CommandResult kCommandTimeout = -102;
 constexpr CommandResult kCommandConnectionClosed = -103;
 constexpr CommandResult kCommandOpenFailed = -104;
+// Not sent: the conversation with the display had been given up (its link failed, or the user
+// cancelled) before this command's turn came.
+constexpr CommandResult kCommandNotSent = -105;
 
 // Binary reply frame malformed (header, ID, fixed bytes, length or checksum wrong).
 constexpr CommandResult kCommandBinaryMalformed = -500;
@@ -41,6 +44,13 @@ constexpr CommandResult kCommandErr3 = -712;
 constexpr CommandResult kCommandErr4 = -713;
 constexpr CommandResult kCommandErr5 = -714;
 constexpr CommandResult kCommandErrA = -715;
+
+// A failure of the link itself rather than an answer of the display: nothing came back in time,
+// the connection closed or could not be opened, or the peer does not greet as a display does.
+constexpr bool IsTransportFailure(CommandResult result)
+{
+    return (result <= kCommandIoError && result >= kCommandNotSent) || result == kCommandNotControlGreeting;
+}
 
 // Size of the request and reply areas of a command record; no frame is longer.
 constexpr int kCommandFrameCapacity = 512;

@@ -9,6 +9,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <semaphore>
 #include <string_view>
 
 namespace {
@@ -25,6 +29,55 @@ public:
 
 private:
     Event& m_event;
+};
+
+// The lock of one link: the RS-232C port that every display on the chain shares, or one LAN
+// address and port. Links are few and live as long as the program.
+std::mutex& LinkLock(const CDisplayProperty& device)
+{
+    static std::mutex registryLock;
+    static std::map<std::string, std::unique_ptr<std::mutex>> locks;
+    std::string key;
+    if (device.IsSerial()) {
+        key = "serial";
+    } else if (const ConnectionSettings* lan = device.GetLanSettings()) {
+        key = std::string(lan->address, strnlen(lan->address, sizeof lan->address)) + ":" + std::to_string(lan->port);
+    }
+    const std::lock_guard lock(registryLock);
+    std::unique_ptr<std::mutex>& link = locks[key];
+    if (!link) {
+        link = std::make_unique<std::mutex>();
+    }
+    return *link;
+}
+
+// A place among the LAN connections open at once, held for one transaction.
+class ConnectionSlot {
+public:
+    explicit ConnectionSlot(bool lan) : m_held(lan)
+    {
+        if (m_held) {
+            Slots().acquire();
+        }
+    }
+    ~ConnectionSlot()
+    {
+        if (m_held) {
+            Slots().release();
+        }
+    }
+    ConnectionSlot(const ConnectionSlot&) = delete;
+    ConnectionSlot& operator=(const ConnectionSlot&) = delete;
+
+private:
+    static std::counting_semaphore<CCommandSendMgr::kMaxConnectionsAtOnce>& Slots()
+    {
+        static std::counting_semaphore<CCommandSendMgr::kMaxConnectionsAtOnce> slots(
+            CCommandSendMgr::kMaxConnectionsAtOnce);
+        return slots;
+    }
+
+    bool m_held;
 };
 
 bool IsRefreshModelType(int modelType)
@@ -406,18 +459,21 @@ void CCommandSendMgr::OpenGate()
 int CCommandSendMgr::SendNow(_CommandInfo& record, CDisplayProperty& device, bool refresh)
 {
     CloseGate();
-    m_transport.Wait();
     int result = kCommandInvalidArgument;
-    if (HasSendableRequest(record)) {
-        result = device.SendCommand(record.request.data(), record.requestLength, record.reply.data(),
-                                    &record.replyLength);
+    {
+        const std::shared_lock transport(m_transport);
+        const std::lock_guard link(LinkLock(device));
+        const ConnectionSlot slot(device.IsLan());
+        if (HasSendableRequest(record)) {
+            result = device.SendCommand(record.request.data(), record.requestLength, record.reply.data(),
+                                        &record.replyLength);
+        }
+        record.result = result;
+        if (result >= 0 && refresh && IsRefreshModelType(device.GetModelType()) &&
+            IsVideoParametersFrame(record.request.data(), record.requestLength)) {
+            RefreshVideoParameters2(device, record.request[1]);
+        }
     }
-    record.result = result;
-    if (result >= 0 && refresh && IsRefreshModelType(device.GetModelType()) &&
-        IsVideoParametersFrame(record.request.data(), record.requestLength)) {
-        RefreshVideoParameters2(device, record.request[1]);
-    }
-    m_transport.Set();
     OpenGate();
     return result;
 }
@@ -478,8 +534,8 @@ bool CCommandSendMgr::IsSenderBusy()
     if (!m_senderRunning) {
         return false;
     }
-    if (m_transport.Wait(1)) {
-        m_transport.Set();
+    if (m_transport.try_lock()) {
+        m_transport.unlock();
         return !m_pending.empty();
     }
     return true;
@@ -499,7 +555,7 @@ void CCommandSendMgr::RunWorker()
             continue;
         }
         m_gate.Wait();
-        m_transport.Wait();
+        m_transport.lock();
         SendBatch(connection, batch);
     }
 }
@@ -560,7 +616,7 @@ void CCommandSendMgr::SendBatch(CDisplayProperty& connection, CommandInfoList& b
     if (refreshVideoParameters2) {
         RefreshVideoParameters2(connection, refreshDisplayId);
     }
-    m_transport.Set();
+    m_transport.unlock();
     {
         EventLock lock(m_queueLock);
         m_completed.push_back(std::move(completed));
@@ -579,7 +635,7 @@ int CCommandSendMgr::PushCommandHistory(const CommandFrameBatch& undoFrames, con
 int CCommandSendMgr::SendHistoryBatch(const CommandFrameBatch& frames, std::vector<_CommandInfo>* records)
 {
     CloseGate();
-    m_transport.Wait();
+    m_transport.lock();
     int overall = 0;
     bool refreshVideoParameters2 = false;
     uint8_t refreshDisplayId = 0;
@@ -607,7 +663,7 @@ int CCommandSendMgr::SendHistoryBatch(const CommandFrameBatch& frames, std::vect
     if (refreshVideoParameters2) {
         RefreshVideoParameters2(m_ownConnection, refreshDisplayId);
     }
-    m_transport.Set();
+    m_transport.unlock();
     OpenGate();
     return overall;
 }

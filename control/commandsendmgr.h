@@ -5,9 +5,11 @@
 // that undo and redo each batch; hands completed records on; and performs the synchronous
 // transaction that every single command goes through.
 //
-// Locks: the transport (one transaction or one whole batch at a time), the gate (closed while
-// synchronous work runs, so the sender starts no new batch), the queue lock (pending and
-// completed batches, never held while transacting) and the history's own lock.
+// Locks: the transport (a whole batch or undo step holds it alone; synchronous transactions
+// share it, so that the displays of a wall can be talked to side by side), one lock per link (a
+// LAN display's address, or the RS-232C port: one transaction at a time on each), the gate
+// (closed while synchronous work runs, so the sender starts no new batch), the queue lock
+// (pending and completed batches, never held while transacting) and the history's own lock.
 
 #include <array>
 #include <atomic>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +63,10 @@ private:
 
 class CCommandSendMgr {
 public:
+    // Synchronous LAN transactions open at once, whatever the number of displays talked to side
+    // by side: each holds one connection to its display.
+    static constexpr int kMaxConnectionsAtOnce = 16;
+
     // The display ID a trace line names for a registered RS-232C display (-1: none).
     using DisplayIdReader = std::function<int(const CDisplayProperty& device)>;
 
@@ -84,9 +91,10 @@ public:
     const CDisplayProperty& GetOwnConnection() const { return m_ownConnection; }
     void SetDisplayIdReader(DisplayIdReader reader) { m_displayIdReader = std::move(reader); }
 
-    // The synchronous transaction: waits for a running batch to end, then sends the record's
-    // request over the device's connection. The record's result is written, its serial number
-    // is not.
+    // The synchronous transaction: waits for a running batch to end and for the device's link to
+    // be free, then sends the record's request over the device's connection. Transactions over
+    // different links may run at the same time, up to kMaxConnectionsAtOnce over LAN. The
+    // record's result is written, its serial number is not.
     int SendNow(_CommandInfo& record, CDisplayProperty& device, bool refresh);
 
     // Appends a batch for the sender thread; the caller goes on at once.
@@ -137,7 +145,7 @@ private:
     Event m_gate{Event::ResetMode::Manual, true};
     std::mutex m_gateCountLock;
     int m_gateClosers = 0;
-    Event m_transport{Event::ResetMode::Auto, true};
+    std::shared_mutex m_transport;
     Event m_queueLock{Event::ResetMode::Auto, true};
     // Wakes the sender when a batch is queued or it is asked to stop.
     Event m_work{Event::ResetMode::Auto, false};

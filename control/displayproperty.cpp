@@ -235,6 +235,24 @@ std::string CDisplayProperty::GetIpAddressText() const
     return m_ipAddressText;
 }
 
+void CDisplayProperty::WatchTransport()
+{
+    m_transportGivenUp = 0;
+    m_transportWatched = true;
+}
+
+int CDisplayProperty::EndTransportWatch()
+{
+    m_transportWatched = false;
+    return m_transportGivenUp.exchange(0);
+}
+
+void CDisplayProperty::GiveUpTransport(int result)
+{
+    int none = 0;
+    m_transportGivenUp.compare_exchange_strong(none, result < 0 ? result : kCommandNotSent);
+}
+
 int CDisplayProperty::SendCommand(const uint8_t* request, int length, uint8_t* reply, int* replyLength)
 {
     if (request == nullptr || reply == nullptr || replyLength == nullptr || length <= 0 || *replyLength <= 0) {
@@ -244,6 +262,19 @@ int CDisplayProperty::SendCommand(const uint8_t* request, int length, uint8_t* r
         // Offline: nothing is sent and the reply stays as the caller prepared it.
         return 0;
     }
+    if (m_transportWatched && m_transportGivenUp.load() != 0) {
+        *replyLength = 0;
+        return kCommandNotSent;
+    }
+    const int result = Transact(request, length, reply, replyLength);
+    if (m_transportWatched && IsTransportFailure(result)) {
+        GiveUpTransport(result);
+    }
+    return result;
+}
+
+int CDisplayProperty::Transact(const uint8_t* request, int length, uint8_t* reply, int* replyLength)
+{
     // No reply is longer than the 512-byte reply area, whatever room the caller offers.
     *replyLength = std::min(*replyLength, kReplyCapacity);
     const bool firstGeneration = UsesBinaryCommandSet();

@@ -7,6 +7,7 @@
 #include "control/sendpacing.h"
 #include "control/tcpclient.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,6 +41,17 @@ public:
     virtual bool IsSameDevice(const CDisplayProperty& other) const;
     virtual void Assign(const CDisplayProperty& other);
 
+    // A read of a whole wall gives a display up at its first transport failure rather than after
+    // every request still to come. While the connection is watched, the first failure is kept
+    // and every later transaction fails at once with kCommandNotSent, without going to the wire;
+    // GiveUpTransport ends the conversation the same way on purpose (a cancelled read).
+    void WatchTransport();
+    // Ends the watch; the failure that ended the conversation, 0 when none did.
+    int EndTransportWatch();
+    void GiveUpTransport(int result);
+    // The failure that ended the watched conversation; 0 while it goes on.
+    int TransportGivenUp() const { return m_transportGivenUp.load(); }
+
     int GetModelType() const { return m_modelType; }
     // A connect that finds a model's variant gives the device the variant's model type.
     void SetModelType(int modelType) { m_modelType = modelType; }
@@ -52,6 +64,7 @@ private:
     struct SerialPortHolder {};
 
     void CopyFrom(const CDisplayProperty& other);
+    int Transact(const uint8_t* request, int length, uint8_t* reply, int* replyLength);
 
     int m_serialNumber = -1;
     ConnectionSettings m_settings;
@@ -63,4 +76,6 @@ private:
     int m_modelType = 0;
     std::string m_macAddressText;
     std::string m_ipAddressText;
+    std::atomic<bool> m_transportWatched{false};
+    std::atomic<int> m_transportGivenUp{0};
 };

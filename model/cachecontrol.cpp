@@ -1,5 +1,7 @@
 #include "model/cachecontrol.h"
 
+#include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -126,22 +128,25 @@ int CCacheControl::FillCurrentInputForced(CDisplayDevice* device, int force)
 
 int CCacheControl::FillCurrentInput(CDisplayDevice* device) { return FillCurrentInputForced(device, 0); }
 
-void CCacheControl::BeginBulkRead()
+void CCacheControl::BeginBulkRead(const CDisplayDevice* device)
 {
     const std::lock_guard lock(m_refusalLock);
-    m_bulkRead = true;
+    m_bulkReads.insert(device);
 }
 
-void CCacheControl::EndBulkRead()
+void CCacheControl::EndBulkRead(const CDisplayDevice* device)
 {
     const std::lock_guard lock(m_refusalLock);
-    m_bulkRead = false;
+    const auto found = m_bulkReads.find(device);
+    if (found != m_bulkReads.end())
+        m_bulkReads.erase(found);
 }
 
-void CCacheControl::ForgetRefusals()
+void CCacheControl::ForgetRefusals(const CDisplayDevice* device)
 {
     const std::lock_guard lock(m_refusalLock);
-    m_refused.clear();
+    for (auto it = m_refused.begin(); it != m_refused.end();)
+        it = std::get<0>(*it) == device ? m_refused.erase(it) : std::next(it);
 }
 
 CCacheControl::RefusalKey CCacheControl::KeyOf(CDisplayDevice* device, int query)
@@ -160,7 +165,7 @@ bool CCacheControl::WasRefused(CDisplayDevice* device, int query) const
         return false;
     const RefusalKey key = KeyOf(device, query);
     const std::lock_guard lock(m_refusalLock);
-    return m_bulkRead && m_refused.count(key) != 0;
+    return m_bulkReads.count(device) != 0 && m_refused.count(key) != 0;
 }
 
 void CCacheControl::NoteRefused(CDisplayDevice* device, int query)
@@ -169,43 +174,45 @@ void CCacheControl::NoteRefused(CDisplayDevice* device, int query)
         return;
     const RefusalKey key = KeyOf(device, query);
     const std::lock_guard lock(m_refusalLock);
-    if (m_bulkRead)
+    if (m_bulkReads.count(device) != 0)
         m_refused.insert(key);
 }
 
 namespace {
 
-struct SendObserver {
+struct SendObservers {
     std::mutex lock;
-    CDisplayDevice* device = nullptr;
-    std::function<void()> observer;
+    std::map<const CDisplayDevice*, std::function<void()>> observers;
 };
 
-SendObserver& TheSendObserver()
+SendObservers& TheSendObservers()
 {
-    static SendObserver observer;
-    return observer;
+    static SendObservers observers;
+    return observers;
 }
 
 }  // namespace
 
 void SetSendObserver(CDisplayDevice* device, std::function<void()> observer)
 {
-    SendObserver& state = TheSendObserver();
+    SendObservers& state = TheSendObservers();
     const std::lock_guard lock(state.lock);
-    state.device = observer ? device : nullptr;
-    state.observer = std::move(observer);
+    if (observer)
+        state.observers[device] = std::move(observer);
+    else
+        state.observers.erase(device);
 }
 
 void NotifySend(CDisplayDevice* device)
 {
     std::function<void()> observer;
     {
-        SendObserver& state = TheSendObserver();
+        SendObservers& state = TheSendObservers();
         const std::lock_guard lock(state.lock);
-        if (device == nullptr || device != state.device)
+        const auto found = state.observers.find(device);
+        if (device == nullptr || found == state.observers.end())
             return;
-        observer = state.observer;
+        observer = found->second;
     }
     observer();
 }

@@ -55,13 +55,14 @@ public:
     // switch those features off); 0 on a generation without them.
     virtual int ReadEcoSettings(CDisplayDevice* /*device*/) { return 0; }
 
-    // A bulk read asks no question twice: while one runs, a query whose answer the device
-    // refused (or that failed) in the input and picture mode shown is not asked again there, nor
-    // in a later bulk read of the same held values. A read into an empty device forgets them
-    // first. Outside a bulk read every query is asked.
-    void BeginBulkRead();
-    void EndBulkRead();
-    void ForgetRefusals();
+    // A bulk read asks no question twice: while one runs for a device, a query whose answer the
+    // device refused (or that failed) in the input and picture mode shown is not asked again
+    // there, nor in a later bulk read of the same held values. A read into an empty device
+    // forgets them first. Outside a bulk read every query is asked. Bulk reads of different
+    // devices may run side by side.
+    void BeginBulkRead(const CDisplayDevice* device);
+    void EndBulkRead(const CDisplayDevice* device);
+    void ForgetRefusals(const CDisplayDevice* device);
     // Whether the query (a command code of the generation) was refused for the device in its
     // current input and picture mode during the running bulk read.
     bool WasRefused(CDisplayDevice* device, int query) const;
@@ -72,7 +73,7 @@ private:
     static RefusalKey KeyOf(CDisplayDevice* device, int query);
 
     mutable std::mutex m_refusalLock;
-    bool m_bulkRead = false;
+    std::multiset<const CDisplayDevice*> m_bulkReads;
     std::set<RefusalKey> m_refused;
 };
 
@@ -83,6 +84,6 @@ CCacheControl* GetPellarCacheControl();
 
 // Called before every synchronous send to a display, on the sending thread: a bulk read of a
 // display whose values are held switches the display's input and picture mode only when a query
-// goes out. One observer at a time; a null observer removes it.
+// goes out. One observer per display; a null observer removes it.
 void SetSendObserver(CDisplayDevice* device, std::function<void()> observer);
 void NotifySend(CDisplayDevice* device);

@@ -50,38 +50,46 @@ int CCacheManager::ReadAllSettingsThread(void* parameter)
     return manager->ReadAllSettings(manager->device.load(), manager->readAllInputs.load()) == 1 ? 0 : -1;
 }
 
-void CCacheManager::Step(int& steps, int total)
+void CCacheManager::Step(ReadRun& run)
 {
-    ++steps;
-    progress = total > 0 ? steps * 100.0 / total : 100.0;
-    if (m_sink != nullptr)
-        m_sink->PostMessage(kProgressMessage, static_cast<intptr_t>(std::lround(progress.load())), 0);
+    ++run.steps;
+    if (run.progress)
+        run.progress(run.total > 0 ? run.steps * 100.0 / run.total : 100.0);
 }
 
 int CCacheManager::ReadAllSettings(CDisplayDevice* target, int allInputs)
+{
+    progress = 0.0;
+    return ReadAllSettings(target, allInputs, [this](double percent) {
+        progress = percent;
+        if (m_sink != nullptr)
+            m_sink->PostMessage(kProgressMessage, static_cast<intptr_t>(std::lround(percent)), 0);
+    });
+}
+
+int CCacheManager::ReadAllSettings(CDisplayDevice* target, int allInputs, const std::function<void(double)>& onProgress)
 {
     if (target == nullptr)
         return 0;
     CCacheControl* cache = target->GetCacheControl();
     if (cache != nullptr)
-        cache->BeginBulkRead();
-    const int result = ReadAllSettingsOnce(target, allInputs);
+        cache->BeginBulkRead(target);
+    ReadRun run;
+    run.progress = onProgress;
+    const int result = ReadAllSettingsOnce(target, allInputs, run);
     if (cache != nullptr)
-        cache->EndBulkRead();
+        cache->EndBulkRead(target);
+    const std::lock_guard lock(m_mutex);
+    m_skippedInputs = run.skipped;
     return result;
 }
 
-int CCacheManager::ReadAllSettingsOnce(CDisplayDevice* target, int allInputs)
+int CCacheManager::ReadAllSettingsOnce(CDisplayDevice* target, int allInputs, ReadRun& run)
 {
-    progress = 0.0;
-    {
-        const std::lock_guard lock(m_mutex);
-        m_skippedInputs.clear();
-    }
     target->RefreshDeviceInfo();
     const std::optional<int> startInput = CurrentInputCode(*target);
     CDisplayCommandControl* control = target->GetCommandControl();
-    if (!startInput || control == nullptr)
+    if (!startInput || control == nullptr || target->TransportGivenUp() != 0)
         return 0;
 
     std::vector<int> inputs;
@@ -90,11 +98,10 @@ int CCacheManager::ReadAllSettingsOnce(CDisplayDevice* target, int allInputs)
     for (const int input : inputs)
         if (allInputs != 0 || input == *startInput)
             visited.push_back(input);
-    int total = 0;
     for (const int input : visited) {
         std::vector<int> modes;
         target->ListPictureModes(input, modes);
-        total += 2 * static_cast<int>(modes.size());
+        run.total += 2 * static_cast<int>(modes.size());
     }
 
     // A display read before: every input to visit has its record and picture mode.
@@ -115,10 +122,10 @@ int CCacheManager::ReadAllSettingsOnce(CDisplayDevice* target, int allInputs)
         readBefore = m_held.count(held) != 0 || m_held.count(HeldKey{target, target->GetSerialNumber(), true}) != 0;
     }
     if (readBefore && startModes.size() == visited.size() && !visited.empty())
-        return ReadHeldSettings(target, *control, *startInput, visited, startModes, total);
+        return ReadHeldSettings(target, *control, *startInput, visited, startModes, run);
     if (CCacheControl* cache = target->GetCacheControl())
-        cache->ForgetRefusals();
-    const int result = ReadIntoDevice(target, *control, *startInput, visited, total);
+        cache->ForgetRefusals(target);
+    const int result = ReadIntoDevice(target, *control, *startInput, visited, run);
     if (result == 1) {
         const std::lock_guard lock(m_mutex);
         m_held.insert(held);
@@ -127,11 +134,14 @@ int CCacheManager::ReadAllSettingsOnce(CDisplayDevice* target, int allInputs)
 }
 
 int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl& control, int startInput,
-                                  const std::vector<int>& visited, int total)
+                                  const std::vector<int>& visited, ReadRun& run)
 {
-    int steps = 0;
     int result = 1;
     for (const int input : visited) {
+        if (target->TransportGivenUp() != 0) {
+            result = 0;
+            break;
+        }
         std::vector<int> modes;
         target->ListPictureModes(input, modes);
         control.SetInput(target, input, true);
@@ -144,45 +154,45 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
             // The display did not switch: reading now would file another input's values here.
             // The input stays unread, which makes the whole read a failure: a save after it
             // would silently lack that input's values.
-            {
-                const std::lock_guard lock(m_mutex);
-                m_skippedInputs.push_back(input);
-            }
+            run.skipped.push_back(input);
             for (size_t i = 0; i < 2 * modes.size(); ++i)
-                Step(steps, total);
+                Step(run);
             continue;
         }
-        ReadModes(target, modes, [&](int mode) { control.SetPictureMode(target, mode); }, steps, total);
+        ReadModes(target, modes, [&](int mode) { control.SetPictureMode(target, mode); }, run);
         control.SetPictureMode(target, *startMode);
     }
     if (result == 1) {
         target->ReloadPositionSize();
-        if (total == 0)
-            Step(steps, total);
+        if (run.total == 0)
+            Step(run);
     }
     // The display goes back to the input it showed at the start whatever happened above.
     control.SetInput(target, startInput, true);
-    return result == 1 && SkippedInputs().empty() ? 1 : 0;
+    return result == 1 && run.skipped.empty() ? 1 : 0;
 }
 
 void CCacheManager::ReadModes(CDisplayDevice* target, const std::vector<int>& modes,
-                              const std::function<void(int)>& switchTo, int& steps, int total)
+                              const std::function<void(int)>& switchTo, ReadRun& run)
 {
     // The white balances of an input are read once, in its first mode other than DICOM: a read
     // that failed there fails the same way in the input's other modes.
     bool whiteBalanceTried = false;
     for (const int mode : modes) {
+        // A display given up sends nothing more; asking on would only count failures.
+        if (target->TransportGivenUp() != 0)
+            return;
         switchTo(mode);
         target->RefreshPictureSettings();
         // Colour matching belongs to the picture mode too; without it a saved wall would lose it.
         target->RefreshColorMatching();
-        Step(steps, total);
+        Step(run);
         if (mode != kDicomPictureMode && !whiteBalanceTried) {
             target->RefreshWhiteBalances();
             whiteBalanceTried = true;
         }
         target->RefreshOtherSettings();
-        Step(steps, total);
+        Step(run);
     }
 }
 
@@ -191,7 +201,8 @@ void CCacheManager::ReadModes(CDisplayDevice* target, const std::vector<int>& mo
 // has to ask it something there; the position group is read (not reloaded) as held. A read that
 // sends nothing else asks the power state, to know the display is there.
 int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandControl& control, int startInput,
-                                    const std::vector<int>& visited, const std::map<int, int>& startModes, int total)
+                                    const std::vector<int>& visited, const std::map<int, int>& startModes,
+                                    ReadRun& run)
 {
     int shownInput = startInput;
     std::map<int, int> shownModes = startModes;
@@ -207,8 +218,7 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
         if (shownInput != wantedInput) {
             if (control.SetInput(target, wantedInput, false) < 0) {
                 refused = true;
-                const std::lock_guard lock(m_mutex);
-                m_skippedInputs.push_back(wantedInput);
+                run.skipped.push_back(wantedInput);
             }
             shownInput = wantedInput;
         }
@@ -229,12 +239,15 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
         target->SelectInput(input);
         target->SelectPictureMode(mode);
     };
-    int steps = 0;
     for (const int input : visited) {
+        if (target->TransportGivenUp() != 0) {
+            refused = true;
+            break;
+        }
         std::vector<int> modes;
         target->ListPictureModes(input, modes);
         select(input, startModes.at(input));
-        ReadModes(target, modes, [&](int mode) { select(input, mode); }, steps, total);
+        ReadModes(target, modes, [&](int mode) { select(input, mode); }, run);
         select(input, startModes.at(input));
         // The input's own picture mode goes back on the display before the display leaves it.
         if (shownInput == input && shownModes[input] != startModes.at(input))
@@ -250,8 +263,10 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
     if (GetPellarCacheControl() == target->GetCacheControl() && target->GetCacheControl() != nullptr)
         target->GetCacheControl()->ReadPositionSize(target);
     SetSendObserver(target, nullptr);
-    if (total == 0)
-        Step(steps, total);
+    if (run.total == 0)
+        Step(run);
+    if (target->TransportGivenUp() != 0)
+        return 0;
     if (frames == 0) {
         int power = 0;
         if (control.GetPowerState(target, &power) < 0)

@@ -52,7 +52,11 @@ public:
     // mode, or the display refused to switch to an input (its values are then not read; the other
     // inputs still are, and SkippedInputs names the refused ones).
     int ReadAllSettings(CDisplayDevice* target, int allInputs);
-    // The input codes the last bulk read could not read because the display stayed on another
+    // The same with the read's own progress (percent) handed to onProgress on the reading thread
+    // in place of the manager's: reads of different displays may run side by side, each display
+    // on one thread at a time.
+    int ReadAllSettings(CDisplayDevice* target, int allInputs, const std::function<void(double)>& onProgress);
+    // The input codes the last bulk read to end could not read because the display stayed on another
     // input.
     std::vector<int> SkippedInputs() const;
 
@@ -65,16 +69,23 @@ public:
     int LastExitCode() const { return m_exitCode.load(); }
 
 private:
-    void Step(int& steps, int total);
-    int ReadAllSettingsOnce(CDisplayDevice* target, int allInputs);
+    // One display's read: its steps and the inputs it could not read.
+    struct ReadRun {
+        int steps = 0;
+        int total = 0;
+        std::vector<int> skipped;
+        std::function<void(double)> progress;
+    };
+    void Step(ReadRun& run);
+    int ReadAllSettingsOnce(CDisplayDevice* target, int allInputs, ReadRun& run);
     // Reads every picture mode of the input the device has selected; switchTo puts the display
     // (or only the device) on a mode.
     void ReadModes(CDisplayDevice* target, const std::vector<int>& modes, const std::function<void(int)>& switchTo,
-                   int& steps, int total);
+                   ReadRun& run);
     int ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl& control, int startInput,
-                       const std::vector<int>& visited, int total);
+                       const std::vector<int>& visited, ReadRun& run);
     int ReadHeldSettings(CDisplayDevice* target, CDisplayCommandControl& control, int startInput,
-                         const std::vector<int>& visited, const std::map<int, int>& startModes, int total);
+                         const std::vector<int>& visited, const std::map<int, int>& startModes, ReadRun& run);
 
     IMessageSink* m_sink = nullptr;
     std::thread m_thread;

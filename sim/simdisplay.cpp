@@ -193,9 +193,20 @@ bool CSimDisplay::UsesBinaryFrames() const
     return SimUsesBinaryFrames(m_config.modelType);
 }
 
-std::optional<SimFault> CSimDisplay::TakeFault()
+std::optional<SimFault> CSimDisplay::TakeFault(bool atConnect)
 {
     if (m_fault.kind == SimFaultKind::None || m_fault.times == 0) {
+        return std::nullopt;
+    }
+    // A fault of the connection counts connections, a fault of the reply counts requests.
+    const bool connectFault = m_fault.kind == SimFaultKind::SilentAtConnect ||
+                              m_fault.kind == SimFaultKind::CloseAtConnect ||
+                              m_fault.kind == SimFaultKind::SplitGreeting;
+    if (connectFault != atConnect) {
+        return std::nullopt;
+    }
+    if (m_fault.afterRequests > 0) {
+        --m_fault.afterRequests;
         return std::nullopt;
     }
     SimFault fault = m_fault;
@@ -208,11 +219,7 @@ std::optional<SimFault> CSimDisplay::TakeFault()
 SimFaultKind CSimDisplay::TakeConnectFault()
 {
     std::lock_guard lock(m_mutex);
-    if (m_fault.kind != SimFaultKind::SilentAtConnect && m_fault.kind != SimFaultKind::CloseAtConnect &&
-        m_fault.kind != SimFaultKind::SplitGreeting) {
-        return SimFaultKind::None;
-    }
-    auto fault = TakeFault();
+    auto fault = TakeFault(true);
     if (fault && fault->kind == SimFaultKind::SplitGreeting) {
         m_splitGreetingPauseMs = fault->delayMs;
     }
@@ -273,7 +280,7 @@ void CSimDisplay::ApplyFault(const SimFault& fault, SimResponse& response, bool 
 SimResponse CSimDisplay::RespondText(const SimTextRequest& request, bool lan)
 {
     std::lock_guard lock(m_mutex);
-    auto fault = TakeFault();
+    auto fault = TakeFault(false);
     SimTextResult result;
     if (fault && fault->kind == SimFaultKind::ErrorReply) {
         result.error = fault->errorWord;
@@ -313,7 +320,7 @@ SimResponse CSimDisplay::RespondText(const SimTextRequest& request, bool lan)
 SimResponse CSimDisplay::RespondBinary(const SimBinaryRequest& request)
 {
     std::lock_guard lock(m_mutex);
-    auto fault = TakeFault();
+    auto fault = TakeFault(false);
     SimBinaryResult result;
     if (fault && fault->kind == SimFaultKind::ErrorReply) {
         result = Ack(fault->binaryStatus);

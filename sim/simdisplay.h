@@ -126,7 +126,7 @@ public:
 private:
     // Whether the display's model has the text command with its sub-item.
     bool HasTextCommand(const SimTextRequest& request) const;
-    std::optional<SimFault> TakeFault();
+    std::optional<SimFault> TakeFault(bool atConnect);
     static void ApplyFault(const SimFault& fault, SimResponse& response, bool binary, bool lan);
 
     mutable std::mutex m_mutex;

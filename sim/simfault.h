@@ -29,4 +29,7 @@ struct SimFault {
     size_t byteCount = 0;
     std::vector<uint8_t> rawReply;
     int times = -1;  // requests it applies to; -1 every request
+    // Requests answered as usual before the fault begins: a display that goes silent part-way
+    // through a long read.
+    int afterRequests = 0;
 };

@@ -4,8 +4,10 @@
 #include "app/messagemanager.h"
 #include "app/modelcatalog.h"
 #include "app/stringtable.h"
+#include "app/textsubstitution.h"
 #include "app/usersettings.h"
 #include "app/utilities.h"
+#include "control/commandresult.h"
 #include "control/textframe.h"
 #include "model/cachemanager.h"
 #include "model/command/displaycommandcontrolorvelex.h"
@@ -19,6 +21,7 @@
 #include "model/displaydevicemanager.h"
 #include "model/displaydeviceserializer.h"
 #include "model/pellardisplaydevice.h"
+#include "platform/atomicfilewriter.h"
 #include "platform/clock.h"
 #include "view/common/appmessage.h"
 #include "view/common/dialogids.h"
@@ -29,12 +32,19 @@
 #include "view/subcontrolpanelbase.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <fstream>
 #include <initializer_list>
+#include <map>
+#include <memory>
 #include <optional>
+#include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -79,6 +89,116 @@ std::string DefaultChooseFile(QWidget* owner, bool save, const std::string& prop
         chosen += ".dsi";
     }
     return chosen;
+}
+
+// How the user knows a display: its name, then its address on a LAN or its display ID.
+std::string DisplayLabel(const CDisplayDevice& display)
+{
+    std::string where;
+    if (display.GetLanSettings()) {
+        where = display.GetIpAddressText();
+    } else if (const std::optional<int> id = display.GetDisplayId()) {
+        where = "ID " + std::to_string(*id);
+    }
+    const std::string name = Trim(display.GetDisplayName().value_or(""));
+    if (name.empty()) {
+        return where;
+    }
+    return where.empty() ? name : name + " (" + where + ")";
+}
+
+// Whether a display's job ended with all of it read: not given up, not left unstarted.
+bool WasRead(const CWallReader::Outcome& outcome)
+{
+    return outcome.started && outcome.ended && outcome.failure == 0 && outcome.result == 0;
+}
+
+// A display-information file as text: what comes before its display entries, each entry
+// ("[DisplayInfo]" to "[/DisplayInfo]" and its line end) and what follows them.
+struct WallFileText {
+    std::string head;
+    std::vector<std::string> entries;
+    std::string tail;
+};
+
+std::optional<WallFileText> SplitWallFile(const std::string& text)
+{
+    static constexpr std::string_view kOpen = "[DisplayInfo]\r\n";
+    static constexpr std::string_view kClose = "[/DisplayInfo]\r\n";
+    static constexpr std::string_view kEnd = "[/DisplayInfos]";
+    WallFileText file;
+    size_t at = text.find(kOpen);
+    const size_t end = text.find(kEnd);
+    if (end == std::string::npos) {
+        return std::nullopt;
+    }
+    file.head = text.substr(0, std::min(at, end));
+    while (at != std::string::npos && at < end) {
+        const size_t close = text.find(kClose, at);
+        if (close == std::string::npos || close > end) {
+            return std::nullopt;
+        }
+        file.entries.push_back(text.substr(at, close + kClose.size() - at));
+        at = text.find(kOpen, close);
+    }
+    file.tail = text.substr(end);
+    return file;
+}
+
+// The value of a key line of an entry's own lines (before its first inner section); empty when
+// it has none.
+std::string EntryValue(const std::string& entry, std::string_view key)
+{
+    const std::string start = "\r\n" + std::string(key) + "=\"";
+    const size_t inner = entry.find("\r\n[", 1);
+    const size_t at = entry.find(start);
+    if (at == std::string::npos || (inner != std::string::npos && at > inner)) {
+        return {};
+    }
+    const size_t from = at + start.size();
+    const size_t quote = entry.find('"', from);
+    return quote == std::string::npos ? std::string() : entry.substr(from, quote - from);
+}
+
+// The line that names a file's kind ("FileType=...").
+std::string FileTypeLine(const std::string& head)
+{
+    const size_t at = head.find("FileType=");
+    return at == std::string::npos ? std::string() : head.substr(at, head.find('\r', at) - at);
+}
+
+// The entry an earlier file holds for the display: the one at its address on a LAN, else the
+// one with its display ID.
+const std::string* FindEarlierEntry(const WallFileText& earlier, const CDisplayDevice& display)
+{
+    for (const std::string& entry : earlier.entries) {
+        if (display.GetLanSettings()) {
+            if (!display.GetIpAddressText().empty() && EntryValue(entry, "IPAddress") == display.GetIpAddressText()) {
+                return &entry;
+            }
+        } else if (const std::optional<int> id = display.GetDisplayId()) {
+            if (EntryValue(entry, "DisplayID") == std::to_string(*id)) {
+                return &entry;
+            }
+        }
+    }
+    return nullptr;
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::unique_ptr<CDisplayDeviceDeserializer> MakeFileReader()
+{
+    if (IsFirstGenerationModel()) {
+        return std::make_unique<CDisplayDeviceDeserializerOrvel>();
+    }
+    return std::make_unique<CDisplayDeviceDeserializerPellar>();
 }
 
 // The selected display that takes the settings of the file's device index: the current display
@@ -270,16 +390,115 @@ void CMainFrameWallCommands::AfterWallCommand()
     }
 }
 
-int CMainFrameWallCommands::RunProgressJob(const std::function<int(const std::function<void(int)>&)>& job)
+int CMainFrameWallCommands::RunProgressJob(const std::function<int(const std::function<void(int)>&)>& job,
+                                           bool cancellable)
 {
     CProgressDialog dialog(m_owner);
-    dialog.cancelDisabled = 1;
+    dialog.cancelDisabled = cancellable ? 0 : 1;
+    if (cancellable) {
+        dialog.stopJob = [this] { m_wallReader.Cancel(); };
+    }
+    m_progressMessage = [&dialog](const std::string& text) { dialog.SendSetMessage(QString::fromStdString(text)); };
     dialog.job = [&] {
         dialog.ResetProgress(100);
         return job([&dialog](int position) { dialog.SendSetPos(position); });
     };
     dialog.DoModal();
+    m_progressMessage = nullptr;
     return dialog.Result();
+}
+
+std::vector<CWallReader::Outcome> CMainFrameWallCommands::ReadWall(const std::vector<CDisplayDevice*>& displays,
+                                                                   const CWallReader::Job& job,
+                                                                   const std::function<void(int)>& progress)
+{
+    std::vector<std::string> labels;
+    for (const CDisplayDevice* display : displays) {
+        labels.push_back(DisplayLabel(*display));
+    }
+    int shown = -1;
+    return m_wallReader.Run(displays, job, [&](const std::vector<CWallReader::Outcome>& outcomes) {
+        // The bar shows the whole wall; the text how many displays are done, the ones being
+        // read with their own progress, and the ones that could not be read.
+        double sum = 0;
+        size_t done = 0;
+        std::string lines;
+        for (size_t i = 0; i < outcomes.size(); ++i) {
+            const CWallReader::Outcome& outcome = outcomes[i];
+            sum += outcome.ended ? 100.0 : std::clamp(outcome.percent, 0.0, 100.0);
+            done += outcome.ended ? 1 : 0;
+            if (outcome.ended && outcome.failure != 0 && outcome.failure != kCommandNotSent) {
+                lines += "\n" + SubstituteText(TextByKey("Progress.DisplayGivenUp"), {labels[i]});
+            } else if (outcome.started && !outcome.ended) {
+                lines += "\n" + SubstituteText(TextByKey("Progress.DisplayWorking"),
+                                               {labels[i], static_cast<int>(outcome.percent)});
+            }
+        }
+        if (m_progressMessage) {
+            m_progressMessage(SubstituteText(TextByKey("Progress.DisplaysDone"),
+                                             {static_cast<int>(done), static_cast<int>(outcomes.size())}) +
+                              lines);
+        }
+        const int position = outcomes.empty() ? 100 : static_cast<int>(sum / static_cast<double>(outcomes.size()));
+        if (position != shown && position > 0) {
+            shown = position;
+            progress(position);
+        }
+    });
+}
+
+int CMainFrameWallCommands::WriteWallFile(const std::string& path, const std::vector<CDisplayDevice*>& displays,
+                                          const std::vector<CWallReader::Outcome>& outcomes)
+{
+    m_unread.clear();
+    m_savedDisplays = 0;
+    std::vector<CDisplayDevice*> read;
+    std::vector<bool> wasRead;
+    for (size_t i = 0; i < displays.size(); ++i) {
+        wasRead.push_back(i < outcomes.size() && WasRead(outcomes[i]));
+        if (wasRead.back()) {
+            read.push_back(displays[i]);
+        } else {
+            m_unread.push_back(DisplayLabel(*displays[i]));
+        }
+    }
+    m_savedDisplays = read.size();
+    // Nothing read: the file stays as it was.
+    if (read.empty()) {
+        return 0;
+    }
+    std::optional<WallFileText> earlier;
+    if (!m_unread.empty() && QFileInfo::exists(QString::fromStdString(path))) {
+        earlier = SplitWallFile(ReadWholeFile(path));
+    }
+    if (!earlier) {
+        return SaveDisplayInformationFile(path, read);
+    }
+    // The displays read are written apart first; the entries the earlier file holds for the
+    // others then go in at their places, unchanged, and the whole replaces the file at once.
+    QTemporaryDir folder;
+    const std::string written = folder.path().toStdString() + "/wall.dsi";
+    const int result = folder.isValid() ? SaveDisplayInformationFile(written, read) : E_DSI_WRITE_FAILED;
+    if (result < 0) {
+        return result;
+    }
+    const std::optional<WallFileText> fresh = SplitWallFile(ReadWholeFile(written));
+    if (!fresh || fresh->entries.size() != read.size()) {
+        return E_DSI_WRITE_FAILED;
+    }
+    const bool sameKind = FileTypeLine(earlier->head) == FileTypeLine(fresh->head);
+    std::string text = fresh->head;
+    size_t next = 0;
+    for (size_t i = 0; i < displays.size(); ++i) {
+        if (wasRead[i]) {
+            text += fresh->entries[next++];
+        } else if (const std::string* entry = sameKind ? FindEarlierEntry(*earlier, *displays[i]) : nullptr;
+                   entry != nullptr && EntryValue(*entry, "ModelType") == EntryValue(fresh->entries.front(), "ModelType")) {
+            text += *entry;
+        }
+    }
+    text += fresh->tail;
+    return CAtomicFileWriter::WriteWholeFile(path, text) ? 0 : E_DSI_WRITE_FAILED;
 }
 
 std::string CMainFrameWallCommands::InitialFolder() const
@@ -323,14 +542,19 @@ int CMainFrameWallCommands::ResetAllDisplays(const std::function<void(int)>& pro
     const std::vector<CDisplayDevice*> displays = SelectedDisplays();
     int failed = 0;
     if (!IsFirstGenerationModel() && !displays.empty()) {
-        const int share = 100 / static_cast<int>(displays.size());
-        for (size_t k = 0; k < displays.size(); ++k) {
-            const int base = share * static_cast<int>(k);
-            if (ResetDisplay(displays[k], progress, base, share) < 0) {
-                ++failed;
-            }
-            progress(base + share);
-            GetClock().Sleep(10);
+        // Each display is reset whatever the others answered, side by side where the links allow.
+        const std::vector<CWallReader::Outcome> outcomes = ReadWall(
+            displays,
+            [this](CDisplayDevice* display, const std::function<void(double)>& own) {
+                const int result =
+                    ResetDisplay(display, [&own](int position) { own(static_cast<double>(position)); }, 0, 100);
+                own(100.0);
+                GetClock().Sleep(10);
+                return result;
+            },
+            progress);
+        for (const CWallReader::Outcome& outcome : outcomes) {
+            failed += outcome.result < 0 || outcome.failure != 0 ? 1 : 0;
         }
     }
     progress(100);
@@ -424,12 +648,7 @@ void CMainFrameWallCommands::OnLoadAll()
         return;
     }
     RememberFolder(path);
-    std::unique_ptr<CDisplayDeviceDeserializer> reader;
-    if (IsFirstGenerationModel()) {
-        reader = std::make_unique<CDisplayDeviceDeserializerOrvel>();
-    } else {
-        reader = std::make_unique<CDisplayDeviceDeserializerPellar>();
-    }
+    std::unique_ptr<CDisplayDeviceDeserializer> reader = MakeFileReader();
     int result = reader->Open(path, true);
     if (result >= 0) {
         result = reader->Read();
@@ -518,34 +737,55 @@ int CMainFrameWallCommands::ApplyLoadedSettings(const CDisplayDeviceDeserializer
     if (count == 0) {
         return 0;
     }
-    CDisplayCommandManager& manager = GetDisplayCommandManager();
-    int failed = 0;
+    // The displays the devices read go to; each display's records are sent in their order,
+    // the displays side by side where the links allow.
+    std::vector<CDisplayDevice*> targets;
+    std::map<CDisplayDevice*, std::vector<CDisplayDevice*>> sources;
     for (int i = 0; i < count; ++i) {
-        CDisplayDevice* read = reader.GetDevice(i);
         CDisplayDevice* target = FindLoadTarget(reader, i);
-        if (target == nullptr || target->GetCommandControl() == nullptr) {
-            continue;
-        }
-        CommandInfoList list;
-        if (target->GetCommandControl()->AppendLayoutCommands(target, read, list) < 0) {
-            continue;
-        }
-        const int n = static_cast<int>(list.size());
-        for (int k = 0; k < n; ++k) {
-            _CommandInfo& record = list[static_cast<size_t>(k)];
-            const int sent = manager.SendCommand(&record, target, true);
-            if (sent < 0 || record.result < 0) {
-                theMessageManager.LogCommandResult(target->GetSerialNumber(), record);
-                ++failed;
-            } else {
-                manager.ApplyCompletedCommand(target, record);
+        if (target != nullptr && target->GetCommandControl() != nullptr) {
+            if (sources[target].empty()) {
+                targets.push_back(target);
             }
-            progress(static_cast<int>((static_cast<double>(k + 1) / n + i) * 100 / count));
-            GetClock().Sleep(1);
+            sources[target].push_back(reader.GetDevice(i));
         }
-        if (ClearsOnScreenMenu(true)) {
-            theDisplayCommandControlPellar.ClearOnScreenDisplay(target);
-        }
+    }
+    const bool clearMenu = ClearsOnScreenMenu(true);
+    const std::vector<CWallReader::Outcome> outcomes = ReadWall(
+        targets,
+        [&sources, clearMenu](CDisplayDevice* target, const std::function<void(double)>& own) {
+            CommandInfoList list;
+            for (CDisplayDevice* source : sources.at(target)) {
+                // A device whose records cannot be built is skipped whole.
+                CommandInfoList part;
+                if (target->GetCommandControl()->AppendLayoutCommands(target, source, part) >= 0) {
+                    list.insert(list.end(), part.begin(), part.end());
+                }
+            }
+            CDisplayCommandManager& manager = GetDisplayCommandManager();
+            int failed = 0;
+            const size_t n = list.size();
+            for (size_t k = 0; k < n; ++k) {
+                _CommandInfo& record = list[k];
+                const int sent = manager.SendCommand(&record, target, true);
+                if (sent < 0 || record.result < 0) {
+                    theMessageManager.LogCommandResult(target->GetSerialNumber(), record);
+                    ++failed;
+                } else {
+                    manager.ApplyCompletedCommand(target, record);
+                }
+                own(static_cast<double>(k + 1) * 100.0 / static_cast<double>(n));
+                GetClock().Sleep(1);
+            }
+            if (clearMenu) {
+                theDisplayCommandControlPellar.ClearOnScreenDisplay(target);
+            }
+            return failed > 0 ? -1 : 0;
+        },
+        progress);
+    int failed = 0;
+    for (const CWallReader::Outcome& outcome : outcomes) {
+        failed += outcome.result < 0 || outcome.failure != 0 ? 1 : 0;
     }
     progress(100);
     GetClock().Sleep(1000);
@@ -572,6 +812,19 @@ std::string CMainFrameWallCommands::ChooseSaveFile(bool exitMode)
 
 void CMainFrameWallCommands::ShowSaveResult(int result)
 {
+    if (result == kSaveCancelled) {
+        return;
+    }
+    // A display that could not be read is named, whatever became of the file: its settings are
+    // not in it.
+    std::string unread;
+    if (!m_unread.empty()) {
+        std::string names;
+        for (const std::string& label : m_unread) {
+            names += "\n" + label;
+        }
+        unread = SubstituteText(TextByKey("Error.DisplaysNotSaved"), {names});
+    }
     if (result < 0) {
         std::string text;
         for (const char* key : {"Error.FailSave_EditingFile", "Error.Check_SaveSpace", "Error.Check_SavePermission",
@@ -580,7 +833,12 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
             LoadStringByKey(key, part);
             text += (text.empty() ? "" : "\n") + part;
         }
-        messageBox(m_owner, kCaption, text, MB_OK | MB_ICONHAND);
+        messageBox(m_owner, kCaption, unread.empty() ? text : text + "\n\n" + unread, MB_OK | MB_ICONHAND);
+    } else if (!unread.empty()) {
+        if (m_savedDisplays > 0) {
+            unread += "\n\n" + TextByKey("Success.SavedOtherDisplays");
+        }
+        messageBox(m_owner, kCaption, unread, MB_OK | MB_ICONHAND);
     } else {
         messageBox(m_owner, kCaption, "Success.SavedEditFile", MB_OK | MB_ICONASTERISK);
     }
@@ -595,33 +853,47 @@ void CMainFrameWallCommands::OnSaveAll()
     if (path.empty()) {
         return;
     }
-    RunProgressJob([this](const std::function<void(int)>& progress) { return CompleteSelectedDisplays(progress); });
-    ShowSaveResult(SaveDisplayInformationFile(path, SelectedDisplays()));
+    m_unread.clear();
+    const int completed = RunProgressJob(
+        [this](const std::function<void(int)>& progress) { return CompleteSelectedDisplays(progress); }, true);
+    if (completed == kSaveCancelled) {
+        return;
+    }
+    ShowSaveResult(WriteWallFile(path, m_readDisplays, m_readOutcomes));
 }
 
 int CMainFrameWallCommands::CompleteSelectedDisplays(const std::function<void(int)>& progress)
 {
-    const std::vector<CDisplayDevice*> displays = SelectedDisplays();
-    const int n = static_cast<int>(displays.size());
-    for (int i = 0; i < n; ++i) {
-        CDisplayDevice* device = displays[static_cast<size_t>(i)];
-        if (device->IsDeviceInfoIncomplete()) {
-            device->RefreshDeviceInfo();
-        }
-        if (device->IsPictureInfoIncomplete()) {
-            device->RefreshPictureSettings();
-        }
-        if (device->IsWhiteBalanceIncomplete()) {
-            device->RefreshWhiteBalances();
-        }
-        if (!device->GetTilingInfo()) {
-            device->RefreshOtherSettings();
-        }
-        progress((i * 100 + 100) / n);
-        GetClock().Sleep(1);
-        if (ClearsOnScreenMenu(false) && !IsOffline()) {
-            theDisplayCommandControlPellar.ClearOnScreenDisplay(device);
-        }
+    m_readDisplays = SelectedDisplays();
+    const bool clearMenu = ClearsOnScreenMenu(false) && !IsOffline();
+    m_readOutcomes = ReadWall(
+        m_readDisplays,
+        [clearMenu](CDisplayDevice* device, const std::function<void(double)>& own) {
+            // Each refresh reads only what the device does not hold yet.
+            const std::pair<bool (CDisplayDevice::*)() const, int (CDisplayDevice::*)()> steps[] = {
+                {&CDisplayDevice::IsDeviceInfoIncomplete, &CDisplayDevice::RefreshDeviceInfo},
+                {&CDisplayDevice::IsPictureInfoIncomplete, &CDisplayDevice::RefreshPictureSettings},
+                {&CDisplayDevice::IsWhiteBalanceIncomplete, &CDisplayDevice::RefreshWhiteBalances},
+            };
+            for (size_t k = 0; k < std::size(steps); ++k) {
+                if (device->TransportGivenUp() == 0 && (device->*steps[k].first)()) {
+                    (device->*steps[k].second)();
+                }
+                own(25.0 * static_cast<double>(k + 1));
+            }
+            if (device->TransportGivenUp() == 0 && !device->GetTilingInfo()) {
+                device->RefreshOtherSettings();
+            }
+            const int failure = device->TransportGivenUp();
+            if (failure == 0 && clearMenu) {
+                theDisplayCommandControlPellar.ClearOnScreenDisplay(device);
+            }
+            own(100.0);
+            return failure;
+        },
+        progress);
+    if (m_wallReader.Cancelled()) {
+        return kSaveCancelled;
     }
     progress(100);
     GetClock().Sleep(1000);
@@ -638,18 +910,24 @@ int CMainFrameWallCommands::SaveAllDisplays(const std::string& path, bool readEv
     if (displays.empty()) {
         return -1;
     }
-    const int n = static_cast<int>(displays.size());
-    for (int i = 0; i < n; ++i) {
-        CDisplayDevice* device = displays[static_cast<size_t>(i)];
-        device->ClearAllSettings();
-        device->ClearDeviceInfo();
-        GetCacheManager().ReadAllSettings(device, readEverything ? 1 : 0);
-        progress((i + 1) * 100 / n);
-        if (ClearsOnScreenMenu(false) && !IsOffline()) {
-            theDisplayCommandControlPellar.ClearOnScreenDisplay(device);
-        }
+    const bool clearMenu = ClearsOnScreenMenu(false) && !IsOffline();
+    const std::vector<CWallReader::Outcome> outcomes = ReadWall(
+        displays,
+        [readEverything, clearMenu](CDisplayDevice* device, const std::function<void(double)>& own) {
+            device->ClearAllSettings();
+            device->ClearDeviceInfo();
+            GetCacheManager().ReadAllSettings(device, readEverything ? 1 : 0, own);
+            const int failure = device->TransportGivenUp();
+            if (failure == 0 && clearMenu) {
+                theDisplayCommandControlPellar.ClearOnScreenDisplay(device);
+            }
+            return failure;
+        },
+        progress);
+    if (m_wallReader.Cancelled()) {
+        return kSaveCancelled;
     }
-    const int result = SaveDisplayInformationFile(path, displays);
+    const int result = WriteWallFile(path, displays, outcomes);
     progress(100);
     GetClock().Sleep(1000);
     return result;
@@ -759,9 +1037,15 @@ bool CMainFrameWallCommands::ConfirmExit()
             return false;
         }
         const bool everything = finishSaveType != 0;
-        const int result = RunProgressJob([&](const std::function<void(int)>& progress) {
-            return SaveAllDisplays(path, everything, progress);
-        });
+        m_unread.clear();
+        const int result = RunProgressJob(
+            [&](const std::function<void(int)>& progress) { return SaveAllDisplays(path, everything, progress); },
+            true);
+        // A save the user stopped wrote nothing: the program keeps running, as when the file
+        // dialog is cancelled.
+        if (result == kSaveCancelled) {
+            return false;
+        }
         ShowSaveResult(result);
     }
     bool restart = false;

@@ -11,6 +11,7 @@
 #include "app/messagemanager.h"
 #include "app/modelcatalog.h"
 #include "app/stringtable.h"
+#include "control/commandresult.h"
 #include "control/textcalibration.h"
 #include "model/command/displaycommandcontrolpellarex.h"
 #include "model/displaydevice.h"
@@ -510,6 +511,10 @@ bool DescribeTextCommand(_CommandInfo& record, std::string* text)
 
 bool DescribeCommand(_CommandInfo& record, std::string* text)
 {
+    // The failure that ended the conversation has its line already; the commands left unsent
+    // after it would only bury it.
+    if (record.result == kCommandNotSent)
+        return false;
     return UsesBinaryCommandSet() ? DescribeBinaryCommand(record, text) : DescribeTextCommand(record, text);
 }
 

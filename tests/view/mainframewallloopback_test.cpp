@@ -191,7 +191,9 @@ TEST_F(WallLoopbackTest, AllNewResetsEveryDisplayInOrderAndReportsARefusedReset)
     wall->OnAllNew();
     EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.ResetFactoryState", "Success.Finished"}));
 
-    // No to the question sends nothing.
+    // No to the question sends nothing. (The window first rereads the page it shows, calibration
+    // state and all, after the command above.)
+    SettleEvents();
     m_wall->Display(0).ClearReceived();
     m_boxes.shown.clear();
     m_boxes.answers = {7};

@@ -82,9 +82,12 @@ void CProgressDialog::OnCancel()
     }
     m_ending = true;
     if (m_worker.IsStarted() && !m_worker.HasEnded()) {
-        // The job cannot be stopped from here; the dialog stays until it has returned, so that
-        // it never reports to a dialog that is gone.
+        // The dialog stays until the job has returned, so that it never reports to a dialog
+        // that is gone; a job that can be stopped is asked to stop.
         m_cancelButton->setEnabled(false);
+        if (stopJob) {
+            stopJob();
+        }
     }
     m_worker.JoinServingEvents();
     EndDialog(IDCANCEL);

@@ -31,6 +31,9 @@ public:
     JobFunction jobFunction = nullptr;
     int jobContext = 0;
     int cancelDisabled = 0;
+    // Called on the user-interface thread when the user cancels a running job: it should make
+    // the job return soon. Without it the dialog waits for the job to end on its own.
+    std::function<void()> stopJob;
 
     int Result() const { return m_result.load(); }
 

@@ -9,6 +9,10 @@
 //   - text command set over RS-232C: the 9600-baud wire time of every request and reply
 //     (10 bits a byte);
 //   - text command set over LAN: the time a raw client takes to replay the same frames.
+// With --wall it reads whole walls instead, as a save does (every display side by side where the
+// links allow): 4 and 25 LAN displays and a chain of 4 displays on one RS-232C port. For each it
+// prints the time, the one-display floor of the same run (one display of the wall read alone)
+// and the ratio, and the time the same wall took read one display after another.
 // Not a test: run by hand, e.g.  build/rel/tests/control/bench/quilvane-readbench --interval 20
 
 #include <fcntl.h>
@@ -23,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -36,6 +41,7 @@
 #include "model/cachemanager.h"
 #include "model/command/displaycommandcontrolorvelex.h"
 #include "model/command/displaycommandcontrolpellarex.h"
+#include "model/command/wallreader.h"
 #include "model/orveldisplaydevice.h"
 #include "model/pellardisplaydevice.h"
 #include "sim/simdisplaywall.h"
@@ -193,6 +199,7 @@ struct Options {
     bool serial = true;
     int interval = 0;  // 0: the display's own command interval
     bool dump = false;  // print every frame of every read
+    bool wall = false;  // whole walls instead of one display
 };
 
 std::unique_ptr<CDisplayDevice> MakeDevice(int modelType)
@@ -202,36 +209,59 @@ std::unique_ptr<CDisplayDevice> MakeDevice(int modelType)
     return std::make_unique<CPellarDisplayDevice>(modelType, 0);
 }
 
-bool Run(int modelType, bool serial, const Options& options)
+// count simulated displays from firstAddress on, over LAN or on one chain behind the
+// pseudo-terminal that the COM port's variable points at; null when they cannot start.
+std::unique_ptr<CSimDisplayWall> StartWall(int modelType, size_t count, const std::string& firstAddress, bool serial)
 {
-    const ScopedModelType model(modelType);
-    const ScopedConnectionMode mode(serial ? kConnectionModeRs232c : kConnectionModeLan);
     SimWallConfig config;
     config.modelType = modelType;
-    config.firstAddress = "127.0.71." + std::to_string(modelType);
+    config.count = count;
+    config.firstAddress = firstAddress;
     config.port = 0;
     config.udpPort = -1;
     config.lan = !serial;
     config.serial = serial;
-    CSimDisplayWall wall(config);
+    auto wall = std::make_unique<CSimDisplayWall>(config);
     std::string error;
-    if (!wall.Start(error)) {
+    if (!wall->Start(error)) {
         std::fprintf(stderr, "type %d: %s\n", modelType, error.c_str());
-        return false;
+        return nullptr;
     }
+    if (serial)
+        setenv(("QUILVANE_COM" + std::to_string(kComPort)).c_str(), wall->Chain()->SlavePath().c_str(), 1);
+    return wall;
+}
+
+// The device of the wall's display index (on the chain: display ID index + 1).
+std::unique_ptr<CDisplayDevice> OpenDevice(CSimDisplayWall& wall, size_t index, int modelType, bool serial,
+                                           const Options& options)
+{
     auto device = MakeDevice(modelType);
-    const std::string comVariable = "QUILVANE_COM" + std::to_string(kComPort);
+    device->SetSerialNumber(static_cast<int>(index) + 1);
     if (serial) {
-        setenv(comVariable.c_str(), wall.Chain()->SlavePath().c_str(), 1);
         device->OpenSerial(SerialPortSettings{kComPort, kReplyTimeoutMs});
-        device->SetDisplayId(1);
+        device->SetDisplayId(static_cast<int>(index) + 1);
     } else {
         ConnectionSettings settings;
-        settings.SetLan(config.firstAddress, wall.Endpoint(0).Port(), "", "", kReplyTimeoutMs);
+        settings.SetLan(wall.Endpoint(index).Address(), wall.Endpoint(index).Port(), "", "", kReplyTimeoutMs);
         device->OpenLan(settings);
     }
     if (options.interval > 0)
         device->SetCommandInterval(options.interval);
+    return device;
+}
+
+bool Run(int modelType, bool serial, const Options& options)
+{
+    const ScopedModelType model(modelType);
+    const ScopedConnectionMode mode(serial ? kConnectionModeRs232c : kConnectionModeLan);
+    const std::unique_ptr<CSimDisplayWall> started = StartWall(modelType, 1, "127.0.71." + std::to_string(modelType), serial);
+    if (!started)
+        return false;
+    CSimDisplayWall& wall = *started;
+    const SimWallConfig& config = wall.Config();
+    auto device = OpenDevice(wall, 0, modelType, serial, options);
+    const std::string comVariable = "QUILVANE_COM" + std::to_string(kComPort);
     const bool binary = UsesBinaryCommandSet();
     // One manager for both reads, as the program has one.
     CCacheManager manager;
@@ -297,6 +327,58 @@ bool Run(int modelType, bool serial, const Options& options)
     return ok;
 }
 
+// Reads every display of the wall into its emptied device through the wall reader with at most
+// links connections at once; the seconds taken, -1 when a display could not be read.
+double ReadWall(const std::vector<CDisplayDevice*>& displays, size_t links)
+{
+    CCacheManager manager;
+    CWallReader reader;
+    reader.maxLinks = links;
+    const auto start = Clock::now();
+    const std::vector<CWallReader::Outcome> outcomes =
+        reader.Run(displays, [&manager](CDisplayDevice* display, const std::function<void(double)>& progress) {
+            display->ClearAllSettings();
+            display->ClearDeviceInfo();
+            return manager.ReadAllSettings(display, 1, progress) == 1 ? 0 : -1;
+        });
+    const double seconds = Seconds(start);
+    for (const CWallReader::Outcome& outcome : outcomes)
+        if (outcome.failure != 0 || outcome.result != 0)
+            return -1;
+    return seconds;
+}
+
+// One wall of count displays of the model type, over LAN or on one RS-232C chain.
+bool RunWall(int modelType, size_t count, bool serial, const Options& options)
+{
+    const ScopedModelType model(modelType);
+    const ScopedConnectionMode mode(serial ? kConnectionModeRs232c : kConnectionModeLan);
+    const std::unique_ptr<CSimDisplayWall> wall = StartWall(modelType, count, "127.0.72.1", serial);
+    if (!wall)
+        return false;
+    const std::string comVariable = "QUILVANE_COM" + std::to_string(kComPort);
+    std::vector<std::unique_ptr<CDisplayDevice>> devices;
+    std::vector<CDisplayDevice*> displays;
+    for (size_t i = 0; i < count; ++i) {
+        devices.push_back(OpenDevice(*wall, i, modelType, serial, options));
+        displays.push_back(devices.back().get());
+    }
+    // The floor: the wall's first display read alone, in the same run.
+    const double one = ReadWall({displays.front()}, CWallReader::kMaxLinks);
+    const double parallel = ReadWall(displays, CWallReader::kMaxLinks);
+    const double sequential = ReadWall(displays, 1);
+    std::printf("type %2d %-6s wall of %2zu: %8.2f s  one display %6.2f s  ratio %5.2f   one after another %8.2f s "
+                "(ratio %5.2f)\n",
+                modelType, serial ? "RS232C" : "LAN", count, parallel, one, one > 0 ? parallel / one : 0.0, sequential,
+                one > 0 ? sequential / one : 0.0);
+    std::fflush(stdout);
+    for (auto& device : devices)
+        device->Close();
+    if (serial)
+        unsetenv(comVariable.c_str());
+    return one > 0 && parallel > 0 && sequential > 0;
+}
+
 std::vector<int> ParseTypes(const char* text)
 {
     std::vector<int> types;
@@ -323,14 +405,19 @@ int main(int argc, char** argv)
             ++i;
         } else if (option == "--dump") {
             options.dump = true;
+        } else if (option == "--wall") {
+            options.wall = true;
         } else if (option == "--lan-only") {
             options.serial = false;
         } else if (option == "--serial-only") {
             options.lan = false;
         } else {
             std::fputs("Usage: quilvane-readbench [--types 1,4,33] [--interval MS] [--lan-only | --serial-only] [--dump]\n"
+                       "       quilvane-readbench --wall [--types 1,4,33] [--interval MS] [--lan-only | --serial-only]\n"
                        "Reads a whole simulated display of each type over LAN and over a pseudo-terminal,\n"
                        "twice, and prints frames, strict repeats, time, the floor of the run and the ratio.\n"
+                       "--wall reads walls of 4 and 25 LAN displays and a chain of 4 on one RS-232C port\n"
+                       "and prints the time, one display's read in the same run and the ratio;\n"
                        "--interval sets the first-generation command interval (default: the display's own);\n"
                        "--dump prints every frame sent.\n",
                        stderr);
@@ -343,6 +430,13 @@ int main(int argc, char** argv)
     for (const int type : options.types) {
         if (type < kModelTypeFirst || type > kModelTypeLast)
             continue;
+        if (options.wall) {
+            if (options.lan)
+                ok = RunWall(type, 4, false, options) && RunWall(type, 25, false, options) && ok;
+            if (options.serial)
+                ok = RunWall(type, 4, true, options) && ok;
+            continue;
+        }
         if (options.lan)
             ok = Run(type, false, options) && ok;
         if (options.serial)

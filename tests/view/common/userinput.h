@@ -30,7 +30,8 @@ inline std::string UnreachableReason(const QWidget* w, QPoint point) {
     if (!w->isEnabled()) return name + " is disabled";
     if (w->width() <= 0 || w->height() <= 0) return name + " has no size";
     const QRect own = w->rect();
-    for (const QWidget* p = w->parentWidget(); p != nullptr; p = p->parentWidget()) {
+    // A window of its own (a popup menu, a dialog) lies wherever it was placed, not in its parent.
+    for (const QWidget* p = w->isWindow() ? nullptr : w->parentWidget(); p != nullptr; p = p->parentWidget()) {
         const QRect inParent(w->mapTo(p, own.topLeft()), own.size());
         if (!p->rect().contains(inParent)) {
             const std::string parent =
