@@ -1,7 +1,7 @@
-#include "platform/fbtn/fbtn.h"
+#include "FB_TN/fbtn.h"
 
 #include "Parvel/analysis/localeguard.h"
-#include "platform/fbtn/whitebalancepass.h"
+#include "FB_TN/whitebalancepass.h"
 
 extern "C" int FB_TN(const char* pass, const char* initFile, const char* workFolder)
 {

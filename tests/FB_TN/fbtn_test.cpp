@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fbtn/fbtn.h"
+#include "FB_TN/fbtn.h"
 #include "platform/raw/ppmrawdecoder.h"
 #include "tests/platform/tempfolder.h"
 

@@ -1,4 +1,4 @@
-#include "platform/fbtn/whitebalancepass.h"
+#include "FB_TN/whitebalancepass.h"
 
 #include <algorithm>
 #include <cerrno>
