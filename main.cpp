@@ -1,6 +1,6 @@
 // Quilvane: the program's entry point.
 #include "app/pendrelhelper.h"
-#include "app/ui/tessavaneapp.h"
+#include "application/tessavaneapp.h"
 
 #include <QApplication>
 

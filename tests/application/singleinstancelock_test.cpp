@@ -1,4 +1,4 @@
-#include "app/ui/singleinstancelock.h"
+#include "application/singleinstancelock.h"
 
 #include "tests/platform/tempfolder.h"
 

@@ -4,8 +4,8 @@
 // settings written back, the command managers and the keep-awake thread stopped, the instance
 // lock released.
 
-#include "app/ui/keepawakethread.h"
-#include "app/ui/singleinstancelock.h"
+#include "application/keepawakethread.h"
+#include "application/singleinstancelock.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "app/ui/screensaverkeepawake.h"
+#include "application/screensaverkeepawake.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,7 +1,7 @@
-#include "app/ui/tessavaneapp.h"
+#include "application/tessavaneapp.h"
 
 #include "app/appglobals.h"
-#include "app/ui/singleinstancelock.h"
+#include "application/singleinstancelock.h"
 #include "app/usersettings.h"
 #include "model/displaydevicemanager.h"
 #include "tests/commadecimallocale.h"

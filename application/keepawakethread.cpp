@@ -1,4 +1,4 @@
-#include "app/ui/keepawakethread.h"
+#include "application/keepawakethread.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "app/ui/tessavaneapp.h"
+#include "application/tessavaneapp.h"
 
 #include "app/monitortable.h"
 #include "app/pendrelhelper.h"
@@ -6,7 +6,7 @@
 #include "app/stringtable.h"
 #include "app/usersettings.h"
 #include "app/utilities.h"
-#include "app/ui/screensaverkeepawake.h"
+#include "application/screensaverkeepawake.h"
 #include "model/cachemanager.h"
 #include "model/command/displaycommandmanager.h"
 #include "model/command/displaycommands.h"

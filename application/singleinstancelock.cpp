@@ -1,4 +1,4 @@
-#include "app/ui/singleinstancelock.h"
+#include "application/singleinstancelock.h"
 
 #include "app/settingsfolder.h"
 #include "app/utilities.h"
