@@ -6,6 +6,9 @@
 #include "model/autoadjustment.h"
 #include "tests/model/autoadjust/adjustwall.h"
 #include "tests/view/autoadjusttestsupport.h"
+#include "tests/view/common/userinput.h"
+#include "view/autoadjustcommand.h"
+#include "view/autoadjustlayoutpanel.h"
 #include "view/autoadjustdisplayselectionpanel.h"
 #include "view/common/uitext.h"
 #include "view/wizarddialog.h"
@@ -100,6 +103,57 @@ TEST(AutoAdjustDisplaySelection, NextFollowsTheListAndTheWallSizeOfTheModel)
         EXPECT_EQ(consent, accepted) << count;
         EXPECT_EQ(adjustment.GetSelectedDisplays().size(), accepted ? size_t(count) : 0U);
     }
+}
+
+// The page as the Auto Adjust command builds it, in the wizard at its own size: both lists and
+// every button can be seen and reached, and a user's clicks choose displays and get past Next.
+TEST(AutoAdjustDisplaySelection, AUserChoosesDisplaysWithClicksAndGoesOnWithNext)
+{
+    using namespace quilvane::test;
+    OfflineWall wall(5, 4);
+    CAutoAdjustment adjustment;
+    std::unique_ptr<CWizardDialog> wizard = CAutoAdjustCommand::BuildWizard(nullptr, adjustment);
+    ScriptedBox box;
+    auto* page = static_cast<CAutoAdjustDisplaySelectionPanel*>(wizard->Page(0));
+    page->messageBox = box.Seam();
+    auto* layout = static_cast<CAutoAdjustLayoutPanel*>(wizard->Page(1));
+    layout->messageBox = box.Seam();
+    layout->runWaitJob = RunJobDirectly;
+    wizard->InitDialog();
+    wizard->show();
+    PumpEvents();
+    EXPECT_TRUE(SaveScreenshot(*wizard, "autoadjust-selection-wizard.png"));
+
+    const QRect pageRect = page->rect();
+    for (QWidget* list : {static_cast<QWidget*>(page->Connected()), static_cast<QWidget*>(page->Adjusted())}) {
+        EXPECT_TRUE(Reachable(list));
+        EXPECT_TRUE(pageRect.contains(list->geometry())) << list->objectName().toStdString();
+    }
+    // The connected list left of the buttons, the list to adjust right of them.
+    auto* addAll = page->GetDlgItemAs<QPushButton>(CAutoAdjustDisplaySelectionPanel::kAddAllId);
+    auto* add = page->GetDlgItemAs<QPushButton>(CAutoAdjustDisplaySelectionPanel::kAddId);
+    auto* del = page->GetDlgItemAs<QPushButton>(CAutoAdjustDisplaySelectionPanel::kDelId);
+    EXPECT_LT(page->Connected()->geometry().right(), addAll->geometry().left());
+    EXPECT_LT(addAll->geometry().right(), page->Adjusted()->geometry().left());
+    EXPECT_TRUE(Reachable(addAll));
+    auto* next = wizard->GetDlgItemAs<QPushButton>(CWizardDialog::kNextId);
+    EXPECT_FALSE(next->isEnabled());
+
+    ASSERT_TRUE(UserClickRow(page->Connected(), 0));
+    ASSERT_TRUE(UserClickRow(page->Connected(), 2));
+    ASSERT_TRUE(UserClick(add));
+    EXPECT_EQ(page->Adjusted()->count(), 2);
+    ASSERT_TRUE(UserClickRow(page->Adjusted(), 1));
+    ASSERT_TRUE(UserClick(del));
+    EXPECT_EQ(page->Adjusted()->count(), 1);
+    EXPECT_FALSE(next->isEnabled());
+    ASSERT_TRUE(UserClick(addAll));
+    EXPECT_EQ(page->Adjusted()->count(), 4);
+    ASSERT_TRUE(UserClick(next));
+    PumpEvents();
+    EXPECT_EQ(wizard->CurrentPage(), 1);
+    EXPECT_EQ(adjustment.GetSelectedDisplays().size(), 4U);
+    EXPECT_TRUE(box.asked.empty()) << box.asked.front();
 }
 
 TEST(AutoAdjustDisplaySelection, DicomIsReportedBeforeAMemoryViewerInput)
