@@ -94,6 +94,15 @@ TEST_F(SubOtherPellarLoopbackTest, TheBackupTransferSendsTheModeToEveryCheckedDi
     frame.close();
 }
 
+TEST_F(SubOtherPellarLoopbackTest, ThePositionEditsHaveSpinButtonsAUserCanPress)
+{
+    StartWall(4, "127.0.92.41");
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    ExpectPositionSpinButtons(OpenOtherPage(frame));
+    frame.close();
+}
+
 TEST_F(SubOtherPellarLoopbackTest, ScreenshotsOfThePageForModelTypes20And4)
 {
     const struct {
