@@ -103,8 +103,10 @@ bool IsFrame(const QWidget* w)
     if (qobject_cast<const QGroupBox*>(w) != nullptr) {
         return true;
     }
-    // A plain frame marks out an area for what is placed in it.
-    return std::string(w->metaObject()->className()) == "QFrame";
+    // A plain frame marks out an area for what is placed in it; a multi-input area pictures a
+    // window of the screen, the inputs chosen for it and for a window inside it lie on it.
+    const std::string kind = w->metaObject()->className();
+    return kind == "QFrame" || kind == "CMultiInputArea";
 }
 
 QString PlainText(QString text)
@@ -443,6 +445,12 @@ void Wizard(WindowLayoutTest& t)
             }
         }
         t.Check(*wizard, "page " + std::to_string(i + 1));
+        if (i == 1) {
+            // The wall's counts and orientation stay at hand on the layout page.
+            for (int id : {CLayoutPanel::kHComboId, CLayoutPanel::kVComboId, CLayoutPanel::kOrientationComboId}) {
+                EXPECT_TRUE(quilvane::test::Reachable(layout->Layout().GetDlgItem(id))) << "layout page, control " << id;
+            }
+        }
     }
     wizard->hide();
     wizard.reset();
