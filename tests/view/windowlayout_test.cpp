@@ -20,12 +20,19 @@
 #include "view/autoadjustprogress.h"
 #include "view/autoadjustretouchpanel.h"
 #include "view/childview.h"
+#include "view/common/aboutdlg.h"
+#include "view/common/finishdialog.h"
 #include "view/common/messagebox.h"
+#include "view/common/renamedialog.h"
 #include "view/common/progressdialog.h"
 #include "view/common/tabctrlex.h"
 #include "view/common/waitdialog.h"
 #include "view/connectsettingdialog.h"
 #include "view/copyotherwbdialog.h"
+#include "view/displayidautosetupdialog.h"
+#include "view/lansetupbyrs232cdialog.h"
+#include "view/needpassworddialog.h"
+#include "view/passworddialog.h"
 #include "view/layoutdialog.h"
 #include "view/layoutpanel.h"
 #include "view/maincontrolpanel.h"
@@ -366,6 +373,23 @@ void ConnectDialog(WindowLayoutTest& t)
     }
 }
 
+// The connection dialog's Option menu: display-ID auto setup and LAN setup over RS-232C.
+void ConnectOptionDialogs(WindowLayoutTest& t)
+{
+    {
+        CDisplayIdAutoSetupDialog dialog(nullptr);
+        dialog.InitDialog();
+        dialog.show();
+        t.Check(dialog, "display-ID auto setup");
+    }
+    {
+        CLANSetupByRS232CDialog dialog(nullptr);
+        dialog.InitDialog();
+        dialog.show();
+        t.Check(dialog, "LAN setup by RS-232C");
+    }
+}
+
 void LayoutDialog(WindowLayoutTest& t)
 {
     t.Wall(4);
@@ -496,6 +520,38 @@ void CommonDialogs(WindowLayoutTest& t)
         progress.show();
         t.Check(progress, "progress dialog");
     }
+    {
+        CAboutDlg about;
+        about.InitDialog();
+        about.show();
+        t.Check(about, "about");
+    }
+    {
+        int saveType = 1;
+        CFinishDialog finish(saveType);
+        finish.InitDialog();
+        finish.show();
+        t.Check(finish, "finish");
+    }
+    {
+        CRenameDialog rename;
+        rename.currentDisplayName = QStringLiteral("Lobby-3");
+        rename.InitDialog();
+        rename.show();
+        t.Check(rename, "rename");
+    }
+    {
+        CPasswordDialog password;
+        password.InitDialog();
+        password.show();
+        t.Check(password, "password");
+    }
+    {
+        CNeedPasswordDialog needPassword;
+        needPassword.InitDialog();
+        needPassword.show();
+        t.Check(needPassword, "need password");
+    }
     for (unsigned type : {MB_OK, MB_OKCANCEL, MB_YESNO, MB_RETRYCANCEL}) {
         CMessageBox box;
         box.type = type | MB_ICONQUESTION;
@@ -515,6 +571,7 @@ void CommonDialogs(WindowLayoutTest& t)
 
 const WindowCase kWindows[] = {
     {"connect dialog", 4, ConnectDialog},
+    {"connect option dialogs", 4, ConnectOptionDialogs},
     {"main window", 1, MainWindow},
     {"main window", 4, MainWindow},
     {"main window", 5, MainWindow},
