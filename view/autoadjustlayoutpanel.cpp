@@ -148,8 +148,6 @@ bool CAutoAdjustLayoutPanel::OnInitDialog()
     m_layout->setFont(font());
     m_layout->setGeometry(LayoutRect());
     m_layout->show();
-    // Above the frame drawn around it, which would otherwise take its clicks.
-    m_layout->raise();
     const int type = ModelType.load();
     SetItemTextByKey(1340, type >= 1 && type <= 3 ? "AutoAdjust.Layout.Title_Orvel" : "AutoAdjust.Layout.Title_Pellar");
     SetItemTextByKey(kTestPatternId, "AutoAdjust.Layout.TestPattern");

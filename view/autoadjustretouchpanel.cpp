@@ -159,8 +159,6 @@ bool CAutoAdjustRetouchPanel::OnInitDialog()
     m_layout->setFont(font());
     m_layout->setGeometry(LayoutRect(0));
     m_layout->show();
-    // Above the frame drawn around it, which would otherwise take its clicks.
-    m_layout->raise();
 
     SetItemTextByKey(kTitleId, "AutoAdjust.Retouch.Title");
     SetItemTextByKey(kDescriptionId, "AutoAdjust.Retouch.Description");

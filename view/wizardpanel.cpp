@@ -5,6 +5,7 @@
 #include "view/common/dialogtemplate.h"
 #include "view/wizarddialog.h"
 
+#include <QGroupBox>
 #include <QResizeEvent>
 
 CWizardPanel::CWizardPanel(int step, int templateId, CDialogBase* parent) : CPanelBase(templateId, parent), m_step(step)
@@ -29,6 +30,13 @@ void CWizardPanel::Create(int templateId, int pageIndex, QWidget* parent)
     }
     m_reference = rect();
     InitDialog();
+    // Group boxes and frames only draw around the controls placed on them: beneath those, as in
+    // a dialog template, they never take a click meant for one of them.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<QGroupBox*>(child) != nullptr || QLatin1String(child->metaObject()->className()) == "QFrame") {
+            child->lower();
+        }
+    }
 }
 
 void CWizardPanel::SetWizardMessage(const QString& text)

@@ -209,6 +209,11 @@ void CheckChildren(const QWidget* window, const QWidget* parent, std::vector<std
         }
         if (IsControl(w)) {
             CheckControl(w, faults);
+            // What a click at its centre reaches: the control itself, not a sibling over it.
+            const QWidget* hit = window->childAt(w->mapTo(window, w->rect().center()));
+            if (hit != nullptr && hit != w && !w->isAncestorOf(hit)) {
+                faults.push_back(name + ": covered by " + NameOf(hit));
+            }
         } else {
             CheckChildren(window, w, faults);
         }
