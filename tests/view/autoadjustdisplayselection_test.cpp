@@ -197,7 +197,7 @@ TEST(AutoAdjustDisplaySelection, TestPatternFollowsTheChosenDisplaysAndGoesOffOn
     const auto patternOf = [&](size_t i) { return wall.devices[i]->GetPatternType().value_or(-1); };
 
     host.Select(host.page->Connected(), {0});
-    host.page->GetDlgItemAs<QCheckBox>(CAutoAdjustDisplaySelectionPanel::kTestPatternId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(host.page->GetDlgItemAs<QCheckBox>(CAutoAdjustDisplaySelectionPanel::kTestPatternId)));
     EXPECT_EQ(patternOf(0), 2);
     EXPECT_FALSE(wall.Take(0).empty());
     host.page->Connected()->item(1)->setSelected(true);
@@ -229,7 +229,7 @@ TEST(AutoAdjustDisplaySelection, LatestResultWaitsForStoredResults)
     host.page->OnWizardEnter(consent);
     EXPECT_TRUE(latest->isEnabled());
     host.page->OnAddAll();
-    static_cast<QPushButton*>(latest)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(static_cast<QPushButton*>(latest)));
     EXPECT_EQ(host.resultFor.size(), 2U);
     AdjustmentResultStore().clear();
 }

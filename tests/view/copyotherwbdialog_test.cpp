@@ -6,6 +6,7 @@
 #include "app/displaycodes.h"
 #include "app/modelcatalog.h"
 #include "model/pictureadjustment.h"
+#include "tests/view/common/userinput.h"
 #include "tests/view/simwallwindowtest.h"
 #include "view/copyotherwbdialog.h"
 
@@ -101,7 +102,7 @@ TEST_F(MainWindowTest, TheWhiteBalanceDialogOffersTheLastKelvinAndChoiceAndAsksO
         dialog.InitDialog();
         dialog.OnKelvinSpin(-1);
         EXPECT_EQ(dialog.KelvinValue(), 9300);
-        dialog.GetDlgItemAs<QRadioButton>(CCopyOtherWBDialog::kCopyChoiceId)->click();
+        EXPECT_TRUE(quilvane::test::UserClick(dialog.GetDlgItemAs<QRadioButton>(CCopyOtherWBDialog::kCopyChoiceId)));
         EXPECT_FALSE(dialog.GetDlgItem(CCopyOtherWBDialog::kKelvinEditId)->isEnabled());
         dialog.show();
         const QImage picture = dialog.grab().toImage();
@@ -134,7 +135,7 @@ TEST_F(SimWallWindowTest, ApplySendsThePresetOrInterpolatedValuesAsFineValues)
     ScriptedBoxes boxes;
     dialog.messageBox = boxes.Box();
     dialog.InitDialog();
-    dialog.GetDlgItemAs<QRadioButton>(CCopyOtherWBDialog::kKelvinChoiceId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(dialog.GetDlgItemAs<QRadioButton>(CCopyOtherWBDialog::kKelvinChoiceId)));
     dialog.show();
     struct Case {
         const char* kelvin;
@@ -148,7 +149,7 @@ TEST_F(SimWallWindowTest, ApplySendsThePresetOrInterpolatedValuesAsFineValues)
         SCOPED_TRACE(c.kelvin);
         m_wall->Display(0).ClearReceived();
         dialog.GetDlgItemAs<QLineEdit>(CCopyOtherWBDialog::kKelvinEditId)->setText(QString::fromLatin1(c.kelvin));
-        dialog.GetDlgItemAs<QPushButton>(CCopyOtherWBDialog::kApplyId)->click();
+        EXPECT_TRUE(quilvane::test::UserClick(dialog.GetDlgItemAs<QPushButton>(CCopyOtherWBDialog::kApplyId)));
         std::vector<std::string> sent;
         for (const std::vector<uint8_t>& request : m_wall->Display(0).Received()) {
             const std::string text(request.begin(), request.end());
