@@ -102,9 +102,9 @@ TEST_F(MainWindowTest, TheWhiteBalanceDialogOffersTheLastKelvinAndChoiceAndAsksO
         dialog.InitDialog();
         dialog.OnKelvinSpin(-1);
         EXPECT_EQ(dialog.KelvinValue(), 9300);
+        dialog.show();
         EXPECT_TRUE(quilvane::test::UserClick(dialog.GetDlgItemAs<QRadioButton>(CCopyOtherWBDialog::kCopyChoiceId)));
         EXPECT_FALSE(dialog.GetDlgItem(CCopyOtherWBDialog::kKelvinEditId)->isEnabled());
-        dialog.show();
         const QImage picture = dialog.grab().toImage();
         EXPECT_TRUE(picture.save(QDir(QCoreApplication::applicationDirPath() + "/..").absoluteFilePath("wb-copy-dialog.png")));
         boxes.answers = {2, 1};  // Cancel keeps it open, OK closes it
@@ -135,8 +135,8 @@ TEST_F(SimWallWindowTest, ApplySendsThePresetOrInterpolatedValuesAsFineValues)
     ScriptedBoxes boxes;
     dialog.messageBox = boxes.Box();
     dialog.InitDialog();
-    EXPECT_TRUE(quilvane::test::UserClick(dialog.GetDlgItemAs<QRadioButton>(CCopyOtherWBDialog::kKelvinChoiceId)));
     dialog.show();
+    EXPECT_TRUE(quilvane::test::UserClick(dialog.GetDlgItemAs<QRadioButton>(CCopyOtherWBDialog::kKelvinChoiceId)));
     struct Case {
         const char* kelvin;
         std::vector<std::string> sent;  // gains (drive / 2), then offsets (offset - 127)
