@@ -23,8 +23,8 @@ void CWizardPanel::Create(int templateId, int pageIndex, QWidget* parent)
     }
     // A page is made at its template's size, and that size is the reference of its anchored
     // controls and of the pages' own placements: the wizard's move to the page area is then the
-    // first real size change, scaling them from the template's proportions.
-    // The same dialog units as the pages' own placements, in the page's font.
+    // first real size change, scaling them from the template's proportions. The size is in the
+    // same dialog units as the pages' own placements, those of the page's font.
     if (const DialogTemplate* page = FindDialogTemplate(templateId); page != nullptr && page->cx > 0 && page->cy > 0) {
         resize(DialogDpiScaler::DialogUnitsToPixels(page->cx, page->cy, DialogDpiScaler::BaseUnitsOf(font())));
     }

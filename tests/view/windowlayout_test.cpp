@@ -1,10 +1,12 @@
 // Every window and page the program shows, opened as the program opens it (same owner, same
-// size; the settings pages inside the main window at its two sizes, the wizard's pages inside
-// the wizard) against simulated displays on loopback (block 127.0.155.x), and looked over as a
-// user sees it: each visible control lies wholly inside its parent and its window, no two visible
-// siblings overlap (a group box and what it frames aside), no control is smaller than its
-// minimum size hint, and a label's, button's or check box's text fits. A fault names the window,
-// the control's object name and the rule. A screenshot of each window is saved for a person.
+// size; the settings pages inside the main window at 1024 x 768, which is also its least size,
+// the wizard's pages inside the wizard, the layout dialog at its default and least size) against
+// simulated displays on loopback (block 127.0.155.x), and looked over as a user sees it: each
+// visible control lies wholly inside its parent and its window, no two visible siblings overlap
+// (a group box or frame and what lies on it aside), a click at its centre reaches it, no combo,
+// edit or spin box is smaller than its minimum size hint, and a label's, button's or check box's
+// text fits (the style's margins counted, not its wish for wider buttons). A fault names the
+// window, the control's object name and the rule. A screenshot of each window is saved.
 
 #include "model/autoadjustment.h"
 #include "tests/view/autoadjusttestsupport.h"
