@@ -5,6 +5,7 @@
 #include "model/adjustmentstore.h"
 #include "model/autoadjustment.h"
 #include "tests/model/autoadjust/adjustwall.h"
+#include "tests/view/common/userinput.h"
 #include "tests/view/autoadjusttestsupport.h"
 #include "view/autoadjustmsgbox.h"
 #include "view/autoadjustnotify.h"
@@ -211,7 +212,7 @@ TEST(AutoAdjustProgress, CloseAfterTheWorkerEndedAsksNothingAndTheCancelQuestion
         QTimer::singleShot(50, [&host, answer] {
             if (CMessageBox* question = host.page->CancelQuestion()) {
                 EXPECT_EQ(question->text, UiTextByKey("AutoAdjust.Progress.Cancel"));
-                question->Button(answer)->click();
+                EXPECT_TRUE(quilvane::test::UserClick(question->Button(answer)));
             }
         });
         bool consent = true;
@@ -289,7 +290,7 @@ TEST(AutoAdjustMsgBox, StylesShowTheirButtonsAndReturnTheirValues)
             if (c.style == 3) {
                 EXPECT_TRUE(SaveScreenshot(box, "autoadjust-msgbox.png"));
             }
-            box.Button(c.click)->click();
+            EXPECT_TRUE(quilvane::test::UserClick(box.Button(c.click)));
         });
         EXPECT_EQ(box.ShowMessage(QStringLiteral("Caption"), QStringLiteral("Text"), c.style), c.value) << c.style;
         EXPECT_EQ(box.windowTitle(), QStringLiteral("Caption"));
