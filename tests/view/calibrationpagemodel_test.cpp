@@ -289,10 +289,19 @@ TEST_F(CalibrationPageModelTest, TestMeasurementRunsUntilStoppedAndReconnectsAft
     ScopedCalibrationSensorFactory use(factory);
     auto model = MakeModel();
     EXPECT_EQ(model->ConnectSensor(0), -1);
+    model->BeginTestMeasurement();
     EXPECT_EQ(model->TestMeasurementJob(SensorTypeSpyder4), 0);
     EXPECT_EQ(m_sink.readings.size(), 3u);
     EXPECT_TRUE(m_sink.connected);
     EXPECT_FALSE(model->IsTestMeasuring());
+
+    // Cancel pressed before the job's thread got going: one reading, and the job ends.
+    m_sink.readings.clear();
+    m_sink.stopAfter = 5;
+    model->BeginTestMeasurement();
+    model->StopTestMeasurement();
+    EXPECT_EQ(model->TestMeasurementJob(SensorTypeSpyder4), 0);
+    EXPECT_EQ(m_sink.readings.size(), 1u);
 
     // The same meter already held is kept; a failing reading releases and reconnects it.
     const int created = factory.CreatedCount();
@@ -300,6 +309,7 @@ TEST_F(CalibrationPageModelTest, TestMeasurementRunsUntilStoppedAndReconnectsAft
     EXPECT_EQ(factory.CreatedCount(), created);
     static_cast<CFakeMeter*>(model->Manager().GetSensor())->SetFailAfter(1);
     m_sink.stopAfter = 100;
+    model->BeginTestMeasurement();
     EXPECT_LT(model->TestMeasurementJob(SensorTypeSpyder4), 0);
     EXPECT_EQ(factory.CreatedCount(), created + 1);
     EXPECT_EQ(factory.AliveCount(), 1);
