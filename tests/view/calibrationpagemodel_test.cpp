@@ -159,6 +159,16 @@ TEST(CalibrationPageTexts, UserPresetRangeAndDefaultLuminance)
     EXPECT_TRUE(IsUserPresetOutOfRange(0.5, 0.45));  // above sx + sy = 0.9
     EXPECT_FALSE(IsUserPresetOutOfRange(0.2831, 0.2971));
     EXPECT_TRUE(IsUserPresetOutOfRange(0.0, 0.0));
+    // Duv on both sides of the curve near 6500 K, just inside and just outside 0.02.
+    const struct {
+        double y;
+        bool out;
+    } sides[] = {{0.3630, false}, {0.3650, true}, {0.2880, false}, {0.2860, true}};
+    for (const auto& c : sides) {
+        double cct = 0.0, duv = 0.0;
+        ComputeCctAndDuv(0.3127, c.y, &cct, &duv);
+        EXPECT_EQ(IsUserPresetOutOfRange(0.3127, c.y), c.out) << c.y << ": duv " << duv << " at " << cct;
+    }
     EXPECT_EQ(DefaultTargetLuminance(3), 640);
     EXPECT_EQ(DefaultTargetLuminance(20), 400);
     EXPECT_EQ(DefaultTargetLuminance(24), 0);
