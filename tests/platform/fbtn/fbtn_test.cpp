@@ -127,6 +127,17 @@ TEST(FbTn, ATooBlueDisplayGetsLessBlueUntilItMatches)
     EXPECT_EQ(ColorValue(folder, "OverLimit_002"), 0);
 }
 
+// The new gain goes to the display as written: rounded to the nearest, not cut (1600 x 30000 /
+// 32950 = 1456.75).
+TEST(FbTn, TheNewGainIsRoundedToTheNearest)
+{
+    TempFolder folder;
+    Wall wall{{{30000, 30000, 30000}, {30000, 30000, 32950}}, {{1600, 1600, 1600}, {1600, 1600, 1600}}, 0};
+    WriteWall(folder, wall, 1);
+    ASSERT_EQ(Pass(folder, "01"), 3006);
+    EXPECT_EQ(ColorValue(folder, "Color_B_002"), 1457);
+}
+
 TEST(FbTn, LaterPassesKeepTheTargetAndStartFromTheLastGains)
 {
     TempFolder folder;
