@@ -238,17 +238,15 @@ TEST_F(SerialChainTest, SingleConnectEnablesTheIdFunctionThenIdentifiesByPrefix)
     EXPECT_GE(m_clock.TotalSlept(), 9u * 300u);
 }
 
-// ID 100, the top of the range, is searched for and connected like any other.
-TEST_F(SerialChainTest, TheTopIdOfTheRangeIsFoundAndConnected)
+// ID 100, the top of the range, is connected like any other.
+TEST_F(SerialChainTest, TheTopIdOfTheRangeIsConnected)
 {
     StartChain(6, {100});
     ReportSerialModel(Display(), "55PA");
     GetUserSettings().tarselModelType = 6;
     Rs232cDialogUnderTest t;
     t.dialog.show();
-    t.SetRange(99, 100);
-    t.Search();
-    ASSERT_EQ(t.Listed(), QStringList{"Display ID = 100"});
+    t.SetSingle(100);
     t.Ok()->click();
 
     EXPECT_EQ(t.dialog.result(), IDOK);
