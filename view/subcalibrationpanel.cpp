@@ -668,6 +668,7 @@ void CSubCalibrationPanel::OnTestMeasurement()
     m_model->Log(0, "Click Test Measurement");
     if (m_model->NeedsZeroCalibrationFirst(type) && !RunZeroCalibration())
         return;
+    m_model->BeginTestMeasurement();
     const int result = RunWaitJob([this, type] { return m_model->TestMeasurementJob(type); },
                                   "Calibration.NowMeasuring", "Calibration.Measure", true);
     QCoreApplication::sendPostedEvents(this);

@@ -199,9 +199,10 @@ TEST(AutoAdjustProgress, CloseAfterTheWorkerEndedAsksNothingAndTheCancelQuestion
     adjustment.SetWorkFolder(wall.folder / "WorkTemp/");
     ProgressHost host(adjustment);
     host.wizard.show();
-    // Without displays the run ends at once with its report.
-    ASSERT_TRUE(PumpUntil([&] { return !adjustment.IsWorkerRunning() && !host.shown.empty(); }));
-    EXPECT_FALSE(host.wizard.isVisible());
+    // Without displays the run ends at once with its report, and the report closes the wizard (a
+    // posted close, handled after the report).
+    ASSERT_TRUE(PumpUntil(
+        [&] { return !adjustment.IsWorkerRunning() && !host.shown.empty() && !host.wizard.isVisible(); }));
 
     // A run that still works: closing asks; Cancel keeps it, OK stops it and says so.
     MakeSlowTile(wall);
