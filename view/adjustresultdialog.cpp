@@ -64,9 +64,10 @@ bool CAdjustResultDialog::OnInitDialog()
     PlaceControlDlu(*this, IDOK, 178, 68, 55, 14);
     setWindowTitle(UiTextByKey("AutoAdjust.Title"));
     SetItemTextByKey(1340, "AutoAdjust.Result.Title");
-    SetItemTextByKey(CAutoAdjustEnd::kBeforeId, "AutoAdjust.BeforeAdjustment");
-    SetItemTextByKey(CAutoAdjustEnd::kAfterId, "AutoAdjust.AfterAdjustmentWithoutRetouch");
-    SetItemTextByKey(CAutoAdjustEnd::kAfterRetouchId, "AutoAdjust.AfterAdjustmentWithRetouch");
+    SetWrappedButtonText(*ViewButton(CAutoAdjustEnd::kBeforeId), UiTextByKey("AutoAdjust.BeforeAdjustment"));
+    SetWrappedButtonText(*ViewButton(CAutoAdjustEnd::kAfterId), UiTextByKey("AutoAdjust.AfterAdjustmentWithoutRetouch"));
+    SetWrappedButtonText(*ViewButton(CAutoAdjustEnd::kAfterRetouchId),
+                         UiTextByKey("AutoAdjust.AfterAdjustmentWithRetouch"));
     SetItemTextByKey(IDOK, "Word.OK");
     ViewButton(CAutoAdjustEnd::kAfterRetouchId)->setEnabled(!AdjustmentDataStore().empty());
     return true;

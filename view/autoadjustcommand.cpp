@@ -54,7 +54,7 @@ std::unique_ptr<CWizardDialog> CAutoAdjustCommand::BuildWizard(QWidget* parent, 
 
     auto* selection = new CAutoAdjustDisplaySelectionPanel(0, &adjustment, owner);
     selection->SetNextActive(false);
-    SetAnchors(*selection, {{1344, 0x02}, {1342, 0x4D}, {1385, 0x58}, {1345, 0x46}, {1346, 0x4E}, {1343, 0x50},
+    SetAnchors(*selection, {{1344, 0x0A}, {1342, 0x4D}, {1385, 0x58}, {1345, 0x46}, {1346, 0x4E}, {1343, 0x50},
                             {1035, 0x50}, {1036, 0x50}});
     auto* layout = new CAutoAdjustLayoutPanel(0, &adjustment, owner);
     layout->SetNextActive(false);

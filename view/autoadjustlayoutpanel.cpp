@@ -121,7 +121,9 @@ CAutoAdjustLayoutPanel::~CAutoAdjustLayoutPanel() = default;
 QRect CAutoAdjustLayoutPanel::LayoutRect() const
 {
     QRect area = GetDlgItem(kFrameId)->geometry().adjusted(1, 1, -1, -1);
-    area.setBottom(area.bottom() - 30);
+    // The Test Pattern box and Apply share the frame's bottom; the wall picture ends above them.
+    const int buttonsTop = std::min(GetDlgItem(kTestPatternId)->geometry().top(), GetDlgItem(kApplyId)->geometry().top());
+    area.setBottom(std::min(area.bottom() - 30, buttonsTop - 3));
     return area;
 }
 
@@ -141,7 +143,6 @@ bool CAutoAdjustLayoutPanel::OnInitDialog()
     PlaceControlDlu(*this, 1343, 226, 86, 80, 10);
     PlaceControlDlu(*this, kTargetComboId, 226, 98, 80, 60);
     m_reference = rect();
-    m_layout->SetControlsShown(false);
     m_layout->runWaitJob = runWaitJob;
     m_layout->messageBox = messageBox;
     m_layout->setFont(font());

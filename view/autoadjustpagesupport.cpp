@@ -7,6 +7,12 @@
 #include "view/common/dialogdpiscaler.h"
 #include "view/common/waitdialog.h"
 
+#include <QComboBox>
+#include <QPushButton>
+#include <QStringList>
+#include <QStyle>
+
+#include <algorithm>
 #include <mutex>
 
 int RunAutoAdjustWaitJob(QWidget* parent, std::function<int()> job)
@@ -44,6 +50,28 @@ QRect DluToPixels(const CDialogBase& dialog, int x, int y, int cx, int cy)
 void PlaceControlDlu(CDialogBase& dialog, int id, int x, int y, int cx, int cy)
 {
     if (QWidget* control = dialog.GetDlgItem(id)) {
-        control->setGeometry(DluToPixels(dialog, x, y, cx, cy));
+        QRect rect = DluToPixels(dialog, x, y, cx, cy);
+        // A drop-down combo's template height includes its open list; closed it is one row high.
+        if (qobject_cast<QComboBox*>(control) != nullptr) {
+            rect.setHeight(std::min(rect.height(), control->sizeHint().height()));
+        }
+        control->setGeometry(rect);
     }
+}
+
+void SetWrappedButtonText(QPushButton& button, const QString& text)
+{
+    const QStyle* style = button.style();
+    const int room = button.width() - style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &button) -
+                     2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &button);
+    const QFontMetrics metrics(button.font());
+    QStringList lines;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!lines.isEmpty() && metrics.horizontalAdvance(lines.back() + QLatin1Char(' ') + word) <= room) {
+            lines.back() += QLatin1Char(' ') + word;
+        } else {
+            lines.append(word);
+        }
+    }
+    button.setText(lines.join(QLatin1Char('\n')));
 }

@@ -6,12 +6,14 @@
 #include "view/connectdialogmessagebox.h"
 
 #include <QRect>
+#include <QString>
 
 #include <functional>
 #include <string_view>
 
 class CAutoAdjustment;
 class CDialogBase;
+class QPushButton;
 class QWidget;
 
 // Runs job on the worker of a modal CWaitDialog with parent (may be null) and returns its result.
@@ -26,4 +28,7 @@ void LogAdjustmentDisplays(const CAutoAdjustment& adjustment, int level, std::st
 
 // Places control id of dialog at a rectangle given in dialog units of its font.
 void PlaceControlDlu(CDialogBase& dialog, int id, int x, int y, int cx, int cy);
+// Sets a button's text broken into lines at blanks so that every line fits its width, as a
+// multi-line button of the template shows it.
+void SetWrappedButtonText(QPushButton& button, const QString& text);
 QRect DluToPixels(const CDialogBase& dialog, int x, int y, int cx, int cy);

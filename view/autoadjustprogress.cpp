@@ -122,7 +122,8 @@ void CAutoAdjustProgress::resizeEvent(QResizeEvent* event)
         return;
     }
     const int d = rect().width() - m_previousClient.width();
-    for (int id : {1378, kSecondsId, 1380}) {
+    // The percentage stands right of the bar, so it moves with the bar's end.
+    for (int id : {1378, kSecondsId, 1380, kPercentId, 1382}) {
         QWidget* control = GetDlgItem(id);
         control->move(control->x() + d, control->y());
     }

@@ -118,26 +118,6 @@ CAutoAdjustRetouchPanel::CAutoAdjustRetouchPanel(int step, CAutoAdjustment* adju
     m_amountCombo->setEnabled(false);
     add(m_amountCombo, kAmountComboId, 25);
     connect(m_amountCombo, &QComboBox::activated, this, [this] { OnAmountChange(); });
-
-    // Template positions in dialog units at the 8-point font.
-    const DialogBaseUnits units = DialogDpiScaler::BaseUnitsOf(font());
-    const auto place = [this, &units](int id, int x, int y, int cx, int cy) {
-        GetDlgItem(id)->setGeometry(x * units.bx / 4, y * units.by / 8, cx * units.bx / 4, cy * units.by / 8);
-    };
-    const QSize size = DialogDpiScaler::DialogUnitsToPixels(316, 183, units);
-    resize(size);
-    // The wall picture fills the top; the description, the buttons and the amount follow the
-    // bottom edge.
-    place(kTitleId, 7, 4, 300, 10);
-    place(kFrameId, 7, 16, 302, 100);
-    place(kDescriptionId, 7, 120, 302, 18);
-    for (int i = 0; i < 6; ++i) {
-        place(kFirstColorId + i, 7 + i * 44, 142, 42, 14);
-    }
-    place(kResetId, 271, 142, 38, 14);
-    place(kAmountLabelId, 7, 163, 40, 10);
-    place(kAmountComboId, 50, 161, 60, 12);
-    m_reference = rect();
 }
 
 CAutoAdjustRetouchPanel::~CAutoAdjustRetouchPanel() = default;
@@ -153,6 +133,23 @@ bool CAutoAdjustRetouchPanel::OnInitDialog()
 {
     CWizardPanel::OnInitDialog();
     ApplyScaler();
+    // Template positions in dialog units of the page's font, the units of its size when it was made.
+    const DialogBaseUnits units = DialogDpiScaler::BaseUnitsOf(font());
+    const auto place = [this, &units](int id, int x, int y, int cx, int cy) {
+        GetDlgItem(id)->setGeometry(x * units.bx / 4, y * units.by / 8, cx * units.bx / 4, cy * units.by / 8);
+    };
+    // The wall picture fills the top; the description, the buttons and the amount follow the
+    // bottom edge.
+    place(kTitleId, 7, 4, 300, 10);
+    place(kFrameId, 7, 16, 302, 100);
+    place(kDescriptionId, 7, 120, 302, 18);
+    for (int i = 0; i < 6; ++i) {
+        place(kFirstColorId + i, 7 + i * 44, 142, 42, 14);
+    }
+    place(kResetId, 271, 142, 38, 14);
+    place(kAmountLabelId, 7, 163, 40, 10);
+    place(kAmountComboId, 50, 161, 60, 12);
+    m_reference = rect();
     if (inDialog) {
         m_layout->SetFullEditor(false);
     } else {

@@ -242,14 +242,20 @@ int CCalibrationPageModel::ZeroCalibrationJob(int sensorType)
     return result;
 }
 
+void CCalibrationPageModel::BeginTestMeasurement()
+{
+    m_testMeasuring.store(1);
+}
+
 int CCalibrationPageModel::TestMeasurementJob(int sensorType)
 {
     Log(1, "Measure");
     int result = ConnectSensor(sensorType);
-    if (result < 0)
+    if (result < 0) {
+        m_testMeasuring.store(0);
         return result;
+    }
     SensorMeasurement reading{};
-    m_testMeasuring.store(1);
     for (;;) {
         CCalibrationSensorControl* held = m_manager.GetSensor();
         if (!held) {

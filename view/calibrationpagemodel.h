@@ -98,6 +98,9 @@ public:
     // Whether a command must run the zero calibration first.
     bool NeedsZeroCalibrationFirst(int sensorType) const;
     int ZeroCalibrationJob(int sensorType);
+    // The test measurement runs from BeginTestMeasurement until StopTestMeasurement; Begin comes
+    // before the job's thread starts, so a stop pressed at once is never undone by the job.
+    void BeginTestMeasurement();
     int TestMeasurementJob(int sensorType);
     void StopTestMeasurement();
     bool IsTestMeasuring() const { return m_testMeasuring.load() != 0; }

@@ -139,6 +139,8 @@ bool CDisplayIdAutoSetupDialog::OnInitDialog()
         m_tabs->addTab(UiLabelByKey("AutoIDSetup.Tab.Rs232c"));
         m_tabs->setCurrentIndex(tabIndex == 1 ? 1 : 0);
     }
+    // The tabs came after the layout was first measured; the strip keeps its own height.
+    m_tabs->setMinimumHeight(m_tabs->sizeHint().height());
     OnTabChange();
 
     for (int id = 1; id <= 100; ++id) {

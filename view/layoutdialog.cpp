@@ -173,6 +173,7 @@ void CLayoutDialog::ShowPageForMode()
     if (m_multiInput != nullptr) {
         m_multiInput->setVisible(multiInput);
     }
+    PlaceControls();
 }
 
 void CLayoutDialog::PlaceControls()
@@ -191,11 +192,18 @@ void CLayoutDialog::PlaceControls()
     }
     const int checkY = buttonY - 5 - kButtonHeight;
     const QRect frame(0, frameTop, w, std::max(1, checkY - 5 - frameTop));
-    m_pageFrame->setGeometry(frame);
     m_panel->setGeometry(frame);
+    QRect page = frame;
     if (m_multiInput != nullptr) {
-        m_multiInput->setGeometry(frame.x(), frame.y(), frame.width(), std::max(1, buttonY - 5 - frame.y()));
+        // The multi-input page also takes the row of the check buttons, which it hides.
+        const QRect multi(frame.x(), frame.y(), frame.width(), std::max(1, buttonY - 5 - frame.y()));
+        m_multiInput->setGeometry(multi);
+        if (!m_multiInput->isHidden()) {
+            page = multi;
+        }
     }
+    // The frame is the area of the page shown.
+    m_pageFrame->setGeometry(page);
     m_checkAll->setGeometry(20, checkY, kButtonWidth, kButtonHeight);
     m_uncheckAll->setGeometry(20 + kButtonWidth + 5, checkY, kButtonWidth, kButtonHeight);
     update();

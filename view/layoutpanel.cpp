@@ -17,7 +17,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -245,22 +248,28 @@ void CLayoutPanel::PlaceControls()
             m_rows.push_back({m_multiLabel, m_multiCombo});
         }
     }
-    // Rows flow left to right and wrap at the panel's width.
+    // Rows flow left to right and wrap at the panel's width. Each control is as wide as the
+    // design makes it, or as its text needs where that is more.
     const auto widthOf = [this](const std::vector<QWidget*>& row, QWidget* widget) {
         if (widget == row.front()) {
-            return kLabelWidth;
+            return std::max(kLabelWidth, widget->sizeHint().width());
         }
         if (widget == m_bezelHSpin || widget == m_bezelVSpin) {
             return 16;
         }
         if (widget == m_frameControlAuto || widget == m_reverseScanAuto) {
-            return kButtonWidth;
+            const QStyle* style = widget->style();
+            const int margins = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, widget) +
+                                2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
+            return std::max(kButtonWidth, widget->fontMetrics().horizontalAdvance(
+                                              static_cast<QPushButton*>(widget)->text()) + margins);
         }
         if (widget == m_bezelH || widget == m_bezelV) {
             return kComboWidth - 18;
         }
-        return kComboWidth;
+        return std::max(kComboWidth, widget->minimumSizeHint().width());
     };
+    const int rowHeight = std::max(kRowHeight, m_hCombo->minimumSizeHint().height() + 3);
     int x = 10;
     int y = 5;
     for (const std::vector<QWidget*>& row : m_rows) {
@@ -270,26 +279,38 @@ void CLayoutPanel::PlaceControls()
         }
         if (x > 10 && x + rowWidth > width() - 10) {
             x = 10;
-            y += kRowHeight;
+            y += rowHeight;
         }
         for (QWidget* widget : row) {
             const int w = widthOf(row, widget);
-            widget->setGeometry(x, y, w, kRowHeight - 3);
+            widget->setGeometry(x, y, w, rowHeight - 3);
             widget->show();
             x += w + (widget == m_bezelH || widget == m_bezelV ? 2 : 4);
         }
         x += kRowGap;
     }
+    m_controlsBottom = y + rowHeight - 3;
     if (m_fullEditor && (m_featureSet == 5 || m_featureSet == 16)) {
-        y += kRowHeight;
+        y += rowHeight;
         const int noteWidth = m_featureSet == 5 ? (width() - 30) / 2 : width() - 20;
-        m_frameControlNote->setGeometry(10, y, noteWidth, std::max(kRowHeight, m_topMargin - y - 2));
+        int noteHeight = std::max(kRowHeight, m_topMargin - y - 2);
+        for (const QLabel* note : {m_frameControlNote, m_reverseScanNote}) {
+            noteHeight = std::max(noteHeight, note->heightForWidth(noteWidth));
+        }
+        m_frameControlNote->setGeometry(10, y, noteWidth, noteHeight);
         m_frameControlNote->show();
         if (m_featureSet == 5) {
-            m_reverseScanNote->setGeometry(20 + noteWidth, y, noteWidth, std::max(kRowHeight, m_topMargin - y - 2));
+            m_reverseScanNote->setGeometry(20 + noteWidth, y, noteWidth, noteHeight);
             m_reverseScanNote->show();
         }
+        m_controlsBottom = y + noteHeight;
     }
+}
+
+int CLayoutPanel::GridTop() const
+{
+    // The grid starts at the design's top margin, or lower when narrow rows wrapped further down.
+    return m_controlsShown ? std::max(m_topMargin, m_controlsBottom + 5) : m_topMargin;
 }
 
 int CLayoutPanel::RunJob(QWidget* parent, std::function<int()> job)
@@ -462,7 +483,7 @@ void CLayoutPanel::ArrangeItems()
     if (h == 0 || v == 0) {
         return;
     }
-    m_cells = LayoutCells(width(), height(), m_topMargin, h, v, m_orientation);
+    m_cells = LayoutCells(width(), height(), GridTop(), h, v, m_orientation);
     for (CLayoutItem* item : m_items) {
         const LayoutRect cell = CellOf(item->Position());
         item->setGeometry(cell.x, cell.y, cell.width, cell.height);

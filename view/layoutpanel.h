@@ -90,6 +90,8 @@ public:
     int VCount() const { return m_v; }
     int Orientation() const { return m_orientation; }
     int TopMargin() const { return m_topMargin; }
+    // Where the grid of tiles starts: below the top margin and below every shown control.
+    int GridTop() const;
     const std::vector<CLayoutItem*>& Items() const { return m_items; }
     CDisplayDevice* SelectedDisplay() const { return m_selected; }
     // Grid position whose cell holds the point (panel client coordinates), 0 when none.
@@ -149,6 +151,7 @@ private:
     bool m_controlsShown = true;
     bool m_fullEditor = true;
     int m_topMargin = 55;
+    int m_controlsBottom = 0;
     bool m_draggable = true;
     int m_featureSet = 0;
 

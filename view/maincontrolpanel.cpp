@@ -230,7 +230,15 @@ void CMainControlPanel::PlaceRow(QLabel* label, QComboBox* combo, int y, int l)
 {
     label->adjustSize();
     label->move(15, y + (24 - label->height()) / 2);
-    combo->setGeometry(l + 20, y, 3 * l + 10, 24);
+    // The combos of all rows share one left edge, right of the widest label, so that no label
+    // ("Picture Mode") lies under its combo; they end where the design ends them.
+    int labelWidth = 0;
+    for (const QLabel* rowLabel : {m_inputLabel, m_pictureLabel, m_aspectLabel, m_osdLabel, m_testModeLabel,
+                                   m_testPatternLabel}) {
+        labelWidth = std::max(labelWidth, rowLabel->sizeHint().width());
+    }
+    const int left = std::max(l + 20, 15 + labelWidth + 4);
+    combo->setGeometry(left, y, 4 * l + 30 - left, 24);
 }
 
 void CMainControlPanel::PostMessage(uint32_t message, intptr_t wParam, intptr_t lParam)

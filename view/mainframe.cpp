@@ -148,6 +148,9 @@ void CMainFrame::PlaceWindow()
         left = monitor.left + (monitor.right - monitor.left - kWidth) / 2;
         top = monitor.top + (monitor.bottom - monitor.top - kHeight) / 2;
     }
+    // The window is moved, minimised and maximised but never made smaller than it opens: the
+    // pages are laid out for this size.
+    setMinimumSize(kWidth, kHeight);
     resize(kWidth, kHeight);
     move(left, top);
 }

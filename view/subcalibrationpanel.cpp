@@ -228,15 +228,20 @@ void CSubCalibrationPanel::BuildControls()
     QGroupBox* zeroStatus = group(kZeroGroupId);
     (new QHBoxLayout(zeroStatus))->addWidget(label(kZeroLabelId));
     meterGrid->addWidget(zeroStatus, 1, 3);
-    meterGrid->addWidget(button(kMeasureId), 2, 0);
+    meterGrid->addWidget(button(kMeasureId), 1, 0);
+    // The readings: Lv, T and duv on the left, x and y beside them.
     const int rows[5][3] = {{1071, kLvId, 1314}, {1305, kTId, 1313}, {1283, kDuvId, 0}, {1284, kXId, 0}, {1285, kYId, 0}};
     for (int i = 0; i < 5; ++i) {
-        meterGrid->addWidget(label(rows[i][0]), 3 + i, 0);
-        meterGrid->addWidget(valueEdit(rows[i][1]), 3 + i, 1);
+        const int row = 2 + (i < 3 ? i : i - 3);
+        const int column = i < 3 ? 0 : 3;
+        auto* reading = new QHBoxLayout;
+        reading->addWidget(label(rows[i][0]));
+        reading->addStretch(1);
+        meterGrid->addLayout(reading, row, column);
+        meterGrid->addWidget(valueEdit(rows[i][1]), row, column + 1);
         if (rows[i][2])
-            meterGrid->addWidget(label(rows[i][2]), 3 + i, 2);
+            meterGrid->addWidget(label(rows[i][2]), row, column + 2);
     }
-    page->addWidget(meter);
 
     // Luminance evaluation.
     QGroupBox* evaluation = group(kEvaluationGroupId);
@@ -248,17 +253,25 @@ void CSubCalibrationPanel::BuildControls()
     evaluationRow->addWidget(valueEdit(kEstimateId));
     evaluationRow->addWidget(label(1272));
     evaluationRow->addStretch();
-    page->addWidget(evaluation);
+    // The meter and the evaluation side by side on top, the targets below them.
+    auto* top = new QHBoxLayout;
+    top->addWidget(meter, 3);
+    top->addWidget(evaluation, 2, Qt::AlignTop);
+    page->addLayout(top);
 
     // Targets.
     QGroupBox* targets = group(1067);
-    auto* targetBox = new QVBoxLayout(targets);
-    auto* targetButtons = new QHBoxLayout;
-    targetButtons->addWidget(label(1073));
+    // The ways to set the targets, the luminance and the gamma on the left; the colour
+    // temperatures and the run on the right.
+    auto* targetBox = new QHBoxLayout(targets);
+    auto* targetLeft = new QVBoxLayout;
+    auto* targetRight = new QVBoxLayout;
+    targetBox->addLayout(targetLeft, 2);
+    targetBox->addLayout(targetRight, 3);
+    targetLeft->addWidget(label(1073));
     for (int id : {kMeasureTargetId, kLoadTargetId, kDefaultTargetId, kSaveTargetId})
-        targetButtons->addWidget(button(id));
-    targetBox->addLayout(targetButtons);
-    auto* luminanceGammaRow = new QHBoxLayout;
+        targetLeft->addWidget(button(id));
+    auto* luminanceGammaRow = targetLeft;
     QGroupBox* luminance = group(1286);
     auto* luminanceRow = new QHBoxLayout(luminance);
     auto* luminanceEdit = new CEditEx;
@@ -268,16 +281,21 @@ void CSubCalibrationPanel::BuildControls()
     luminanceRow->addWidget(label(1268));
     luminanceGammaRow->addWidget(luminance);
     QGroupBox* gamma = group(1287);
-    auto* gammaRow = new QHBoxLayout(gamma);
+    auto* gammaRow = new QGridLayout(gamma);
+    int gammaIndex = 0;
     for (const int id : kGammaBoxIds) {
         auto* box = new QCheckBox;
         SetControlId(box, id);
-        gammaRow->addWidget(box);
+        gammaRow->addWidget(box, gammaIndex / 3, gammaIndex % 3);
+        ++gammaIndex;
     }
     luminanceGammaRow->addWidget(gamma);
-    targetBox->addLayout(luminanceGammaRow);
+    targetLeft->addStretch(1);
     QGroupBox* temperature = group(1288);
     auto* grid = new QGridLayout(temperature);
+    // Nine rows of edits in the height the page leaves.
+    grid->setVerticalSpacing(2);
+    grid->setContentsMargins(6, 4, 6, 4);
     for (int i = 0; i < 9; ++i) {
         const int checkId = i < 8 ? kFirstRowId + i : kUser2CheckId;
         auto* check = new QCheckBox;
@@ -302,10 +320,10 @@ void CSubCalibrationPanel::BuildControls()
         SetControlId(y, xId + 1);
         grid->addWidget(y, i, 4);
     }
-    targetBox->addWidget(temperature);
+    targetRight->addWidget(temperature);
     auto* run = button(kCalibrationId);
-    run->setMinimumHeight(40);
-    targetBox->addWidget(run);
+    run->setMinimumHeight(32);
+    targetRight->addWidget(run);
     page->addWidget(targets);
     page->addStretch();
 
@@ -650,6 +668,7 @@ void CSubCalibrationPanel::OnTestMeasurement()
     m_model->Log(0, "Click Test Measurement");
     if (m_model->NeedsZeroCalibrationFirst(type) && !RunZeroCalibration())
         return;
+    m_model->BeginTestMeasurement();
     const int result = RunWaitJob([this, type] { return m_model->TestMeasurementJob(type); },
                                   "Calibration.NowMeasuring", "Calibration.Measure", true);
     QCoreApplication::sendPostedEvents(this);

@@ -91,16 +91,16 @@ void CSubControlPanelBase::LayoutChildren()
     const int tabHeight = m_tabs->sizeHint().height();
     m_tabs->setGeometry(0, 0, std::min(m_tabs->sizeHint().width(), width), tabHeight);
     if (m_tabs->count() == 0) {
-        m_nameText->setGeometry(25, 9, std::max(0, 774 - 25), 20);
+        m_nameText->setGeometry(25, 9, std::max(0, width - 4 - 25), 20);
         return;
     }
     const QRect last = m_tabs->tabRect(m_tabs->count() - 1);
     const int x = last.right() + 1 + 25;
-    m_nameText->setGeometry(x, 9, std::max(0, 774 - x), std::max(16, tabHeight - 9));
+    m_nameText->setGeometry(x, 9, std::max(0, width - 4 - x), std::max(16, tabHeight - 9));
     // The pages sit below the strip and above the log view.
     const int top = 55 - last.height();
     for (CSubPanelBase* page : m_pages) {
-        page->setGeometry(-1, std::max(top, tabHeight), width - 2, (height - kLogHeight) - std::max(top, tabHeight));
+        page->setGeometry(0, std::max(top, tabHeight), width - 2, (height - kLogHeight) - std::max(top, tabHeight));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "model/pellardisplaydevice.h"
 #include "view/common/comboex.h"
 #include "view/common/editex.h"
+#include "view/common/spinbuttonctrl.h"
 #include "view/common/uitext.h"
 #include "view/common/waitdialog.h"
 #include "platform/clock.h"
@@ -22,6 +23,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 
 namespace OtherPage {
@@ -64,6 +67,9 @@ struct LabelKey {
     const char* key;
 };
 
+// The spin buttons of the position group's six edits, in the order of the edits.
+constexpr std::array<int, 6> kPositionSpinIds{1180, 1226, 1151, 1154, 1178, 1172};
+
 }  // namespace
 
 CSubOtherPanelBase::CSubOtherPanelBase(IDisplayCommands& commands, int templateId, int pageCode, CDialogBase* owner)
@@ -87,7 +93,8 @@ QComboBox* CSubOtherPanelBase::AddComboRow(QGridLayout* grid, int labelId, int c
     const int row = grid->rowCount();
     grid->addWidget(Register(labelId, new QLabel(this)), row, 0);
     auto* combo = Register(comboId, new CComboEx(this));
-    combo->setMinimumWidth(transferId != 0 ? 110 : 150);
+    // Never narrower than its widest item; a row with a transfer button leaves it the room.
+    combo->setMinimumWidth(transferId != 0 ? 80 : 150);
     grid->addWidget(combo, row, 1);
     if (transferId != 0) {
         grid->addWidget(Register(transferId, new QPushButton(this)), row, 2);
@@ -143,22 +150,34 @@ void CSubOtherPanelBase::BuildControls()
     static constexpr std::array<std::pair<int, int>, 6> kEditRows{
         {{1334, kHPositionId}, {1145, kVPositionId}, {1147, kHSizeId}, {1148, kVSizeId}, {1146, kClockPhaseId},
          {1149, kDotClockId}}};
+    // Two values a row (horizontal beside vertical), each an edit with its spin buttons, so that
+    // the group leaves room for the rest of the column.
+    const int firstRow = position->rowCount();
     for (size_t i = 0; i < kEditRows.size(); ++i) {
-        const int row = position->rowCount();
-        position->addWidget(Register(kEditRows[i].first, new QLabel(this)), row, 0);
+        const int row = firstRow + static_cast<int>(i / 2);
+        const int column = static_cast<int>(i % 2) * 3;
+        position->addWidget(Register(kEditRows[i].first, new QLabel(this)), row, column);
         auto* edit = Register(kEditRows[i].second, new CEditEx(this));
         edit->numeric = 1;
         edit->unsignedOnly = 0;
-        edit->setMaximumWidth(80);
-        position->addWidget(edit, row, 1);
+        edit->setMaximumWidth(60);
+        position->addWidget(edit, row, column + 1);
+        position->addWidget(Register(kPositionSpinIds[i], new CSpinButtonCtrl(this)), row, column + 2);
         m_edits[i] = edit;
     }
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Register(1141, new QPushButton(this)));
     buttons->addWidget(Register(1225, new QPushButton(this)));
-    position->addLayout(buttons, position->rowCount(), 0, 1, 2);
-    AddComboRow(position, 1243, 1026);
-    AddComboRow(position, 1246, 1027);
+    const int buttonRow = position->rowCount();
+    position->addLayout(buttons, buttonRow, 0, 1, 6);
+    // 1:1 pixel mode beside over scan.
+    const int comboRow = buttonRow + 1;
+    for (const auto& [label, combo, column] : {std::tuple{1243, 1026, 0}, std::tuple{1246, 1027, 3}}) {
+        if (HasControl(combo)) {
+            position->addWidget(Register(label, new QLabel(this)), comboRow, column);
+            position->addWidget(Register(combo, new CComboEx(this)), comboRow, column + 1, 1, 2);
+        }
+    }
 
     // Presentation time: the day-of-week clock or the full date.
     const bool weekClock = HasControl(1181);
@@ -767,10 +786,9 @@ void CSubOtherPanelBase::ConnectPositionGroup()
 {
     static constexpr std::array<std::pair<int, int>, 6> kRanges{{{-100, 100}, {-100, 100}, {-100, 100}, {-100, 100},
                                                                  {0, 30}, {-5, 5}}};
-    static constexpr std::array<int, 6> kSpins{1180, 1226, 1151, 1154, 1178, 1172};
     for (size_t i = 0; i < m_edits.size(); ++i) {
         if (m_edits[i] != nullptr) {
-            SetupIntegerSpin(*m_edits[i], kSpins[i], kRanges[i].first, kRanges[i].second);
+            SetupIntegerSpin(*m_edits[i], kPositionSpinIds[i], kRanges[i].first, kRanges[i].second);
         }
     }
     // Each combo's change path first, then what follows from the new value.

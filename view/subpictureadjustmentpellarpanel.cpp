@@ -248,7 +248,8 @@ QComboBox* CSubPictureAdjustmentPellarPanel::AddComboRow(QGridLayout* grid, int 
         grid->addWidget(Register(labelId, new QLabel(this)), row, 0);
     }
     auto* combo = Register(comboId, new CComboEx(this));
-    combo->setMinimumWidth(110);
+    // Never narrower than its widest item; beyond that the row's buttons need the room.
+    combo->setMinimumWidth(90);
     grid->addWidget(combo, row, 1);
     if (defaultId != 0) {
         grid->addWidget(Register(defaultId, new QPushButton(this)), row, 2);

@@ -1,8 +1,11 @@
 #include "view/wizardpanel.h"
 
 #include "view/common/appmessage.h"
+#include "view/common/dialogdpiscaler.h"
+#include "view/common/dialogtemplate.h"
 #include "view/wizarddialog.h"
 
+#include <QGroupBox>
 #include <QResizeEvent>
 
 CWizardPanel::CWizardPanel(int step, int templateId, CDialogBase* parent) : CPanelBase(templateId, parent), m_step(step)
@@ -11,14 +14,29 @@ CWizardPanel::CWizardPanel(int step, int templateId, CDialogBase* parent) : CPan
 
 CWizardPanel::~CWizardPanel() = default;
 
-void CWizardPanel::Create(int /*templateId*/, int pageIndex, QWidget* parent)
+void CWizardPanel::Create(int templateId, int pageIndex, QWidget* parent)
 {
     m_pageIndex = pageIndex;
     if (parentWidget() != parent) {
         setParent(parent);
         setWindowFlags(Qt::Widget);
     }
+    // A page is made at its template's size, and that size is the reference of its anchored
+    // controls and of the pages' own placements: the wizard's move to the page area is then the
+    // first real size change, scaling them from the template's proportions. The size is in the
+    // same dialog units as the pages' own placements, those of the page's font.
+    if (const DialogTemplate* page = FindDialogTemplate(templateId); page != nullptr && page->cx > 0 && page->cy > 0) {
+        resize(DialogDpiScaler::DialogUnitsToPixels(page->cx, page->cy, DialogDpiScaler::BaseUnitsOf(font())));
+    }
+    m_reference = rect();
     InitDialog();
+    // Group boxes and frames only draw around the controls placed on them: beneath those, as in
+    // a dialog template, they never take a click meant for one of them.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<QGroupBox*>(child) != nullptr || QLatin1String(child->metaObject()->className()) == "QFrame") {
+            child->lower();
+        }
+    }
 }
 
 void CWizardPanel::SetWizardMessage(const QString& text)

@@ -4,7 +4,7 @@
 //   readings    one "X Y Z" per line in cd/m2, read in turn, the last one repeating
 //   fault       one word: no-ports, no-instrument, silent-open, calibration-first,
 //               calibration-fails, calibration-retry (only the retry prompt), silent-calibration,
-//               silent-reading, exit-mid-session
+//               silent-reading, exit-mid-session, split-result (each result line in two writes)
 //   transcript  written: the arguments, the environment it was given, every key and reading
 // "exit-mid-session" ends the program at its first reading.
 
@@ -213,7 +213,19 @@ int main(int argc, char** argv)
         }
         const double sum = X + Y + Z;
         Note("reading " + std::to_string(next));
-        std::printf("\n Result is XYZ: %f %f %f, Yxy: %f %f %f\n\n", X, Y, Z, Y, sum > 0 ? X / sum : 0.0,
-                    sum > 0 ? Y / sum : 0.0);
+        char result[200];
+        std::snprintf(result, sizeof result, "\n Result is XYZ: %f %f %f, Yxy: %f %f %f\n\n", X, Y, Z, Y,
+                      sum > 0 ? X / sum : 0.0, sum > 0 ? Y / sum : 0.0);
+        std::string text = result;
+        if (fault == "split-result") {
+            // The line goes out in two writes, cut inside X's number, with a pause between them,
+            // so that the reader gets it in two pieces.
+            const size_t cut = text.find("XYZ: ") + 7;
+            std::fputs(text.substr(0, cut).c_str(), stdout);
+            std::fflush(stdout);
+            usleep(100000);
+            text.erase(0, cut);
+        }
+        std::fputs(text.c_str(), stdout);
     }
 }

@@ -15,6 +15,7 @@ struct SimCameraBehaviour {
     bool neverComplete = false;       // asynchronous commands do not report completion
     int failIdleCalls = 0;            // idle calls that answer a failure, holding back completions
     bool cutTransferShort = false;    // image data stops after its first block
+    bool extraBlockAfterLast = false; // one more block follows the image's last one
     bool refuseCapture = false;
     bool captureWithoutImage = false; // the shutter releases but no image item appears
     uint32_t refuseSetOf = 0;         // a capability whose set the camera refuses

@@ -569,6 +569,11 @@ void SimCameraModule::Transfer(Object& data)
             break;
         }
     }
+    if (proc != nullptr && m_behaviour.extraBlockAfterLast && !bytes.empty()) {
+        const uint32_t size = static_cast<uint32_t>(bytes.size());
+        const FileDataInfo info{kDataKindFile, data.fileType, size, size, std::min(block, size)};
+        proc(data.data.reference, &info, bytes.data());
+    }
     for (Item& item : m_items) {
         if (item.id == data.itemId) {
             item.transferred = true;

@@ -175,6 +175,17 @@ TEST_F(DovetalCaptureTest, TransferCutShortGivesZeroAndLeavesNoPartialFile)
     EXPECT_EQ(ReadFile(In("given.jpg")), "the older image");
 }
 
+// An image stored whole and then followed by one more block is a failed capture, not a success:
+// the camera sent more than the image it described.
+TEST_F(DovetalCaptureTest, ABlockAfterTheImagesLastBlockFailsTheCapture)
+{
+    m_sim->Behaviour().extraBlockAfterLast = true;
+    for (const int quality : {CaptureJpegFine, CaptureRawJpegFine}) {
+        SCOPED_TRACE(quality);
+        EXPECT_EQ(Capture(quality), 0);
+    }
+}
+
 TEST_F(DovetalCaptureTest, FileThatCannotBeCreatedGivesZero)
 {
     const std::u16string given = Wide(In("no such folder/image.jpg"));

@@ -127,6 +127,30 @@ TEST(FbTn, ATooBlueDisplayGetsLessBlueUntilItMatches)
     EXPECT_EQ(ColorValue(folder, "OverLimit_002"), 0);
 }
 
+// The new gain goes to the display as written: rounded to the nearest, not cut (1600 x 30000 /
+// 32950 = 1456.75).
+TEST(FbTn, TheNewGainIsRoundedToTheNearest)
+{
+    TempFolder folder;
+    Wall wall{{{30000, 30000, 30000}, {30000, 30000, 32950}}, {{1600, 1600, 1600}, {1600, 1600, 1600}}, 0};
+    WriteWall(folder, wall, 1);
+    ASSERT_EQ(Pass(folder, "01"), 3006);
+    EXPECT_EQ(ColorValue(folder, "Color_B_002"), 1457);
+}
+
+// The wall has converged while every channel is within 1.5 % of the target's, on either side.
+TEST(FbTn, ConvergenceToleranceHoldsOnBothSides)
+{
+    for (const auto& [blue, result] : {std::pair{30360, 0}, {30540, 3006}, {29640, 0}, {29460, 3006}}) {
+        SCOPED_TRACE(blue);
+        TempFolder folder;
+        Wall wall{{{30000, 30000, 30000}, {30000, 30000, blue}}, {{1600, 1600, 1600}, {1600, 1600, 1600}}, 1};
+        WriteWall(folder, wall, 1);
+        EXPECT_EQ(Pass(folder, "01"), result);
+        EXPECT_EQ(ColorValue(folder, "TID_"), 1);
+    }
+}
+
 TEST(FbTn, LaterPassesKeepTheTargetAndStartFromTheLastGains)
 {
     TempFolder folder;

@@ -217,6 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                     InitErrorCase{"EndsBeforeLastPass", "1\n1\n1\n1.5\n1.0\n0.1\n250\n0\n0\n" + kMonitor},
                     InitErrorCase{"ReferenceBeyondCount", "1\n1\n1\n1.5\n1.0\n0.1\n250\n0\n2\n" + kMonitor + "10\n"},
                     InitErrorCase{"ElevenColumns", "1\n11\n1\n1.5\n1.0\n0.1\n250\n0\n0\n" + kMonitor + "10\n"},
+                    InitErrorCase{"ElevenRows", "1\n1\n11\n1.5\n1.0\n0.1\n250\n0\n0\n" + kMonitor + "10\n"},
                     InitErrorCase{"NotANumber", "1\n1\n1\n1.5\nabc\n0.1\n250\n0\n0\n" + kMonitor + "10\n"},
                     InitErrorCase{"UpperNotAboveLower",
                                   "1\n1\n1\n1.5\n1.0\n0.1\n250\n0\n0\n0\n0\n10\n10\n40\n30\n50\n40\n40\n0.1\n10\n"},
@@ -224,6 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "1\n1\n1\n1.5\n1.0\n0.1\n250\n0\n0\n0\n0\n10\n10\n0\n30\n50\n100\n0\n0.1\n10\n"},
                     InitErrorCase{"ColumnOutsideGrid",
                                   "1\n1\n1\n1.5\n1.0\n0.1\n250\n0\n0\n12\n0\n10\n10\n40\n30\n50\n100\n0\n0.1\n10\n"},
+                    InitErrorCase{"RowOutsideGrid",
+                                  "1\n1\n1\n1.5\n1.0\n0.1\n250\n0\n0\n0\n12\n10\n10\n40\n30\n50\n100\n0\n0.1\n10\n"},
                     // Limits whose range does not fit an int.
                     InitErrorCase{"LimitRangeBeyondInt", "2\n2\n1\n1.5\n1.0\n0.1\n250\n0\n0\n" + kMonitor +
                                                              "1\n0\n60\n10\n40\n30\n50\n2147483647\n-2147483648\n0.1\n10\n"},

@@ -177,9 +177,14 @@ TEST(BinaryFrame, RejectsMalformedReplies)
     };
     Bytes badChecksum = good;
     badChecksum.at(good.size() - 1) ^= 0xFF;
-    Bytes longerThanReceived = good;
-    longerThanReceived[4] = 20;
-    longerThanReceived.at(good.size() - 1) ^= good[4] ^ 20;
+    // The length byte changed with the checksum kept right, so only the length check can refuse.
+    auto withLength = [&](uint8_t length) {
+        Bytes bytes = good;
+        bytes[4] = length;
+        bytes.at(good.size() - 1) ^= good[4] ^ length;
+        return bytes;
+    };
+    const Bytes longerThanReceived = withLength(20);
     const Case cases[] = {
         {"short", Bytes(good.begin(), good.begin() + 7), true, kCommandInvalidArgument},
         {"header", changed(0, 0xA6), true, kCommandBinaryMalformed},
@@ -190,6 +195,8 @@ TEST(BinaryFrame, RejectsMalformedReplies)
         {"checksum verified", badChecksum, true, kCommandBinaryMalformed},
         {"checksum not verified", badChecksum, false, 4},
         {"length past end", longerThanReceived, false, kCommandBinaryMalformed},
+        {"length one past end", withLength(good[4] + 1), false, kCommandBinaryMalformed},
+        {"length one short of the end", withLength(good[4] - 1), true, kCommandBinaryMalformed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

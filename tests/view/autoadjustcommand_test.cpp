@@ -4,6 +4,7 @@
 
 #include "model/autoadjustment.h"
 #include "model/pellardisplaydevice.h"
+#include "tests/view/common/userinput.h"
 #include "tests/view/mainwindowtestsupport.h"
 #include "view/autoadjustprogress.h"
 #include "view/childview.h"
@@ -49,7 +50,7 @@ struct AutoAdjustFrame {
     void Click()
     {
         refreshes = spy.refreshes;
-        frame.AutoAdjustButton()->click();
+        EXPECT_TRUE(quilvane::test::UserClick(frame.AutoAdjustButton()));
         QCoreApplication::processEvents();
         refreshes = spy.refreshes - refreshes;
     }
@@ -136,7 +137,7 @@ TEST_F(MainWindowTest, AutoAdjustClosedOnTheFirstPageStillRefreshesAndTheWizardG
         auto* progress = dynamic_cast<CAutoAdjustProgress*>(wizard.Page(6));
         ASSERT_NE(progress, nullptr);
         adjustment.SetProgressWindow(progress);
-        wizard.GetDlgItemAs<QPushButton>(CWizardDialog::kBackId)->click();
+        EXPECT_TRUE(quilvane::test::UserClick(wizard.GetDlgItemAs<QPushButton>(CWizardDialog::kBackId)));
         ASSERT_TRUE(ProcessEventsUntil([&] { return !wizard.isVisible(); }));
     };
     t.Click();

@@ -6,6 +6,9 @@
 #include "model/autoadjustment.h"
 #include "tests/model/autoadjust/adjustwall.h"
 #include "tests/view/autoadjusttestsupport.h"
+#include "tests/view/common/userinput.h"
+#include "view/autoadjustcommand.h"
+#include "view/autoadjustlayoutpanel.h"
 #include "view/autoadjustdisplayselectionpanel.h"
 #include "view/common/uitext.h"
 #include "view/wizarddialog.h"
@@ -102,6 +105,57 @@ TEST(AutoAdjustDisplaySelection, NextFollowsTheListAndTheWallSizeOfTheModel)
     }
 }
 
+// The page as the Auto Adjust command builds it, in the wizard at its own size: both lists and
+// every button can be seen and reached, and a user's clicks choose displays and get past Next.
+TEST(AutoAdjustDisplaySelection, AUserChoosesDisplaysWithClicksAndGoesOnWithNext)
+{
+    using namespace quilvane::test;
+    OfflineWall wall(5, 4);
+    CAutoAdjustment adjustment;
+    std::unique_ptr<CWizardDialog> wizard = CAutoAdjustCommand::BuildWizard(nullptr, adjustment);
+    ScriptedBox box;
+    auto* page = static_cast<CAutoAdjustDisplaySelectionPanel*>(wizard->Page(0));
+    page->messageBox = box.Seam();
+    auto* layout = static_cast<CAutoAdjustLayoutPanel*>(wizard->Page(1));
+    layout->messageBox = box.Seam();
+    layout->runWaitJob = RunJobDirectly;
+    wizard->InitDialog();
+    wizard->show();
+    PumpEvents();
+    EXPECT_TRUE(SaveScreenshot(*wizard, "autoadjust-selection-wizard.png"));
+
+    const QRect pageRect = page->rect();
+    for (QWidget* list : {static_cast<QWidget*>(page->Connected()), static_cast<QWidget*>(page->Adjusted())}) {
+        EXPECT_TRUE(Reachable(list));
+        EXPECT_TRUE(pageRect.contains(list->geometry())) << list->objectName().toStdString();
+    }
+    // The connected list left of the buttons, the list to adjust right of them.
+    auto* addAll = page->GetDlgItemAs<QPushButton>(CAutoAdjustDisplaySelectionPanel::kAddAllId);
+    auto* add = page->GetDlgItemAs<QPushButton>(CAutoAdjustDisplaySelectionPanel::kAddId);
+    auto* del = page->GetDlgItemAs<QPushButton>(CAutoAdjustDisplaySelectionPanel::kDelId);
+    EXPECT_LT(page->Connected()->geometry().right(), addAll->geometry().left());
+    EXPECT_LT(addAll->geometry().right(), page->Adjusted()->geometry().left());
+    EXPECT_TRUE(Reachable(addAll));
+    auto* next = wizard->GetDlgItemAs<QPushButton>(CWizardDialog::kNextId);
+    EXPECT_FALSE(next->isEnabled());
+
+    ASSERT_TRUE(UserClickRow(page->Connected(), 0));
+    ASSERT_TRUE(UserClickRow(page->Connected(), 2));
+    ASSERT_TRUE(UserClick(add));
+    EXPECT_EQ(page->Adjusted()->count(), 2);
+    ASSERT_TRUE(UserClickRow(page->Adjusted(), 1));
+    ASSERT_TRUE(UserClick(del));
+    EXPECT_EQ(page->Adjusted()->count(), 1);
+    EXPECT_FALSE(next->isEnabled());
+    ASSERT_TRUE(UserClick(addAll));
+    EXPECT_EQ(page->Adjusted()->count(), 4);
+    ASSERT_TRUE(UserClick(next));
+    PumpEvents();
+    EXPECT_EQ(wizard->CurrentPage(), 1);
+    EXPECT_EQ(adjustment.GetSelectedDisplays().size(), 4U);
+    EXPECT_TRUE(box.asked.empty()) << box.asked.front();
+}
+
 TEST(AutoAdjustDisplaySelection, DicomIsReportedBeforeAMemoryViewerInput)
 {
     OfflineWall wall(8, 3);
@@ -143,7 +197,7 @@ TEST(AutoAdjustDisplaySelection, TestPatternFollowsTheChosenDisplaysAndGoesOffOn
     const auto patternOf = [&](size_t i) { return wall.devices[i]->GetPatternType().value_or(-1); };
 
     host.Select(host.page->Connected(), {0});
-    host.page->GetDlgItemAs<QCheckBox>(CAutoAdjustDisplaySelectionPanel::kTestPatternId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(host.page->GetDlgItemAs<QCheckBox>(CAutoAdjustDisplaySelectionPanel::kTestPatternId)));
     EXPECT_EQ(patternOf(0), 2);
     EXPECT_FALSE(wall.Take(0).empty());
     host.page->Connected()->item(1)->setSelected(true);
@@ -175,7 +229,7 @@ TEST(AutoAdjustDisplaySelection, LatestResultWaitsForStoredResults)
     host.page->OnWizardEnter(consent);
     EXPECT_TRUE(latest->isEnabled());
     host.page->OnAddAll();
-    static_cast<QPushButton*>(latest)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(static_cast<QPushButton*>(latest)));
     EXPECT_EQ(host.resultFor.size(), 2U);
     AdjustmentResultStore().clear();
 }

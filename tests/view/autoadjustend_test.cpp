@@ -5,6 +5,7 @@
 #include "model/adjustmentstore.h"
 #include "model/autoadjustment.h"
 #include "tests/model/autoadjust/adjustwall.h"
+#include "tests/view/common/userinput.h"
 #include "tests/view/autoadjusttestsupport.h"
 #include "view/adjustresultdialog.h"
 #include "view/autoadjustend.h"
@@ -68,14 +69,14 @@ TEST(AutoAdjustEnd, AfterRetouchIsOfferedOnlyAfterARetouchAndFinishingBeforeAsks
 
         // The before view: finishing asks, Cancel stays.
         StoreAdjustmentRecord(f.wall.devices[0], 400, AdjustmentRecord{}, BeforeAdjustmentStore());
-        end->ViewButton(CAutoAdjustEnd::kBeforeId)->click();
+        EXPECT_TRUE(quilvane::test::UserClick(end->ViewButton(CAutoAdjustEnd::kBeforeId)));
         EXPECT_TRUE(end->ShowingBefore());
         f.box.answers = {IDCANCEL};
-        end->GetDlgItemAs<QPushButton>(IDOK)->click();
+        EXPECT_TRUE(quilvane::test::UserClick(end->GetDlgItemAs<QPushButton>(IDOK)));
         EXPECT_EQ(f.box.asked, std::vector<std::string>{"AutoAdjust.FinishingMessage"});
         EXPECT_TRUE(end->isVisible());
         f.box.answers = {IDOK};
-        end->GetDlgItemAs<QPushButton>(IDOK)->click();
+        EXPECT_TRUE(quilvane::test::UserClick(end->GetDlgItemAs<QPushButton>(IDOK)));
         EXPECT_FALSE(end->isVisible());
         EXPECT_EQ(end->result(), IDOK);
     }
@@ -114,7 +115,7 @@ TEST(AutoAdjustEnd, OnTheFirstGenerationThePatternComboDrivesThePcWindows)
     EXPECT_EQ(EndDialogColorWindows(), nullptr);
 
     // Retouch leaves a white field open for the retouch page and ends with 0.
-    end->GetDlgItemAs<QPushButton>(CAutoAdjustEnd::kRetouchId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(end->GetDlgItemAs<QPushButton>(CAutoAdjustEnd::kRetouchId)));
     EXPECT_EQ(end->result(), 0);
     ASSERT_NE(EndDialogColorWindows(), nullptr);
     EXPECT_EQ(EndDialogColorWindows()->Windows().front()->state.mode, 2);
@@ -133,11 +134,11 @@ TEST(AutoAdjustResultDialog, ViewsPutTheStoredValuesOnTheListedDisplays)
     EXPECT_FALSE(dialog.ViewButton(CAutoAdjustEnd::kAfterRetouchId)->isEnabled());
     EXPECT_TRUE(SaveScreenshot(dialog, "autoadjust-result.png"));
     f.wall.TakeAll();
-    dialog.ViewButton(CAutoAdjustEnd::kAfterId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(dialog.ViewButton(CAutoAdjustEnd::kAfterId)));
     EXPECT_EQ(dialog.LastView(), 1);
     // Both displays were prepared and restored; only the stored one took values.
     EXPECT_FALSE(f.wall.Take(0).empty());
     EXPECT_FALSE(f.wall.Take(1).empty());
-    dialog.ViewButton(CAutoAdjustEnd::kBeforeId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(dialog.ViewButton(CAutoAdjustEnd::kBeforeId)));
     EXPECT_EQ(dialog.LastView(), 0);
 }

@@ -5,6 +5,7 @@
 
 #include "model/autoadjustment.h"
 #include "tests/model/autoadjust/adjustwall.h"
+#include "tests/view/common/userinput.h"
 #include "tests/view/autoadjusttestsupport.h"
 #include "view/autoadjustcopysettingpanel.h"
 #include "view/autoadjustlayoutpanel.h"
@@ -98,7 +99,7 @@ TEST(AutoAdjustLayoutPage, NextWaitsForTilingAndAChangedLayoutAsksBeforeNext)
     EXPECT_TRUE(consent);
 
     // Manual: 100 and the reference display of the combo.
-    host.page->GetDlgItemAs<QRadioButton>(CAutoAdjustLayoutPanel::kManualId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(host.page->GetDlgItemAs<QRadioButton>(CAutoAdjustLayoutPanel::kManualId)));
     host.page->TargetCombo()->setCurrentIndex(1);
     consent = true;
     host.page->OnWizardNext(consent);
@@ -122,14 +123,14 @@ TEST(AutoAdjustLayoutPage, A3000KReferenceKeepsNextDisabledOnTheFirstGeneration)
         wall.devices[i]->SetColorTemperature(i == 0 ? 1 : 4);
     }
     ASSERT_EQ(wall.devices[0]->GetColorTemperature(), std::optional<int>(1));
-    host.page->GetDlgItemAs<QRadioButton>(CAutoAdjustLayoutPanel::kManualId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(host.page->GetDlgItemAs<QRadioButton>(CAutoAdjustLayoutPanel::kManualId)));
     EXPECT_EQ(host.box.asked, std::vector<std::string>{"AutoAdjust.Layout.WarningColorTemp"});
     EXPECT_FALSE(host.page->TargetAcceptable());
     EXPECT_FALSE(host.NextEnabled());
     host.page->TargetCombo()->setCurrentIndex(1);
     host.page->OnTargetChanged();
     EXPECT_TRUE(host.NextEnabled());
-    host.page->GetDlgItemAs<QRadioButton>(CAutoAdjustLayoutPanel::kAutoId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(host.page->GetDlgItemAs<QRadioButton>(CAutoAdjustLayoutPanel::kAutoId)));
     EXPECT_TRUE(host.NextEnabled());
 }
 
@@ -164,7 +165,7 @@ TEST(AutoAdjustCopyPage, BoxesOfTheModelAndTheInputsStored)
         EXPECT_EQ(page->InputMap().size(), 5U);
         QCheckBox* dvi = page->Box(CAutoAdjustCopySettingPanel::kDviId);
         EXPECT_TRUE(dvi->isChecked());
-        dvi->click();
+        EXPECT_TRUE(quilvane::test::UserClick(dvi));
         EXPECT_TRUE(dvi->isChecked());
         EXPECT_TRUE(wizard.GetDlgItem(CWizardDialog::kNextId)->isEnabled());
         EXPECT_TRUE(SaveScreenshot(wizard, "autoadjust-copy.png"));
@@ -185,8 +186,8 @@ TEST(AutoAdjustCopyPage, BoxesOfTheModelAndTheInputsStored)
     }
     EXPECT_EQ(checked, 0);
     EXPECT_TRUE(wizard.GetDlgItem(CWizardDialog::kNextId)->isEnabled());
-    page->Box(1357)->click();
-    page->Box(1353)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(page->Box(1357)));
+    EXPECT_TRUE(quilvane::test::UserClick(page->Box(1353)));
     bool consent = true;
     page->OnWizardNext(consent);
     EXPECT_EQ(adjustment.GetCopyToInputs(), (std::vector<int>{400, 406}));

@@ -5,6 +5,7 @@
 #include "model/adjustmentstore.h"
 #include "model/autoadjustment.h"
 #include "tests/model/autoadjust/adjustwall.h"
+#include "tests/view/common/userinput.h"
 #include "tests/view/autoadjusttestsupport.h"
 #include "view/autoadjustmsgbox.h"
 #include "view/autoadjustnotify.h"
@@ -198,9 +199,10 @@ TEST(AutoAdjustProgress, CloseAfterTheWorkerEndedAsksNothingAndTheCancelQuestion
     adjustment.SetWorkFolder(wall.folder / "WorkTemp/");
     ProgressHost host(adjustment);
     host.wizard.show();
-    // Without displays the run ends at once with its report.
-    ASSERT_TRUE(PumpUntil([&] { return !adjustment.IsWorkerRunning() && !host.shown.empty(); }));
-    EXPECT_FALSE(host.wizard.isVisible());
+    // Without displays the run ends at once with its report, and the report closes the wizard (a
+    // posted close, handled after the report).
+    ASSERT_TRUE(PumpUntil(
+        [&] { return !adjustment.IsWorkerRunning() && !host.shown.empty() && !host.wizard.isVisible(); }));
 
     // A run that still works: closing asks; Cancel keeps it, OK stops it and says so.
     MakeSlowTile(wall);
@@ -211,7 +213,7 @@ TEST(AutoAdjustProgress, CloseAfterTheWorkerEndedAsksNothingAndTheCancelQuestion
         QTimer::singleShot(50, [&host, answer] {
             if (CMessageBox* question = host.page->CancelQuestion()) {
                 EXPECT_EQ(question->text, UiTextByKey("AutoAdjust.Progress.Cancel"));
-                question->Button(answer)->click();
+                EXPECT_TRUE(quilvane::test::UserClick(question->Button(answer)));
             }
         });
         bool consent = true;
@@ -289,7 +291,7 @@ TEST(AutoAdjustMsgBox, StylesShowTheirButtonsAndReturnTheirValues)
             if (c.style == 3) {
                 EXPECT_TRUE(SaveScreenshot(box, "autoadjust-msgbox.png"));
             }
-            box.Button(c.click)->click();
+            EXPECT_TRUE(quilvane::test::UserClick(box.Button(c.click)));
         });
         EXPECT_EQ(box.ShowMessage(QStringLiteral("Caption"), QStringLiteral("Text"), c.style), c.value) << c.style;
         EXPECT_EQ(box.windowTitle(), QStringLiteral("Caption"));

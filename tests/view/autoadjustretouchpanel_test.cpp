@@ -5,6 +5,7 @@
 #include "model/adjustmentstore.h"
 #include "model/autoadjustment.h"
 #include "model/displayretoucher.h"
+#include "tests/view/common/userinput.h"
 #include "tests/model/autoadjust/adjustwall.h"
 #include "view/autoadjustretouchpanel.h"
 #include "view/common/appmessage.h"
@@ -122,9 +123,9 @@ TEST(RetouchPanel, ButtonsAmountAndResetOnASecondGenerationWall)
     EXPECT_EQ(ComboData(*page), 3);
 
     // Red, then blue: the red gain goes back, blue is 6 lower (twice the amount).
-    page->GetDlgItemAs<QPushButton>(1362)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(page->GetDlgItemAs<QPushButton>(1362)));
     EXPECT_TRUE(Holds(f.wall.Take(0), "VWB:RGN294"));
-    page->GetDlgItemAs<QPushButton>(1364)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(page->GetDlgItemAs<QPushButton>(1364)));
     Frames frames = f.wall.Take(0);
     EXPECT_TRUE(Holds(frames, "VWB:RGN300"));
     EXPECT_TRUE(Holds(frames, "VWB:BGN194"));
@@ -138,7 +139,7 @@ TEST(RetouchPanel, ButtonsAmountAndResetOnASecondGenerationWall)
     ChooseAmount(*page, 5);
     EXPECT_TRUE(f.wall.Take(0).empty());
 
-    page->GetDlgItemAs<QPushButton>(CAutoAdjustRetouchPanel::kResetId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(page->GetDlgItemAs<QPushButton>(CAutoAdjustRetouchPanel::kResetId)));
     frames = f.wall.Take(0);
     EXPECT_TRUE(Holds(frames, "VWB:BGN200"));
     EXPECT_EQ(page->PressedButton(), 0);
@@ -157,7 +158,7 @@ TEST(RetouchPanel, ButtonsAmountAndResetOnASecondGenerationWall)
 
     // An amount change refused at its first gain keeps the entry's amount.
     f.Select(*page, 2);
-    page->GetDlgItemAs<QPushButton>(1362)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(page->GetDlgItemAs<QPushButton>(1362)));
     f.wall.RefuseCommand(2, "VWB", "RGN");
     ChooseAmount(*page, 5);
     EXPECT_EQ(f.adjustment->GetDisplayRetoucher().FindEntry(f.wall.devices[2])->amount, 3);
@@ -206,7 +207,7 @@ TEST(RetouchPanel, WizardPathPreparesFinishesAndGoesBack)
 
     // Finish, then Cancel: the page stays.
     f.answer = IDCANCEL;
-    wizard.GetDlgItemAs<QPushButton>(CWizardDialog::kNextId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(wizard.GetDlgItemAs<QPushButton>(CWizardDialog::kNextId)));
     Pump();
     EXPECT_TRUE(page->isVisible());
     EXPECT_EQ(f.asked, (std::vector<std::string>{"AutoAdjust.Retouch.FinishMessage"}));
@@ -220,7 +221,7 @@ TEST(RetouchPanel, WizardPathPreparesFinishesAndGoesBack)
     // OK without corrections: nothing stored, the retouch display ends, back to the page before.
     f.answer = IDOK;
     f.wall.TakeAll();
-    wizard.GetDlgItemAs<QPushButton>(CWizardDialog::kNextId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(wizard.GetDlgItemAs<QPushButton>(CWizardDialog::kNextId)));
     Pump();
     EXPECT_TRUE(AdjustmentDataStore().empty());
     EXPECT_TRUE(Holds(f.wall.Take(0), "VWB:CAL0"));
@@ -231,9 +232,9 @@ TEST(RetouchPanel, WizardPathPreparesFinishesAndGoesBack)
     wizard.OnJumpToPage(1);
     Pump();
     f.Select(*page, 0);
-    page->GetDlgItemAs<QPushButton>(1363)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(page->GetDlgItemAs<QPushButton>(1363)));
     ASSERT_TRUE(Holds(f.wall.Take(0), "VWB:GGN394"));
-    wizard.GetDlgItemAs<QPushButton>(CWizardDialog::kNextId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(wizard.GetDlgItemAs<QPushButton>(CWizardDialog::kNextId)));
     Pump();
     EXPECT_EQ(AdjustmentDataStore().count(f.wall.devices[0]), 1u);
     EXPECT_EQ(f.adjustment->GetDisplayRetoucher().FindEntry(f.wall.devices[0]), nullptr);
@@ -260,10 +261,10 @@ TEST(RetouchPanel, FirstGenerationRedGainTwoGoesToZeroAtHighAndResetGivesItBack)
     ASSERT_EQ(page.Layout().SelectedDisplay(), display);
 
     ChooseAmount(page, 5);
-    page.GetDlgItemAs<QPushButton>(1362)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(page.GetDlgItemAs<QPushButton>(1362)));
     EXPECT_EQ(display->GetGainR(), 0);
     EXPECT_EQ(display->GetGainG(), 150);
-    page.GetDlgItemAs<QPushButton>(CAutoAdjustRetouchPanel::kResetId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(page.GetDlgItemAs<QPushButton>(CAutoAdjustRetouchPanel::kResetId)));
     EXPECT_EQ(display->GetGainR(), 2);
     EXPECT_EQ(page.PressedButton(), 0);
 }

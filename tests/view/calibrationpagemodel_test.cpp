@@ -160,6 +160,16 @@ TEST(CalibrationPageTexts, UserPresetRangeAndDefaultLuminance)
     EXPECT_TRUE(IsUserPresetOutOfRange(0.5, 0.45));  // above sx + sy = 0.9
     EXPECT_FALSE(IsUserPresetOutOfRange(0.2831, 0.2971));
     EXPECT_TRUE(IsUserPresetOutOfRange(0.0, 0.0));
+    // Duv on both sides of the curve near 6500 K, just inside and just outside 0.02.
+    const struct {
+        double y;
+        bool out;
+    } sides[] = {{0.3630, false}, {0.3650, true}, {0.2880, false}, {0.2860, true}};
+    for (const auto& c : sides) {
+        double cct = 0.0, duv = 0.0;
+        ComputeCctAndDuv(0.3127, c.y, &cct, &duv);
+        EXPECT_EQ(IsUserPresetOutOfRange(0.3127, c.y), c.out) << c.y << ": duv " << duv << " at " << cct;
+    }
     EXPECT_EQ(DefaultTargetLuminance(3), 640);
     EXPECT_EQ(DefaultTargetLuminance(20), 400);
     EXPECT_EQ(DefaultTargetLuminance(24), 0);
@@ -315,10 +325,19 @@ TEST_F(CalibrationPageModelTest, TestMeasurementRunsUntilStoppedAndReconnectsAft
     ScopedCalibrationSensorFactory use(factory);
     auto model = MakeModel();
     EXPECT_EQ(model->ConnectSensor(0), -1);
+    model->BeginTestMeasurement();
     EXPECT_EQ(model->TestMeasurementJob(SensorTypeSpyder4), 0);
     EXPECT_EQ(m_sink.readings.size(), 3u);
     EXPECT_TRUE(m_sink.connected);
     EXPECT_FALSE(model->IsTestMeasuring());
+
+    // Cancel pressed before the job's thread got going: one reading, and the job ends.
+    m_sink.readings.clear();
+    m_sink.stopAfter = 5;
+    model->BeginTestMeasurement();
+    model->StopTestMeasurement();
+    EXPECT_EQ(model->TestMeasurementJob(SensorTypeSpyder4), 0);
+    EXPECT_EQ(m_sink.readings.size(), 1u);
 
     // The same meter already held is kept; a failing reading releases and reconnects it.
     const int created = factory.CreatedCount();
@@ -326,6 +345,7 @@ TEST_F(CalibrationPageModelTest, TestMeasurementRunsUntilStoppedAndReconnectsAft
     EXPECT_EQ(factory.CreatedCount(), created);
     static_cast<CFakeMeter*>(model->Manager().GetSensor())->SetFailAfter(1);
     m_sink.stopAfter = 100;
+    model->BeginTestMeasurement();
     EXPECT_LT(model->TestMeasurementJob(SensorTypeSpyder4), 0);
     EXPECT_EQ(factory.CreatedCount(), created + 1);
     EXPECT_EQ(factory.AliveCount(), 1);

@@ -5,6 +5,7 @@
 #include "model/command/displaycommandmanager.h"
 #include "model/displaycommandcontrol.h"
 #include "sim/simdisplaywall.h"
+#include "tests/view/common/userinput.h"
 #include "tests/view/connectteststandins.h"
 
 #include <QPushButton>
@@ -74,7 +75,7 @@ TEST_F(ConnectDialogTest, LanConnectStandInAgainstTheSimulatedWall)
     };
     t.dialog.show();
     ASSERT_EQ(t.dialog.SelectedConnectionTab(), CConnectSettingDialog::kTabLan);
-    t.dialog.GetDlgItemAs<QPushButton>(IDOK)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(t.dialog.GetDlgItemAs<QPushButton>(IDOK)));
 
     EXPECT_EQ(t.dialog.result(), IDOK);
     EXPECT_FALSE(t.dialog.isVisible());

@@ -238,6 +238,23 @@ TEST_F(SerialChainTest, SingleConnectEnablesTheIdFunctionThenIdentifiesByPrefix)
     EXPECT_GE(m_clock.TotalSlept(), 9u * 300u);
 }
 
+// ID 100, the top of the range, is connected like any other.
+TEST_F(SerialChainTest, TheTopIdOfTheRangeIsConnected)
+{
+    StartChain(6, {100});
+    ReportSerialModel(Display(), "55PA");
+    GetUserSettings().tarselModelType = 6;
+    Rs232cDialogUnderTest t;
+    t.dialog.show();
+    t.SetSingle(100);
+    t.Ok()->click();
+
+    EXPECT_EQ(t.dialog.result(), IDOK);
+    ASSERT_EQ(GetDisplayDeviceManager().GetDeviceCount(), 1);
+    EXPECT_EQ(GetDisplayDeviceManager().GetDevices()[0]->GetDisplayId(), 100);
+    EXPECT_GE(Count(IdFrame(100, "QMN")), 1u);
+}
+
 TEST_F(SerialChainTest, AnotherModelFailsAfterTenAttemptsAndTheRangeReportNamesTheId)
 {
     StartChain(6, {7});

@@ -6,6 +6,7 @@
 #include "app/displaycodes.h"
 #include "app/modelcatalog.h"
 #include "model/pictureadjustment.h"
+#include "tests/view/common/userinput.h"
 #include "tests/view/simwallwindowtest.h"
 #include "view/copyotherwbdialog.h"
 
@@ -101,9 +102,9 @@ TEST_F(MainWindowTest, TheWhiteBalanceDialogOffersTheLastKelvinAndChoiceAndAsksO
         dialog.InitDialog();
         dialog.OnKelvinSpin(-1);
         EXPECT_EQ(dialog.KelvinValue(), 9300);
-        dialog.GetDlgItemAs<QRadioButton>(CCopyOtherWBDialog::kCopyChoiceId)->click();
-        EXPECT_FALSE(dialog.GetDlgItem(CCopyOtherWBDialog::kKelvinEditId)->isEnabled());
         dialog.show();
+        EXPECT_TRUE(quilvane::test::UserClick(dialog.GetDlgItemAs<QRadioButton>(CCopyOtherWBDialog::kCopyChoiceId)));
+        EXPECT_FALSE(dialog.GetDlgItem(CCopyOtherWBDialog::kKelvinEditId)->isEnabled());
         const QImage picture = dialog.grab().toImage();
         EXPECT_TRUE(picture.save(QDir(QCoreApplication::applicationDirPath() + "/..").absoluteFilePath("wb-copy-dialog.png")));
         boxes.answers = {2, 1};  // Cancel keeps it open, OK closes it
@@ -134,8 +135,8 @@ TEST_F(SimWallWindowTest, ApplySendsThePresetOrInterpolatedValuesAsFineValues)
     ScriptedBoxes boxes;
     dialog.messageBox = boxes.Box();
     dialog.InitDialog();
-    dialog.GetDlgItemAs<QRadioButton>(CCopyOtherWBDialog::kKelvinChoiceId)->click();
     dialog.show();
+    EXPECT_TRUE(quilvane::test::UserClick(dialog.GetDlgItemAs<QRadioButton>(CCopyOtherWBDialog::kKelvinChoiceId)));
     struct Case {
         const char* kelvin;
         std::vector<std::string> sent;  // gains (drive / 2), then offsets (offset - 127)
@@ -148,7 +149,7 @@ TEST_F(SimWallWindowTest, ApplySendsThePresetOrInterpolatedValuesAsFineValues)
         SCOPED_TRACE(c.kelvin);
         m_wall->Display(0).ClearReceived();
         dialog.GetDlgItemAs<QLineEdit>(CCopyOtherWBDialog::kKelvinEditId)->setText(QString::fromLatin1(c.kelvin));
-        dialog.GetDlgItemAs<QPushButton>(CCopyOtherWBDialog::kApplyId)->click();
+        EXPECT_TRUE(quilvane::test::UserClick(dialog.GetDlgItemAs<QPushButton>(CCopyOtherWBDialog::kApplyId)));
         std::vector<std::string> sent;
         for (const std::vector<uint8_t>& request : m_wall->Display(0).Received()) {
             const std::string text(request.begin(), request.end());

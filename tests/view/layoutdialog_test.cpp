@@ -3,6 +3,7 @@
 // tiles, Apply sends each display its record, a reopened window reads the same layout back at
 // the remembered rectangle, and a screenshot of the window is taken for a person to look at.
 
+#include "tests/view/common/userinput.h"
 #include "tests/view/layouttestsupport.h"
 #include "tests/view/simwallwindowtest.h"
 #include "view/childview.h"
@@ -55,7 +56,7 @@ protected:
     CLayoutDialog* Open(CMainFrame& frame)
     {
         CMainControlPanel* main = frame.View()->MainControlPanel();
-        main->GetDlgItemAs<QPushButton>(CMainControlPanel::kTilingId)->click();
+        EXPECT_TRUE(quilvane::test::UserClick(main->GetDlgItemAs<QPushButton>(CMainControlPanel::kTilingId)));
         CLayoutDialog* dialog = nullptr;
         const bool ready = ProcessEventsUntil([&] {
             dialog = nullptr;
@@ -97,7 +98,7 @@ TEST_F(LayoutDialogTest, ReadsTheWallDragsAppliesAndReopensWhereItWas)
     RecordingCommands commands;
     CMainFrame frame(commands);
     frame.show();
-    frame.View()->MainControlPanel()->OnAllOn();
+    ASSERT_TRUE(quilvane::test::UserClick(frame.View()->MainControlPanel()->GetDlgItem(CMainControlPanel::kAllOnId)));
     CLayoutDialog* dialog = Open(frame);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(LayoutDialogOpen.load(), 1);
@@ -116,7 +117,7 @@ TEST_F(LayoutDialogTest, ReadsTheWallDragsAppliesAndReopensWhereItWas)
     // Unticking the current display's tile ticks it again.
     auto* check = first->GetDlgItemAs<QCheckBox>(CLayoutItem::kCheckId);
     ASSERT_EQ(GetDisplayDeviceManager().GetCurrentDevice(), first->Device());
-    check->click();
+    ASSERT_TRUE(quilvane::test::UserClick(check));
     EXPECT_TRUE(check->isChecked());
 
     // 4 px is a click, 5 px a drag; dropped on the tile at position 6 the two swap.
@@ -149,7 +150,7 @@ TEST_F(LayoutDialogTest, ReadsTheWallDragsAppliesAndReopensWhereItWas)
     for (size_t i = 0; i < m_wall->Count(); ++i) {
         m_wall->Display(i).ClearReceived();
     }
-    dialog->GetDlgItemAs<QPushButton>(CLayoutDialog::kApplyId)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(dialog->GetDlgItemAs<QPushButton>(CLayoutDialog::kApplyId)));
     const std::vector<int> expected = {4, 6, 5, 1, 2, 3};
     for (size_t i = 0; i < m_wall->Count(); ++i) {
         const std::vector<std::string> frames = FramesWith(m_wall->Display(i), "MDC");
@@ -165,7 +166,7 @@ TEST_F(LayoutDialogTest, ReadsTheWallDragsAppliesAndReopensWhereItWas)
     dialog->setGeometry(40, 50, 700, 600);
     SettleEvents();
     const QRect closedAt = dialog->geometry();
-    dialog->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(dialog->GetDlgItemAs<QPushButton>(IDCANCEL)));
     SettleEvents();
     EXPECT_EQ(LayoutDialogOpen.load(), 0);
     EXPECT_EQ(GetUserSettings().layoutWindowBounds.right - GetUserSettings().layoutWindowBounds.left, 700);
@@ -173,7 +174,7 @@ TEST_F(LayoutDialogTest, ReadsTheWallDragsAppliesAndReopensWhereItWas)
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->geometry(), closedAt);
     EXPECT_EQ(Positions(reopened), expected);
-    reopened->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(reopened->GetDlgItemAs<QPushButton>(IDCANCEL)));
     SettleEvents();
     frame.close();
 }
@@ -185,19 +186,17 @@ TEST_F(LayoutDialogTest, SavedBoundsPortraitGrowthAndTheMultiInputPage)
     RecordingCommands commands;
     CMainFrame frame(commands);
     frame.show();
-    frame.View()->MainControlPanel()->OnAllOn();
+    ASSERT_TRUE(quilvane::test::UserClick(frame.View()->MainControlPanel()->GetDlgItem(CMainControlPanel::kAllOnId)));
     CLayoutDialog* dialog = Open(frame);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->geometry(), QRect(30, 40, 600, 400));
     // Type 21 has the mode row; Apply of the multi-input page reaches the displays that answer.
     EXPECT_TRUE(dialog->GetDlgItem(CLayoutDialog::kModeId)->isVisible());
     auto* portrait = dialog->LayoutPanel()->GetDlgItemAs<QComboBox>(CLayoutPanel::kOrientationComboId);
-    portrait->setCurrentIndex(1);
-    dialog->LayoutPanel()->OnOrientationChanged();
+    ASSERT_TRUE(quilvane::test::UserChoose(portrait, 1));
     EXPECT_EQ(dialog->size(), QSize(600, 432));
 
-    dialog->ModeCombo()->setCurrentIndex(1);
-    dialog->ShowPageForMode();
+    ASSERT_TRUE(quilvane::test::UserChoose(dialog->ModeCombo(), 1));
     EXPECT_TRUE(dialog->MultiInputPage()->isVisible());
     EXPECT_FALSE(dialog->GetDlgItem(CLayoutDialog::kInitializeId)->isVisible());
     m_wall->Display(1).SetTextHandler("MDC", [](SimDisplayState&, const SimTextRequest&) {
@@ -206,13 +205,12 @@ TEST_F(LayoutDialogTest, SavedBoundsPortraitGrowthAndTheMultiInputPage)
         return refused;
     });
     auto* mode = dialog->MultiInputPage()->GetDlgItemAs<QComboBox>(CMultiInputPanel::kModeId);
-    mode->setCurrentIndex(1);
-    dialog->MultiInputPage()->OnModeChanged();
-    dialog->GetDlgItemAs<QPushButton>(CLayoutDialog::kApplyId)->click();
+    ASSERT_TRUE(quilvane::test::UserChoose(mode, 1));
+    ASSERT_TRUE(quilvane::test::UserClick(dialog->GetDlgItemAs<QPushButton>(CLayoutDialog::kApplyId)));
     EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Error.FailMultiInputSetup"});
     EXPECT_FALSE(FramesWith(m_wall->Display(0), "MDC").empty());
     EXPECT_FALSE(FramesWith(m_wall->Display(2), "MDC").empty());
-    dialog->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(dialog->GetDlgItemAs<QPushButton>(IDCANCEL)));
     SettleEvents();
     frame.close();
 }
@@ -227,7 +225,7 @@ TEST_F(LayoutDialogTest, TypeTwentyFiveHasNoModeRow)
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->GetDlgItem(CLayoutDialog::kModeId)->isVisible());
     EXPECT_EQ(dialog->MultiInputPage(), nullptr);
-    dialog->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(dialog->GetDlgItemAs<QPushButton>(IDCANCEL)));
     SettleEvents();
     frame.close();
 }
@@ -243,11 +241,11 @@ TEST_F(LayoutDialogTest, InitializeReportsARefusalClosesAndReopensOnTheNewRecord
     RecordingCommands commands;
     CMainFrame frame(commands);
     frame.show();
-    frame.View()->MainControlPanel()->OnAllOn();
+    ASSERT_TRUE(quilvane::test::UserClick(frame.View()->MainControlPanel()->GetDlgItem(CMainControlPanel::kAllOnId)));
     CLayoutDialog* dialog = Open(frame);
     ASSERT_NE(dialog, nullptr);
     const QPointer<CLayoutDialog> first(dialog);
-    dialog->GetDlgItemAs<QPushButton>(CLayoutDialog::kInitializeId)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(dialog->GetDlgItemAs<QPushButton>(CLayoutDialog::kInitializeId)));
     EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Layout.Question_InitTilingInfo", "Error.FailLayoutSetup"}));
     for (size_t i = 0; i < 2; ++i) {
         std::string joined;
@@ -268,7 +266,7 @@ TEST_F(LayoutDialogTest, InitializeReportsARefusalClosesAndReopensOnTheNewRecord
     EXPECT_EQ(Positions(reopened), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(reopened->LayoutPanel()->HCount(), 3);
     reopened->SetMessageBox(m_boxes.Box());
-    reopened->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(reopened->GetDlgItemAs<QPushButton>(IDCANCEL)));
     SettleEvents();
     frame.close();
 }

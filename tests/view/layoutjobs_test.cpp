@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -94,15 +95,21 @@ TEST(LayoutJobs, SingleDisplayAndUsbInputLimits)
         EXPECT_EQ(wall.control.sent[0].second.vDisplays, 2);
         EXPECT_EQ(wall.control.sent[0].second.enable, 0);
     }
-    {
+    // A display fed over USB gets each count capped at 2 on its own; the other keeps the wall's.
+    const struct {
+        int h, v, usbH, usbV;
+    } walls[] = {{3, 3, 2, 2}, {3, 1, 2, 1}, {1, 3, 1, 2}, {2, 4, 2, 2}};
+    for (const auto& c : walls) {
+        SCOPED_TRACE(std::to_string(c.h) + "x" + std::to_string(c.v));
         Wall wall(4, 2);
         wall.devices[1]->SelectInput(306);
-        CLayoutJobs jobs = wall.Jobs(3, 3);
+        CLayoutJobs jobs = wall.Jobs(c.h, c.v);
         EXPECT_EQ(jobs.ApplyLayoutJob(true, true, false), 0);
         ASSERT_EQ(wall.control.sent.size(), 2u);
-        EXPECT_EQ(wall.control.sent[0].second.hDisplays, 3);
-        EXPECT_EQ(wall.control.sent[1].second.hDisplays, 2);
-        EXPECT_EQ(wall.control.sent[1].second.vDisplays, 2);
+        EXPECT_EQ(wall.control.sent[0].second.hDisplays, c.h);
+        EXPECT_EQ(wall.control.sent[0].second.vDisplays, c.v);
+        EXPECT_EQ(wall.control.sent[1].second.hDisplays, c.usbH);
+        EXPECT_EQ(wall.control.sent[1].second.vDisplays, c.usbV);
     }
 }
 

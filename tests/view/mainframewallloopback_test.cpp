@@ -199,9 +199,10 @@ TEST_F(WallLoopbackTest, AllNewResetsEveryDisplayInOrderAndReportsARefusedReset)
     m_boxes.answers = {7};
     wall->OnAllNew();
     EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Question.ResetFactoryState"});
-    // (The window's own reads may still reach the display; no reset step does.)
-    for (const char* step : {"VWB:CAL1", "$SP:RST", "VWB:CAL0"})
-        EXPECT_EQ(CountReceived(m_wall->Display(0), step), 0) << step;
+    // The window's own work after the last command (its reads with their calibration bracket
+    // VWB:CAL1 .. VWB:CAL0, its input) may still reach the display; the factory reset is the
+    // reset's alone.
+    EXPECT_EQ(CountReceived(m_wall->Display(0), "$SP:RST"), 0);
     frame.close();
 }
 

@@ -2,11 +2,15 @@
 // What the loopback tests of the two other-settings pages share beyond the settings-page
 // fixture: the other-settings tab of Page and the Normal backup transfer both pages make.
 
+#include "tests/view/common/userinput.h"
 #include "tests/view/settingspageloopbacksupport.h"
+#include "view/common/editex.h"
+#include "view/common/spinbuttonctrl.h"
 #include "view/maincontrolpanel.h"
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <optional>
 #include <utility>
@@ -16,6 +20,26 @@ class OtherPageLoopbackTest : public SettingsPageLoopbackTest {
 protected:
     // The main window up, the first display selected, the other-settings tab shown.
     Page& OpenOtherPage(CMainFrame& frame) { return OpenPage<Page>(frame); }
+
+    // Each of the position group's six edits has its spin buttons beside it, and a user's click
+    // on the upper one steps the value up.
+    void ExpectPositionSpinButtons(Page& page)
+    {
+        const int edits[] = {1179, 1222, 1173, 1152, 1227, 1338};
+        const int spins[] = {1180, 1226, 1151, 1154, 1178, 1172};
+        for (size_t i = 0; i < std::size(edits); ++i) {
+            auto* spin = page.template ControlAs<CSpinButtonCtrl>(spins[i]);
+            ASSERT_NE(spin, nullptr) << "spin " << spins[i];
+            EXPECT_EQ(spin->Buddy(), page.template ControlAs<CEditEx>(edits[i])) << "spin " << spins[i];
+        }
+        auto* edit = page.template ControlAs<CEditEx>(1179);
+        const QList<QToolButton*> arrows = page.template ControlAs<CSpinButtonCtrl>(1180)->template findChildren<QToolButton*>();
+        ASSERT_EQ(arrows.size(), 2);
+        QToolButton* up = arrows[0]->y() < arrows[1]->y() ? arrows[0] : arrows[1];
+        const int before = edit->text().toInt();
+        ASSERT_TRUE(quilvane::test::UserClick(up));
+        EXPECT_EQ(edit->text().toInt(), before + 1);
+    }
 
     // The first display's backup-input values as the page is to find them, then a refresh.
     void ShowBackupInput(Page& page, int mode, int primary, int secondary, int autoSwitchBack, int changingMode)

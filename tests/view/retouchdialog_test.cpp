@@ -5,6 +5,7 @@
 
 #include "model/autoadjustment.h"
 #include "model/displayretoucher.h"
+#include "tests/view/common/userinput.h"
 #include "tests/model/autoadjust/adjustwall.h"
 #include "view/autoadjustretouchpanel.h"
 #include "view/common/appmessage.h"
@@ -80,14 +81,14 @@ TEST(RetouchDialog, ChecksDisplaysKeepsTheCurrentOneAndFinishKeepsTheCorrections
         Pump();
         EXPECT_EQ(page.Layout().SelectedDisplay(), wall.devices[1]);
         EXPECT_EQ(GetDisplayDeviceManager().GetCurrentDevice(), wall.devices[0]);
-        page.GetDlgItemAs<QPushButton>(1362)->click();
+        EXPECT_TRUE(quilvane::test::UserClick(page.GetDlgItemAs<QPushButton>(1362)));
         EXPECT_TRUE(Holds(wall.Take(1), "VWB:RGN294"));
 
         QCoreApplication::processEvents();
         const QString path = QDir(QCoreApplication::applicationDirPath() + "/..").absoluteFilePath("retouch-dialog-3x2.png");
         EXPECT_TRUE(dialog->grab().save(path));
 
-        dialog->GetDlgItemAs<QPushButton>(CRetouchDialog::kFinishId)->click();
+        EXPECT_TRUE(quilvane::test::UserClick(dialog->GetDlgItemAs<QPushButton>(CRetouchDialog::kFinishId)));
         EXPECT_EQ(asked, (std::vector<std::string>{"Retouch.FinishMessage"}));
         EXPECT_EQ(dialog->result(), IDOK);
         const Frames frames = wall.Take(1);

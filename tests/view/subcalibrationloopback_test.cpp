@@ -39,6 +39,7 @@
 #include "sim/simphotometricbridge.h"
 #include "sim/simphotometricdisplay.h"
 #include "tests/model/calibrationsimfixture.h"
+#include "tests/view/common/userinput.h"
 #include "tests/view/mainwindowtestsupport.h"
 #include "tests/view/onemonitor.h"
 #include "view/calibrationpagemodel.h"
@@ -109,6 +110,10 @@ protected:
         m_page = std::make_unique<CSubCalibrationPanel>(24, nullptr);
         m_page->messageBox = m_boxes.Box();
         m_page->InitDialog();
+        // The size the page has in the main window at 1024 x 768, shown so a user can press it.
+        m_page->resize(765, 618);
+        m_page->show();
+        QCoreApplication::processEvents();
         return *m_page;
     }
     CSimDisplay& Display() { return m_wall->Display(0); }
@@ -118,28 +123,30 @@ protected:
     void CalibrateEveryRowAndMeasureTargetsBack()
     {
         CSubCalibrationPanel& page = MakePage();
-        page.GetDlgItemAs<QLineEdit>(CSubCalibrationPanel::kLuminanceId)->setText("300");
+        ASSERT_TRUE(quilvane::test::UserType(page.GetDlgItem(CSubCalibrationPanel::kLuminanceId), "300"));
         std::vector<std::pair<double, double>> targets;
         for (int i = 0; i < 7; ++i) {
             auto* row = page.GetDlgItemAs<QCheckBox>(CSubCalibrationPanel::kFirstRowId + i);
             if (row->isHidden() || !row->isEnabled())
                 continue;
-            row->setChecked(true);
+            if (!row->isChecked()) {
+                ASSERT_TRUE(quilvane::test::UserClick(row));
+            }
             const int edit = CSubCalibrationPanel::kFirstRowEditId + 2 * i;
             targets.emplace_back(page.GetDlgItemAs<QLineEdit>(edit)->text().toDouble(),
                                  page.GetDlgItemAs<QLineEdit>(edit + 1)->text().toDouble());
         }
         ASSERT_GT(targets.size(), 2u);
-        page.OnCalibration();
+        ASSERT_TRUE(quilvane::test::UserClick(page.GetDlgItem(CSubCalibrationPanel::kCalibrationId)));
         ASSERT_FALSE(m_boxes.shown.empty());
         ASSERT_EQ(m_boxes.shown.back(), "Calibration.CompletedCalibration");
 
         for (size_t i = 0; i < targets.size(); ++i) {
-            page.GetDlgItemAs<QLineEdit>(CSubCalibrationPanel::kFirstRowEditId + 2 * int(i))->setText("0.3");
-            page.GetDlgItemAs<QLineEdit>(CSubCalibrationPanel::kFirstRowEditId + 2 * int(i) + 1)->setText("0.3");
+            ASSERT_TRUE(quilvane::test::UserType(page.GetDlgItem(CSubCalibrationPanel::kFirstRowEditId + 2 * int(i)), "0.3"));
+            ASSERT_TRUE(quilvane::test::UserType(page.GetDlgItem(CSubCalibrationPanel::kFirstRowEditId + 2 * int(i) + 1), "0.3"));
         }
         m_boxes.shown.clear();
-        page.OnMeasureTarget();
+        ASSERT_TRUE(quilvane::test::UserClick(page.GetDlgItem(CSubCalibrationPanel::kMeasureTargetId)));
         QCoreApplication::processEvents();
         ASSERT_FALSE(m_boxes.shown.empty());
         EXPECT_EQ(m_boxes.shown.back(), "Calibration.CompletedMeasurePleaseTakeOut");
@@ -375,6 +382,10 @@ protected:
         std::unique_ptr<CDisplayDevice> device = GetDisplayDeviceManager().CreateDevice(1);
         ASSERT_EQ(device->OpenSerial(SerialPortSettings{71, 500}), 0);
         device->SetDisplayId(1);
+        // HDMI in the standard picture mode, as the main panel reads it at selection: the
+        // calibration button of the first generation waits for both.
+        device->SelectInput(4);
+        device->SelectPictureMode(4);
         AppendCurrent(std::move(device));
         // The display shows what the colour window paints.
         beforeReading = [this] {

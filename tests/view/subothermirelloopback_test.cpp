@@ -35,6 +35,15 @@ TEST_F(SubOtherMirelLoopbackTest, TheNormalBackupTransferSendsNoChangingMode)
     frame.close();
 }
 
+TEST_F(SubOtherMirelLoopbackTest, ThePositionEditsHaveSpinButtonsAUserCanPress)
+{
+    StartWall(29, "127.0.96.61");
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    ExpectPositionSpinButtons(OpenOtherPage(frame));
+    frame.close();
+}
+
 TEST_F(SubOtherMirelLoopbackTest, AutoSetupRunsInTheWaitDialogAndGivesUpAtTheBound)
 {
     StartWall(29, "127.0.96.11");

@@ -64,19 +64,21 @@ TEST_F(SubOtherPellarLoopbackTest, AChangeReachesTheDisplayAtOnceOrWithTheManual
 
     // AutoTransfer off: the change is held; the manual transfer sends it and empties the copy.
     auto* autoTransfer = frame.View()->MainControlPanel()->GetDlgItemAs<QCheckBox>(CMainControlPanel::kAutoTransferId);
-    autoTransfer->click();
+    ASSERT_TRUE(quilvane::test::UserClick(autoTransfer));
     ASSERT_EQ(AutoTransfer.load(), 0);
     page.ClearEditData();
     commands.calls.clear();
     m_wall->Display(0).ClearReceived();
-    ChooseItem(page.ControlAs<QComboBox>(CSubOtherPellarPanel::kAutoSwitchBackId), 1);
+    auto* autoSwitchBack = page.ControlAs<QComboBox>(CSubOtherPellarPanel::kAutoSwitchBackId);
+    ASSERT_TRUE(quilvane::test::UserChoose(autoSwitchBack, autoSwitchBack->findData(QVariant::fromValue<qint64>(1))));
     EXPECT_EQ(Count(commands.calls, "QueueBatch"), 0);
     EXPECT_TRUE(page.HasEditData());
     for (int i = 0; i < 10; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     EXPECT_TRUE(FramesWith(m_wall->Display(0), "SBI").empty());
-    EXPECT_TRUE(TransferEditedSettings(commands, page));
+    ASSERT_TRUE(quilvane::test::UserClick(
+        frame.View()->MainControlPanel()->GetDlgItem(CMainControlPanel::kManualTransferId)));
     EXPECT_FALSE(page.HasEditData());
     ASSERT_TRUE(ProcessEventsUntil([&] { return !FramesWith(m_wall->Display(0), "SBI").empty(); }));
     EXPECT_EQ(Count(commands.calls, "QueueBatch"), 1);
@@ -91,6 +93,15 @@ TEST_F(SubOtherPellarLoopbackTest, TheBackupTransferSendsTheModeToEveryCheckedDi
     CSubOtherPellarPanel& page = OpenOtherPage(frame);
     ShowBackupInput(page, 1, 1, 2, 0, 0);
     ExpectNormalBackupTransfer(frame, page, 9, 1);
+    frame.close();
+}
+
+TEST_F(SubOtherPellarLoopbackTest, ThePositionEditsHaveSpinButtonsAUserCanPress)
+{
+    StartWall(4, "127.0.92.41");
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    ExpectPositionSpinButtons(OpenOtherPage(frame));
     frame.close();
 }
 

@@ -90,6 +90,23 @@ TEST_F(ArgyllI1Pro, CalibratesAndMeasuresTheD65White)
     EXPECT_TRUE(NoChildLeft());
 }
 
+// A result line that arrives in two reads, cut inside a number, is read whole.
+TEST_F(ArgyllI1Pro, AResultLineArrivingInTwoPiecesIsReadWhole)
+{
+    SimPhotometricDisplay display(SimPhotometricDisplay::Generation::Second, D65Panel());
+    SetReadings({display.Measure()});
+    SetFault("split-result");
+    CCalibrationI1ProControl meter(SensorTypeI1Pro2);
+    ASSERT_EQ(meter.Open(), 0);
+    ASSERT_EQ(meter.ZeroCalibrate(), 0);
+    SensorMeasurement m;
+    ASSERT_EQ(meter.Measure(&m), 0);
+    EXPECT_NEAR(m.Lv, 100.0f, 0.001f);
+    EXPECT_NEAR(m.x, 0.3127, 0.0001);
+    EXPECT_NEAR(m.y, 0.3290, 0.0001);
+    EXPECT_EQ(meter.Close(), 0);
+}
+
 TEST_F(ArgyllI1Pro, ListsOnlyI1ProPortsAndOpensTheFirst)
 {
     SetPorts({"/dev/ttyS0 (Spectrolino)", "usb:/bus2/dev7/ (Datacolor SpyderX)", "usb:/bus1/dev4/ (X-Rite i1 Pro 3)"});

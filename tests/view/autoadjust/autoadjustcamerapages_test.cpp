@@ -4,6 +4,7 @@
 // set-up worker.
 
 #include "model/autoadjustment.h"
+#include "tests/view/common/userinput.h"
 #include "tests/model/autoadjust/adjustwall.h"
 #include "tests/model/autoadjust/fakedovetal.h"
 #include "tests/view/autoadjusttestsupport.h"
@@ -156,7 +157,7 @@ TEST(AutoAdjustCameraSetup, ShutterListEndsAt1Over15AndManualSetupKeepsTheUsersS
     EXPECT_FALSE(combo->isEnabled());
     EXPECT_FALSE(host.wizard->GetDlgItem(CWizardDialog::kNextId)->isEnabled());
 
-    host.page->GetDlgItemAs<QCheckBox>(CAutoAdjustCameraSetup::kManualId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(host.page->GetDlgItemAs<QCheckBox>(CAutoAdjustCameraSetup::kManualId)));
     EXPECT_TRUE(combo->isEnabled());
     EXPECT_TRUE(host.wizard->GetDlgItem(CWizardDialog::kNextId)->isEnabled());
     fake.State().calls.clear();
@@ -169,7 +170,7 @@ TEST(AutoAdjustCameraSetup, ShutterListEndsAt1Over15AndManualSetupKeepsTheUsersS
     EXPECT_EQ(host.adjustment.GetAutoCameraSetup(), 0);
     EXPECT_TRUE(SaveScreenshot(*host.wizard, "autoadjust-camerasetup.png"));
 
-    host.page->GetDlgItemAs<QCheckBox>(CAutoAdjustCameraSetup::kManualId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(host.page->GetDlgItemAs<QCheckBox>(CAutoAdjustCameraSetup::kManualId)));
     EXPECT_FALSE(host.wizard->GetDlgItem(CWizardDialog::kNextId)->isEnabled());
     host.page->OnWizardNext(consent);
     EXPECT_EQ(host.adjustment.GetAutoCameraSetup(), 1);

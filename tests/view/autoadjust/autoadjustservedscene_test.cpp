@@ -5,6 +5,7 @@
 #include "model/adjustmentstore.h"
 #include "model/autoadjustment.h"
 #include "sim/simsceneserver.h"
+#include "tests/view/common/userinput.h"
 #include "tests/model/autoadjust/adjustwall.h"
 #include "tests/view/autoadjusttestsupport.h"
 #include "view/autoadjustcameraconnection.h"
@@ -30,7 +31,7 @@ void Next(CWizardDialog& wizard)
 {
     auto* next = wizard.GetDlgItemAs<QPushButton>(CWizardDialog::kNextId);
     ASSERT_TRUE(next->isEnabled()) << "page " << wizard.CurrentPage();
-    next->click();
+    EXPECT_TRUE(quilvane::test::UserClick(next));
     PumpEvents();
 }
 
@@ -88,10 +89,10 @@ TEST(AutoAdjustWizardServedScene, FindsAndAdjustsTheServedWall)
     Next(*wizard);
     Next(*wizard);
     ASSERT_EQ(wizard->CurrentPage(), 3);
-    connection->GetDlgItemAs<QPushButton>(CAutoAdjustCameraConnection::kConnectId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(connection->GetDlgItemAs<QPushButton>(CAutoAdjustCameraConnection::kConnectId)));
     Next(*wizard);
     ASSERT_EQ(wizard->CurrentPage(), 4);
-    setup->GetDlgItemAs<QPushButton>(CAutoAdjustCameraSetup::kAutoSetupId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(setup->GetDlgItemAs<QPushButton>(CAutoAdjustCameraSetup::kAutoSetupId)));
     ASSERT_TRUE(PumpUntil([&] { return !setup->IsWorkerRunning(); }, 120000));
     PumpEvents();
     Next(*wizard);

@@ -9,6 +9,7 @@
 #include "sim/camera/simcameracontrol.h"
 #include "sim/simwallscene.h"
 #include "tests/model/autoadjust/adjustwall.h"
+#include "tests/view/common/userinput.h"
 #include "tests/view/autoadjusttestsupport.h"
 #include "view/autoadjustcameraconnection.h"
 #include "view/autoadjustcamerasetup.h"
@@ -73,8 +74,7 @@ private:
 void ClickNext(CWizardDialog& wizard)
 {
     auto* next = wizard.GetDlgItemAs<QPushButton>(CWizardDialog::kNextId);
-    ASSERT_TRUE(next->isEnabled()) << "page " << wizard.CurrentPage();
-    next->click();
+    ASSERT_TRUE(quilvane::test::UserClick(next)) << "page " << wizard.CurrentPage();
     PumpEvents();
 }
 
@@ -145,7 +145,7 @@ TEST(AutoAdjustWizard, ClickThroughAllPagesAdjustsRetouchesAndRestoresATwoByTwoW
             }
             press->stop();
             EXPECT_TRUE(SaveScreenshot(end, id == IDOK ? "autoadjust-wizard-end2.png" : "autoadjust-wizard-end1.png"));
-            end.GetDlgItemAs<QPushButton>(id)->click();
+            ASSERT_TRUE(quilvane::test::UserClick(end.GetDlgItemAs<QPushButton>(id)));
         });
         press->start(20);
         return end.DoModal();
@@ -158,7 +158,7 @@ TEST(AutoAdjustWizard, ClickThroughAllPagesAdjustsRetouchesAndRestoresATwoByTwoW
 
     // Page 1: every display.
     ASSERT_EQ(wizard->CurrentPage(), 0);
-    selection->OnAddAll();
+    ASSERT_TRUE(quilvane::test::UserClick(selection->GetDlgItem(CAutoAdjustDisplaySelectionPanel::kAddAllId)));
     Shoot(*wizard);
     ClickNext(*wizard);
     // Page 2: the wall's own 2 x 2 layout, the automatic target.
@@ -171,19 +171,19 @@ TEST(AutoAdjustWizard, ClickThroughAllPagesAdjustsRetouchesAndRestoresATwoByTwoW
     EXPECT_TRUE(boxes.asked.empty());
     // Page 3: HDMI too.
     ASSERT_EQ(wizard->CurrentPage(), 2);
-    wizard->Page(2)->GetDlgItemAs<QCheckBox>(1353)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(wizard->Page(2)->GetDlgItemAs<QCheckBox>(1353)));
     Shoot(*wizard);
     ClickNext(*wizard);
     // Page 4: the camera.
     ASSERT_EQ(wizard->CurrentPage(), 3);
-    connection->GetDlgItemAs<QPushButton>(CAutoAdjustCameraConnection::kConnectId)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(connection->GetDlgItemAs<QPushButton>(CAutoAdjustCameraConnection::kConnectId)));
     EXPECT_EQ(connection->StatusText(), UiTextByKey("AutoAdjust.CameraConnection.LogD5500OK"));
     Shoot(*wizard);
     ClickNext(*wizard);
     // Page 5: Auto Setup, which ends with a test shot in the page's own folder.
     ASSERT_EQ(wizard->CurrentPage(), 4);
     EXPECT_FALSE(wizard->GetDlgItem(CWizardDialog::kNextId)->isEnabled());
-    setup->GetDlgItemAs<QPushButton>(CAutoAdjustCameraSetup::kAutoSetupId)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(setup->GetDlgItemAs<QPushButton>(CAutoAdjustCameraSetup::kAutoSetupId)));
     ASSERT_TRUE(PumpUntil([&] { return !setup->IsWorkerRunning(); }, 120000));
     PumpEvents();
     EXPECT_TRUE(wizard->GetDlgItem(CWizardDialog::kNextId)->isEnabled());
@@ -213,10 +213,10 @@ TEST(AutoAdjustWizard, ClickThroughAllPagesAdjustsRetouchesAndRestoresATwoByTwoW
     PostAppMessage(&retouch->Layout(), WM_LAYOUT_SELECT_DISPLAY, 0, 0);
     PumpEvents();
     ASSERT_NE(retouch->Layout().SelectedDisplay(), nullptr);
-    retouch->GetDlgItemAs<QPushButton>(1362)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(retouch->GetDlgItemAs<QPushButton>(1362)));
     Shoot(*wizard);
     wall.TakeAll();
-    wizard->GetDlgItemAs<QPushButton>(CWizardDialog::kNextId)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(wizard->GetDlgItemAs<QPushButton>(CWizardDialog::kNextId)));
     ASSERT_TRUE(PumpUntil([&] { return !wizard->isVisible(); }));
     EXPECT_EQ(endDialogs, 2);
     EXPECT_EQ(AdjustmentDataStore().size(), 4U);

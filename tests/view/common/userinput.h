@@ -8,14 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QString>
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -61,9 +64,13 @@ inline ::testing::AssertionResult Reachable(const QWidget* w) {
     return ::testing::AssertionFailure() << "a user cannot reach it: " << why;
 }
 
-// A left click at the widget's centre (a button, check box, radio button, tab, ...).
+// A left click at the widget's centre (a button, tab, ...); on a check box or radio button at
+// its indicator, as only the indicator and the text take a click and a box may be wider than both.
 inline ::testing::AssertionResult UserClick(QWidget* w, QPoint point = QPoint(-1, -1)) {
-    if (w != nullptr && point == QPoint(-1, -1)) point = w->rect().center();
+    if (w != nullptr && point == QPoint(-1, -1)) {
+        const bool indicator = qobject_cast<QCheckBox*>(w) != nullptr || qobject_cast<QRadioButton*>(w) != nullptr;
+        point = indicator ? QPoint(std::min(7, w->width() / 2), w->height() / 2) : w->rect().center();
+    }
     const std::string why = UnreachableReason(w, point);
     if (!why.empty()) return ::testing::AssertionFailure() << "cannot click: " << why;
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, point);

@@ -1,0 +1,620 @@
+// Every window and page the program shows, opened as the program opens it (same owner, same
+// size; the settings pages inside the main window at 1024 x 768, which is also its least size,
+// the wizard's pages inside the wizard, the layout dialog at its default and least size) against
+// simulated displays on loopback (block 127.0.155.x), and looked over as a user sees it: each
+// visible control lies wholly inside its parent and its window, no two visible siblings overlap
+// (a group box or frame and what lies on it aside), a click at its centre reaches it, no combo,
+// edit or spin box is smaller than its minimum size hint, and a label's, button's or check box's
+// text fits (the style's margins counted, not its wish for wider buttons). A fault names the
+// window, the control's object name and the rule. A screenshot of each window is saved.
+
+#include "model/autoadjustment.h"
+#include "tests/view/autoadjusttestsupport.h"
+#include "tests/view/common/userinput.h"
+#include "tests/view/layouttestsupport.h"
+#include "tests/view/simwallwindowtest.h"
+#include "view/adjustresultdialog.h"
+#include "view/autoadjustcommand.h"
+#include "view/autoadjustdisplayselectionpanel.h"
+#include "view/autoadjustend.h"
+#include "view/autoadjustlayoutpanel.h"
+#include "view/autoadjustmsgbox.h"
+#include "view/autoadjustprogress.h"
+#include "view/autoadjustretouchpanel.h"
+#include "view/childview.h"
+#include "view/common/aboutdlg.h"
+#include "view/common/finishdialog.h"
+#include "view/common/messagebox.h"
+#include "view/common/renamedialog.h"
+#include "view/common/progressdialog.h"
+#include "view/common/tabctrlex.h"
+#include "view/common/waitdialog.h"
+#include "view/connectsettingdialog.h"
+#include "view/copyotherwbdialog.h"
+#include "view/displayidautosetupdialog.h"
+#include "view/lansetupbyrs232cdialog.h"
+#include "view/needpassworddialog.h"
+#include "view/passworddialog.h"
+#include "view/layoutdialog.h"
+#include "view/layoutpanel.h"
+#include "view/maincontrolpanel.h"
+#include "view/mainframe.h"
+#include "view/retouchdialog.h"
+#include "view/settingspagebase.h"
+#include "view/subcontrolpanelbase.h"
+#include "view/subpanelbase.h"
+#include "view/wizarddialog.h"
+
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string NameOf(const QWidget* w)
+{
+    if (!w->objectName().isEmpty()) {
+        return w->objectName().toStdString();
+    }
+    std::string name = w->metaObject()->className();
+    if (const QWidget* parent = w->parentWidget(); parent != nullptr && !parent->objectName().isEmpty()) {
+        name += " in " + parent->objectName().toStdString();
+    }
+    return name;
+}
+
+std::string SizeText(QSize size)
+{
+    return std::to_string(size.width()) + "x" + std::to_string(size.height());
+}
+
+std::string RectText(const QRect& r)
+{
+    return "(" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + SizeText(r.size()) + ")";
+}
+
+// A control a user reads or presses as a whole; what lies inside it is the toolkit's own.
+bool IsControl(const QWidget* w)
+{
+    return qobject_cast<const QAbstractButton*>(w) != nullptr || qobject_cast<const QLabel*>(w) != nullptr ||
+           qobject_cast<const QComboBox*>(w) != nullptr || qobject_cast<const QAbstractSpinBox*>(w) != nullptr ||
+           qobject_cast<const QLineEdit*>(w) != nullptr || qobject_cast<const QAbstractScrollArea*>(w) != nullptr ||
+           qobject_cast<const QTabBar*>(w) != nullptr || qobject_cast<const QAbstractSlider*>(w) != nullptr ||
+           qobject_cast<const QProgressBar*>(w) != nullptr || qobject_cast<const QMenuBar*>(w) != nullptr;
+}
+
+// A frame drawn around other controls: a group box, or a plain framed rectangle.
+bool IsFrame(const QWidget* w)
+{
+    if (qobject_cast<const QGroupBox*>(w) != nullptr) {
+        return true;
+    }
+    // A plain frame marks out an area for what is placed in it; a multi-input area pictures a
+    // window of the screen, the inputs chosen for it and for a window inside it lie on it.
+    const std::string kind = w->metaObject()->className();
+    return kind == "QFrame" || kind == "CMultiInputArea";
+}
+
+QString PlainText(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return text;
+}
+
+// The text rules, and the minimum size hint of the controls whose hint is what they need to show.
+void CheckControl(const QWidget* w, std::vector<std::string>& faults)
+{
+    const std::string name = NameOf(w);
+    const QFontMetrics fm(w->font());
+    if (const auto* label = qobject_cast<const QLabel*>(w)) {
+        if (label->text().isEmpty() || Qt::mightBeRichText(label->text())) {
+            return;
+        }
+        const QRect area = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+        if (label->wordWrap()) {
+            const int needed = label->heightForWidth(label->width());
+            if (needed > label->height()) {
+                faults.push_back(name + ": text does not fit: \"" + label->text().toStdString() + "\" needs " +
+                                 std::to_string(needed) + " px height, has " + std::to_string(label->height()));
+            }
+            return;
+        }
+        const QSize needed = fm.size(0, label->text());
+        if (needed.width() > area.width() || fm.height() > area.height()) {
+            faults.push_back(name + ": text does not fit: \"" + label->text().toStdString() + "\" needs " +
+                             SizeText(needed) + ", has " + SizeText(area.size()));
+        }
+        return;
+    }
+    if (const auto* button = qobject_cast<const QPushButton*>(w)) {
+        if (button->text().isEmpty()) {
+            return;
+        }
+        // The text and the style's own margins and frame; the style's wish for a wider button is not.
+        const QStyle* style = button->style();
+        const int margins = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                            2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+        const QSize text = fm.size(Qt::TextShowMnemonic, button->text());
+        const int iconWidth = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+        const QSize needed(text.width() + iconWidth + margins, fm.height() + 4);
+        if (needed.width() > button->width() || needed.height() > button->height()) {
+            faults.push_back(name + ": text does not fit: \"" + PlainText(button->text()).toStdString() + "\" needs " +
+                             SizeText(needed) + ", has " + SizeText(button->size()));
+        }
+        return;
+    }
+    if (qobject_cast<const QToolButton*>(w) != nullptr || qobject_cast<const QAbstractScrollArea*>(w) != nullptr ||
+        qobject_cast<const QTabBar*>(w) != nullptr || qobject_cast<const QMenuBar*>(w) != nullptr) {
+        return;
+    }
+    // Check boxes and radio buttons (their text and indicator, and a line of text high), combos
+    // (their widest item), edits, spin boxes.
+    QSize minimum = w->minimumSizeHint();
+    if (qobject_cast<const QAbstractButton*>(w) != nullptr) {
+        minimum.setHeight(std::max(fm.height(), w->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, w)));
+    }
+    if (minimum.isValid() && (w->width() < minimum.width() || w->height() < minimum.height())) {
+        std::string what = "smaller than its minimum size hint";
+        if (const auto* box = qobject_cast<const QAbstractButton*>(w)) {
+            what = "text does not fit: \"" + PlainText(box->text()).toStdString() + "\"";
+        } else if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
+            what = "smaller than its minimum size hint (shows \"" + combo->currentText().toStdString() + "\")";
+        }
+        faults.push_back(name + ": " + what + ": needs " + SizeText(minimum) + ", has " + SizeText(w->size()));
+    }
+}
+
+void CheckChildren(const QWidget* window, const QWidget* parent, std::vector<std::string>& faults)
+{
+    std::vector<const QWidget*> shown;
+    for (const QObject* object : parent->children()) {
+        const auto* w = qobject_cast<const QWidget*>(object);
+        if (w == nullptr || w->isWindow() || !w->isVisibleTo(window) || w->isHidden()) {
+            continue;
+        }
+        shown.push_back(w);
+        const std::string name = NameOf(w);
+        const QRect own = w->geometry();
+        if (own.width() <= 0 || own.height() <= 0) {
+            faults.push_back(name + ": has no size " + RectText(own));
+            continue;
+        }
+        if (!parent->rect().contains(own)) {
+            faults.push_back(name + ": not inside its parent " + NameOf(parent) + ": " + RectText(own) + " in " +
+                             SizeText(parent->size()));
+        } else if (!window->rect().contains(QRect(w->mapTo(window, QPoint(0, 0)), w->size()))) {
+            faults.push_back(name + ": not inside its window: " + RectText(QRect(w->mapTo(window, QPoint(0, 0)), w->size())) +
+                             " in " + SizeText(window->size()));
+        }
+        if (IsControl(w)) {
+            CheckControl(w, faults);
+            // What a click at its centre reaches: the control itself, not a sibling over it.
+            const QWidget* hit = window->childAt(w->mapTo(window, w->rect().center()));
+            if (hit != nullptr && hit != w && !w->isAncestorOf(hit)) {
+                faults.push_back(name + ": covered by " + NameOf(hit));
+            }
+        } else {
+            CheckChildren(window, w, faults);
+        }
+    }
+    for (size_t i = 0; i < shown.size(); ++i) {
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            const QRect a = shown[i]->geometry();
+            const QRect b = shown[j]->geometry();
+            if (!a.intersects(b)) {
+                continue;
+            }
+            if ((IsFrame(shown[i]) && a.contains(b)) || (IsFrame(shown[j]) && b.contains(a))) {
+                continue;
+            }
+            faults.push_back(NameOf(shown[i]) + ": overlaps its sibling " + NameOf(shown[j]) + ": " + RectText(a) +
+                             " and " + RectText(b));
+        }
+    }
+}
+
+class WindowLayoutTest;
+
+struct WindowCase {
+    const char* name;
+    int modelType;
+    std::function<void(WindowLayoutTest&)> open;
+};
+
+std::ostream& operator<<(std::ostream& out, const WindowCase& c)
+{
+    return out << c.name << " (model " << c.modelType << ")";
+}
+
+class WindowLayoutTest : public SimWallWindowTest, public ::testing::WithParamInterface<WindowCase> {
+public:
+    void SetUp() override
+    {
+        SimWallWindowTest::SetUp();
+        ResetLayoutDialogBounds();
+        m_model = std::make_unique<ScopedModelType>(GetParam().modelType);
+    }
+    void TearDown() override
+    {
+        SimWallWindowTest::TearDown();
+        ResetLayoutDialogBounds();
+        ReleaseDisplayCommands();
+        m_model.reset();
+    }
+
+    // Looks the window over as it is now and saves its picture; every fault fails the test.
+    void Check(QWidget& window, const std::string& what)
+    {
+        SettleEvents();
+        std::vector<std::string> faults;
+        CheckChildren(&window, &window, faults);
+        std::string file = "layout-" + std::string(GetParam().name) + "-" + std::to_string(GetParam().modelType) +
+                           "-" + what + ".png";
+        for (char& c : file) {
+            if (c == ' ' || c == '/' || c == ',') {
+                c = '_';
+            }
+        }
+        SaveScreenshot(window, QString::fromStdString(file));
+        for (const std::string& fault : faults) {
+            ADD_FAILURE() << GetParam().name << " model " << GetParam().modelType << ", " << what << " ("
+                          << SizeText(window.size()) << "): " << fault;
+        }
+        ++checked;
+    }
+
+    // A wall of count displays of the case's model type, each opened over loopback.
+    void Wall(size_t count = 2) { StartWall(GetParam().modelType, count, "127.0.155.1"); }
+
+    // The main window as the program opens it, once its first display has been read.
+    std::unique_ptr<CMainFrame> OpenMainWindow()
+    {
+        auto frame = std::make_unique<CMainFrame>(m_commands);
+        frame->show();
+        EXPECT_TRUE(ProcessEventsUntil([&] { return !m_wall->Display(0).Received().empty(); }));
+        EXPECT_TRUE(ProcessEventsUntil([&] { return GetDisplayCommands().IsCompletionIdle(); }));
+        SettleEvents();
+        return frame;
+    }
+
+    // Every settings page the wall's series shows, chosen by its tab as a user would.
+    void CheckEveryPage(CMainFrame& frame, const std::string& size)
+    {
+        CSubControlPanelBase* sub = frame.View()->SubControlPanel();
+        CTabCtrlEx* tabs = sub->Tabs();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabEnabled(i)) {
+                continue;
+            }
+            EXPECT_TRUE(quilvane::test::UserClick(tabs, tabs->tabRect(i).center())) << tabs->tabText(i).toStdString();
+            EXPECT_TRUE(ProcessEventsUntil([&] { return GetDisplayCommands().IsCompletionIdle(); }));
+            Check(frame, size + " " + tabs->tabText(i).toStdString());
+        }
+    }
+
+    // Opens the layout dialog with the main panel's Tiling button.
+    CLayoutDialog* OpenLayoutDialog(CMainFrame& frame)
+    {
+        CMainControlPanel* main = frame.View()->MainControlPanel();
+        main->GetDlgItemAs<QPushButton>(CMainControlPanel::kTilingId)->click();
+        CLayoutDialog* dialog = nullptr;
+        EXPECT_TRUE(ProcessEventsUntil([&] {
+            for (CLayoutDialog* candidate : main->findChildren<CLayoutDialog*>()) {
+                if (candidate->isVisible()) {
+                    dialog = candidate;
+                }
+            }
+            return dialog != nullptr && GetDisplayCommands().IsCompletionIdle();
+        }));
+        return dialog;
+    }
+
+    RecordingCommands m_commands;
+    int checked = 0;
+
+private:
+    std::unique_ptr<ScopedModelType> m_model;
+};
+
+// Closes the modal window that opens next once it has been looked over.
+void CheckWhenModal(WindowLayoutTest& test, const std::string& what)
+{
+    auto* timer = new QTimer();
+    QObject::connect(timer, &QTimer::timeout, [timer, &test, what] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        test.Check(*modal, what);
+        modal->close();
+    });
+    timer->start(10);
+}
+
+void MainWindow(WindowLayoutTest& t)
+{
+    t.Wall();
+    std::unique_ptr<CMainFrame> frame = t.OpenMainWindow();
+    t.CheckEveryPage(*frame, "1024x768");
+    // The window opens at 1024 x 768 and is never made smaller.
+    EXPECT_EQ(frame->size(), QSize(CMainFrame::kWidth, CMainFrame::kHeight));
+    frame->resize(1, 1);
+    EXPECT_EQ(frame->size(), QSize(CMainFrame::kWidth, CMainFrame::kHeight));
+}
+
+void ConnectDialog(WindowLayoutTest& t)
+{
+    ScopedAppValue service(ServiceMode, 1);
+    CConnectSettingDialog dialog(nullptr, 0);
+    dialog.show();
+    SettleEvents();
+    CTabCtrlEx* tabs = dialog.ConnectionTabs();
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->SelectTab(i);
+        t.Check(dialog, "tab " + tabs->tabText(i).toStdString());
+    }
+}
+
+// The connection dialog's Option menu: display-ID auto setup and LAN setup over RS-232C.
+void ConnectOptionDialogs(WindowLayoutTest& t)
+{
+    {
+        CDisplayIdAutoSetupDialog dialog(nullptr);
+        dialog.InitDialog();
+        dialog.show();
+        t.Check(dialog, "display-ID auto setup");
+    }
+    {
+        CLANSetupByRS232CDialog dialog(nullptr);
+        dialog.InitDialog();
+        dialog.show();
+        t.Check(dialog, "LAN setup by RS-232C");
+    }
+}
+
+void LayoutDialog(WindowLayoutTest& t)
+{
+    t.Wall(4);
+    std::unique_ptr<CMainFrame> frame = t.OpenMainWindow();
+    CLayoutDialog* dialog = t.OpenLayoutDialog(*frame);
+    ASSERT_NE(dialog, nullptr);
+    t.Check(*dialog, "default size");
+    dialog->resize(dialog->minimumSize());
+    t.Check(*dialog, "minimum size");
+    if (CMultiInputPanel* multi = dialog->MultiInputPage()) {
+        (void)multi;
+        dialog->resize(CLayoutDialog::kDefaultWidth, CLayoutDialog::kDefaultHeight);
+        QComboBox* mode = dialog->ModeCombo();
+        mode->setCurrentIndex(mode->count() - 1);
+        emit mode->activated(mode->count() - 1);
+        t.Check(*dialog, "multi-input");
+        dialog->resize(dialog->minimumSize());
+        t.Check(*dialog, "multi-input minimum size");
+    }
+    dialog->close();
+}
+
+void CopyWhiteBalanceDialog(WindowLayoutTest& t)
+{
+    t.Wall();
+    std::unique_ptr<CMainFrame> frame = t.OpenMainWindow();
+    CCopyOtherWBDialog dialog(frame.get());
+    dialog.show();
+    t.Check(dialog, "open");
+}
+
+void RetouchDialog(WindowLayoutTest& t)
+{
+    t.Wall(4);
+    std::unique_ptr<CMainFrame> frame = t.OpenMainWindow();
+    frame->View()->MainControlPanel()->OnAllOn();
+    SettleEvents();
+    CRetouchDialog dialog(frame->View()->SubControlPanel()->GetCurrentPage());
+    dialog.runWaitJob = RunJobDirectly;
+    dialog.messageBox = [](QWidget*, std::string_view, std::string_view, unsigned) { return IDOK; };
+    dialog.show();
+    SettleEvents();
+    t.Check(dialog, "open");
+}
+
+void Wizard(WindowLayoutTest& t)
+{
+    t.Wall(4);
+    std::unique_ptr<CMainFrame> frame = t.OpenMainWindow();
+    auto adjustment = std::make_unique<CAutoAdjustment>();
+    adjustment->SetSelectedDisplays(GetDisplayDeviceManager().GetDevices());
+    std::unique_ptr<CWizardDialog> wizard = CAutoAdjustCommand::BuildWizard(frame.get(), *adjustment);
+    ScriptedBox boxes;
+    auto* selection = static_cast<CAutoAdjustDisplaySelectionPanel*>(wizard->Page(0));
+    selection->messageBox = boxes.Seam();
+    auto* layout = static_cast<CAutoAdjustLayoutPanel*>(wizard->Page(1));
+    layout->messageBox = boxes.Seam();
+    layout->runWaitJob = RunJobDirectly;
+    auto* progress = static_cast<CAutoAdjustProgress*>(wizard->Page(6));
+    progress->messageBox = boxes.Seam();
+    auto* retouch = static_cast<CAutoAdjustRetouchPanel*>(wizard->Page(7));
+    retouch->messageBox = boxes.Seam();
+    retouch->runWaitJob = RunJobDirectly;
+    wizard->InitDialog();
+    wizard->show();
+    SettleEvents();
+    for (int i = 0; i < wizard->PageCount(); ++i) {
+        // The progress page would start a run; a finished run shows the same rows.
+        adjustment->SetDone(i == 6 ? 1 : 0);
+        wizard->OnJumpToPage(i);
+        SettleEvents();
+        CWizardPanel* page = wizard->Page(i);
+        if (!page->isVisible()) {
+            // A page that refuses to be entered without a run is still looked at as it stands.
+            for (int j = 0; j < wizard->PageCount(); ++j) {
+                wizard->Page(j)->setVisible(j == i);
+            }
+        }
+        t.Check(*wizard, "page " + std::to_string(i + 1));
+        if (i == 1) {
+            // The wall's counts and orientation stay at hand on the layout page.
+            for (int id : {CLayoutPanel::kHComboId, CLayoutPanel::kVComboId, CLayoutPanel::kOrientationComboId}) {
+                EXPECT_TRUE(quilvane::test::Reachable(layout->Layout().GetDlgItem(id))) << "layout page, control " << id;
+            }
+        }
+    }
+    wizard->hide();
+    wizard.reset();
+    adjustment.reset();
+}
+
+void EndAndResultDialogs(WindowLayoutTest& t)
+{
+    t.Wall(4);
+    std::unique_ptr<CMainFrame> frame = t.OpenMainWindow();
+    CAutoAdjustment adjustment;
+    adjustment.SetSelectedDisplays(GetDisplayDeviceManager().GetDevices());
+    {
+        CAutoAdjustEnd end(frame.get());
+        end.adjustment = &adjustment;
+        end.runWaitJob = RunJobDirectly;
+        end.messageBox = [](QWidget*, std::string_view, std::string_view, unsigned) { return IDOK; };
+        end.InitDialog();
+        end.show();
+        t.Check(end, "end dialog");
+    }
+    {
+        CAdjustResultDialog result(&adjustment, GetDisplayDeviceManager().GetDevices(), frame.get());
+        result.InitDialog();
+        result.show();
+        t.Check(result, "result dialog");
+    }
+}
+
+void CommonDialogs(WindowLayoutTest& t)
+{
+    {
+        CWaitDialog wait;
+        wait.cancellable = 1;
+        wait.message = QStringLiteral("Reading the settings of display 12");
+        wait.InitDialog();
+        wait.show();
+        t.Check(wait, "wait dialog");
+    }
+    {
+        CProgressDialog progress;
+        progress.InitDialog();
+        progress.show();
+        t.Check(progress, "progress dialog");
+    }
+    {
+        CAboutDlg about;
+        about.InitDialog();
+        about.show();
+        t.Check(about, "about");
+    }
+    {
+        int saveType = 1;
+        CFinishDialog finish(saveType);
+        finish.InitDialog();
+        finish.show();
+        t.Check(finish, "finish");
+    }
+    {
+        CRenameDialog rename;
+        rename.currentDisplayName = QStringLiteral("Lobby-3");
+        rename.InitDialog();
+        rename.show();
+        t.Check(rename, "rename");
+    }
+    {
+        CPasswordDialog password;
+        password.InitDialog();
+        password.show();
+        t.Check(password, "password");
+    }
+    {
+        CNeedPasswordDialog needPassword;
+        needPassword.InitDialog();
+        needPassword.show();
+        t.Check(needPassword, "need password");
+    }
+    for (unsigned type : {MB_OK, MB_OKCANCEL, MB_YESNO, MB_RETRYCANCEL}) {
+        CMessageBox box;
+        box.type = type | MB_ICONQUESTION;
+        box.caption = QStringLiteral("Quilvane");
+        box.text = QStringLiteral("Cancel the running adjustment?");
+        box.InitDialog();
+        box.show();
+        t.Check(box, "message box " + std::to_string(type));
+    }
+    for (int style : {CAutoAdjustMsgBox::kOk, CAutoAdjustMsgBox::kCancel, CAutoAdjustMsgBox::kFinish,
+                      CAutoAdjustMsgBox::kRetry}) {
+        CAutoAdjustMsgBox box;
+        CheckWhenModal(t, "adjustment message box " + std::to_string(style));
+        box.ShowMessage(QStringLiteral("Auto Adjust"), QStringLiteral("The camera did not answer. Try again?"), style);
+    }
+}
+
+const WindowCase kWindows[] = {
+    {"connect dialog", 4, ConnectDialog},
+    {"connect option dialogs", 4, ConnectOptionDialogs},
+    {"main window", 1, MainWindow},
+    {"main window", 4, MainWindow},
+    {"main window", 5, MainWindow},
+    {"main window", 10, MainWindow},
+    {"main window", 20, MainWindow},
+    {"main window", 24, MainWindow},
+    {"main window", 29, MainWindow},
+    {"main window", 33, MainWindow},
+    {"layout dialog", 4, LayoutDialog},
+    {"layout dialog", 10, LayoutDialog},
+    {"layout dialog", 20, LayoutDialog},
+    {"layout dialog", 24, LayoutDialog},
+    {"layout dialog", 1, LayoutDialog},
+    {"white-balance copy", 5, CopyWhiteBalanceDialog},
+    {"retouch dialog", 5, RetouchDialog},
+    {"wizard", 5, Wizard},
+    {"wizard", 1, Wizard},
+    {"end and result", 5, EndAndResultDialogs},
+    {"common dialogs", 5, CommonDialogs},
+};
+
+}  // namespace
+
+TEST_P(WindowLayoutTest, EveryControlLiesWhereAUserCanSeeAndReachIt)
+{
+    GetParam().open(*this);
+    EXPECT_GT(checked, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowLayoutTest, ::testing::ValuesIn(kWindows),
+                         [](const ::testing::TestParamInfo<WindowCase>& info) {
+                             std::string name = std::string(info.param.name) + " " + std::to_string(info.param.modelType);
+                             for (char& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) {
+                                     c = '_';
+                                 }
+                             }
+                             return name;
+                         });
