@@ -15,8 +15,8 @@
 #include "platform/programfolder.h"
 #include "view/common/dialogids.h"
 #include "view/common/messageboxbykey.h"
-#include "view/connectsettingdialog.h"
-#include "view/mainframe.h"
+#include "view/connection/connectsettingdialog.h"
+#include "view/mainwindow/mainframe.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,9 +1,14 @@
-# quilvane_library(<target> [DEPS <targets...>])
-# A static library of every .cpp in the calling folder (not below it). A folder that has no
-# sources yet becomes an interface library, so that the tree builds while it grows.
+# quilvane_library(<target> [SUBDIRS <folders...>] [DEPS <targets...>])
+# A static library of every .cpp in the calling folder (not below it) and in the SUBDIRS named.
+# A folder that has no sources yet becomes an interface library, so that the tree builds while
+# it grows.
 function(quilvane_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SUBDIRS;DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(dir ${ARG_SUBDIRS})
+    file(GLOB more CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c)
+    list(APPEND sources ${more})
+  endforeach()
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -15,12 +20,16 @@ function(quilvane_library target)
   endif()
 endfunction()
 
-# quilvane_test(<name> [DEPS <targets...>])
-# One GoogleTest binary of every .cpp in the calling tests folder; each test case is its own
-# CTest test so that ctest -j runs them in parallel.
+# quilvane_test(<name> [SUBDIRS <folders...>] [DEPS <targets...>])
+# One GoogleTest binary of every .cpp in the calling tests folder and in the SUBDIRS named; each
+# test case is its own CTest test so that ctest -j runs them in parallel.
 function(quilvane_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SUBDIRS;DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(dir ${ARG_SUBDIRS})
+    file(GLOB more CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND sources ${more})
+  endforeach()
   if(NOT sources)
     return()
   endif()

@@ -10,13 +10,13 @@
 #include "view/common/dialogids.h"
 #include "view/common/editex.h"
 #include "view/common/tabctrlex.h"
-#include "view/childview.h"
+#include "view/mainwindow/childview.h"
 #include "view/common/checklistboxex.h"
-#include "view/connectsettingdialog.h"
-#include "view/maincontrolpanel.h"
-#include "view/mainframe.h"
-#include "view/subcontrolpanelbase.h"
-#include "view/passworddialog.h"
+#include "view/connection/connectsettingdialog.h"
+#include "view/mainwindow/maincontrolpanel.h"
+#include "view/mainwindow/mainframe.h"
+#include "view/settings/subcontrolpanelbase.h"
+#include "view/connection/passworddialog.h"
 
 #include <QAbstractButton>
 #include <QAction>

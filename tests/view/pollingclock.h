@@ -3,7 +3,7 @@
 // the pages' long waits pass at once, while their short polls for a result take real time.
 
 #include "platform/clock.h"
-#include "view/subpictureadjustmentorvelpanel.h"
+#include "view/settings/subpictureadjustmentorvelpanel.h"
 
 #include <chrono>
 #include <cstdint>

@@ -3,13 +3,13 @@
 // its own address block so that tests run side by side.
 
 #include "model/command/displaycommandmanager.h"
-#include "tests/view/mainwindowtestsupport.h"
+#include "tests/view/mainwindow/mainwindowtestsupport.h"
 #include "tests/view/simwallsupport.h"
-#include "view/childview.h"
-#include "view/maincontrolpanel.h"
-#include "view/mainframe.h"
-#include "view/messageedit.h"
-#include "view/subcontrolpanelbase.h"
+#include "view/mainwindow/childview.h"
+#include "view/mainwindow/maincontrolpanel.h"
+#include "view/mainwindow/mainframe.h"
+#include "view/mainwindow/messageedit.h"
+#include "view/settings/subcontrolpanelbase.h"
 
 #include <QCoreApplication>
 

@@ -7,12 +7,12 @@
 #include "tests/view/common/userinput.h"
 #include "tests/model/autoadjust/adjustwall.h"
 #include "tests/model/autoadjust/fakedovetal.h"
-#include "tests/view/autoadjusttestsupport.h"
+#include "tests/view/autoadjust/autoadjusttestsupport.h"
 #include "tests/view/common/qtenvironment.h"
-#include "view/autoadjustcameraconnection.h"
-#include "view/autoadjustcamerasetup.h"
+#include "view/autoadjust/autoadjustcameraconnection.h"
+#include "view/autoadjust/autoadjustcamerasetup.h"
 #include "view/common/uitext.h"
-#include "view/wizarddialog.h"
+#include "view/autoadjust/wizarddialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

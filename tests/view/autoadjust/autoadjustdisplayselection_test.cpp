@@ -1,0 +1,235 @@
+// The display selection page: Next follows the list to adjust and the model's wall size, the
+// checks report the first failure in their order, and the white test pattern follows the chosen
+// connected displays and goes off when the page is left.
+
+#include "model/adjustmentstore.h"
+#include "model/autoadjustment.h"
+#include "tests/model/autoadjust/adjustwall.h"
+#include "tests/view/autoadjust/autoadjusttestsupport.h"
+#include "tests/view/common/userinput.h"
+#include "view/autoadjust/autoadjustcommand.h"
+#include "view/autoadjust/autoadjustlayoutpanel.h"
+#include "view/autoadjust/autoadjustdisplayselectionpanel.h"
+#include "view/common/uitext.h"
+#include "view/autoadjust/wizarddialog.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+struct SelectionHost {
+    explicit SelectionHost(CAutoAdjustment& adjustment)
+    {
+        page = new CAutoAdjustDisplaySelectionPanel(0, &adjustment, &wizard);
+        page->SetNextActive(false);
+        page->messageBox = box.Seam();
+        page->runResultDialog = [this](QWidget*, CAutoAdjustment*, const std::vector<CDisplayDevice*>& displays) {
+            resultFor = displays;
+        };
+        wizard.AddPage(page);
+        wizard.show();
+        PumpEvents();
+    }
+    void Select(QListWidget* list, std::initializer_list<int> rows)
+    {
+        list->clearSelection();
+        for (int row : rows) {
+            list->item(row)->setSelected(true);
+        }
+    }
+    bool NextEnabled() { return wizard.GetDlgItem(CWizardDialog::kNextId)->isEnabled(); }
+    CWizardDialog wizard;
+    CAutoAdjustDisplaySelectionPanel* page;
+    ScriptedBox box;
+    std::vector<CDisplayDevice*> resultFor;
+};
+
+// Displays in the device manager that are connected to nothing.
+struct OfflineWall {
+    OfflineWall(int modelType, int count) : model(modelType)
+    {
+        for (int i = 0; i < count; ++i) {
+            CDisplayDeviceManager& manager = GetDisplayDeviceManager();
+            CDisplayDevice* device = manager.AppendDevice(manager.CreateDevice(modelType));
+            device->SetDisplayId(i + 1);
+        }
+    }
+    ~OfflineWall() { GetDisplayDeviceManager().DeleteAllDevices(); }
+    ScopedModelType model;
+};
+
+}  // namespace
+
+TEST(AutoAdjustDisplaySelection, NextFollowsTheListAndTheWallSizeOfTheModel)
+{
+    {
+        OfflineWall wall(2, 26);
+        CAutoAdjustment adjustment;
+        SelectionHost host(adjustment);
+        EXPECT_FALSE(host.NextEnabled());
+        host.Select(host.page->Connected(), {0});
+        EXPECT_TRUE(host.page->GetDlgItem(CAutoAdjustDisplaySelectionPanel::kAddId)->isEnabled());
+        host.page->OnAdd();
+        EXPECT_FALSE(host.NextEnabled());
+        // Add stays disabled while every chosen display is already listed.
+        EXPECT_FALSE(host.page->GetDlgItem(CAutoAdjustDisplaySelectionPanel::kAddId)->isEnabled());
+        host.Select(host.page->Connected(), {1});
+        host.page->OnAdd();
+        EXPECT_TRUE(host.NextEnabled());
+        host.Select(host.page->Adjusted(), {1});
+        host.page->OnDelete();
+        EXPECT_FALSE(host.NextEnabled());
+        EXPECT_TRUE(SaveScreenshot(host.wizard, "autoadjust-selection.png"));
+
+        host.page->OnAddAll();
+        bool consent = true;
+        host.page->OnWizardNext(consent);
+        EXPECT_FALSE(consent);
+        ASSERT_EQ(host.box.asked.size(), 1U);
+        EXPECT_NE(host.box.asked[0].find("25"), std::string::npos) << host.box.asked[0];
+        EXPECT_TRUE(adjustment.GetSelectedDisplays().empty());
+    }
+    for (const auto& [count, accepted] : {std::pair{100, true}, std::pair{101, false}}) {
+        OfflineWall wall(5, count);
+        CAutoAdjustment adjustment;
+        SelectionHost host(adjustment);
+        host.page->OnAddAll();
+        bool consent = true;
+        host.page->OnWizardNext(consent);
+        EXPECT_EQ(consent, accepted) << count;
+        EXPECT_EQ(adjustment.GetSelectedDisplays().size(), accepted ? size_t(count) : 0U);
+    }
+}
+
+// The page as the Auto Adjust command builds it, in the wizard at its own size: both lists and
+// every button can be seen and reached, and a user's clicks choose displays and get past Next.
+TEST(AutoAdjustDisplaySelection, AUserChoosesDisplaysWithClicksAndGoesOnWithNext)
+{
+    using namespace quilvane::test;
+    OfflineWall wall(5, 4);
+    CAutoAdjustment adjustment;
+    std::unique_ptr<CWizardDialog> wizard = CAutoAdjustCommand::BuildWizard(nullptr, adjustment);
+    ScriptedBox box;
+    auto* page = static_cast<CAutoAdjustDisplaySelectionPanel*>(wizard->Page(0));
+    page->messageBox = box.Seam();
+    auto* layout = static_cast<CAutoAdjustLayoutPanel*>(wizard->Page(1));
+    layout->messageBox = box.Seam();
+    layout->runWaitJob = RunJobDirectly;
+    wizard->InitDialog();
+    wizard->show();
+    PumpEvents();
+    EXPECT_TRUE(SaveScreenshot(*wizard, "autoadjust-selection-wizard.png"));
+
+    const QRect pageRect = page->rect();
+    for (QWidget* list : {static_cast<QWidget*>(page->Connected()), static_cast<QWidget*>(page->Adjusted())}) {
+        EXPECT_TRUE(Reachable(list));
+        EXPECT_TRUE(pageRect.contains(list->geometry())) << list->objectName().toStdString();
+    }
+    // The connected list left of the buttons, the list to adjust right of them.
+    auto* addAll = page->GetDlgItemAs<QPushButton>(CAutoAdjustDisplaySelectionPanel::kAddAllId);
+    auto* add = page->GetDlgItemAs<QPushButton>(CAutoAdjustDisplaySelectionPanel::kAddId);
+    auto* del = page->GetDlgItemAs<QPushButton>(CAutoAdjustDisplaySelectionPanel::kDelId);
+    EXPECT_LT(page->Connected()->geometry().right(), addAll->geometry().left());
+    EXPECT_LT(addAll->geometry().right(), page->Adjusted()->geometry().left());
+    EXPECT_TRUE(Reachable(addAll));
+    auto* next = wizard->GetDlgItemAs<QPushButton>(CWizardDialog::kNextId);
+    EXPECT_FALSE(next->isEnabled());
+
+    ASSERT_TRUE(UserClickRow(page->Connected(), 0));
+    ASSERT_TRUE(UserClickRow(page->Connected(), 2));
+    ASSERT_TRUE(UserClick(add));
+    EXPECT_EQ(page->Adjusted()->count(), 2);
+    ASSERT_TRUE(UserClickRow(page->Adjusted(), 1));
+    ASSERT_TRUE(UserClick(del));
+    EXPECT_EQ(page->Adjusted()->count(), 1);
+    EXPECT_FALSE(next->isEnabled());
+    ASSERT_TRUE(UserClick(addAll));
+    EXPECT_EQ(page->Adjusted()->count(), 4);
+    ASSERT_TRUE(UserClick(next));
+    PumpEvents();
+    EXPECT_EQ(wizard->CurrentPage(), 1);
+    EXPECT_EQ(adjustment.GetSelectedDisplays().size(), 4U);
+    EXPECT_TRUE(box.asked.empty()) << box.asked.front();
+}
+
+TEST(AutoAdjustDisplaySelection, DicomIsReportedBeforeAMemoryViewerInput)
+{
+    OfflineWall wall(8, 3);
+    CAutoAdjustment adjustment;
+    SelectionHost host(adjustment);
+    host.page->OnAddAll();
+    const std::vector<CDisplayDevice*> devices = GetDisplayDeviceManager().GetDevices();
+    devices[0]->SelectInput(707);
+    devices[1]->SelectInput(700);
+    devices[1]->SelectPictureMode(305);
+    bool consent = true;
+    host.page->OnWizardNext(consent);
+    EXPECT_FALSE(consent);
+    EXPECT_EQ(host.box.asked, std::vector<std::string>{"AutoAdjust.DisplaySelection.ChangeDicom"});
+    // The list was handed over all the same.
+    EXPECT_EQ(adjustment.GetSelectedDisplays().size(), 3U);
+
+    devices[1]->SelectPictureMode(301);
+    consent = true;
+    host.page->OnWizardNext(consent);
+    EXPECT_FALSE(consent);
+    EXPECT_EQ(host.box.asked.back(), "AutoAdjust.DisplaySelection.ChangeMemoryViewer");
+}
+
+TEST(AutoAdjustDisplaySelection, TestPatternFollowsTheChosenDisplaysAndGoesOffOnLeaving)
+{
+    AdjustWall wall(5, 3, "127.0.102.20");
+    for (CDisplayDevice* device : wall.devices) {
+        device->SetInternalPatternFlag(1);
+        device->SetPatternType(1);
+    }
+    CAutoAdjustment adjustment;
+    SelectionHost host(adjustment);
+    for (CDisplayDevice* device : wall.devices) {
+        device->SetInternalPatternFlag(1);
+        device->SetPatternType(1);
+    }
+    wall.TakeAll();
+    const auto patternOf = [&](size_t i) { return wall.devices[i]->GetPatternType().value_or(-1); };
+
+    host.Select(host.page->Connected(), {0});
+    EXPECT_TRUE(quilvane::test::UserClick(host.page->GetDlgItemAs<QCheckBox>(CAutoAdjustDisplaySelectionPanel::kTestPatternId)));
+    EXPECT_EQ(patternOf(0), 2);
+    EXPECT_FALSE(wall.Take(0).empty());
+    host.page->Connected()->item(1)->setSelected(true);
+    EXPECT_EQ(patternOf(1), 2);
+    EXPECT_TRUE(wall.Take(0).empty());
+    host.page->Connected()->item(0)->setSelected(false);
+    EXPECT_EQ(patternOf(0), 1);
+    EXPECT_EQ(patternOf(1), 2);
+
+    host.page->OnAddAll();
+    bool consent = true;
+    host.page->OnWizardNext(consent);
+    EXPECT_TRUE(consent);
+    EXPECT_EQ(patternOf(1), 1);
+    EXPECT_FALSE(host.page->GetDlgItemAs<QCheckBox>(CAutoAdjustDisplaySelectionPanel::kTestPatternId)->isChecked());
+}
+
+TEST(AutoAdjustDisplaySelection, LatestResultWaitsForStoredResults)
+{
+    OfflineWall wall(5, 2);
+    AdjustmentResultStore().clear();
+    CAutoAdjustment adjustment;
+    SelectionHost host(adjustment);
+    QWidget* latest = host.page->GetDlgItem(CAutoAdjustDisplaySelectionPanel::kLatestResultId);
+    EXPECT_FALSE(latest->isEnabled());
+    CDisplayDevice* device = GetDisplayDeviceManager().GetDevices()[0];
+    StoreAdjustmentRecord(device, 400, AdjustmentRecord{}, AdjustmentResultStore());
+    bool consent = true;
+    host.page->OnWizardEnter(consent);
+    EXPECT_TRUE(latest->isEnabled());
+    host.page->OnAddAll();
+    EXPECT_TRUE(quilvane::test::UserClick(static_cast<QPushButton*>(latest)));
+    EXPECT_EQ(host.resultFor.size(), 2U);
+    AdjustmentResultStore().clear();
+}

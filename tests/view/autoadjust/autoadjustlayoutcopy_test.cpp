@@ -1,0 +1,195 @@
+// The layout and copy-setting pages: Next waits for enabled tiling records and asks before a
+// changed layout is left unapplied, the backlight start value and the target go to the
+// adjustment, a 3000K reference is refused on the first generation, and the copy page shows the
+// model's inputs and stores the chosen ones.
+
+#include "model/autoadjustment.h"
+#include "tests/model/autoadjust/adjustwall.h"
+#include "tests/view/common/userinput.h"
+#include "tests/view/autoadjust/autoadjusttestsupport.h"
+#include "view/autoadjust/autoadjustcopysettingpanel.h"
+#include "view/autoadjust/autoadjustlayoutpanel.h"
+#include "view/common/editex.h"
+#include "view/layout/layoutitem.h"
+#include "view/layout/layoutpanel.h"
+#include "view/autoadjust/wizarddialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+
+#include <algorithm>
+
+namespace {
+
+struct LayoutHost {
+    LayoutHost(AdjustWall& wall, CAutoAdjustment& adjustment)
+    {
+        adjustment.SetSelectedDisplays(wall.devices);
+        page = new CAutoAdjustLayoutPanel(0, &adjustment, &wizard);
+        page->SetNextActive(false);
+        page->runWaitJob = RunJobDirectly;
+        page->messageBox = box.Seam();
+        wizard.AddPage(page);
+        wizard.show();
+        PumpEvents();
+    }
+    bool NextEnabled() { return wizard.GetDlgItem(CWizardDialog::kNextId)->isEnabled(); }
+    CWizardDialog wizard;
+    CAutoAdjustLayoutPanel* page;
+    ScriptedBox box;
+};
+
+void DisableTiling(AdjustWall& wall)
+{
+    for (CDisplayDevice* device : wall.devices) {
+        tagTilingInfo tiling{};
+        device->SetTilingInfo(&tiling);
+    }
+}
+
+}  // namespace
+
+TEST(AutoAdjustLayoutPage, NextWaitsForTilingAndAChangedLayoutAsksBeforeNext)
+{
+    AdjustWall wall(5, 2, "127.0.102.30");
+    wall.StartTraceLog();
+    CAutoAdjustment adjustment;
+    LayoutHost host(wall, adjustment);
+    DisableTiling(wall);
+    bool consent = true;
+    host.page->OnWizardEnter(consent);
+    DisableTiling(wall);
+    host.page->OnTargetMode();
+    EXPECT_FALSE(host.NextEnabled());
+    host.page->OnApply();
+    EXPECT_TRUE(host.NextEnabled());
+    EXPECT_TRUE(SaveScreenshot(host.wizard, "autoadjust-layout.png"));
+
+    // A tile moved to another cell: Next asks, and No keeps the page.
+    CLayoutItem* item = host.page->Layout().Items().front();
+    item->SetPosition(item->Position() + 2);
+    host.box.answers = {IDNO};
+    consent = true;
+    host.page->OnWizardNext(consent);
+    EXPECT_FALSE(consent);
+    EXPECT_EQ(host.box.asked, std::vector<std::string>{"AutoAdjust.Layout.DirtyMessage"});
+
+    // Yes applies; the automatic backlight 55 is stored and logged for every display.
+    host.box.answers = {IDYES};
+    host.page->Luminance().setText(QStringLiteral("55"));
+    consent = true;
+    host.page->OnWizardNext(consent);
+    EXPECT_TRUE(consent);
+    EXPECT_EQ(adjustment.GetBacklightStartValue(), 55);
+    EXPECT_EQ(adjustment.GetTargetDisplay(), nullptr);
+    const std::string log = wall.TraceLog();
+    size_t lines = 0;
+    for (size_t at = log.find("Backlight will start at 55"); at != std::string::npos;
+         at = log.find("Backlight will start at 55", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 2U);
+
+    // Nothing changed: no question.
+    host.box.asked.clear();
+    consent = true;
+    host.page->OnWizardNext(consent);
+    EXPECT_TRUE(host.box.asked.empty());
+    EXPECT_TRUE(consent);
+
+    // Manual: 100 and the reference display of the combo.
+    EXPECT_TRUE(quilvane::test::UserClick(host.page->GetDlgItemAs<QRadioButton>(CAutoAdjustLayoutPanel::kManualId)));
+    host.page->TargetCombo()->setCurrentIndex(1);
+    consent = true;
+    host.page->OnWizardNext(consent);
+    EXPECT_EQ(adjustment.GetBacklightStartValue(), 100);
+    EXPECT_EQ(adjustment.GetTargetDisplay(), wall.devices[1]);
+
+    // Coming back keeps the reference display.
+    host.page->OnWizardEnter(consent);
+    EXPECT_EQ(host.page->TargetCombo()->currentIndex(), 1);
+}
+
+TEST(AutoAdjustLayoutPage, A3000KReferenceKeepsNextDisabledOnTheFirstGeneration)
+{
+    AdjustWall wall(2, 2, "127.0.102.36");
+    CAutoAdjustment adjustment;
+    LayoutHost host(wall, adjustment);
+    host.page->OnApply();
+    for (size_t i = 0; i < 2; ++i) {
+        wall.devices[i]->SelectInput(3);
+        wall.devices[i]->SelectPictureMode(1);
+        wall.devices[i]->SetColorTemperature(i == 0 ? 1 : 4);
+    }
+    ASSERT_EQ(wall.devices[0]->GetColorTemperature(), std::optional<int>(1));
+    EXPECT_TRUE(quilvane::test::UserClick(host.page->GetDlgItemAs<QRadioButton>(CAutoAdjustLayoutPanel::kManualId)));
+    EXPECT_EQ(host.box.asked, std::vector<std::string>{"AutoAdjust.Layout.WarningColorTemp"});
+    EXPECT_FALSE(host.page->TargetAcceptable());
+    EXPECT_FALSE(host.NextEnabled());
+    host.page->TargetCombo()->setCurrentIndex(1);
+    host.page->OnTargetChanged();
+    EXPECT_TRUE(host.NextEnabled());
+    EXPECT_TRUE(quilvane::test::UserClick(host.page->GetDlgItemAs<QRadioButton>(CAutoAdjustLayoutPanel::kAutoId)));
+    EXPECT_TRUE(host.NextEnabled());
+}
+
+TEST(AutoAdjustLayoutPage, TheLitDisplayFollowsTheTileAndIsForgottenWithItsDevice)
+{
+    AdjustWall wall(5, 2, "127.0.102.40");
+    for (CDisplayDevice* device : wall.devices) {
+        device->SetInternalPatternFlag(1);
+        device->SetPatternType(1);
+    }
+    ShowLayoutTestPattern(true, wall.devices[0]);
+    EXPECT_EQ(LitLayoutDisplay(), wall.devices[0]);
+    ShowLayoutTestPattern(true, wall.devices[1]);
+    EXPECT_EQ(wall.devices[0]->GetPatternType(), std::optional<int>(1));
+    EXPECT_EQ(wall.devices[1]->GetPatternType(), std::optional<int>(2));
+    EXPECT_EQ(LitLayoutDisplay(), wall.devices[1]);
+    GetDisplayDeviceManager().DeleteDevice(wall.devices[1]);
+    wall.devices.pop_back();
+    EXPECT_EQ(LitLayoutDisplay(), nullptr);
+}
+
+TEST(AutoAdjustCopyPage, BoxesOfTheModelAndTheInputsStored)
+{
+    {
+        AdjustWall wall(2, 1, "127.0.102.45");
+        CAutoAdjustment adjustment;
+        CWizardDialog wizard;
+        auto* page = new CAutoAdjustCopySettingPanel(0, &adjustment, &wizard);
+        wizard.AddPage(page);
+        wizard.show();
+        PumpEvents();
+        EXPECT_EQ(page->InputMap().size(), 5U);
+        QCheckBox* dvi = page->Box(CAutoAdjustCopySettingPanel::kDviId);
+        EXPECT_TRUE(dvi->isChecked());
+        EXPECT_TRUE(quilvane::test::UserClick(dvi));
+        EXPECT_TRUE(dvi->isChecked());
+        EXPECT_TRUE(wizard.GetDlgItem(CWizardDialog::kNextId)->isEnabled());
+        EXPECT_TRUE(SaveScreenshot(wizard, "autoadjust-copy.png"));
+    }
+    AdjustWall wall(5, 1, "127.0.102.46");
+    wall.StartTraceLog();
+    CAutoAdjustment adjustment;
+    adjustment.SetSelectedDisplays(wall.devices);
+    CWizardDialog wizard;
+    auto* page = new CAutoAdjustCopySettingPanel(0, &adjustment, &wizard);
+    wizard.AddPage(page);
+    wizard.show();
+    PumpEvents();
+    EXPECT_EQ(page->InputMap().size(), 8U);
+    int checked = 0;
+    for (int id : CAutoAdjustCopySettingPanel::kBoxIds) {
+        checked += page->Box(id)->isChecked() ? 1 : 0;
+    }
+    EXPECT_EQ(checked, 0);
+    EXPECT_TRUE(wizard.GetDlgItem(CWizardDialog::kNextId)->isEnabled());
+    EXPECT_TRUE(quilvane::test::UserClick(page->Box(1357)));
+    EXPECT_TRUE(quilvane::test::UserClick(page->Box(1353)));
+    bool consent = true;
+    page->OnWizardNext(consent);
+    EXPECT_EQ(adjustment.GetCopyToInputs(), (std::vector<int>{400, 406}));
+    EXPECT_NE(wall.TraceLog().find("Set Adjustment data copy setting "), std::string::npos);
+}

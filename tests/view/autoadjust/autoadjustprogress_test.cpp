@@ -1,0 +1,299 @@
+// The notice page, the progress page and the wizard's message box: the run's reports become the
+// right box and answer, Finish waits for the worker before the restore question, closing asks
+// only while the worker runs, and the PC's colour windows show the run's white.
+
+#include "model/adjustmentstore.h"
+#include "model/autoadjustment.h"
+#include "tests/model/autoadjust/adjustwall.h"
+#include "tests/view/common/userinput.h"
+#include "tests/view/autoadjust/autoadjusttestsupport.h"
+#include "view/autoadjust/autoadjustmsgbox.h"
+#include "view/autoadjust/autoadjustnotify.h"
+#include "view/autoadjust/autoadjustprogress.h"
+#include "view/mainwindow/colorpanelwindowhelper.h"
+#include "view/common/appmessage.h"
+#include "view/common/messagebox.h"
+#include "view/common/uitext.h"
+#include "view/autoadjust/wizarddialog.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+struct ProgressHost {
+    explicit ProgressHost(CAutoAdjustment& adjustment)
+    {
+        page = new CAutoAdjustProgress(2, &adjustment, &wizard);
+        page->runWaitJob = RunJobDirectly;
+        page->messageBox = box.Seam();
+        page->showRunMessage = [this](QWidget*, const QString& caption, const QString& text, int style) {
+            shown.push_back({caption, text, style});
+            const int answer = runAnswers.empty() ? CAutoAdjustMsgBox::kFinish : runAnswers.front();
+            if (!runAnswers.empty()) {
+                runAnswers.pop_front();
+            }
+            return answer;
+        };
+        wizard.AddPage(page);
+    }
+    struct Shown {
+        QString caption;
+        QString text;
+        int style;
+    };
+    CWizardDialog wizard;
+    CAutoAdjustProgress* page;
+    ScriptedBox box;
+    std::vector<Shown> shown;
+    std::deque<int> runAnswers;
+};
+
+// A display the run can work on: a tiling record with its position, and every answer slow.
+void MakeSlowTile(AdjustWall& wall)
+{
+    tagTilingInfo tiling{};
+    tiling.enable = 1;
+    tiling.position = 1;
+    wall.devices[0]->SetTilingInfo(&tiling);
+    SimFault slow;
+    slow.kind = SimFaultKind::Slow;
+    slow.delayMs = 40;
+    wall.Display(0).SetFault(slow);
+}
+
+// Asks the question on a thread of its own, as the run does, and returns the reply.
+int AskOnWorker(CAutoAdjustment& adjustment, int code)
+{
+    std::atomic<int> reply{-1};
+    std::thread asker([&] { reply = adjustment.AskUser(code); });
+    EXPECT_TRUE(PumpUntil([&] { return reply.load() != -1; }));
+    asker.join();
+    return reply.load();
+}
+
+}  // namespace
+
+TEST(AutoAdjustProgress, RunReportsBecomeTheirTextAndButtons)
+{
+    const struct {
+        int code;
+        const char* key;
+        int style;
+    } cases[] = {{-1121, "Error.CanvergeCalculation", 3}, {-116, "Error.CanvergeCalculation", 3},
+                 {-112, "Error.CanvergeCalculation", 3}, {-115, "Error.LuminanceTooHigh", 3},
+                 {-111, "Error.LuminanceTooHigh", 3},    {-114, "Error.LuminanceTooLow", 2},
+                 {-110, "Error.LuminanceTooLow", 2}};
+    for (const auto& c : cases) {
+        int style = -1;
+        EXPECT_EQ(CAutoAdjustProgress::FailureText(c.code, style), UiTextByKey(c.key)) << c.code;
+        EXPECT_EQ(style, c.style) << c.code;
+    }
+    int style = -1;
+    EXPECT_EQ(CAutoAdjustProgress::FailureText(-118, style), UiTextByKey("Error.FailAutoAdjustment") + ": -118");
+    EXPECT_EQ(style, CAutoAdjustMsgBox::kFinish);
+    EXPECT_FALSE(UiTextByKey("Error.FailAutoAdjustment").isEmpty());
+}
+
+TEST(AutoAdjustProgress, RetryRepliesOneFinishRepliesZeroAndAsksRestoreOnlyWithBeforeValues)
+{
+    ScopedModelType model(5);
+    BeforeAdjustmentStore().clear();
+    CAutoAdjustment adjustment;
+    adjustment.SetDone(1);
+    ProgressHost host(adjustment);
+    host.wizard.show();
+    PumpEvents();
+    adjustment.SetProgressWindow(host.page);
+
+    host.runAnswers = {CAutoAdjustMsgBox::kRetry};
+    EXPECT_EQ(AskOnWorker(adjustment, kAutoAdjustBacklightTooBright), 1);
+    ASSERT_EQ(host.shown.size(), 1U);
+    EXPECT_EQ(host.shown[0].caption, UiTextByKey("AutoAdjust.Title"));
+    EXPECT_EQ(host.shown[0].text, UiTextByKey("Error.LuminanceTooHigh"));
+    EXPECT_EQ(host.shown[0].style, CAutoAdjustMsgBox::kRetry);
+    EXPECT_TRUE(host.page->IsTimerRunning());
+    PumpEvents();
+    EXPECT_TRUE(host.wizard.isVisible());
+
+    // Finish without before-values: no restore question, the wizard closes.
+    host.runAnswers = {CAutoAdjustMsgBox::kFinish};
+    EXPECT_EQ(AskOnWorker(adjustment, kAutoAdjustBacklightTooBright), 0);
+    EXPECT_TRUE(host.box.asked.empty());
+    PumpEvents();
+    EXPECT_FALSE(host.wizard.isVisible());
+
+    // With before-values the restore question comes (No: nothing is put back).
+    host.wizard.show();
+    PumpEvents();
+    StoreAdjustmentRecord(reinterpret_cast<CDisplayDevice*>(&adjustment), 400, AdjustmentRecord{}, BeforeAdjustmentStore());
+    host.box.answers = {IDNO};
+    PostAppMessage(host.page, WM_AUTOADJUST_STATUS, 2, kAutoAdjustAreasNotFound);
+    PumpEvents();
+    ASSERT_EQ(host.shown.size(), 3U);
+    EXPECT_EQ(host.shown[2].text, UiTextByKey("Error.FailAutoAdjustment") + ": -118");
+    EXPECT_EQ(host.shown[2].style, CAutoAdjustMsgBox::kFinish);
+    EXPECT_EQ(host.box.asked, std::vector<std::string>{"AutoAdjust.RestoreBefore"});
+    EXPECT_FALSE(host.wizard.isVisible());
+    BeforeAdjustmentStore().clear();
+}
+
+TEST(AutoAdjustProgress, FinishWaitsForASlowWorkerBeforeTheRestoreQuestion)
+{
+    AdjustWall wall(5, 1, "127.0.102.1");
+    MakeSlowTile(wall);
+    CAutoAdjustment adjustment;
+    adjustment.SetSelectedDisplays(wall.devices);
+    adjustment.SetWorkFolder(wall.folder / "WorkTemp/");
+    ProgressHost host(adjustment);
+    host.wizard.show();
+    PumpEvents(1);
+    ASSERT_TRUE(adjustment.IsWorkerRunning());
+    // A report handled while the run still works on its displays: the page waits however long.
+    bool runningAtQuestion = true;
+    host.page->messageBox = [&](QWidget*, std::string_view, std::string_view, unsigned) {
+        runningAtQuestion = adjustment.IsWorkerRunning();
+        return IDNO;
+    };
+    StoreAdjustmentRecord(wall.devices[0], 400, AdjustmentRecord{}, BeforeAdjustmentStore());
+    adjustment.Cancel();
+    host.page->PostMessage(WM_AUTOADJUST_STATUS, 2, kAutoAdjustAreasNotFound);
+    PumpEvents(1);
+    EXPECT_FALSE(runningAtQuestion);
+    EXPECT_FALSE(adjustment.IsWorkerRunning());
+    BeforeAdjustmentStore().clear();
+}
+
+// A display that cannot be read: the message says which one and why, on a line of its own under
+// the code's text.
+TEST(AutoAdjustProgress, DisplayFailureNamesTheDisplayUnderTheMessage)
+{
+    AdjustWall wall(5, 1, "127.0.102.9");
+    tagTilingInfo tiling{};
+    tiling.enable = 1;
+    tiling.position = 1;
+    wall.devices[0]->SetTilingInfo(&tiling);
+    wall.RefuseCommand(0, "QPC", "BLT");
+    CAutoAdjustment adjustment;
+    adjustment.SetSelectedDisplays(wall.devices);
+    adjustment.SetWorkFolder(wall.folder / "WorkTemp/");
+    ProgressHost host(adjustment);
+    host.wizard.show();
+    ASSERT_TRUE(PumpUntil([&] { return !adjustment.IsWorkerRunning() && !host.shown.empty(); }));
+    const QStringList lines = host.shown.front().text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], UiTextByKey("Error.FailAutoAdjustment") + ": -126");
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("(127.0.102.9"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("backlight could not be read"))) << lines[1].toStdString();
+}
+
+TEST(AutoAdjustProgress, CloseAfterTheWorkerEndedAsksNothingAndTheCancelQuestionStopsARun)
+{
+    AdjustWall wall(5, 1, "127.0.102.5");
+    CAutoAdjustment adjustment;
+    adjustment.SetWorkFolder(wall.folder / "WorkTemp/");
+    ProgressHost host(adjustment);
+    host.wizard.show();
+    // Without displays the run ends at once with its report, and the report closes the wizard (a
+    // posted close, handled after the report).
+    ASSERT_TRUE(PumpUntil(
+        [&] { return !adjustment.IsWorkerRunning() && !host.shown.empty() && !host.wizard.isVisible(); }));
+
+    // A run that still works: closing asks; Cancel keeps it, OK stops it and says so.
+    MakeSlowTile(wall);
+    adjustment.SetSelectedDisplays(wall.devices);
+    host.wizard.show();
+    ASSERT_TRUE(adjustment.IsWorkerRunning());
+    for (int answer : {2, 1}) {
+        QTimer::singleShot(50, [&host, answer] {
+            if (CMessageBox* question = host.page->CancelQuestion()) {
+                EXPECT_EQ(question->text, UiTextByKey("AutoAdjust.Progress.Cancel"));
+                EXPECT_TRUE(quilvane::test::UserClick(question->Button(answer)));
+            }
+        });
+        bool consent = true;
+        host.page->OnWizardClose(consent);
+        EXPECT_EQ(consent, answer == 1) << answer << " running " << adjustment.IsWorkerRunning() << " shown "
+                                        << host.shown.size();
+    }
+    EXPECT_FALSE(adjustment.IsWorkerRunning());
+    EXPECT_EQ(host.box.asked, std::vector<std::string>{"AutoAdjust.Progress.CanceledProcess"});
+}
+
+TEST(AutoAdjustProgress, PcWhiteIsFullWhiteOnTheFirstGenerationAndGreyOnTheSecond)
+{
+    ScopedOneMonitor monitor;
+    for (const auto& [type, colour] : {std::pair{2, 0xFFFFFFU}, std::pair{5, 0xCCCCCCU}}) {
+        ScopedModelType model(type);
+        CAutoAdjustment adjustment;
+        adjustment.SetDone(1);
+        ProgressHost host(adjustment);
+        host.wizard.show();
+        host.page->PostMessage(WM_AUTOADJUST_PC_WHITE, 0, 0);
+        PumpEvents();
+        ASSERT_NE(host.page->ColorWindows(), nullptr);
+        ASSERT_FALSE(host.page->ColorWindows()->Windows().empty());
+        CColorPanelWindow& window = *host.page->ColorWindows()->Windows().front();
+        const QImage image = window.grab().toImage();
+        EXPECT_EQ(image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF, colour) << type;
+        host.page->PostMessage(WM_AUTOADJUST_PC_CLOSE, 0, 0);
+        PumpEvents();
+        EXPECT_EQ(host.page->ColorWindows(), nullptr);
+    }
+}
+
+TEST(AutoAdjustNotify, TargetTextsAndTheBlackLevelRow)
+{
+    ScopedModelType model(5);
+    CAutoAdjustment adjustment;
+    adjustment.SetTargetDefaults(nullptr);
+    CWizardDialog wizard;
+    auto* notify = new CAutoAdjustNotify(2, &adjustment, &wizard);
+    wizard.AddPage(notify);
+    wizard.show();
+    PumpEvents();
+    EXPECT_FALSE(notify->GetDlgItem(1377)->isVisibleTo(notify));
+    EXPECT_EQ(notify->GetDlgItemAs<QLabel>(1375)->text(), notify->GammaText(257));
+    EXPECT_EQ(notify->GetDlgItemAs<QLabel>(1376)->text(), CAutoAdjustNotify::ColorTemperatureText(264));
+    EXPECT_EQ(wizard.GetDlgItemAs<QPushButton>(CWizardDialog::kNextId)->text(), UiTextByKey("Word.Start"));
+    EXPECT_EQ(CAutoAdjustNotify::ColorTemperatureText(99), QString());
+    EXPECT_EQ(notify->GammaText(11), QStringLiteral("2"));
+    EXPECT_TRUE(SaveScreenshot(wizard, "autoadjust-notify.png"));
+
+    CDisplayDevice* target = reinterpret_cast<CDisplayDevice*>(&adjustment);
+    adjustment.SetTargetDisplay(target);
+    EXPECT_EQ(notify->GammaText(257), UiTextByKey("AutoAdjust.Notify.SettingOfTargetDisplay"));
+    adjustment.SetTargetDisplay(nullptr);
+}
+
+TEST(AutoAdjustMsgBox, StylesShowTheirButtonsAndReturnTheirValues)
+{
+    const struct {
+        int style;
+        int click;
+        bool left, right, middle;
+        int value;
+    } cases[] = {{0, 1417, false, false, true, 0},
+                 {1, 1416, true, true, false, 1},
+                 {2, 1417, false, false, true, 2},
+                 {3, 1415, true, true, false, 3}};
+    for (const auto& c : cases) {
+        CAutoAdjustMsgBox box;
+        QTimer::singleShot(0, [&box, &c] {
+            EXPECT_EQ(box.Button(1415)->isVisible(), c.left);
+            EXPECT_EQ(box.Button(1416)->isVisible(), c.right);
+            EXPECT_EQ(box.Button(1417)->isVisible(), c.middle);
+            if (c.style == 3) {
+                EXPECT_TRUE(SaveScreenshot(box, "autoadjust-msgbox.png"));
+            }
+            EXPECT_TRUE(quilvane::test::UserClick(box.Button(c.click)));
+        });
+        EXPECT_EQ(box.ShowMessage(QStringLiteral("Caption"), QStringLiteral("Text"), c.style), c.value) << c.style;
+        EXPECT_EQ(box.windowTitle(), QStringLiteral("Caption"));
+    }
+}

@@ -1,0 +1,285 @@
+// The LAN tab as the user drives it: its entries and enabling rules, and the search against
+// simulated displays and probe stand-ins on loopback.
+
+#include "app/stringtable.h"
+#include "tests/view/connection/lantabtestsupport.h"
+#include "view/common/editex.h"
+#include "view/common/waitdialog.h"
+#include "view/connection/connectmodeltable.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+QString Sorted(QStringList lines)
+{
+    lines.sort();
+    return lines.join(',');
+}
+
+bool AllSelected(const CConnectTabLanPanel& panel)
+{
+    const int count = panel.ResultList()->count();
+    return count > 0 && panel.ResultList()->selectedItems().size() == count;
+}
+
+// Presses the wait dialog's Cancel once it is the active modal window and ready() holds: the
+// search runs on worker threads, so a fixed delay would race them on a busy machine. Looks every
+// 10 ms for as long as it lives.
+class CancelWaitDialogWhen {
+public:
+    explicit CancelWaitDialogWhen(std::function<bool()> ready) : m_ready(std::move(ready))
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            auto* wait = qobject_cast<CWaitDialog*>(QApplication::activeModalWidget());
+            if (wait == nullptr || !m_ready()) {
+                return;
+            }
+            m_poll.stop();
+            cancelledAt.start();
+            wait->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+        });
+        m_poll.start(10);
+    }
+
+    QElapsedTimer cancelledAt;
+
+private:
+    std::function<bool()> m_ready;
+    QTimer m_poll;
+};
+
+}  // namespace
+
+TEST_F(LanTabTest, StartsFromTheAdapterNetworkAndKeepsOkAndAutoPowerOnToTheirRules)
+{
+    GetUserSettings().checkedEndIpAddress = 1;
+    GetUserSettings().portNum = 70000;  // shown clamped, kept as stored
+    LanDialogUnderTest t;
+    t.dialog.show();
+    EXPECT_EQ(t.lan->GetStartIpText(), "127.0.84.1");
+    EXPECT_EQ(t.Edit(CConnectTabLanPanel::kEndAddressId)->text(), "127.0.84.255");
+    EXPECT_EQ(t.lan->GetPortText(), "65535");
+    EXPECT_EQ(t.lan->KeptPort(), 70000);
+    EXPECT_EQ(t.Edit(CConnectTabLanPanel::kUserNameId)->maxLength(), 16);
+    EXPECT_EQ(t.Edit(CConnectTabLanPanel::kPasswordId)->echoMode(), QLineEdit::Password);
+
+    auto* autoPowerOn = t.lan->GetDlgItemAs<QCheckBox>(CConnectTabLanPanel::kAutoPowerOnId);
+    auto* endCheck = t.lan->GetDlgItemAs<QCheckBox>(CConnectTabLanPanel::kEndCheckId);
+    ASSERT_TRUE(endCheck->isChecked());
+    EXPECT_FALSE(t.Ok()->isEnabled());  // range mode, nothing listed
+    EXPECT_FALSE(autoPowerOn->isEnabled());  // no user name yet
+    QTest::keyClicks(t.Edit(CConnectTabLanPanel::kUserNameId), "admin");
+    EXPECT_TRUE(autoPowerOn->isEnabled());
+    t.Edit(CConnectTabLanPanel::kUserNameId)->clear();
+    EXPECT_FALSE(autoPowerOn->isEnabled());
+    QTest::keyClicks(t.Edit(CConnectTabLanPanel::kUserNameId), "admin");
+
+    endCheck->click();  // single address: OK at once, the range controls off
+    EXPECT_TRUE(t.Ok()->isEnabled());
+    EXPECT_FALSE(autoPowerOn->isEnabled());
+    EXPECT_FALSE(t.lan->GetDlgItemAs<QPushButton>(CConnectTabLanPanel::kUpdateId)->isEnabled());
+    EXPECT_FALSE(t.Edit(CConnectTabLanPanel::kEndAddressId)->isEnabled());
+    endCheck->click();
+    EXPECT_FALSE(t.Ok()->isEnabled());
+}
+
+TEST_F(LanTabTest, PortSurvivesATripThroughFirstGenerationTypesAndIsWhatTheySave)
+{
+    GetUserSettings().tarselModelType = 6;
+    LanDialogUnderTest t;
+    t.dialog.show();
+    CEditEx* port = t.lan->GetDlgItemAs<CEditEx>(CConnectTabLanPanel::kPortId);
+    port->setText("5000");
+
+    t.ChooseModel(0, 6);  // type 33
+    EXPECT_EQ(port->text(), "1024");
+    EXPECT_FALSE(port->isEnabled());
+    EXPECT_FALSE(t.Edit(CConnectTabLanPanel::kUserNameId)->isEnabled());
+    EXPECT_FALSE(t.Edit(CConnectTabLanPanel::kPasswordId)->isEnabled());
+    t.ChooseModel(0, 7);  // type 34
+    EXPECT_EQ(port->text(), "1024");
+    t.lan->SaveSettings(34);
+    EXPECT_EQ(GetUserSettings().portNum, 5000);
+
+    t.ChooseModel(1, 1);  // type 6
+    EXPECT_EQ(port->text(), "5000");
+    EXPECT_TRUE(port->isEnabled());
+    EXPECT_TRUE(t.Edit(CConnectTabLanPanel::kUserNameId)->isEnabled());
+    port->setText("6000");
+    t.lan->SaveSettings(6);
+    EXPECT_EQ(GetUserSettings().portNum, 6000);
+}
+
+TEST_F(LanTabTest, SearchListsWhatAnswersSelectedAndDropsHeldAddresses)
+{
+    GetUserSettings().tarselModelType = 6;
+    std::vector<std::unique_ptr<SimAddress>> sims;
+    for (const char* address : {"127.0.84.1", "127.0.84.2", "127.0.84.3", "127.0.84.4", "127.0.84.7"}) {
+        sims.push_back(std::make_unique<SimAddress>(address, std::vector{DisplayConfig(6)}));
+        ReportModel(sims.back()->Display(), "55PA");
+    }
+    LanDialogUnderTest t;
+    t.dialog.resize(560, 520);
+    t.dialog.show();
+    HoldDevice("127.0.84.3");
+    t.SetRange("127.0.84.1", "127.0.84.8");
+    t.SetLogin("admin", "");
+    t.Search();
+
+    EXPECT_EQ(Sorted(t.Listed()), "127.0.84.1,127.0.84.2,127.0.84.4,127.0.84.7");
+    EXPECT_TRUE(AllSelected(*t.lan));
+    EXPECT_TRUE(t.Ok()->isEnabled());
+    EXPECT_TRUE(t.panelBoxes.shown.empty());
+    EXPECT_TRUE(t.needPassword.empty());
+    for (const DisplaySearchResult& entry : t.lan->ResultEntries()) {
+        EXPECT_EQ(entry.state, kSearchDisplayFound);
+        EXPECT_EQ(entry.secondGeneration, 1);
+    }
+
+    // A screenshot of the tab with its results, for a look by eye.
+    const QString folder = QCoreApplication::applicationDirPath() + "/../screenshots";
+    QDir().mkpath(folder);
+    EXPECT_TRUE(t.dialog.grab().save(folder + "/lantab_results.png"));
+
+    t.lan->ResultList()->item(0)->setSelected(false);
+    EXPECT_TRUE(t.Ok()->isEnabled());
+    t.lan->ResultList()->clearSelection();
+    EXPECT_FALSE(t.Ok()->isEnabled());
+    t.lan->ResultList()->item(1)->setSelected(true);
+    EXPECT_TRUE(t.Ok()->isEnabled());
+
+    // A model change empties the list.
+    t.ChooseModel(1, 0);
+    EXPECT_EQ(t.lan->ResultList()->count(), 0);
+    EXPECT_FALSE(t.Ok()->isEnabled());
+}
+
+TEST_F(LanTabTest, NothingFoundTellsWhatToCheckButAPasswordNotSetDisplayGetsTheNoticeInstead)
+{
+    GetUserSettings().tarselModelType = 6;
+    SimAddress needsPassword("127.0.84.12", {DisplayConfig(6)});
+    needsPassword.Display().SetProbeAnswer(SimProbeAnswer::StatusB, '2');
+    LanDialogUnderTest t;
+    t.dialog.show();
+
+    t.SetRange("127.0.84.11", "127.0.84.13");
+    t.Search();
+    EXPECT_TRUE(t.Listed().isEmpty());
+    EXPECT_TRUE(t.panelBoxes.shown.empty());
+    ASSERT_EQ(t.needPassword.size(), 1u);
+    EXPECT_EQ(t.needPassword[0], QStringList({"127.0.84.12"}));
+
+    t.SetRange("127.0.84.14", "127.0.84.15");
+    t.Search();
+    EXPECT_EQ(t.needPassword.size(), 1u);
+    ASSERT_EQ(t.panelBoxes.shown.size(), 1u);
+    EXPECT_EQ(t.panelBoxes.shown[0].caption, "Word.ApplicationName");
+    std::string expected = TextByKey("Error.NotFound_Display");
+    for (const char* key : {"Error.Check_CurrentModel", "Error.Check_ConnectSetting", "Error.Check_ConnectCable",
+                            "Error.Check_PowerState", "Error.Check_ComunicationProtcol",
+                            "Error.Check_NetworkPassword"}) {
+        expected += "\n" + TextByKey(key);
+    }
+    EXPECT_EQ(t.panelBoxes.shown[0].text, expected);
+    EXPECT_FALSE(t.Ok()->isEnabled());
+}
+
+TEST_F(LanTabTest, CancelKeepsWhatWasFoundSelectedWithoutAMessage)
+{
+    GetUserSettings().tarselModelType = 6;
+    // The rest of the range takes a whole probe time-out per address.
+    ProbeResponders silent(HostAddress("127.0.84.32"), 7, false);
+    ASSERT_TRUE(silent.Ready());
+    SimAddress found("127.0.84.31", {DisplayConfig(6)}, silent.Port());
+    ReportModel(found.Display(), "55PA");
+    LanDialogUnderTest t;
+    t.lan->probePort = silent.Port();
+    t.dialog.show();
+    t.SetRange("127.0.84.31", "127.0.84.38");
+
+    // Cancelled once the answering display is listed, while the silent ones are still probed.
+    CancelWaitDialogWhen cancel([&t] { return !t.Listed().isEmpty(); });
+    t.Search();
+    ASSERT_TRUE(cancel.cancelledAt.isValid());
+    EXPECT_LT(cancel.cancelledAt.elapsed(), 1800);
+    EXPECT_TRUE(t.lan->WasSearchCancelled());
+    EXPECT_EQ(t.Listed(), QStringList({"127.0.84.31"}));
+    EXPECT_TRUE(AllSelected(*t.lan));
+    EXPECT_TRUE(t.Ok()->isEnabled());
+    EXPECT_TRUE(t.panelBoxes.shown.empty());
+}
+
+TEST_F(LanTabTest, ARangeOfThreeHundredAddressesIsProbedOnceEach)
+{
+    GetUserSettings().tarselModelType = 6;
+    const uint32_t first = HostAddress("127.0.85.0");
+    ProbeResponders responders(first, 300, true);
+    ASSERT_TRUE(responders.Ready());
+    LanDialogUnderTest t;
+    t.lan->probePort = responders.Port();
+    t.dialog.show();
+    t.SetRange("127.0.85.0", "127.0.86.43");
+    t.Search();
+
+    const std::map<std::string, int> counts = responders.Counts();
+    EXPECT_EQ(counts.size(), 300u);
+    EXPECT_TRUE(std::all_of(counts.begin(), counts.end(), [](const auto& entry) { return entry.second == 1; }));
+    EXPECT_TRUE(t.Listed().isEmpty());
+    EXPECT_EQ(t.panelBoxes.shown.size(), 1u);  // nothing found
+}
+
+TEST_F(LanTabTest, CancelStopsAllFourSearchThreadsWithinOneProbeTimeOut)
+{
+    GetUserSettings().tarselModelType = 6;
+    ProbeResponders silent(HostAddress("127.0.85.0"), 300, false);
+    ASSERT_TRUE(silent.Ready());
+    LanDialogUnderTest t;
+    t.lan->probePort = silent.Port();
+    t.dialog.show();
+    t.SetRange("127.0.85.0", "127.0.86.43");
+
+    // Cancelled once four probes are out, well inside the one-second probe time-out.
+    std::vector<std::string> probedBeforeCancel;
+    CancelWaitDialogWhen cancel([&] {
+        probedBeforeCancel = silent.Order();
+        return probedBeforeCancel.size() >= 4;
+    });
+    t.Search();
+    ASSERT_TRUE(cancel.cancelledAt.isValid());
+    const qint64 stoppedAfter = cancel.cancelledAt.elapsed();
+
+    // Four threads, each waiting on the first address of its quarter of the range.
+    std::sort(probedBeforeCancel.begin(), probedBeforeCancel.end());
+    EXPECT_EQ(probedBeforeCancel,
+              (std::vector<std::string>{"127.0.85.0", "127.0.85.150", "127.0.85.225", "127.0.85.75"}));
+    EXPECT_LT(stoppedAfter, 1500);  // the probe time-out is one second
+    EXPECT_EQ(silent.Order().size(), 4u);
+    EXPECT_TRUE(t.lan->WasSearchCancelled());
+    EXPECT_TRUE(t.panelBoxes.shown.empty());
+}
+
+TEST_F(LanTabTest, AnAddressPartBeyond255SearchesNothing)
+{
+    GetUserSettings().tarselModelType = 6;
+    LanDialogUnderTest t;
+    t.dialog.show();
+    t.SetRange("127.0.84.97", "127.0.84.300");
+    // A search that runs on is stopped here and shows as cancelled.
+    QTimer::singleShot(500, [] {
+        if (auto* wait = qobject_cast<CWaitDialog*>(QApplication::activeModalWidget())) {
+            wait->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+        }
+    });
+    t.Search();
+    EXPECT_FALSE(t.lan->WasSearchCancelled());
+    EXPECT_TRUE(t.Listed().isEmpty());
+    EXPECT_EQ(t.panelBoxes.shown.size(), 1u);
+}

@@ -1,0 +1,328 @@
+// The File and Edit menus' wall commands against simulated displays on loopback (block
+// 127.0.95.x) with the program's clock faked: all new, where each display goes through its reset
+// whatever the others answered; load all, which sends a one-device file to the current display,
+// refuses an RS-232C file on a LAN wall and, on model type 13, waits for the restarting
+// displays; and an undo the display refuses.
+
+#include "app/messagemanager.h"
+#include "control/textframe.h"
+#include "model/displaydevicedeserializerpellar.h"
+#include "model/displaydeviceserializer.h"
+#include "model/pellardisplaydevice.h"
+#include "platform/clock.h"
+#include "tests/view/simwallwindowtest.h"
+#include "view/mainwindow/mainframewallcommands.h"
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+// The requests as text, without the LAN framing's digest or end.
+std::vector<std::string> ReceivedTexts(const CSimDisplay& display)
+{
+    std::vector<std::string> texts;
+    for (const std::vector<uint8_t>& request : display.Received()) {
+        texts.emplace_back(request.begin(), request.end());
+    }
+    return texts;
+}
+
+// Index of the first text at or after from that holds part; texts.size() when none does.
+size_t Find(const std::vector<std::string>& texts, const std::string& part, size_t from = 0)
+{
+    for (size_t i = from; i < texts.size(); ++i) {
+        if (texts[i].find(part) != std::string::npos) {
+            return i;
+        }
+    }
+    return texts.size();
+}
+
+// The parameter after "command:" in a request text, without the trailing CR.
+std::string After(const std::string& text, const std::string& command)
+{
+    const size_t at = text.find(command);
+    std::string rest = text.substr(at + command.size());
+    rest.erase(std::remove(rest.begin(), rest.end(), '\r'), rest.end());
+    return rest;
+}
+
+SimTextResult Refused()
+{
+    SimTextResult result;
+    result.error = "ERR2";
+    return result;
+}
+
+// Eco mode on and every power management off: the reset switches the eco mode off first and
+// back on at the end.
+void SetEcoOn(CDisplayDevice* device)
+{
+    auto* pellar = static_cast<CPellarDisplayDevice*>(device);
+    pellar->SetEcoMode(2);
+    pellar->SetPowerSave(0);
+    pellar->SetNoSignalPowerOff(0);
+    pellar->SetHDMIPowerManagement(0);
+    pellar->SetHDMI2PowerManagement(0);
+    pellar->SetHDMI3PowerManagement(0);
+    pellar->SetUSBCPowerManagement(0);
+    pellar->SetVELTRUNKPowerManagement(0);
+    pellar->SetDVI1PowerManagement(0);
+    pellar->SetDVI2PowerManagement(0);
+    pellar->SetPCPowerManagement(0);
+    pellar->SetDisplayPortPowerManagement(0);
+    pellar->SetSLOTPowerManagement(0);
+    pellar->SetStandbyPowerExtended(0);
+}
+
+class WallLoopbackTest : public SimWallWindowTest {
+protected:
+    void SetUp() override
+    {
+        SimWallWindowTest::SetUp();
+        ASSERT_TRUE(m_folder.isValid());
+    }
+
+    std::string Path(const char* name) const { return m_folder.path().toStdString() + "/" + name; }
+
+    // Opens the window on the wall; its wall commands answer message boxes from m_boxes.
+    CMainFrameWallCommands* OpenWallCommands(CMainFrame& frame)
+    {
+        OpenWindow(frame);
+        CMainFrameWallCommands* wall = frame.WallCommands();
+        wall->messageBox = m_boxes.Box();
+        return wall;
+    }
+
+    RecordingCommands m_commands;
+    ScriptedBoxes m_boxes;
+    QTemporaryDir m_folder;
+    FakeClock m_clock;
+    ScopedClock m_useClock{m_clock};
+};
+
+}  // namespace
+
+TEST_F(WallLoopbackTest, AllNewResetsEveryDisplayInOrderAndReportsARefusedReset)
+{
+    StartWall(10, 2, "127.0.95.1");
+    CMainFrame frame(m_commands);
+    CMainFrameWallCommands* wall = OpenWallCommands(frame);
+    for (CDisplayDevice* device : GetDisplayDeviceManager().GetDevices()) {
+        SetEcoOn(device);
+    }
+    // Wall-1 refuses its reset; Wall-2 is reset all the same.
+    m_wall->Display(0).SetTextHandler("$SP", [](SimDisplayState&, const SimTextRequest&) { return Refused(); });
+
+    wall->OnAllNew();
+    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.ResetFactoryState", "Error.FailSetItems"}));
+
+    // Wall-2: suspend, calibration on, the reset with its ID, the defaults, the six colour
+    // matching values, calibration off, the restore.
+    const std::vector<std::string> texts = ReceivedTexts(m_wall->Display(1));
+    const size_t suspend = Find(texts, "SSU:ECS0");
+    const size_t calibrationOn = Find(texts, "VWB:CAL1");
+    const size_t reset = Find(texts, "AD94;RAD:002;$SP:RST");
+    const size_t firstMatching = Find(texts, "CTP:CMG");
+    const size_t calibrationOff = Find(texts, "VWB:CAL0");
+    const size_t restore = Find(texts, "SSU:ECS2");
+    ASSERT_LT(restore, texts.size());
+    EXPECT_LT(suspend, calibrationOn);
+    EXPECT_LT(calibrationOn, reset);
+    EXPECT_LT(reset, firstMatching);
+    EXPECT_LT(firstMatching, calibrationOff);
+    EXPECT_LT(calibrationOff, restore);
+    ASSERT_LE(firstMatching + 6, texts.size());
+    const char* matching[] = {"R204800000000", "G000020480000", "B000000002048",
+                              "C000020482048", "M204800002048", "Y204820480000"};
+    for (size_t c = 0; c < 6; ++c) {
+        EXPECT_EQ(After(texts[firstMatching + c], "CTP:CMG"), matching[c]) << c;
+    }
+
+    // Between the reset and the colour matching: every input, each picture mode with its
+    // default backlight from the model's table, in the lists' order.
+    const CDisplayDevice* second = GetDisplayDeviceManager().GetDeviceAt(1);
+    std::vector<int> inputs;
+    second->ListInputCodes(inputs);
+    std::vector<std::string> expectedBacklights;
+    for (int input : inputs) {
+        std::vector<int> modes;
+        second->ListPictureModes(input, modes);
+        for (int mode : modes) {
+            if (const std::optional<int> backlight = GetDisplayDeviceManager().GetDefaultPictureValue(mode, 1)) {
+                char text[8];
+                std::snprintf(text, sizeof text, "%03d", *backlight);
+                expectedBacklights.emplace_back(text);
+            }
+        }
+    }
+    std::vector<std::string> backlights;
+    int inputChanges = 0;
+    for (size_t i = reset; i < firstMatching; ++i) {
+        if (texts[i].find("VPC:BLT") != std::string::npos) {
+            backlights.push_back(After(texts[i], "VPC:BLT"));
+        }
+        inputChanges += texts[i].find("IMS:") != std::string::npos ? 1 : 0;
+    }
+    ASSERT_FALSE(expectedBacklights.empty());
+    EXPECT_EQ(backlights, expectedBacklights);
+    // Each input, and the one the display had before.
+    EXPECT_EQ(inputChanges, static_cast<int>(inputs.size()) + 1);
+
+    // Wall-1: out of its reset state and its features back, nothing else after the refusal;
+    // the refusal has its line.
+    const std::vector<std::string> first = ReceivedTexts(m_wall->Display(0));
+    const size_t refused = Find(first, "AD94;RAD:001;$SP:RST");
+    ASSERT_LT(refused, first.size());
+    EXPECT_LT(Find(first, "VWB:CAL1"), refused);
+    EXPECT_EQ(Find(first, "IMS:", refused), first.size());
+    EXPECT_LT(Find(first, "VWB:CAL0", refused), Find(first, "SSU:ECS2", refused));
+    EXPECT_LT(Find(first, "SSU:ECS2", refused), first.size());
+    EXPECT_TRUE(ProcessEventsUntil([&] { return LogHas(frame, "Wall-1", "ERR2"); }));
+    EXPECT_FALSE(LogHas(frame, "Wall-2", "ERR"));
+
+    // Both reset: finished.
+    m_wall->Display(0).SetTextHandler("$SP", [](SimDisplayState&, const SimTextRequest&) { return SimTextResult{}; });
+    m_boxes.shown.clear();
+    wall->OnAllNew();
+    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.ResetFactoryState", "Success.Finished"}));
+
+    // No to the question sends nothing. (The window first rereads the page it shows, calibration
+    // state and all, after the command above.)
+    SettleEvents();
+    m_wall->Display(0).ClearReceived();
+    m_boxes.shown.clear();
+    m_boxes.answers = {7};
+    wall->OnAllNew();
+    EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Question.ResetFactoryState"});
+    // The window's own work after the last command (its reads with their calibration bracket
+    // VWB:CAL1 .. VWB:CAL0, its input) may still reach the display; the factory reset is the
+    // reset's alone.
+    EXPECT_EQ(CountReceived(m_wall->Display(0), "$SP:RST"), 0);
+    frame.close();
+}
+
+TEST_F(WallLoopbackTest, LoadAllSendsAOneDeviceFileToTheCurrentDisplayAndRefusesAnRs232cFile)
+{
+    // A file written over RS-232C: display IDs 1 and 2, no addresses.
+    ModelType.store(5);
+    const std::string serialFile = Path("serial.dsi");
+    {
+        CDisplayDevice* one = AddDevice(1, "One");
+        CDisplayDevice* two = AddDevice(2, "Two");
+        ASSERT_GE(SaveDisplayInformationFile(serialFile, {one, two}), 0);
+        GetDisplayDeviceManager().DeleteAllDevices();
+    }
+    StartWall(5, 2, "127.0.95.21");
+    // A file of Wall-2 alone, holding an on-screen menu setting.
+    const std::string oneFile = Path("one.dsi");
+    CDisplayDevice* second = GetDisplayDeviceManager().GetDeviceAt(1);
+    static_cast<CPellarDisplayDevice*>(second)->SetOnScreenDisplay(1);
+    ASSERT_GE(SaveDisplayInformationFile(oneFile, {second}), 0);
+
+    CMainFrame frame(m_commands);
+    CMainFrameWallCommands* wall = OpenWallCommands(frame);
+    ASSERT_EQ(GetDisplayDeviceManager().GetCurrentDevice(), GetDisplayDeviceManager().GetDeviceAt(0));
+    std::string chosen = serialFile;
+    wall->chooseFile = [&](bool, const std::string&) { return chosen; };
+
+    // The RS-232C file's IDs say nothing about the LAN wall: refused, nothing sent.
+    wall->OnLoadAll();
+    EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Error.FailInCompatibleEditFile"});
+    EXPECT_TRUE(m_wall->Display(0).Received().empty());
+    EXPECT_TRUE(m_wall->Display(1).Received().empty());
+
+    // The one-device file goes to the current display, whatever its address.
+    m_boxes.shown.clear();
+    chosen = oneFile;
+    wall->OnLoadAll();
+    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySetting", "Success.SetBulkDisplaySetting"}));
+    EXPECT_GT(CountReceived(m_wall->Display(0), "OSP:OSD1"), 0);
+    EXPECT_TRUE(m_wall->Display(1).Received().empty());
+    frame.close();
+}
+
+TEST_F(WallLoopbackTest, LoadOnModel13WaitsForTheRestartingDisplaysTwoMinutesAtMost)
+{
+    StartWall(13, 2, "127.0.95.11");
+    const std::string file = Path("wall13.dsi");
+    ASSERT_GE(SaveDisplayInformationFile(file, GetDisplayDeviceManager().GetDevices()), 0);
+    // Wall-2 restarts: its orientation query goes unanswered the first three times, then for
+    // as long as the test says.
+    auto refusals = std::make_shared<std::atomic<int>>(3);
+    m_wall->Display(1).SetTextHandler("QSU", [refusals](SimDisplayState& s, const SimTextRequest& r) {
+        if (r.parameter == "DOR") {
+            if (refusals->load() != 0) {
+                refusals->fetch_sub(1);
+                return Refused();
+            }
+            return SimTextResult{true, "DOR0", ""};
+        }
+        const auto found = s.values.find("QSU:" + r.parameter);
+        return found == s.values.end() ? SimTextResult{false, "", "ERR3"}
+                                       : SimTextResult{true, r.parameter + found->second, ""};
+    });
+    m_wall->Display(0).UpdateState([](SimDisplayState& s) { s.values["QSU:DOR"] = "0"; });
+
+    CMainFrame frame(m_commands);
+    CMainFrameWallCommands* wall = OpenWallCommands(frame);
+    wall->chooseFile = [&](bool, const std::string&) { return file; };
+    wall->OnLoadAll();
+    EXPECT_EQ(m_boxes.shown,
+              (std::vector<std::string>{"Question.SetBulkDisplaySettingZelt", "Success.SetBulkDisplaySetting"}));
+    EXPECT_EQ(CountReceived(m_wall->Display(1), "QSU:DOR"), 4);
+    // Each display's menu is cleared once it answered.
+    const std::vector<std::string> texts = ReceivedTexts(m_wall->Display(1));
+    EXPECT_LT(Find(texts, "VDO", Find(texts, "QSU:DOR") + 3), texts.size());
+    EXPECT_EQ(theMessageManager.GetSuppress(), 0);
+
+    // Wall-2 never comes back: 120 s after the wait started it is given up, quietly.
+    refusals->store(-1);
+    m_boxes.shown.clear();
+    CDisplayDeviceDeserializerPellar reader;
+    ASSERT_GE(reader.Open(file, true), 0);
+    ASSERT_GE(reader.Read(), 0);
+    const uint64_t start = m_clock.TickCount64();
+    EXPECT_EQ(wall->WaitForDisplaysAfterLoad(&reader), -1);
+    EXPECT_GE(m_clock.TickCount64() - start, 120000U);
+    EXPECT_LT(m_clock.TickCount64() - start, 126000U);
+    EXPECT_EQ(theMessageManager.GetSuppress(), 0);
+    EXPECT_EQ(wall->WaitForDisplaysAfterLoad(nullptr), -1);
+
+    wall->OnLoadAll();
+    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySettingZelt", "Success.SetBulkDisplaySetting",
+                                                     "Error.FailCheckCommunication"}));
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_FALSE(LogHas(frame, "Wall-2", "ERR2"));
+    frame.close();
+}
+
+TEST_F(WallLoopbackTest, AnUndoTheDisplayRefusesIsLoggedAndReported)
+{
+    StartWall(5, 1, "127.0.95.31");
+    CMainFrame frame(m_commands);
+    CMainFrameWallCommands* wall = OpenWallCommands(frame);
+
+    const auto frameOf = [](const char* parameter) {
+        CommandFrame built;
+        std::array<uint8_t, kCommandFrameCapacity> text{};
+        int length = kCommandFrameCapacity;
+        EXPECT_GE(FrameTextCommand("VPC", "BLT", parameter, text.data(), &length), 0);
+        EXPECT_GE(AddDisplayIdPrefix(1, text.data(), length, built.frame.data(), &built.length), 0);
+        return built;
+    };
+    ASSERT_EQ(m_commands.History().Push({frameOf("040")}, {frameOf("060")}), 0);
+    m_wall->Display(0).SetTextHandler("VPC", [](SimDisplayState&, const SimTextRequest&) { return Refused(); });
+
+    wall->OnUndo();
+    EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Error.FailSetItems"});
+    EXPECT_EQ(CountReceived(m_wall->Display(0), "VPC:BLT040"), 1);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return LogHas(frame, "Wall-1", "ERR2"); }));
+    frame.close();
+}

@@ -1,0 +1,122 @@
+// The real main window against a simulated wall of six LAN displays on loopback (block
+// 127.0.87.x): selecting a display re-selects its input on the wire, a refused command shows
+// its line in the log view, and a screenshot of the window is taken for a person to look at.
+
+#include "app/displaycodes.h"
+#include "app/modelcatalog.h"
+#include "model/cachemanager.h"
+#include "model/command/displaycommandmanager.h"
+#include "sim/simdisplaywall.h"
+#include "tests/view/simwallwindowtest.h"
+#include "view/mainwindow/childview.h"
+#include "view/common/dialogids.h"
+#include "view/common/editex.h"
+#include "view/common/renamedialog.h"
+#include "view/common/checklistboxex.h"
+#include "view/mainwindow/maincontrolpanel.h"
+#include "view/mainwindow/mainframe.h"
+#include "view/mainwindow/messageedit.h"
+#include "view/settings/subcontrolpanelbase.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QPlainTextEdit>
+
+namespace {
+
+constexpr int kModelType = 5;
+
+bool Received(const CSimDisplay& display, const std::string& command)
+{
+    return CountReceived(display, command) > 0;
+}
+
+class MainWindowLoopbackTest : public SimWallWindowTest {
+protected:
+    void SetUp() override
+    {
+        SimWallWindowTest::SetUp();
+        StartWall(kModelType, 6, "127.0.87.1");
+    }
+
+    ScopedModelType m_model{kModelType};
+    ScopedConnectionMode m_lan{kConnectionModeLan};
+};
+
+}  // namespace
+
+TEST_F(MainWindowLoopbackTest, SelectionReselectsTheInputAndARefusedCommandIsLogged)
+{
+    RecordingCommands commands;
+    m_wall->Display(1).SetTextHandler("IMS", [](SimDisplayState&, const SimTextRequest&) {
+        SimTextResult refused;
+        refused.error = "ERR2";
+        return refused;
+    });
+    CMainFrame frame(commands);
+    frame.show();
+    CMainControlPanel* panel = frame.View()->MainControlPanel();
+    CMessageEdit* log = frame.View()->SubControlPanel()->LogView();
+    ASSERT_EQ(frame.View()->SubControlPanel()->GetDlgItem(1033), log);
+
+    // The first display is selected at start-up and gets its input again.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Received(m_wall->Display(0), "IMS"); }));
+    const auto info = [&] { return panel->GetDlgItemAs<QPlainTextEdit>(CMainControlPanel::kInfoId)->toPlainText(); };
+    ASSERT_TRUE(ProcessEventsUntil([&] { return info().contains("Model Name: 55LFV8"); })) << info().toStdString();
+    EXPECT_TRUE(info().contains("Display ID: 001"));
+    EXPECT_EQ(panel->DisplayList()->item(0)->text(), "001 Wall-1 (127.0.87.1)");
+
+    // The second refuses it: its line shows in the log view.
+    commands.calls.clear();
+    panel->DisplayList()->setCurrentRow(1);
+    const auto refusedLine = [&] {
+        for (const std::string& line : log->Lines().Lines()) {
+            if (line.find("Wall-2 ID2 (127.0.87.2)") != std::string::npos && line.find("ERR2") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(ProcessEventsUntil(refusedLine)) << log->toPlainText().toStdString();
+    EXPECT_TRUE(Received(m_wall->Display(1), "IMS"));
+    EXPECT_NE(log->toPlainText().toStdString().find("Wall-2 ID2"), std::string::npos);
+    ASSERT_GE(commands.calls.size(), 5U);
+    EXPECT_EQ(commands.calls[2], "SelectDisplay " + std::to_string(GetDisplayDeviceManager().GetCurrentDevice()->GetSerialNumber()));
+
+    // Back to the first display for the picture of the whole window.
+    panel->DisplayList()->setCurrentRow(0);
+    panel->OnAllOn();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return info().contains("Wall") || info().contains("V1.00"); }));
+    SettleEvents();
+    const QImage screenshot = frame.grab().toImage();
+    EXPECT_EQ(screenshot.size(), QSize(1024, 768) + (screenshot.size() - frame.size()));
+    EXPECT_TRUE(screenshot.save(ScreenshotPath("main-window-wall.png")));
+    frame.close();
+}
+
+TEST_F(MainWindowLoopbackTest, RenameSendsTheNameAndRebuildsTheLine)
+{
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    frame.show();
+    CMainControlPanel* panel = frame.View()->MainControlPanel();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Received(m_wall->Display(0), "IMS"); }));
+    QString shownName;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CRenameDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(dialog->currentDisplayName.has_value());
+        shownName = *dialog->currentDisplayName;
+        dialog->NameEdit()->setText("North");
+        dialog->GetDlgItemAs<QPushButton>(IDOK)->click();
+    });
+    panel->GetDlgItemAs<QPushButton>(CMainControlPanel::kRenameId)->click();
+    EXPECT_EQ(shownName, QStringLiteral("Wall-1"));
+    EXPECT_TRUE(Received(m_wall->Display(0), "North"));
+    EXPECT_EQ(GetDisplayDeviceManager().GetDeviceAt(0)->GetDisplayName(), "North");
+    EXPECT_EQ(panel->DisplayList()->item(0)->text(), "001 North (127.0.87.1)");
+    EXPECT_EQ(panel->GetDlgItemAs<QGroupBox>(CMainControlPanel::kTransferGroupId)->title(), "Transfer to North");
+    frame.close();
+}

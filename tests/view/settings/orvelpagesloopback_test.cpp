@@ -1,0 +1,262 @@
+// The first-generation settings pages inside the real main window against a simulated
+// first-generation display on a pseudo-terminal, used as a person would: a colour temperature
+// goes out at once and the white balance of the new one is read back; the auto setup realigns
+// the display and shows the values read again; Retouch with held edits asks, drops them and
+// greys Undo. A screenshot of the picture page is saved for a person to look at.
+
+#include "control/binaryframe.h"
+#include "model/cachemanager.h"
+#include "model/command/displaycommandmanager.h"
+#include "model/orveldisplaydevice.h"
+#include "platform/appmessages.h"
+#include "platform/clock.h"
+#include "sim/simdisplaywall.h"
+#include "tests/view/mainwindow/mainwindowtestsupport.h"
+#include "tests/view/pollingclock.h"
+#include "tests/view/simwallsupport.h"
+#include "view/mainwindow/childview.h"
+#include "view/common/appmessage.h"
+#include "view/common/editex.h"
+#include "view/mainwindow/maincontrolpanel.h"
+#include "view/mainwindow/mainframe.h"
+#include "view/settings/subcontrolpanelbase.h"
+#include "view/settings/subotherorvelpanel.h"
+#include "view/settings/subpictureadjustmentorvelpanel.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+struct ReceivedFrame {
+    int code = -1;
+    std::vector<int> data;
+};
+
+// The binary requests a display received, in order (A6 ID 00 00 00 length 01 code data... checksum).
+std::vector<ReceivedFrame> Frames(const CSimDisplay& display)
+{
+    std::vector<ReceivedFrame> frames;
+    for (const std::vector<uint8_t>& request : display.Received()) {
+        if (request.size() < 9 || request[0] != kBinaryRequestHeader) {
+            continue;
+        }
+        ReceivedFrame frame;
+        frame.code = request[7];
+        frame.data.assign(request.begin() + 8, request.end() - 1);
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+int IndexOf(const std::vector<ReceivedFrame>& frames, int code, size_t from = 0)
+{
+    for (size_t i = from; i < frames.size(); ++i) {
+        if (frames[i].code == code) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+class OrvelPagesLoopbackTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartSerialSimDisplay(m_wall, 1, 8));
+    }
+    void TearDown() override
+    {
+        ClearDevices();
+        m_wall->Stop();
+        unsetenv("QUILVANE_COM8");
+        MainWindowTest::TearDown();
+    }
+
+    // The main window up, its display current, the page of type Page shown.
+    template <typename Page>
+    Page& OpenPage(CMainFrame& frame)
+    {
+        frame.show();
+        // The selection sequence has run once the information text shows.
+        auto* info = frame.View()->MainControlPanel()->GetDlgItemAs<QPlainTextEdit>(CMainControlPanel::kInfoId);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return !info->toPlainText().isEmpty(); }));
+        CSubControlPanelBase* sub = frame.View()->SubControlPanel();
+        sub->messageBox = m_boxes.Box();
+        for (size_t i = 0; i < sub->Pages().size(); ++i) {
+            if (auto* page = dynamic_cast<Page*>(sub->Pages()[i])) {
+                sub->SelectTabAsUser(static_cast<int>(i));
+                EXPECT_TRUE(ProcessEventsUntil([&] { return page->isVisible(); }));
+                return *page;
+            }
+        }
+        ADD_FAILURE() << "no such page";
+        throw std::runtime_error("no page");
+    }
+
+    CSimDisplay& Display() { return m_wall->Display(0); }
+    COrvelDisplayDevice& Device()
+    {
+        return static_cast<COrvelDisplayDevice&>(*GetDisplayDeviceManager().GetDeviceAt(0));
+    }
+    void TurnAutoTransferOff(CMainFrame& frame)
+    {
+        auto* box = frame.View()->MainControlPanel()->GetDlgItemAs<QCheckBox>(CMainControlPanel::kAutoTransferId);
+        if (AutoTransfer.load() != 0) {
+            box->click();
+        }
+        ASSERT_EQ(AutoTransfer.load(), 0);
+    }
+    ScopedAppValue m_orvelModel{ModelType, 1};
+    PollingClock m_clock;
+    ScopedClock m_scopedClock{m_clock};
+    std::unique_ptr<CSimDisplayWall> m_wall;
+    ScriptedBoxes m_boxes;
+};
+
+}  // namespace
+
+TEST_F(OrvelPagesLoopbackTest, AColourTemperatureGoesOutAtOnceAndItsWhiteBalanceIsReadBack)
+{
+    // User colour temperature, gamma 2.2, black level 50; brightness, colour, contrast, sharpness
+    // and tint; a white balance.
+    Display().UpdateState([](SimDisplayState& s) {
+        s.values["bin:52"] = std::string{'\x00', '\x04', '\x32'};
+        s.values["bin:32"] = std::string{'\x37', '\x32', '\x3C', '\x28', '\x32'};
+        s.values["bin:56"] = std::string{'\x06', '\xF0', '\xE6', '\xDC', '\x80', '\x80', '\x7E'};
+    });
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    auto& page = OpenPage<CSubPictureAdjustmentOrvelPanel>(frame);
+    TurnAutoTransferOff(frame);
+    ASSERT_EQ(GetDisplayDeviceManager().GetCurrentDevice(), &Device());
+    Device().RefreshPictureSettings();
+    page.UpdateFromDevice();
+    auto* temperature = page.ControlAs<QComboBox>(CSubPictureAdjustmentOrvelPanel::kColorTemperatureId);
+    ASSERT_TRUE(temperature->isEnabled());
+
+    Display().ClearReceived();
+    const int index = temperature->findData(QVariant::fromValue<qint64>(6));  // 9300K
+    temperature->setCurrentIndex(index);
+    emit temperature->activated(index);
+
+    // On the wire before the handler returned: the new colour temperature, then the query of
+    // its white balance.
+    const std::vector<ReceivedFrame> frames = Frames(Display());
+    const int set = IndexOf(frames, kBinarySetVideoParameters2);
+    ASSERT_GE(set, 0);
+    EXPECT_EQ(frames[static_cast<size_t>(set)].data.front(), 6);
+    EXPECT_GT(IndexOf(frames, kBinaryGetColorTempRgb, static_cast<size_t>(set)), set);
+    EXPECT_EQ(Device().GetColorTemperature(), 6);
+    EXPECT_TRUE(Device().GetGainR().has_value());
+    EXPECT_NE(page.ControlAs<QGroupBox>(CSubPictureAdjustmentOrvelPanel::kWhiteBalanceGroupId)->title().indexOf("9300"),
+              -1);
+    EXPECT_EQ(std::count(commands.calls.begin(), commands.calls.end(), "QueueBatchAndCollect"), 1);
+    EXPECT_FALSE(page.HasEditData());
+
+    // Editing the preset's white balance asks nothing while no edit is held.
+    page.ControlAs<QCheckBox>(CSubPictureAdjustmentOrvelPanel::kEnableEditingId)->click();
+    EXPECT_TRUE(page.Edit(CSubPictureAdjustmentOrvelPanel::kGainRId)->isEnabled());
+    EXPECT_EQ(page.Edit(CSubPictureAdjustmentOrvelPanel::kGainRId)->text(), "240");
+    EXPECT_TRUE(m_boxes.shown.empty());
+    SettleEvents();
+    SaveScreenshot(page, "orvel-picture-page.png");
+    frame.close();
+}
+
+TEST_F(OrvelPagesLoopbackTest, AutoSetupRealignsAndShowsTheValuesReadAgain)
+{
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    auto& page = OpenPage<CSubOtherOrvelPanel>(frame);
+    Device().RefreshOtherSettings();
+    page.UpdateFromDevice();
+    Display().UpdateState([](SimDisplayState& s) { s.values["bin:44"] = std::string(1, '\x2A'); });
+    Display().ClearReceived();
+    const uint64_t slept = m_clock.TotalSlept();
+    page.OnAutoSetup();
+    EXPECT_GE(m_clock.TotalSlept() - slept, CSubOtherOrvelPanel::kAutoSetupSettleMs);
+    const std::vector<ReceivedFrame> frames = Frames(Display());
+    const int alignment = IndexOf(frames, kBinaryVideoAlignment);
+    ASSERT_GE(alignment, 0);
+    EXPECT_EQ(frames[static_cast<size_t>(alignment)].data, (std::vector<int>{0x40, 0x00}));
+    EXPECT_GT(IndexOf(frames, kBinaryGetVolume, static_cast<size_t>(alignment)), alignment);
+    EXPECT_EQ(page.Edit(CSubOtherOrvelPanel::kVolumeId)->text(), "42");
+    EXPECT_TRUE(page.Edit(CSubOtherOrvelPanel::kVolumeId)->isEnabled());
+    frame.close();
+}
+
+TEST_F(OrvelPagesLoopbackTest, RetouchWithHeldEditsDropsThemAndGreysUndo)
+{
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    auto& page = OpenPage<CSubPictureAdjustmentOrvelPanel>(frame);
+    TurnAutoTransferOff(frame);
+    Device().RefreshPictureSettings();
+    page.UpdateFromDevice();
+    CEditEx* brightness = page.Edit(CSubPictureAdjustmentOrvelPanel::kBrightnessId);
+    ASSERT_TRUE(brightness->isEnabled());
+    brightness->setText("33");
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(brightness, &leave);
+    ASSERT_TRUE(page.HasEditData());
+
+    CommandFrameBatch frames(1);
+    frames[0].length = 1;
+    commands.History().Push(frames, frames);
+    PostAppMessage(frame.View()->MainControlPanel(), WM_UPDATE_UNDO_REDO);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return frame.MenuAction(CMainFrame::kUndoId)->isEnabled(); }));
+
+    int opened = 0;
+    page.runRetouchDialog = [&](QWidget*) { ++opened; };
+    m_boxes.answers = {IDYES};
+    page.OnRetouch();
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(page.HasEditData());
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !frame.MenuAction(CMainFrame::kUndoId)->isEnabled(); }));
+    EXPECT_NE(std::find(m_boxes.shown.begin(), m_boxes.shown.end(), "Question.ClearEditData"), m_boxes.shown.end());
+    frame.close();
+}
+
+TEST_F(OrvelPagesLoopbackTest, TheLocalDimmingTransferSwitchesEveryCheckedDisplay)
+{
+    ScopedAppValue service{ServiceMode, 1};
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    auto& page = OpenPage<CSubPictureAdjustmentOrvelPanel>(frame);
+    ASSERT_FALSE(page.Control(CSubPictureAdjustmentOrvelPanel::kLocalDimmingGroupId)->isHidden());
+    Device().SetSelected(true);
+    Display().ClearReceived();
+
+    // Off asks first; the display then ends local dimming by starting calibration.
+    m_boxes.answers = {IDYES};
+    page.ControlAs<QRadioButton>(CSubPictureAdjustmentOrvelPanel::kLocalDimmingOffId)->setChecked(true);
+    page.OnLocalDimmingTransfer();
+    std::vector<ReceivedFrame> frames = Frames(Display());
+    int at = IndexOf(frames, 0xE0);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(frames[static_cast<size_t>(at)].data, (std::vector<int>{0x46, 0x08, 0x00}));
+    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.LocalDimmingOFF"}));
+    EXPECT_FALSE(page.EditCopy().GetLocalDimmingState());
+
+    // On goes without a question.
+    Display().ClearReceived();
+    page.ControlAs<QRadioButton>(CSubPictureAdjustmentOrvelPanel::kLocalDimmingOnId)->setChecked(true);
+    page.OnLocalDimmingTransfer();
+    frames = Frames(Display());
+    at = IndexOf(frames, 0xE0);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(frames[static_cast<size_t>(at)].data, (std::vector<int>{0x46, 0x08, 0x01}));
+    EXPECT_EQ(m_boxes.shown.size(), 1U);
+    frame.close();
+}

@@ -1,0 +1,256 @@
+// The second-generation picture page inside the real main window against a simulated wall of
+// three LAN displays on loopback (block 127.0.100.x), used as a person would: the colour
+// temperature goes to the display at once even with AutoTransfer off while the gamma waits, the
+// white balance of a new colour temperature is read before it is shown, Beamtag Internal locks
+// the backlight, the sensor transfer reaches every checked display and a white-balance transfer
+// over displays on different inputs sends nothing. A screenshot of the page is saved for a
+// person to look at.
+
+#include "model/command/displaycommandcontrolpellarex.h"
+#include "model/pellardisplaydevice.h"
+#include "tests/view/settings/settingspageloopbacksupport.h"
+#include "view/common/editex.h"
+#include "view/mainwindow/copyotherwbdialog.h"
+#include "view/mainwindow/maincontrolpanel.h"
+#include "view/settings/subpictureadjustmentpellarpanel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+using Page = CSubPictureAdjustmentPellarPanel;
+
+class SubPicturePellarLoopbackTest : public SettingsPageLoopbackTest {
+protected:
+    // Three displays; each one's input, picture mode and colour temperature as it reports them.
+    void StartWall(int modelType, const char* firstAddress)
+    {
+        SettingsPageLoopbackTest::StartWall(modelType, firstAddress);
+        for (int i = 0; i < static_cast<int>(m_wall->Count()); ++i) {
+            CPellarDisplayDevice& device = Device(i);
+            auto* control = dynamic_cast<CDisplayCommandControlPellarEx*>(device.GetCommandControl());
+            ASSERT_NE(control, nullptr);
+            int input = -1;
+            int mode = -1;
+            int temperature = -1;
+            ASSERT_EQ(control->GetInput(&device, &input), 0);
+            device.SelectInput(input);
+            ASSERT_EQ(control->GetPictureMode(&device, &mode), 0);
+            device.SelectPictureMode(mode);
+            ASSERT_EQ(control->GetColorTemperature(&device, &temperature), 0);
+            device.SetColorTemperature(temperature);
+        }
+    }
+
+    // The picture tab shown once the first display's selection has started the sender.
+    Page& OpenPicturePage(CMainFrame& frame, RecordingCommands& commands)
+    {
+        return OpenPage<Page>(frame, [&](Page&) {
+            return std::find(commands.calls.begin(), commands.calls.end(), "Start") != commands.calls.end();
+        });
+    }
+
+    static void SetAutoTransfer(CMainFrame& frame, bool on)
+    {
+        auto* box = frame.View()->MainControlPanel()->GetDlgItemAs<QCheckBox>(CMainControlPanel::kAutoTransferId);
+        if (box->isChecked() != on) {
+            box->click();
+        }
+        ASSERT_EQ(AutoTransfer.load(), on ? 1 : 0);
+    }
+
+    // The first and the last display checked, the middle one not.
+    void CheckFirstAndLast()
+    {
+        Device(0).SetSelected(true);
+        Device(1).SetSelected(false);
+        Device(2).SetSelected(true);
+    }
+    CSimDisplay& Sim(int index) { return m_wall->Display(static_cast<size_t>(index)); }
+    void ClearReceived()
+    {
+        for (size_t i = 0; i < m_wall->Count(); ++i) {
+            m_wall->Display(i).ClearReceived();
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(SubPicturePellarLoopbackTest, ColourTemperatureGoesAtOnceGammaWaitsAndTheNewWhiteBalanceIsRead)
+{
+    StartWall(5, "127.0.100.1");
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    Page& page = OpenPicturePage(frame, commands);
+    SetAutoTransfer(frame, false);
+    page.UpdateFromDevice();
+    CPellarDisplayDevice& current = Device(0);
+    ASSERT_EQ(GetDisplayDeviceManager().GetCurrentDevice(), &current);
+    ASSERT_TRUE(page.ControlAs<QComboBox>(Page::kGammaId)->isEnabled());
+
+    ClearReceived();
+    ChooseItem(page.ControlAs<QComboBox>(Page::kGammaId), 258);
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_TRUE(FramesWith(Sim(0), "GMM").empty());
+    EXPECT_TRUE(page.HasEditData());
+
+    // User2's white balance is not known yet: the change reads it before the edits show it.
+    {
+        const auto lock = current.Lock();
+        ASSERT_EQ(current.GetCurrentWhiteBalanceSetting(Page::kUser2ColorTemperature), nullptr);
+    }
+    ChooseItem(page.ControlAs<QComboBox>(Page::kColorTemperatureId), Page::kUser2ColorTemperature);
+    const std::vector<std::string> sets = FramesWith(Sim(0), "TMP");
+    ASSERT_FALSE(sets.empty());
+    EXPECT_NE(sets.front().find("U02"), std::string::npos) << sets.front();
+    EXPECT_EQ(current.GetColorTemperature(), Page::kUser2ColorTemperature);
+    EXPECT_FALSE(FramesWith(Sim(0), "QWB").empty());
+    EXPECT_TRUE(current.GetGainR().has_value());
+    EXPECT_TRUE(page.Edit(Page::kGainRId)->isEnabled());
+    EXPECT_EQ(page.Edit(Page::kGainRId)->text(), QString::number(Page::GainToShown(*current.GetGainR()), 'f', 1));
+    EXPECT_TRUE(FramesWith(Sim(1), "TMP").empty());
+    EXPECT_TRUE(FramesWith(Sim(0), "GMM").empty());
+    // The copy button belongs to the user colour temperatures.
+    EXPECT_FALSE(page.Control(Page::kApplyOtherWbId)->isHidden());
+    frame.close();
+}
+
+TEST_F(SubPicturePellarLoopbackTest, AWhiteBalanceTransferOverDisplaysOnDifferentInputsSendsNothing)
+{
+    StartWall(5, "127.0.100.11");
+    // Display 2 uses another input than the current display.
+    Sim(2).UpdateState([](SimDisplayState& state) { state.values["QMI"] = "DV1"; });
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    Page& page = OpenPicturePage(frame, commands);
+    page.UpdateFromDevice();
+    CheckFirstAndLast();
+    ClearReceived();
+    page.ControlAs<QPushButton>(Page::kWhiteBalanceTransferId)->click();
+    ASSERT_EQ(m_boxes.shown.size(), 1U);
+    EXPECT_EQ(m_boxes.shown[0], "Error.Pellar.WhiteBalanceTransfer");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(FramesWith(Sim(i), "VWB").empty()) << i;
+    }
+
+    // Both on one input: the values typed a moment ago go out before their timer fires.
+    Sim(2).UpdateState([](SimDisplayState& state) { state.values.erase("QMI"); });
+    {
+        const auto lock = Device(0).Lock();
+        Device(0).SetColorTemperature(Page::kUser1ColorTemperature);
+    }
+    for (int i : {0, 2}) {
+        auto* control = dynamic_cast<CDisplayCommandControlPellarEx*>(Device(i).GetCommandControl());
+        ASSERT_EQ(control->SetColorTemperature(&Device(i), Page::kUser1ColorTemperature), 0);
+    }
+    page.UpdateFromDevice();
+    page.Edit(Page::kGainRId)->setText("120.5");
+    ASSERT_TRUE(page.Edit(Page::kGainRId)->IsChangePending());
+    ClearReceived();
+    page.ControlAs<QPushButton>(Page::kWhiteBalanceTransferId)->click();
+    EXPECT_EQ(m_boxes.shown.size(), 1U);
+    for (int i : {0, 2}) {
+        const std::vector<std::string> gains = FramesWith(Sim(i), "RGN");
+        ASSERT_FALSE(gains.empty()) << i;
+        EXPECT_NE(gains.front().find("242"), std::string::npos) << gains.front();
+    }
+    EXPECT_TRUE(FramesWith(Sim(1), "VWB").empty());
+    frame.close();
+}
+
+TEST_F(SubPicturePellarLoopbackTest, BeamtagInternalLocksTheBacklight)
+{
+    StartWall(9, "127.0.100.21");
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    Page& page = OpenPicturePage(frame, commands);
+    {
+        const auto lock = Device(0).Lock();
+        Device(0).SetEcoMode(0);
+        Device(0).SetPowerSave(0);
+        Device(0).SetBeamtagFunction(0);
+    }
+    page.UpdateFromDevice();
+    ASSERT_TRUE(page.Edit(Page::kBacklightId)->isEnabled());
+    ASSERT_FALSE(page.ControlAs<QComboBox>(Page::kBeamtagBacklightId)->isEnabled());
+    ClearReceived();
+    ASSERT_TRUE(page.ControlAs<QComboBox>(Page::kBeamtagFunctionId)->isEnabled());
+    ChooseItem(page.ControlAs<QComboBox>(Page::kBeamtagFunctionId), 2);
+    EXPECT_FALSE(FramesWith(Sim(0), "BTG").empty());
+    EXPECT_EQ(Device(0).GetBeamtagFunction(), 2);
+    EXPECT_FALSE(page.Edit(Page::kBacklightId)->isEnabled());
+    EXPECT_FALSE(page.Control(1316)->isEnabled());
+    EXPECT_FALSE(page.ControlAs<QComboBox>(Page::kDynamicBacklightId)->isEnabled());
+    EXPECT_TRUE(page.ControlAs<QComboBox>(Page::kBeamtagBacklightId)->isEnabled());
+    frame.close();
+}
+
+TEST_F(SubPicturePellarLoopbackTest, TheSensorTransferReachesEveryCheckedDisplay)
+{
+    StartWall(23, "127.0.100.31");
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    Page& page = OpenPicturePage(frame, commands);
+    page.UpdateFromDevice();
+    CheckFirstAndLast();
+    auto* sensor = page.ControlAs<QComboBox>(Page::kAmbientLightSensorId);
+    const int index = sensor->findData(QVariant::fromValue<qint64>(2));
+    ASSERT_GE(index, 0);
+    sensor->setCurrentIndex(index);  // shown, not sent
+    ClearReceived();
+    page.ControlAs<QPushButton>(Page::kAmbientLightTransferId)->click();
+    for (int i : {0, 2}) {
+        const std::vector<std::string> frames = FramesWith(Sim(i), "ALS");
+        ASSERT_FALSE(frames.empty()) << i;
+        EXPECT_EQ(Device(i).GetAmbientLightSensor(), 2) << i;
+    }
+    EXPECT_TRUE(FramesWith(Sim(1), "ALS").empty());
+    frame.close();
+}
+
+TEST_F(SubPicturePellarLoopbackTest, ApplyingTheOtherWhiteBalanceReadsTheMissingOnesFirst)
+{
+    StartWall(5, "127.0.100.51");
+    auto* control = dynamic_cast<CDisplayCommandControlPellarEx*>(Device(0).GetCommandControl());
+    ASSERT_EQ(control->SetColorTemperature(&Device(0), Page::kUser1ColorTemperature), 0);
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    Page& page = OpenPicturePage(frame, commands);
+    page.UpdateFromDevice();
+    ASSERT_FALSE(page.Control(Page::kApplyOtherWbId)->isHidden());
+    ASSERT_TRUE(Device(0).IsWhiteBalanceIncomplete());
+    bool shown = false;
+    bool editingUser1 = false;
+    page.runCopyOtherWbDialog = [&](CCopyOtherWBDialog& dialog) {
+        shown = true;
+        editingUser1 = dialog.editingUser1;
+    };
+    ClearReceived();
+    page.ControlAs<QPushButton>(Page::kApplyOtherWbId)->click();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(editingUser1);
+    EXPECT_FALSE(FramesWith(Sim(0), "QWB").empty());
+    EXPECT_FALSE(Device(0).IsWhiteBalanceIncomplete());
+    frame.close();
+}
+
+TEST_F(SubPicturePellarLoopbackTest, ScreenshotOfThePageOfAGroup4Model)
+{
+    StartWall(24, "127.0.100.41");
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    Page& page = OpenPicturePage(frame, commands);
+    page.UpdateFromDevice();
+    SettleEvents();
+    EXPECT_TRUE(page.Edit(Page::kContrastId)->isEnabled());
+    SaveScreenshot(page, "picture-page-model24.png");
+    frame.close();
+}

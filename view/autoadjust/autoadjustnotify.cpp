@@ -1,0 +1,143 @@
+#include "view/autoadjust/autoadjustnotify.h"
+
+#include "app/appglobals.h"
+#include "app/modelcatalog.h"
+#include "model/autoadjustment.h"
+#include "view/autoadjust/autoadjustpagesupport.h"
+#include "view/common/dialogtemplate.h"
+#include "view/common/uitext.h"
+#include "view/autoadjust/wizarddialog.h"
+
+#include <QLabel>
+
+namespace {
+
+const bool kTemplateRegistered = [] {
+    RegisterDialogTemplate(DialogTemplate{.id = CAutoAdjustNotify::kTemplateId, .cx = 316, .cy = 183, .pointSize = 8});
+    return true;
+}();
+
+struct KeyedText {
+    int code;
+    const char* key;  // null: the fallback only
+    const char* fallback;
+};
+
+constexpr KeyedText kGammaTexts[] = {
+    {1, "OSD.PICTURE.GAMMANATIVE", "_Native"}, {260, "OSD.PICTURE.GAMMANATIVE", "_Native"},
+    {4, "OSD.PICTURE.GAMMA22", "_2.2"},        {257, "OSD.PICTURE.GAMMA22", "_2.2"},
+    {7, "OSD.PICTURE.GAMMAS", "_S Gamma"},     {8, "OSD.PICTURE.GAMMA24", "_2.4"},
+    {258, "OSD.PICTURE.GAMMA24", "_2.4"},      {256, "OSD.PICTURE.GAMMA20", "2.0"},
+    {259, "OSD.PICTURE.GAMMA26", "_2.6"},      {9, nullptr, "0"},
+    {10, nullptr, "1"},                        {11, nullptr, "2"},
+    {12, nullptr, "3"},                        {13, nullptr, "4"},
+};
+
+constexpr KeyedText kColorTemperatureTexts[] = {
+    {0, "OSD.PICTURE.TEMPUSER", "_User"},         {1, "OSD.PICTURE.TEMP3000K", "_3000K"},
+    {2, "OSD.PICTURE.TEMP4000K", "_4000K"},       {257, "OSD.PICTURE.TEMP4000K", "_4000K"},
+    {3, "OSD.PICTURE.TEMP5000K", "_5000K"},       {258, "OSD.PICTURE.TEMP5000K", "_5000K"},
+    {4, "OSD.PICTURE.TEMP6500K", "_6500K"},       {259, "OSD.PICTURE.TEMP6500K", "_6500K"},
+    {5, "OSD.PICTURE.TEMP7500K", "_7500K"},       {260, "OSD.PICTURE.TEMP7500K", "_7500K"},
+    {6, "OSD.PICTURE.TEMP9300K", "_9300K"},       {261, "OSD.PICTURE.TEMP9300K", "_9300K"},
+    {7, "OSD.PICTURE.TEMP10000K", "_10000K"},     {8, "OSD.PICTURE.TEMPNATIVE", "_Native"},
+    {263, "OSD.PICTURE.TEMPNATIVE", "_Native"},   {9, "OSD.PICTURE.Tint_Custom", "_Custom"},
+    {10, "OSD.PICTURE.Tint_Cool", "_Cool"},       {11, "OSD.PICTURE.Tint_Normal", "_Normal"},
+    {12, "OSD.PICTURE.Tint_Warm", "_Warm"},       {256, "OSD.PICTURE.TEMP3200K", "_3200K"},
+    {262, "OSD.PICTURE.TEMP10700K", "_10700K"},   {264, "OSD.PICTURE.TEMPUSER1", "_User1"},
+    {265, "OSD.PICTURE.TEMPUSER2", "_User2"},
+};
+
+QString TextOrFallback(const char* key, const char* fallback)
+{
+    const QString text = key != nullptr ? UiTextByKey(key) : QString();
+    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+}
+
+template <size_t N>
+QString LookUp(const KeyedText (&table)[N], int code)
+{
+    for (const KeyedText& row : table) {
+        if (row.code == code) {
+            return TextOrFallback(row.key, row.fallback);
+        }
+    }
+    return QString();
+}
+
+bool IsOrvelModel()
+{
+    const int type = ModelType.load();
+    return type >= 1 && type <= 3;
+}
+
+}  // namespace
+
+CAutoAdjustNotify::CAutoAdjustNotify(int step, CAutoAdjustment* adjustment, CDialogBase* parent)
+    : CWizardPanel(step, kTemplateId, parent), m_adjustment(adjustment)
+{
+    (void)kTemplateRegistered;
+    for (int id : {1340, 1058, 1341, 1332, 1115, 1109, 1421, 1420, 1419, 1375, 1376, 1377}) {
+        auto* label = new QLabel(this);
+        label->setWordWrap(id == 1058 || id == 1341);
+        SetControlId(label, id);
+    }
+}
+
+bool CAutoAdjustNotify::OnInitDialog()
+{
+    CWizardPanel::OnInitDialog();
+    PlaceControlDlu(*this, 1340, 7, 4, 300, 10);
+    PlaceControlDlu(*this, 1058, 7, 20, 300, 30);
+    PlaceControlDlu(*this, 1341, 7, 54, 300, 30);
+    const int rows[3][3] = {{1332, 1421, 1375}, {1115, 1420, 1376}, {1109, 1419, 1377}};
+    for (int r = 0; r < 3; ++r) {
+        PlaceControlDlu(*this, rows[r][0], 30, 92 + r * 16, 90, 10);
+        PlaceControlDlu(*this, rows[r][1], 124, 92 + r * 16, 10, 10);
+        PlaceControlDlu(*this, rows[r][2], 138, 92 + r * 16, 120, 10);
+        if (!IsOrvelModel() && r == 2) {
+            for (int id : rows[r]) {
+                GetDlgItem(id)->hide();
+            }
+        }
+    }
+    for (int id : {1421, 1420, 1419}) {
+        GetDlgItemAs<QLabel>(id)->setText(QStringLiteral("="));
+    }
+    const int type = ModelType.load();
+    SetItemTextByKey(1340, "AutoAdjust.Notify.Title");
+    SetItemTextByKey(1058, "AutoAdjust.Notify.Message1");
+    SetItemTextByKey(1341, (type >= 1 && type <= 3) || type == 33 || type == 34 ? "AutoAdjust.Notify.Orvel_Message2"
+                                                                                   : "AutoAdjust.Notify.Pellar_Message2");
+    SetItemTextByKey(1332, "AutoAdjust.Notify.Gamma");
+    SetItemTextByKey(1115, "AutoAdjust.Notify.ColorTemp");
+    SetItemTextByKey(1109, "AutoAdjust.Notify.BlackLevel");
+    return true;
+}
+
+QString CAutoAdjustNotify::GammaText(int gammaCode) const
+{
+    if (m_adjustment->GetTargetDisplay() != nullptr) {
+        return TextOrFallback("AutoAdjust.Notify.SettingOfTargetDisplay", "**");
+    }
+    return LookUp(kGammaTexts, gammaCode);
+}
+
+QString CAutoAdjustNotify::ColorTemperatureText(int code)
+{
+    return LookUp(kColorTemperatureTexts, code);
+}
+
+void CAutoAdjustNotify::OnWizardEnter(bool& /*consent*/)
+{
+    const AutoAdjustTarget& target = m_adjustment->GetTarget();
+    GetDlgItemAs<QLabel>(1375)->setText(GammaText(target.gamma));
+    GetDlgItemAs<QLabel>(1376)->setText(ColorTemperatureText(target.colorTemperature));
+    GetDlgItemAs<QLabel>(1377)->setText(m_adjustment->GetTargetDisplay() != nullptr
+                                            ? TextOrFallback("AutoAdjust.Notify.SettingOfTargetDisplay", "**")
+                                            : QString::number(target.blackLevel));
+    if (auto* wizard = qobject_cast<CWizardDialog*>(parentWidget())) {
+        wizard->OnSetButtonText(1, UiTextByKey("Word.Start"));
+    }
+    SetWizardMessage(UiTextByKey("AutoAdjust.Notify.WizardMessage"));
+}

@@ -1,0 +1,1098 @@
+#include "view/mainwindow/mainframewallcommands.h"
+
+#include "app/appglobals.h"
+#include "app/messagemanager.h"
+#include "app/modelcatalog.h"
+#include "app/stringtable.h"
+#include "app/textsubstitution.h"
+#include "app/usersettings.h"
+#include "app/utilities.h"
+#include "control/commandresult.h"
+#include "control/textframe.h"
+#include "model/cachemanager.h"
+#include "model/command/displaycommandcontrolorvelex.h"
+#include "model/command/displaycommandcontrolpellarex.h"
+#include "model/command/displaycommandmanager.h"
+#include "model/command/displaycommands.h"
+#include "model/displaycommandcontrol.h"
+#include "model/displaydevicedeserializer.h"
+#include "model/displaydevicedeserializerorvel.h"
+#include "model/displaydevicedeserializerpellar.h"
+#include "model/displaydevicemanager.h"
+#include "model/displaydeviceserializer.h"
+#include "model/pellardisplaydevice.h"
+#include "platform/atomicfilewriter.h"
+#include "platform/clock.h"
+#include "view/common/appmessage.h"
+#include "view/common/dialogids.h"
+#include "view/common/finishdialog.h"
+#include "view/common/progressdialog.h"
+#include "view/common/waitdialog.h"
+#include "view/mainwindow/maincontrolpanel.h"
+#include "view/settings/subcontrolpanelbase.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <fstream>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kCaption = "Word.ApplicationName";
+
+bool IsOffline()
+{
+    return ConnectionMode.load() == kConnectionModeOffline;
+}
+
+// Second-generation walls whose on-screen menu is cleared after bulk reads and writes.
+bool ClearsOnScreenMenu(bool afterLoad)
+{
+    const int model = ModelType.load();
+    return !IsFirstGenerationModel() && model != 33 && model != 34 && !(afterLoad && model == 13);
+}
+
+std::vector<CDisplayDevice*> SelectedDisplays()
+{
+    std::vector<CDisplayDevice*> devices;
+    GetDisplayDeviceManager().GetSelectedDevices(devices);
+    return devices;
+}
+
+std::string Trim(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string DefaultChooseFile(QWidget* owner, bool save, const std::string& proposed)
+{
+    const QString filter = QStringLiteral("Display info File (*.dsi) (*.dsi)");
+    // The dialogs of Qt do not change the process's current folder.
+    const QString path = save ? QFileDialog::getSaveFileName(owner, QString(), QString::fromStdString(proposed), filter)
+                              : QFileDialog::getOpenFileName(owner, QString(), QString::fromStdString(proposed), filter);
+    std::string chosen = path.toStdString();
+    if (save && !chosen.empty() && !QString::fromStdString(chosen).endsWith(QStringLiteral(".dsi"), Qt::CaseInsensitive)) {
+        chosen += ".dsi";
+    }
+    return chosen;
+}
+
+// How the user knows a display: its name, then its address on a LAN or its display ID.
+std::string DisplayLabel(const CDisplayDevice& display)
+{
+    std::string where;
+    if (display.GetLanSettings()) {
+        where = display.GetIpAddressText();
+    } else if (const std::optional<int> id = display.GetDisplayId()) {
+        where = "ID " + std::to_string(*id);
+    }
+    const std::string name = Trim(display.GetDisplayName().value_or(""));
+    if (name.empty()) {
+        return where;
+    }
+    return where.empty() ? name : name + " (" + where + ")";
+}
+
+// Whether a display's job ended with all of it read: not given up, not left unstarted.
+bool WasRead(const CWallReader::Outcome& outcome)
+{
+    return outcome.started && outcome.ended && outcome.failure == 0 && outcome.result == 0;
+}
+
+// A display-information file as text: what comes before its display entries, each entry
+// ("[DisplayInfo]" to "[/DisplayInfo]" and its line end) and what follows them.
+struct WallFileText {
+    std::string head;
+    std::vector<std::string> entries;
+    std::string tail;
+};
+
+std::optional<WallFileText> SplitWallFile(const std::string& text)
+{
+    static constexpr std::string_view kOpen = "[DisplayInfo]\r\n";
+    static constexpr std::string_view kClose = "[/DisplayInfo]\r\n";
+    static constexpr std::string_view kEnd = "[/DisplayInfos]";
+    WallFileText file;
+    size_t at = text.find(kOpen);
+    const size_t end = text.find(kEnd);
+    if (end == std::string::npos) {
+        return std::nullopt;
+    }
+    file.head = text.substr(0, std::min(at, end));
+    while (at != std::string::npos && at < end) {
+        const size_t close = text.find(kClose, at);
+        if (close == std::string::npos || close > end) {
+            return std::nullopt;
+        }
+        file.entries.push_back(text.substr(at, close + kClose.size() - at));
+        at = text.find(kOpen, close);
+    }
+    file.tail = text.substr(end);
+    return file;
+}
+
+// The value of a key line of an entry's own lines (before its first inner section); empty when
+// it has none.
+std::string EntryValue(const std::string& entry, std::string_view key)
+{
+    const std::string start = "\r\n" + std::string(key) + "=\"";
+    const size_t inner = entry.find("\r\n[", 1);
+    const size_t at = entry.find(start);
+    if (at == std::string::npos || (inner != std::string::npos && at > inner)) {
+        return {};
+    }
+    const size_t from = at + start.size();
+    const size_t quote = entry.find('"', from);
+    return quote == std::string::npos ? std::string() : entry.substr(from, quote - from);
+}
+
+// The line that names a file's kind ("FileType=...").
+std::string FileTypeLine(const std::string& head)
+{
+    const size_t at = head.find("FileType=");
+    return at == std::string::npos ? std::string() : head.substr(at, head.find('\r', at) - at);
+}
+
+// The entry an earlier file holds for the display: the one at its address on a LAN, else the
+// one with its display ID.
+const std::string* FindEarlierEntry(const WallFileText& earlier, const CDisplayDevice& display)
+{
+    for (const std::string& entry : earlier.entries) {
+        if (display.GetLanSettings()) {
+            if (!display.GetIpAddressText().empty() && EntryValue(entry, "IPAddress") == display.GetIpAddressText()) {
+                return &entry;
+            }
+        } else if (const std::optional<int> id = display.GetDisplayId()) {
+            if (EntryValue(entry, "DisplayID") == std::to_string(*id)) {
+                return &entry;
+            }
+        }
+    }
+    return nullptr;
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::unique_ptr<CDisplayDeviceDeserializer> MakeFileReader()
+{
+    if (IsFirstGenerationModel()) {
+        return std::make_unique<CDisplayDeviceDeserializerOrvel>();
+    }
+    return std::make_unique<CDisplayDeviceDeserializerPellar>();
+}
+
+// The selected display that takes the settings of the file's device index: the current display
+// for a file of one device; on a LAN wall the display of the device's address, else the display
+// of its display ID. A LAN wall never matches by ID: an RS-232C file's IDs say nothing about the
+// addresses of a LAN wall.
+CDisplayDevice* FindLoadTarget(const CDisplayDeviceDeserializer& reader, int index)
+{
+    CDisplayDeviceManager& devices = GetDisplayDeviceManager();
+    const CDisplayDevice* read = reader.GetDevice(index);
+    CDisplayDevice* target = nullptr;
+    if (reader.GetDeviceCount() == 1) {
+        target = devices.GetCurrentDevice();
+    } else if (ConnectionMode.load() == kConnectionModeLan) {
+        if (read->GetLanSettings()) {
+            target = devices.FindDeviceByIpAddress(read->GetIpAddressText());
+        }
+    } else if (read->GetDisplayId()) {
+        target = devices.FindDeviceByDisplayId(*read->GetDisplayId());
+    }
+    return target != nullptr && target->GetSelectionWord() != 0 ? target : nullptr;
+}
+
+// The default picture values of a picture mode (places 1-16 of the model's table).
+enum DefaultPlace {
+    kBacklight = 1,
+    kContrast,
+    kBrightness,
+    kColor,
+    kTint,
+    kSharpness,
+    kGamma,
+    kColorTemperature,
+    kDynamicContrast,
+    kColorEnhancement,
+    kColorEnhancementLevel,
+    kRefineEnhancer,
+    kGradationSmoother,
+    kEnhanceLevel,
+    kColorManagementFunction,
+    kBeamtagBacklight,
+};
+
+bool IsOneOf(int value, std::initializer_list<int> values)
+{
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// Sends the table's defaults of the picture mode the display has now; a place the table holds
+// no value for is not sent. The setters are not checked: a model may lack a setting.
+void SendPictureDefaults(CDisplayDevice* display, int input, int mode)
+{
+    CDisplayCommandControlPellarEx& control = theDisplayCommandControlPellar;
+    const CDisplayDeviceManager& manager = GetDisplayDeviceManager();
+    using Setter = int (CDisplayCommandControlPellarEx::*)(CDisplayDevice*, int);
+    const auto send = [&](Setter setter, int place) {
+        if (const std::optional<int> value = manager.GetDefaultPictureValue(mode, place)) {
+            (control.*setter)(display, *value);
+        }
+    };
+    using C = CDisplayCommandControlPellarEx;
+    const int modelType = ModelType.load();
+    if (GetModelGroup() == 1) {
+        // Some inputs of these models have no colour, tint or sharpness, nor the enhancements.
+        const bool withoutPicture = IsOneOf(modelType, {4, 14, 17, 32}) && (input == 105 || input == 203);
+        const bool withoutColor = IsOneOf(modelType, {15, 16}) && input == 203;
+        send(&C::SetBackLight, kBacklight);
+        send(&C::SetContrast, kContrast);
+        send(&C::SetBrightness, kBrightness);
+        if (!withoutPicture) {
+            if (!withoutColor) {
+                send(&C::SetColor, kColor);
+                send(&C::SetTint, kTint);
+            }
+            send(&C::SetSharpness, kSharpness);
+        }
+        send(&C::SetGamma, kGamma);
+        send(&C::SetColorTemperature, kColorTemperature);
+        if (!withoutPicture && !withoutColor) {
+            send(&C::SetDynamicContrast, kDynamicContrast);
+            send(&C::SetColorEnhancement, kColorEnhancement);
+        }
+        return;
+    }
+    if (GetModelGroup() != 4) {
+        return;
+    }
+    if (ModelHasBeamtag()) {
+        control.SetBeamtagFunction(display, 0);
+    }
+    send(&C::SetBackLight, kBacklight);
+    if (ModelHasBeamtag()) {
+        control.SetBeamtagFunction(display, 1);
+        send(&C::SetBeamtagBacklight, kBeamtagBacklight);
+    }
+    send(&C::SetContrast, kContrast);
+    send(&C::SetBrightness, kBrightness);
+    send(&C::SetColor, kColor);
+    send(&C::SetTint, kTint);
+    send(&C::SetSharpness, kSharpness);
+    if (manager.GetDefaultPictureValue(mode, kColorTemperature) != 263 && mode != 305) {
+        send(&C::SetGamma, kGamma);
+    }
+    send(&C::SetColorTemperature, kColorTemperature);
+    if (input == 600) {
+        control.SetDynamicContrast(display, 0);
+    } else {
+        send(&C::SetDynamicContrast, kDynamicContrast);
+    }
+    send(&C::SetColorEnhancementLevel, kColorEnhancementLevel);
+    send(&C::SetEnhanceLevel, kEnhanceLevel);
+    send(&C::SetRefineEnhancer, kRefineEnhancer);
+    send(&C::SetGradationSmoother, kGradationSmoother);
+    control.SetColorManagementFunction(display, 1);
+    for (int color = 0; color < 6; ++color) {
+        control.Set6SegmentColorValue(display, color, 0, 0, 0);
+    }
+    if (ModelHasColorMatching()) {
+        control.SetColorManagementFunction(display, 2);
+        for (int axis = 0; axis < 12; ++axis) {
+            control.Set12SegmentColorValue(display, axis, 0, 0, 0);
+        }
+    }
+    send(&C::SetColorManagementFunction, kColorManagementFunction);
+}
+
+// The display's own factory reset ("$SP:RST"), addressed by its display ID; a failure is logged.
+int SendFactoryReset(CDisplayDevice* display)
+{
+    _CommandInfo record;
+    PrepareCommandInfo(record);
+    int length = kCommandFrameCapacity;
+    int result = FrameTextCommand("$SP", "RST", {}, record.request.data(), &length);
+    if (result >= 0) {
+        record.requestLength = length;
+        result = CDisplayCommandControlPellar::AddressCommand(display, record);
+    }
+    if (result >= 0) {
+        record.replyLength = kCommandFrameCapacity;
+        result = GetDisplayCommandManager().SendCommand(&record, display, true);
+    }
+    if (result < 0) {
+        record.result = result;
+        theMessageManager.LogCommandResult(display->GetSerialNumber(), record);
+    }
+    return result;
+}
+
+}  // namespace
+
+CMainFrameWallCommands::CMainFrameWallCommands(IDisplayCommands& commands, QWidget* owner,
+                                               CMainControlPanel* mainPanel, CSubControlPanelBase* subPanel)
+    : m_commands(commands), m_owner(owner), m_mainPanel(mainPanel), m_subPanel(subPanel)
+{
+    chooseFile = [owner](bool save, const std::string& proposed) { return DefaultChooseFile(owner, save, proposed); };
+    askSaveAtExit = [owner](int& finishSaveType) {
+        CFinishDialog dialog(finishSaveType, owner);
+        return dialog.DoModal() == IDOK;
+    };
+}
+
+CMainFrameWallCommands::~CMainFrameWallCommands() = default;
+
+bool CMainFrameWallCommands::ConfirmClearEditData(bool clearHistory)
+{
+    CMainControlPanel::WaitForCompletionIdle(m_commands);
+    if (m_subPanel && m_subPanel->HasEditData()) {
+        if (AutoTransfer.load() != 1 &&
+            messageBox(m_owner, kCaption, "Question.ClearEditData", MB_YESNO | MB_ICONQUESTION) != IDYES) {
+            return false;
+        }
+        m_subPanel->ClearEditData();
+        m_subPanel->UpdatePage();
+    }
+    if (clearHistory) {
+        m_commands.History().Clear();
+        if (m_mainPanel) {
+            PostAppMessage(m_mainPanel, WM_UPDATE_UNDO_REDO);
+        }
+    }
+    return true;
+}
+
+void CMainFrameWallCommands::AfterWallCommand()
+{
+    if (m_mainPanel) {
+        m_mainPanel->UpdateUndoRedoMenu();
+        PostAppMessage(m_mainPanel, WM_DISPLAYINFO_REFRESH);
+    }
+}
+
+int CMainFrameWallCommands::RunProgressJob(const std::function<int(const std::function<void(int)>&)>& job,
+                                           bool cancellable)
+{
+    CProgressDialog dialog(m_owner);
+    dialog.cancelDisabled = cancellable ? 0 : 1;
+    if (cancellable) {
+        dialog.stopJob = [this] { m_wallReader.Cancel(); };
+    }
+    m_progressMessage = [&dialog](const std::string& text) { dialog.SendSetMessage(QString::fromStdString(text)); };
+    dialog.job = [&] {
+        dialog.ResetProgress(100);
+        return job([&dialog](int position) { dialog.SendSetPos(position); });
+    };
+    dialog.DoModal();
+    m_progressMessage = nullptr;
+    return dialog.Result();
+}
+
+std::vector<CWallReader::Outcome> CMainFrameWallCommands::ReadWall(const std::vector<CDisplayDevice*>& displays,
+                                                                   const CWallReader::Job& job,
+                                                                   const std::function<void(int)>& progress)
+{
+    std::vector<std::string> labels;
+    for (const CDisplayDevice* display : displays) {
+        labels.push_back(DisplayLabel(*display));
+    }
+    int shown = -1;
+    return m_wallReader.Run(displays, job, [&](const std::vector<CWallReader::Outcome>& outcomes) {
+        // The bar shows the whole wall; the text how many displays are done, the ones being
+        // read with their own progress, and the ones that could not be read.
+        double sum = 0;
+        size_t done = 0;
+        std::string lines;
+        for (size_t i = 0; i < outcomes.size(); ++i) {
+            const CWallReader::Outcome& outcome = outcomes[i];
+            sum += outcome.ended ? 100.0 : std::clamp(outcome.percent, 0.0, 100.0);
+            done += outcome.ended ? 1 : 0;
+            if (outcome.ended && outcome.failure != 0 && outcome.failure != kCommandNotSent) {
+                lines += "\n" + SubstituteText(TextByKey("Progress.DisplayGivenUp"), {labels[i]});
+            } else if (outcome.started && !outcome.ended) {
+                lines += "\n" + SubstituteText(TextByKey("Progress.DisplayWorking"),
+                                               {labels[i], static_cast<int>(outcome.percent)});
+            }
+        }
+        if (m_progressMessage) {
+            m_progressMessage(SubstituteText(TextByKey("Progress.DisplaysDone"),
+                                             {static_cast<int>(done), static_cast<int>(outcomes.size())}) +
+                              lines);
+        }
+        const int position = outcomes.empty() ? 100 : static_cast<int>(sum / static_cast<double>(outcomes.size()));
+        if (position != shown && position > 0) {
+            shown = position;
+            progress(position);
+        }
+    });
+}
+
+int CMainFrameWallCommands::WriteWallFile(const std::string& path, const std::vector<CDisplayDevice*>& displays,
+                                          const std::vector<CWallReader::Outcome>& outcomes)
+{
+    m_unread.clear();
+    m_savedDisplays = 0;
+    std::vector<CDisplayDevice*> read;
+    std::vector<bool> wasRead;
+    for (size_t i = 0; i < displays.size(); ++i) {
+        wasRead.push_back(i < outcomes.size() && WasRead(outcomes[i]));
+        if (wasRead.back()) {
+            read.push_back(displays[i]);
+        } else {
+            m_unread.push_back(DisplayLabel(*displays[i]));
+        }
+    }
+    m_savedDisplays = read.size();
+    // Nothing read: the file stays as it was.
+    if (read.empty()) {
+        return 0;
+    }
+    std::optional<WallFileText> earlier;
+    if (!m_unread.empty() && QFileInfo::exists(QString::fromStdString(path))) {
+        earlier = SplitWallFile(ReadWholeFile(path));
+    }
+    if (!earlier) {
+        return SaveDisplayInformationFile(path, read);
+    }
+    // The displays read are written apart first; the entries the earlier file holds for the
+    // others then go in at their places, unchanged, and the whole replaces the file at once.
+    QTemporaryDir folder;
+    const std::string written = folder.path().toStdString() + "/wall.dsi";
+    const int result = folder.isValid() ? SaveDisplayInformationFile(written, read) : E_DSI_WRITE_FAILED;
+    if (result < 0) {
+        return result;
+    }
+    const std::optional<WallFileText> fresh = SplitWallFile(ReadWholeFile(written));
+    if (!fresh || fresh->entries.size() != read.size()) {
+        return E_DSI_WRITE_FAILED;
+    }
+    const bool sameKind = FileTypeLine(earlier->head) == FileTypeLine(fresh->head);
+    std::string text = fresh->head;
+    size_t next = 0;
+    for (size_t i = 0; i < displays.size(); ++i) {
+        if (wasRead[i]) {
+            text += fresh->entries[next++];
+        } else if (const std::string* entry = sameKind ? FindEarlierEntry(*earlier, *displays[i]) : nullptr;
+                   entry != nullptr && EntryValue(*entry, "ModelType") == EntryValue(fresh->entries.front(), "ModelType")) {
+            text += *entry;
+        }
+    }
+    text += fresh->tail;
+    return CAtomicFileWriter::WriteWholeFile(path, text) ? 0 : E_DSI_WRITE_FAILED;
+}
+
+std::string CMainFrameWallCommands::InitialFolder() const
+{
+    if (!m_lastFolder.empty()) {
+        return m_lastFolder;
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+}
+
+void CMainFrameWallCommands::RememberFolder(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    m_lastFolder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// ---- all new ----
+
+void CMainFrameWallCommands::OnAllNew()
+{
+    if (!ConfirmClearEditData(true)) {
+        return;
+    }
+    if (messageBox(m_owner, kCaption, "Question.ResetFactoryState", MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        return;
+    }
+    const int result = RunProgressJob([this](const std::function<void(int)>& progress) {
+        return ResetAllDisplays(progress);
+    });
+    AfterWallCommand();
+    // A display whose reset failed is in a state nobody knows: saying it finished would hide it.
+    if (result < 0) {
+        messageBox(m_owner, kCaption, "Error.FailSetItems", MB_OK | MB_ICONHAND);
+    } else {
+        messageBox(m_owner, kCaption, "Success.Finished", MB_OK | MB_ICONASTERISK);
+    }
+}
+
+int CMainFrameWallCommands::ResetAllDisplays(const std::function<void(int)>& progress)
+{
+    const std::vector<CDisplayDevice*> displays = SelectedDisplays();
+    int failed = 0;
+    if (!IsFirstGenerationModel() && !displays.empty()) {
+        // Each display is reset whatever the others answered, side by side where the links allow.
+        const std::vector<CWallReader::Outcome> outcomes = ReadWall(
+            displays,
+            [this](CDisplayDevice* display, const std::function<void(double)>& own) {
+                const int result =
+                    ResetDisplay(display, [&own](int position) { own(static_cast<double>(position)); }, 0, 100);
+                own(100.0);
+                GetClock().Sleep(10);
+                return result;
+            },
+            progress);
+        for (const CWallReader::Outcome& outcome : outcomes) {
+            failed += outcome.result < 0 || outcome.failure != 0 ? 1 : 0;
+        }
+    }
+    progress(100);
+    GetClock().Sleep(1000);
+    return failed > 0 ? -1 : 0;
+}
+
+int CMainFrameWallCommands::ResetDisplay(CDisplayDevice* display, const std::function<void(int)>& progress, int base,
+                                         int share)
+{
+    CPellarDisplayDevice* pellar = dynamic_cast<CPellarDisplayDevice*>(display);
+    if (pellar == nullptr) {
+        return E_POINTER;
+    }
+    CDisplayCommandControlPellarEx& control = theDisplayCommandControlPellar;
+    int switched = 0;
+    int result = control.SuspendDisturbingFeatures(display, &switched);
+    if (result >= 0) {
+        result = control.StartCalibration(display);
+    }
+    if (result >= 0) {
+        result = SendFactoryReset(display);
+    }
+    if (result >= 0) {
+        control.SetUSBMediaPlayer(display, 1);
+        if (IsOneOf(GetInputFamily(), {11, 12, 13, 14, 16, 17})) {
+            control.SetUSBMemoryViewer(display, 1);
+        }
+        int previousInput = -1;
+        if (control.GetInput(display, &previousInput) < 0) {
+            previousInput = -1;
+        }
+        std::vector<int> inputs;
+        display->ListInputCodes(inputs);
+        const int inputShare = inputs.empty() ? 0 : share / static_cast<int>(inputs.size());
+        int done = 0;
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            const int input = inputs[i];
+            if (control.SetInput(display, input, true) < 0) {
+                continue;
+            }
+            std::vector<int> modes;
+            display->ListPictureModes(input, modes);
+            const int modeShare = modes.empty() ? 0 : inputShare / static_cast<int>(modes.size());
+            for (int mode : modes) {
+                if (control.SetPictureMode(display, mode) < 0) {
+                    continue;
+                }
+                SendPictureDefaults(display, input, mode);
+                done += modeShare;
+                progress(base + done);
+            }
+            done = static_cast<int>(i + 1) * inputShare;
+            if (const int mode = display->GetDefaultPictureMode(); mode != -1) {
+                control.SetPictureMode(display, mode);
+            }
+        }
+        if (previousInput != -1) {
+            control.SetInput(display, previousInput, true);
+        }
+        if (GetModelGroup() == 4) {
+            static constexpr int kColors[6][3] = {{2048, 0, 0},    {0, 2048, 0},    {0, 0, 2048},
+                                                  {0, 2048, 2048}, {2048, 0, 2048}, {2048, 2048, 0}};
+            for (int color = 0; color < 6; ++color) {
+                control.SetColorMatchingValue(display, color, kColors[color][0], kColors[color][1], kColors[color][2]);
+            }
+        }
+    }
+    // Whatever happened above, the display leaves its reset state and gets back what was
+    // switched off for it.
+    const int ended = control.EndCalibration(display);
+    if (pellar->GetOnScreenDisplay() == 0) {
+        control.SetOnScreenDisplay(display, 0);
+    }
+    const int restored = switched == 1 ? control.RestoreDisturbingFeatures(display) : 0;
+    if (result >= 0) {
+        result = ended < 0 ? ended : restored;
+    }
+    return result < 0 ? result : 0;
+}
+
+// ---- load all ----
+
+void CMainFrameWallCommands::OnLoadAll()
+{
+    if (!ConfirmClearEditData(true)) {
+        return;
+    }
+    const std::string path = chooseFile(false, InitialFolder());
+    if (path.empty()) {
+        return;
+    }
+    RememberFolder(path);
+    std::unique_ptr<CDisplayDeviceDeserializer> reader = MakeFileReader();
+    int result = reader->Open(path, true);
+    if (result >= 0) {
+        result = reader->Read();
+    }
+    const char* error = nullptr;
+    if (result < 0) {
+        error = result == E_DSI_READ_EXCEPTION ? "Error.FileException" : "Error.FailInCompatibleEditFile";
+    } else {
+        bool compatible = reader->GetDeviceCount() > 0 &&
+                          reader->GetFileGeneration() == (IsFirstGenerationModel() ? 1 : 2);
+        for (int i = 0; compatible && i < reader->GetDeviceCount(); ++i) {
+            compatible = reader->GetDevice(i)->GetModelType() == ModelType.load();
+        }
+        // A file whose displays match none of the selected ones would change nothing: saying
+        // it was applied would leave the wall in a state nobody knows.
+        bool matched = false;
+        for (int i = 0; compatible && !matched && i < reader->GetDeviceCount(); ++i) {
+            matched = FindLoadTarget(*reader, i) != nullptr;
+        }
+        if (!compatible || !matched) {
+            error = "Error.FailInCompatibleEditFile";
+        }
+    }
+    if (error) {
+        messageBox(m_owner, kCaption, error, MB_OK | MB_ICONHAND);
+        AfterWallCommand();
+        return;
+    }
+    const char* question = ModelType.load() == 13 ? "Question.SetBulkDisplaySettingZelt" : "Question.SetBulkDisplaySetting";
+    if (messageBox(m_owner, kCaption, question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        return;
+    }
+    const int applied = RunProgressJob([&](const std::function<void(int)>& progress) {
+        return ApplyLoadedSettings(*reader, progress);
+    });
+    int answered = 0;
+    if (ModelType.load() == 13) {
+        // These displays restart to take the settings.
+        CWaitDialog dialog(m_owner);
+        dialog.job = [this, &reader](int) { return WaitForDisplaysAfterLoad(reader.get()); };
+        dialog.DoModal();
+        answered = dialog.Result();
+    }
+    if (applied < 0) {
+        messageBox(m_owner, kCaption, "Error.FailSetItems", MB_OK | MB_ICONHAND);
+    } else {
+        messageBox(m_owner, kCaption, "Success.SetBulkDisplaySetting", MB_OK | MB_ICONASTERISK);
+    }
+    if (answered < 0) {
+        messageBox(m_owner, kCaption, "Error.FailCheckCommunication", MB_OK | MB_ICONHAND);
+    }
+    AfterWallCommand();
+}
+
+int CMainFrameWallCommands::WaitForDisplaysAfterLoad(const CDisplayDeviceDeserializer* reader)
+{
+    if (reader == nullptr || reader->GetDeviceCount() == 0) {
+        return -1;
+    }
+    constexpr uint64_t kGiveUpMs = 120000;
+    const std::vector<CDisplayDevice*> displays = SelectedDisplays();
+    IClock& clock = GetClock();
+    const uint64_t start = clock.TickCount64();
+    clock.Sleep(1000);
+    for (CDisplayDevice* display : displays) {
+        // A restarting display does not answer: those failures are expected, not worth a line.
+        theMessageManager.SetSuppress(1);
+        int orientation = 0;
+        while (theDisplayCommandControlPellar.GetDisplayOrientation(display, &orientation) < 0) {
+            clock.Sleep(5000);
+            if (clock.TickCount64() - start >= kGiveUpMs) {
+                theMessageManager.SetSuppress(0);
+                return -1;
+            }
+        }
+        theMessageManager.SetSuppress(0);
+        theDisplayCommandControlPellar.ClearOnScreenDisplay(display);
+    }
+    return 0;
+}
+
+int CMainFrameWallCommands::ApplyLoadedSettings(const CDisplayDeviceDeserializer& reader,
+                                                const std::function<void(int)>& progress)
+{
+    const int count = reader.GetDeviceCount();
+    if (count == 0) {
+        return 0;
+    }
+    // The displays the devices read go to; each display's records are sent in their order,
+    // the displays side by side where the links allow.
+    std::vector<CDisplayDevice*> targets;
+    std::map<CDisplayDevice*, std::vector<CDisplayDevice*>> sources;
+    for (int i = 0; i < count; ++i) {
+        CDisplayDevice* target = FindLoadTarget(reader, i);
+        if (target != nullptr && target->GetCommandControl() != nullptr) {
+            if (sources[target].empty()) {
+                targets.push_back(target);
+            }
+            sources[target].push_back(reader.GetDevice(i));
+        }
+    }
+    const bool clearMenu = ClearsOnScreenMenu(true);
+    const std::vector<CWallReader::Outcome> outcomes = ReadWall(
+        targets,
+        [&sources, clearMenu](CDisplayDevice* target, const std::function<void(double)>& own) {
+            CommandInfoList list;
+            for (CDisplayDevice* source : sources.at(target)) {
+                // A device whose records cannot be built is skipped whole.
+                CommandInfoList part;
+                if (target->GetCommandControl()->AppendLayoutCommands(target, source, part) >= 0) {
+                    list.insert(list.end(), part.begin(), part.end());
+                }
+            }
+            CDisplayCommandManager& manager = GetDisplayCommandManager();
+            int failed = 0;
+            const size_t n = list.size();
+            for (size_t k = 0; k < n; ++k) {
+                _CommandInfo& record = list[k];
+                const int sent = manager.SendCommand(&record, target, true);
+                if (sent < 0 || record.result < 0) {
+                    theMessageManager.LogCommandResult(target->GetSerialNumber(), record);
+                    ++failed;
+                } else {
+                    manager.ApplyCompletedCommand(target, record);
+                }
+                own(static_cast<double>(k + 1) * 100.0 / static_cast<double>(n));
+                GetClock().Sleep(1);
+            }
+            if (clearMenu) {
+                theDisplayCommandControlPellar.ClearOnScreenDisplay(target);
+            }
+            return failed > 0 ? -1 : 0;
+        },
+        progress);
+    int failed = 0;
+    for (const CWallReader::Outcome& outcome : outcomes) {
+        failed += outcome.result < 0 || outcome.failure != 0 ? 1 : 0;
+    }
+    progress(100);
+    GetClock().Sleep(1000);
+    return failed > 0 ? -1 : 0;
+}
+
+// ---- save all ----
+
+std::string CMainFrameWallCommands::ChooseSaveFile(bool exitMode)
+{
+    const std::string folder = InitialFolder();
+    std::string prefix;
+    const CDisplayDevice* current = GetDisplayDeviceManager().GetCurrentDevice();
+    if (!exitMode && SelectedDisplays().size() == 1 && current && current->GetSerialCode()) {
+        prefix = Trim(*current->GetSerialCode()) + "_";
+    }
+    const std::string name = MakeTimestampedFileName(folder, "*.dsi", prefix.c_str());
+    const std::string path = chooseFile(true, folder + "/" + name);
+    if (!path.empty()) {
+        RememberFolder(path);
+    }
+    return path;
+}
+
+void CMainFrameWallCommands::ShowSaveResult(int result)
+{
+    if (result == kSaveCancelled) {
+        return;
+    }
+    // A display that could not be read is named, whatever became of the file: its settings are
+    // not in it.
+    std::string unread;
+    if (!m_unread.empty()) {
+        std::string names;
+        for (const std::string& label : m_unread) {
+            names += "\n" + label;
+        }
+        unread = SubstituteText(TextByKey("Error.DisplaysNotSaved"), {names});
+    }
+    if (result < 0) {
+        std::string text;
+        for (const char* key : {"Error.FailSave_EditingFile", "Error.Check_SaveSpace", "Error.Check_SavePermission",
+                                "Error.Check_SaveInhibit"}) {
+            std::string part;
+            LoadStringByKey(key, part);
+            text += (text.empty() ? "" : "\n") + part;
+        }
+        messageBox(m_owner, kCaption, unread.empty() ? text : text + "\n\n" + unread, MB_OK | MB_ICONHAND);
+    } else if (!unread.empty()) {
+        if (m_savedDisplays > 0) {
+            unread += "\n\n" + TextByKey("Success.SavedOtherDisplays");
+        }
+        messageBox(m_owner, kCaption, unread, MB_OK | MB_ICONHAND);
+    } else {
+        messageBox(m_owner, kCaption, "Success.SavedEditFile", MB_OK | MB_ICONASTERISK);
+    }
+}
+
+void CMainFrameWallCommands::OnSaveAll()
+{
+    if (!ConfirmClearEditData(true)) {
+        return;
+    }
+    const std::string path = ChooseSaveFile(false);
+    if (path.empty()) {
+        return;
+    }
+    m_unread.clear();
+    const int completed = RunProgressJob(
+        [this](const std::function<void(int)>& progress) { return CompleteSelectedDisplays(progress); }, true);
+    if (completed == kSaveCancelled) {
+        return;
+    }
+    ShowSaveResult(WriteWallFile(path, m_readDisplays, m_readOutcomes));
+}
+
+int CMainFrameWallCommands::CompleteSelectedDisplays(const std::function<void(int)>& progress)
+{
+    m_readDisplays = SelectedDisplays();
+    const bool clearMenu = ClearsOnScreenMenu(false) && !IsOffline();
+    m_readOutcomes = ReadWall(
+        m_readDisplays,
+        [clearMenu](CDisplayDevice* device, const std::function<void(double)>& own) {
+            // Each refresh reads only what the device does not hold yet.
+            const std::pair<bool (CDisplayDevice::*)() const, int (CDisplayDevice::*)()> steps[] = {
+                {&CDisplayDevice::IsDeviceInfoIncomplete, &CDisplayDevice::RefreshDeviceInfo},
+                {&CDisplayDevice::IsPictureInfoIncomplete, &CDisplayDevice::RefreshPictureSettings},
+                {&CDisplayDevice::IsWhiteBalanceIncomplete, &CDisplayDevice::RefreshWhiteBalances},
+            };
+            for (size_t k = 0; k < std::size(steps); ++k) {
+                if (device->TransportGivenUp() == 0 && (device->*steps[k].first)()) {
+                    (device->*steps[k].second)();
+                }
+                own(25.0 * static_cast<double>(k + 1));
+            }
+            if (device->TransportGivenUp() == 0 && !device->GetTilingInfo()) {
+                device->RefreshOtherSettings();
+            }
+            const int failure = device->TransportGivenUp();
+            if (failure == 0 && clearMenu) {
+                theDisplayCommandControlPellar.ClearOnScreenDisplay(device);
+            }
+            own(100.0);
+            return failure;
+        },
+        progress);
+    if (m_wallReader.Cancelled()) {
+        return kSaveCancelled;
+    }
+    progress(100);
+    GetClock().Sleep(1000);
+    return 0;
+}
+
+int CMainFrameWallCommands::SaveAllDisplays(const std::string& path, bool readEverything,
+                                            const std::function<void(int)>& progress)
+{
+    if (path.empty()) {
+        return E_POINTER;
+    }
+    const std::vector<CDisplayDevice*> displays = GetDisplayDeviceManager().GetDevices();
+    if (displays.empty()) {
+        return -1;
+    }
+    const bool clearMenu = ClearsOnScreenMenu(false) && !IsOffline();
+    const std::vector<CWallReader::Outcome> outcomes = ReadWall(
+        displays,
+        [readEverything, clearMenu](CDisplayDevice* device, const std::function<void(double)>& own) {
+            device->ClearAllSettings();
+            device->ClearDeviceInfo();
+            GetCacheManager().ReadAllSettings(device, readEverything ? 1 : 0, own);
+            const int failure = device->TransportGivenUp();
+            if (failure == 0 && clearMenu) {
+                theDisplayCommandControlPellar.ClearOnScreenDisplay(device);
+            }
+            return failure;
+        },
+        progress);
+    if (m_wallReader.Cancelled()) {
+        return kSaveCancelled;
+    }
+    const int result = WriteWallFile(path, displays, outcomes);
+    progress(100);
+    GetClock().Sleep(1000);
+    return result;
+}
+
+// ---- reload, undo, redo ----
+
+void CMainFrameWallCommands::OnReload()
+{
+    if (!ConfirmClearEditData(true)) {
+        return;
+    }
+    if (!IsOffline()) {
+        for (CDisplayDevice* device : GetDisplayDeviceManager().GetDevices()) {
+            device->ClearAllSettings();
+            device->ClearDeviceInfo();
+        }
+    }
+    if (m_mainPanel) {
+        m_mainPanel->UpdateUndoRedoMenu();
+        CDisplayDevice* current = GetDisplayDeviceManager().GetCurrentDevice();
+        if (current && m_mainPanel->IsReadNeeded(current)) {
+            CWaitDialog dialog(m_owner);
+            const int pageCode = m_mainPanel->ReadPageCode();
+            const int input = m_mainPanel->GetSelectedInput();
+            const int picture = m_mainPanel->GetSelectedPictureMode();
+            dialog.job = [this, pageCode, input, picture](int) {
+                return m_mainPanel->ReadMissingValues(pageCode, input, picture);
+            };
+            dialog.DoModal();
+        }
+        // The pattern the display is known to show goes on again after the reads.
+        if (current && CMainControlPanel::ShowsInternalTestPattern(*current)) {
+            if (CDisplayCommandControl* control = current->GetCommandControl()) {
+                CWaitDialog dialog(m_owner);
+                dialog.job = [control, current](int) {
+                    CMainControlPanel::RestoreTestPattern(*control, current);
+                    return 0;
+                };
+                dialog.DoModal();
+            }
+        }
+        PostAppMessage(m_mainPanel, WM_DISPLAYINFO_REFRESH);
+    }
+}
+
+int CMainFrameWallCommands::RunHistoryStep(bool undo)
+{
+    std::vector<_CommandInfo> records;
+    CCommandSendMgr& sender = GetDisplayCommandManager().GetSendMgr();
+    const int result = undo ? sender.Undo(&records) : sender.Redo(&records);
+    // Each refused record gets its own line: which settings did not go back is worth knowing.
+    const CDisplayDevice* current = GetDisplayDeviceManager().GetCurrentDevice();
+    for (const _CommandInfo& record : records) {
+        if (record.result < 0 && current) {
+            theMessageManager.LogCommandResult(current->GetSerialNumber(), record);
+        }
+    }
+    if (m_subPanel) {
+        m_subPanel->ReloadPageData();
+    }
+    return result;
+}
+
+void CMainFrameWallCommands::OnUndo()
+{
+    RunHistoryCommand(true);
+}
+
+void CMainFrameWallCommands::OnRedo()
+{
+    RunHistoryCommand(false);
+}
+
+void CMainFrameWallCommands::RunHistoryCommand(bool undo)
+{
+    if (!ConfirmClearEditData(false)) {
+        return;
+    }
+    int result = 0;
+    CWaitDialog dialog(m_owner);
+    dialog.job = [this, &result, undo](int) { return result = RunHistoryStep(undo); };
+    dialog.DoModal();
+    if (result < 0) {
+        messageBox(m_owner, kCaption, "Error.FailSetItems", MB_OK | MB_ICONHAND);
+    }
+    if (m_mainPanel) {
+        m_mainPanel->UpdateUndoRedoMenu();
+    }
+    if (m_subPanel) {
+        m_subPanel->UpdatePage();
+    }
+}
+
+// ---- exit ----
+
+bool CMainFrameWallCommands::ConfirmExit()
+{
+    if (messageBox(m_owner, kCaption, "Question.ExitApp", MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        return false;
+    }
+    CMainControlPanel::WaitForCompletionIdle(m_commands);
+    int& finishSaveType = GetUserSettings().finishSaveType;
+    if (askSaveAtExit(finishSaveType)) {
+        const std::string path = ChooseSaveFile(true);
+        if (path.empty()) {
+            return false;
+        }
+        const bool everything = finishSaveType != 0;
+        m_unread.clear();
+        const int result = RunProgressJob(
+            [&](const std::function<void(int)>& progress) { return SaveAllDisplays(path, everything, progress); },
+            true);
+        // A save the user stopped wrote nothing: the program keeps running, as when the file
+        // dialog is cancelled.
+        if (result == kSaveCancelled) {
+            return false;
+        }
+        ShowSaveResult(result);
+    }
+    bool restart = false;
+    for (CDisplayDevice* device : GetDisplayDeviceManager().GetDevices()) {
+        restart = restart || (m_mainPanel && m_mainPanel->IsRestartNeeded(*device));
+    }
+    if (restart) {
+        messageBox(m_owner, kCaption, "Message.RestartDisplay", MB_OK | MB_ICONASTERISK);
+        CWaitDialog dialog(m_owner);
+        dialog.job = [this](int) { return RestartDisplays(); };
+        dialog.DoModal();
+    }
+    return true;
+}
+
+int CMainFrameWallCommands::RestartDisplays()
+{
+    std::vector<CDisplayDevice*> flagged;
+    for (CDisplayDevice* device : GetDisplayDeviceManager().GetDevices()) {
+        if (m_mainPanel && m_mainPanel->IsRestartNeeded(*device)) {
+            flagged.push_back(device);
+        }
+    }
+    theMessageManager.SetSuppress(1);
+    CDisplayCommandControl& control = theDisplayCommandControlOrvel;
+    for (CDisplayDevice* device : flagged) {
+        control.PowerOff(device);
+    }
+    for (int round = 0; round < 10; ++round) {
+        bool all = true;
+        for (CDisplayDevice* device : flagged) {
+            int state = 0;
+            // A display passes when it reports standby or is silent.
+            const bool read = control.GetPowerState(device, &state) >= 0;
+            all = all && (!read || state == 1);
+        }
+        if (all) {
+            break;
+        }
+        GetClock().Sleep(1000);
+    }
+    for (CDisplayDevice* device : flagged) {
+        control.PowerOn(device);
+    }
+    if (m_mainPanel) {
+        m_mainPanel->ClearRestartNeeded();
+    }
+    theMessageManager.SetSuppress(0);
+    return 0;
+}

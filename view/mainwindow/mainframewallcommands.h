@@ -1,0 +1,110 @@
+#pragma once
+// The wall commands of the main window's File and Edit menus: all new, load all, save all,
+// reload, undo, redo, and the exit sequence with its optional save and the restart of displays whose picture
+// mode changed. Long steps run as jobs of wait or progress dialogs; file dialogs and message
+// boxes sit behind seams that tests script.
+
+#include "model/command/wallreader.h"
+#include "platform/hresult.h"
+#include "view/connection/connectdialogmessagebox.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDisplayDevice;
+class CDisplayDeviceDeserializer;
+class CMainControlPanel;
+class CSubControlPanelBase;
+class IDisplayCommands;
+class QWidget;
+
+class CMainFrameWallCommands {
+public:
+    // A save the user cancelled: nothing was written.
+    static constexpr int kSaveCancelled = MakeHresult(0x80004004u);
+
+    CMainFrameWallCommands(IDisplayCommands& commands, QWidget* owner, CMainControlPanel* mainPanel,
+                           CSubControlPanelBase* subPanel);
+    ~CMainFrameWallCommands();
+
+    // A file dialog: save (true) or open; the proposed path; returns the chosen path, empty when
+    // cancelled. The default asks the user ("*.dsi", overwrite prompt on saving).
+    std::function<std::string(bool save, const std::string& proposed)> chooseFile;
+    // Answers the exit's save question: true saves (the finish dialog by default).
+    std::function<bool(int& finishSaveType)> askSaveAtExit;
+    ConnectMessageBox messageBox = DefaultConnectMessageBox();
+
+    void OnAllNew();
+    void OnLoadAll();
+    void OnSaveAll();
+    void OnReload();
+    void OnUndo();
+    void OnRedo();
+    // Whether the main window may close.
+    bool ConfirmExit();
+
+    // The jobs (any thread).
+    // Factory reset of every selected display of a second-generation wall, each followed by the
+    // default picture values of every input and picture mode. Every display is reset whatever
+    // the others answered; negative when the reset of any display failed.
+    int ResetAllDisplays(const std::function<void(int)>& progress);
+    // One display: its progress runs from base to base + share. Negative when switching the
+    // display into or out of its reset state, or the reset command itself, failed; the default
+    // values are sent without being checked.
+    int ResetDisplay(CDisplayDevice* display, const std::function<void(int)>& progress, int base, int share);
+    int ApplyLoadedSettings(const CDisplayDeviceDeserializer& reader, const std::function<void(int)>& progress);
+    // Reads what the selected displays lack, side by side where their links allow; a display
+    // whose link fails is given up at once. kSaveCancelled when the user cancelled.
+    int CompleteSelectedDisplays(const std::function<void(int)>& progress);
+    // Reads every display (clearing its values first) and writes the file; a display that could
+    // not be read keeps the entry the file held for it, if any. kSaveCancelled (nothing written)
+    // when the user cancelled.
+    int SaveAllDisplays(const std::string& path, bool readEverything, const std::function<void(int)>& progress);
+    int RestartDisplays();
+    // After a load on model type 13 the displays restart: waits until every selected display
+    // answers again, 120 s at most in all (then negative).
+    int WaitForDisplaysAfterLoad(const CDisplayDeviceDeserializer* reader);
+
+    // The save file dialog: the proposed name carries "<serial>_" when exactly one display is
+    // selected outside the exit save. Empty when cancelled.
+    std::string ChooseSaveFile(bool exitMode);
+    // The message after a save: the write's error, the displays that could not be read, or
+    // success; nothing after a cancelled save.
+    void ShowSaveResult(int result);
+    // The displays the last save could not read, as the user knows them.
+    const std::vector<std::string>& UnreadDisplays() const { return m_unread; }
+    const std::string& LastFolder() const { return m_lastFolder; }
+
+private:
+    bool ConfirmClearEditData(bool clearHistory);
+    int RunHistoryStep(bool undo);
+    void RunHistoryCommand(bool undo);
+    void AfterWallCommand();
+    int RunProgressJob(const std::function<int(const std::function<void(int)>&)>& job, bool cancellable = false);
+    // Runs job on every display through the wall reader, reporting the progress of the whole
+    // wall and each display's state to the running progress dialog.
+    std::vector<CWallReader::Outcome> ReadWall(const std::vector<CDisplayDevice*>& displays,
+                                               const CWallReader::Job& job, const std::function<void(int)>& progress);
+    // Writes the displays that were read and, for each that was not, the entry the file held for
+    // it before; writes nothing when no display was read.
+    int WriteWallFile(const std::string& path, const std::vector<CDisplayDevice*>& displays,
+                      const std::vector<CWallReader::Outcome>& outcomes);
+    void RememberFolder(const std::string& path);
+    std::string InitialFolder() const;
+
+    IDisplayCommands& m_commands;
+    QWidget* m_owner;
+    CMainControlPanel* m_mainPanel;
+    CSubControlPanelBase* m_subPanel;
+    std::string m_lastFolder;
+    CWallReader m_wallReader;
+    // Set by the progress dialog that runs a job, for the job's text of each display's state.
+    std::function<void(const std::string&)> m_progressMessage;
+    // The displays and outcomes of the last completion of the selected displays.
+    std::vector<CDisplayDevice*> m_readDisplays;
+    std::vector<CWallReader::Outcome> m_readOutcomes;
+    std::vector<std::string> m_unread;
+    size_t m_savedDisplays = 0;
+};
