@@ -100,6 +100,9 @@ int ComPortTransact(const uint8_t* request, int length, uint8_t* reply, int* rep
     if (!DrainOutput(state.port, clock.TickCount64(), timeout)) {
         return kCommandTimeout;
     }
+    // A display may still answer a request that timed out; those late bytes are no answer to
+    // this request, so the line is emptied of them first.
+    state.port.Purge();
     if (state.port.Write(request, static_cast<size_t>(length)) != length) {
         const int number = state.number;
         state.port.Close();
