@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command. Installs what is missing, then builds and runs every test four ways:
 #   build/test  Debug with AddressSanitizer and UBSan, everything
-#   build/rel   RelWithDebInfo (optimised), everything
+#   build/rel   Release (optimised), everything; then the window and adjustment tests three
+#               times more while every core is kept busy (scripts/loadtest.sh)
 #   build/tsan  the core (no Qt) with ThreadSanitizer
 #   build/fuzz  the libFuzzer harnesses (clang) once over their corpora
 # Every run goes on after another has failed; the output ends with each run's ctest summary and
@@ -45,12 +46,23 @@ build_and_test() {
   fi
 }
 
-build_and_test test all -DCMAKE_BUILD_TYPE=Debug -DQUILVANE_SANITIZE=ON
-build_and_test rel all -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The window trees name QUILVANE_UI: a tree configured by hand without the windows (as for a
+# benchmark) must not quietly drop their tests.
+build_and_test test all -DCMAKE_BUILD_TYPE=Debug -DQUILVANE_SANITIZE=ON -DQUILVANE_UI=ON
+build_and_test rel all -DCMAKE_BUILD_TYPE=Release -DQUILVANE_UI=ON
+if grep -q "100% tests passed" "$root/build/rel.ctest.log"; then
+  echo "== build/rel: the window and adjustment tests on busy cores"
+  bash "$root/scripts/loadtest.sh" "$root/build/rel" 3 2>&1 | tee "$root/build/loadtest.log" || failed=1
+else
+  echo "loadtest: not run, build/rel did not pass" >"$root/build/loadtest.log"
+  failed=1
+fi
 build_and_test tsan all -DCMAKE_BUILD_TYPE=Debug -DQUILVANE_TSAN=ON -DQUILVANE_UI=OFF
 build_and_test fuzz quilvane_fuzzers "${fuzz_tree_options[@]}"
 
 echo
+echo "== summary of the load run"
+tail -n 1 "$root/build/loadtest.log"
 for name in "${runs[@]}"; do
   echo "== summary of build/$name"
   # From ctest's "NN% tests passed" line to its end (the failed tests, the total time).
