@@ -25,7 +25,7 @@ constexpr int kPlaceSharpness = 3;
 constexpr int kPlaceBlackLevel = 4;
 constexpr int kPlaceTint = 5;
 constexpr int kPlaceColor = 6;
-constexpr int kPlaceColorTemperature = 7;
+// Place 7 is the colour temperature, kept by CDisplayDevice as a code.
 constexpr int kPlaceGamma = 8;
 constexpr int kPlaceBackLight = 9;
 

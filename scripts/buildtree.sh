@@ -19,7 +19,4 @@ build_tree() {
 }
 
 fuzz_tree_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
-  -DQUILVANE_FUZZ=ON -DQUILVANE_UI=OFF -DQUILVANE_TESTS=OFF
-  # The g++ trees hold the code to no warnings; clang warns differently and its notes do not
-  # stop the fuzz regression.
-  -DQUILVANE_WERROR=OFF)
+  -DQUILVANE_FUZZ=ON -DQUILVANE_UI=OFF -DQUILVANE_TESTS=OFF)

@@ -30,7 +30,7 @@ protected:
             *source = m_source;
             return true;
         });
-        m_manager.SetCommandDescriber([this](_CommandInfo& record, std::string* text) {
+        m_manager.SetCommandDescriber([](_CommandInfo& record, std::string* text) {
             *text = "Op Result" + std::to_string(record.result);
             return record.result != -701;
         });

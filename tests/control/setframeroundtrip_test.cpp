@@ -152,14 +152,17 @@ TEST(SetFrameRoundTrip, GeometryClockAndScan)
 
     // The ranges the device stores: clock phase 0-30, dot clock -5..5.
     const std::pair<int, std::pair<int, int>> clocks[] = {{kClockPhase, {0, 30}}, {kDotClock, {-5, 5}}};
-    for (const auto& [item, range] : clocks)
-        for (int v = range.first; v <= range.second; ++v)
+    // Plain variables, not structured bindings: clang 14 cannot capture those in a lambda.
+    for (const auto& clock : clocks) {
+        const int item = clock.first;
+        for (int v = clock.second.first; v <= clock.second.second; ++v)
             RoundTrip([&](uint8_t* f, int* l) { return BuildSetClockCommand(item, v, f, l); },
                       [&](const Bytes& frame) {
                           int parsed = 999;
                           EXPECT_EQ(0, ParseSetClockFrame(item, frame.data(), Size(frame), &parsed));
                           EXPECT_EQ(v, parsed);
                       });
+    }
 
     for (int item = 0; item < 2; ++item)
         for (int v = 0; v <= 1; ++v)
@@ -216,7 +219,9 @@ TEST(SetFrameRoundTrip, DateTimeAndBackupInput)
         {BuildSetInputChangeModeQuickCommand, ParseSetInputChangeModeQuickFrame},
         {BuildSetInputChangeModeNormalCommand, ParseSetInputChangeModeNormalFrame},
         {BuildSetInputChangeModeOnCommand, ParseSetInputChangeModeOnFrame}};
-    for (const auto& [build, parse] : modes)
+    for (const auto& mode : modes) {
+        const Builder build = mode.first;
+        const Parser parse = mode.second;
         for (int primary = 0; primary < kBackupInputSourceCount; ++primary)
             for (int secondary = 0; secondary < kBackupInputSourceCount; ++secondary)
                 for (int flag = 0; flag <= 1; ++flag)
@@ -229,6 +234,7 @@ TEST(SetFrameRoundTrip, DateTimeAndBackupInput)
                                   EXPECT_EQ(primary, p);
                                   EXPECT_EQ(secondary, s);
                               });
+    }
 }
 
 TEST(SetFrameRoundTrip, CalibrationMode)
@@ -236,7 +242,9 @@ TEST(SetFrameRoundTrip, CalibrationMode)
     using Builder = int (*)(uint8_t*, int*);
     const std::pair<Builder, int> builders[] = {{BuildStartCalibrationCommand, 1},
                                                 {BuildEndCalibrationCommand, 0}};
-    for (const auto& [build, expected] : builders)
+    for (const auto& builder : builders) {
+        const Builder build = builder.first;
+        const int expected = builder.second;
         RoundTrip([&](uint8_t* f, int* l) {
                       *l = kCommandFrameCapacity;
                       return build(f, l);
@@ -246,4 +254,5 @@ TEST(SetFrameRoundTrip, CalibrationMode)
                       EXPECT_EQ(0, ParseCalibrationReply(frame.data(), Size(frame), &flag));
                       EXPECT_EQ(expected, flag);
                   });
+    }
 }

@@ -70,10 +70,10 @@ CConnectSettingDialog::CConnectSettingDialog(QWidget* parent, int adding, Connec
         {kMenuServicePassword, &CConnectSettingDialog::OnServicePassword},
         {kMenuVersion, &CConnectSettingDialog::OnVersion},
     };
-    for (const auto& [id, handler] : items) {
+    for (const auto& item : items) {
         QAction* action = m_optionMenu->addAction(QString());
-        action->setObjectName(QStringLiteral("ctl%1").arg(id));
-        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        action->setObjectName(QStringLiteral("ctl%1").arg(item.first));
+        connect(action, &QAction::triggered, this, [this, handler = item.second] { (this->*handler)(); });
     }
 
     auto* heading = new QLabel(this);

@@ -73,10 +73,6 @@ struct Rs232cDialogUnderTest {
     int searchedPort = -1;
 };
 
-// Model type 6 (series 1, item 1) names its displays on the display.
-constexpr int kSeries6 = 1;
-constexpr int kItem6 = 1;
-
 void HoldSerialDevice(int displayId)
 {
     std::unique_ptr<CDisplayDevice> device = GetDisplayDeviceManager().CreateDevice(ModelType.load());

@@ -245,8 +245,9 @@ TEST_F(MainWindowTest, TheCurrentDisplayStaysCheckedAndTargetsFollowTheBoxes)
 TEST_F(MainWindowTest, AddIsDisabledAtTheModelsDisplayLimit)
 {
     RecordingCommands commands;
-    for (const auto& [model, limit] : {std::pair{2, 25}, std::pair{5, 100}}) {
+    for (const auto& [model, modelLimit] : {std::pair{2, 25}, std::pair{5, 100}}) {
         SCOPED_TRACE(model);
+        const int limit = modelLimit;  // a plain variable: clang 14 cannot capture a structured binding
         ScopedModelType type(model);
         ClearDevices();
         for (int id = 1; id < limit; ++id) {
