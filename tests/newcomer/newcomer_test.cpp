@@ -223,12 +223,14 @@ private:
         }
         ++m_next;
         m_clock.restart();
-        // The action's own modal loops keep this timer running: the next step runs in them
-        // once its condition holds, as the user's next click would.
-        const std::function<void()> act = step.act;
-        act();
-        if (testing::Test::HasFatalFailure())
-            m_failed = true;
+        // The action runs from a timer of its own: a timer does not fire again while its own
+        // handler runs, and this one must keep polling inside the action's modal loops, where
+        // the next step runs once its condition holds, as the user's next click would.
+        QTimer::singleShot(0, [this, act = step.act] {
+            act();
+            if (testing::Test::HasFatalFailure())
+                m_failed = true;
+        });
     }
     // A failed walk closes what is open, so that the application ends.
     static void Abandon()
@@ -267,7 +269,13 @@ bool AnswerMessageBox(QMessageBox::StandardButton button, QString* shown = nullp
         return false;
     if (shown != nullptr)
         *shown = box->text();
+    // The program's boxes carry buttons of their own texts; the role tells them apart.
     QAbstractButton* pressed = box->button(button);
+    const QMessageBox::ButtonRole role = button == QMessageBox::Yes ? QMessageBox::YesRole : QMessageBox::AcceptRole;
+    for (QAbstractButton* candidate : box->buttons()) {
+        if (pressed == nullptr && box->buttonRole(candidate) == role)
+            pressed = candidate;
+    }
     EXPECT_NE(pressed, nullptr) << box->text().toStdString();
     EXPECT_TRUE(UserClick(pressed)) << box->text().toStdString();
     return true;
@@ -403,10 +411,6 @@ TEST(Newcomer, WalksTheRunCommandsWallAsAUserDoes)
         "the display holds the new backlight", [&] { return AskDisplay(kWorkedAddress, "QPC:BLT") == "BLT030"; },
         [&] { Screenshot(frame, "newcomer-5-backlight.png"); });
 
-    // Steps 4-6 below are written but not yet walked by default: the walk stops answering once
-    // File Save is clicked (see the branch's report). QUILVANE_NEWCOMER_FULL=1 walks them.
-    const bool fullWalk = std::getenv("QUILVANE_NEWCOMER_FULL") != nullptr;
-    walk.SetLeavingOut(!fullWalk);
     // 4. The wall saved to a file and loaded back.
     walk.Then(
         "File Save", [&] { return ActiveModal<QDialog>() == nullptr; },
@@ -462,6 +466,10 @@ TEST(Newcomer, WalksTheRunCommandsWallAsAUserDoes)
             AnswerMessageBox(QMessageBox::Ok, &connected);
             EXPECT_EQ(connected, UiTextByKey("Calibration.CompletedConnectSensor"));
         });
+    // Unblocked once the wizard page geometry lands: the calibration page's target rows have no
+    // size yet, so the steps from here on are walked only with QUILVANE_NEWCOMER_FULL=1.
+    const bool fullWalk = std::getenv("QUILVANE_NEWCOMER_FULL") != nullptr;
+    walk.SetLeavingOut(!fullWalk);
     double targetX = 0.0;
     double targetY = 0.0;
     walk.Then(
@@ -594,9 +602,8 @@ TEST(Newcomer, WalksTheRunCommandsWallAsAUserDoes)
     walk.Start();
     EXPECT_EQ(app.Run(), 0);
     EXPECT_TRUE(walk.Finished()) << "done:\n" << walk.Done();
-    if (fullWalk) {
-        EXPECT_FALSE(saved.isEmpty());
-    }
+    EXPECT_FALSE(saved.isEmpty());
+    EXPECT_FALSE(loaded.isEmpty());
     GetDisplayDeviceManager().DeleteAllDevices();
     unsetenv("QUILVANE_SIM_SCENE");
     unsetenv("QUILVANE_CONFIG_DIR");
