@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds Quilvane (release) and starts it, with a simulated wall of four second-generation
-# displays on 127.0.0.11-14 (control port 1024) as its peer; the build tree's simulated camera
-# photographs that wall, which the simulator serves on 127.0.0.11:1025. Set QUILVANE_NO_SIM=1 to
-# start the program alone, e.g. on a network with real displays.
+# Builds Quilvane (release) and starts it, with a simulated wall of four displays on
+# 127.0.0.11-14 (control port 1024) as its peer. The wall plays model type 4 (OV-32PA, the
+# connection dialog's default model); QUILVANE_SIM_MODEL=N plays another type (1-34), and
+# QUILVANE_SIM_SERIAL=1 also puts the wall on an RS-232C chain behind a pseudo-terminal that the
+# program finds as COM1. The simulator serves the wall on 127.0.0.11:1025 to the build tree's
+# simulated camera and Spyder meters (QUILVANE_SIM_SCENE). Set QUILVANE_NO_SIM=1 to start the
+# program alone, e.g. on a network with real displays.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/deps.sh"
@@ -10,11 +13,27 @@ build="$root/build/release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILVANE_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
 sim_pid=""
+sim_out=""
 if [ "${QUILVANE_NO_SIM:-0}" != "1" ]; then
-  "$build/bin/quilvane-sim" --model 4 --count 4 --address 127.0.0.11 --scene-port 1025 &
+  sim_args=(--model "${QUILVANE_SIM_MODEL:-4}" --count 4 --address 127.0.0.11 --scene-port 1025)
+  if [ "${QUILVANE_SIM_SERIAL:-0}" = "1" ]; then
+    sim_args+=(--serial)
+  fi
+  sim_out=$(mktemp)
+  "$build/bin/quilvane-sim" "${sim_args[@]}" >"$sim_out" &
   sim_pid=$!
-  trap 'kill "$sim_pid" 2>/dev/null || true' EXIT
+  trap 'kill "$sim_pid" 2>/dev/null || true; rm -f "$sim_out"' EXIT
   trap 'exit 130' INT TERM
+  # The simulator prints its serial line, if any, before "ready".
+  for _ in $(seq 100); do
+    grep -q '^ready$' "$sim_out" && break
+    kill -0 "$sim_pid" 2>/dev/null || { echo "quilvane-sim did not start" >&2; exit 1; }
+    sleep 0.1
+  done
+  serial=$(sed -n 's/^serial //p' "$sim_out")
+  if [ -n "$serial" ]; then
+    export QUILVANE_COM1="$serial"
+  fi
   export QUILVANE_SIM_SCENE=127.0.0.11:1025
 fi
 "$build/bin/Quilvane" "$@"

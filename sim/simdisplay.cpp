@@ -1,6 +1,7 @@
 #include "sim/simdisplay.h"
 
 #include "sim/simcolormatchinghandlers.h"
+#include "sim/simidentity.h"
 #include "sim/simmodelfeatures.h"
 #include "sim/simorvelsettings.h"
 #include "sim/simothersettinghandlers.h"
@@ -84,6 +85,21 @@ std::string RandomToken()
         token.push_back(kChars[pick(device)]);
     }
     return token;
+}
+
+void ApplyIdentity(SimDisplayState& s, const SimIdentity& identity)
+{
+    s.modelName = identity.modelName;
+    s.version = identity.version;
+    s.platformLabel = identity.platformLabel;
+    s.versionLabel = identity.versionLabel;
+}
+
+void SetIdAnswer(SimDisplayState& s, int displayId, const std::string& variantLetter)
+{
+    char id[16];
+    std::snprintf(id, sizeof id, "%03d", displayId);
+    s.values["QID"] = id + variantLetter;
 }
 
 }  // namespace
@@ -174,9 +190,9 @@ CSimDisplay::CSimDisplay(SimDisplayConfig config)
         AddSimStrictSettingRules(m_textHandlers, m_config.modelType);
         AddSimGammaTableStore(m_textHandlers);
     }
-    char id[16];
-    std::snprintf(id, sizeof id, "%03d", m_config.displayId);
-    m_state.values["QID"] = id;
+    const SimIdentity identity = SimIdentityOf(m_config.modelType, m_config.reportedName);
+    ApplyIdentity(m_state, identity);
+    SetIdAnswer(m_state, m_config.displayId, identity.variantLetter);
     // A first-generation display also keeps and answers its picture and other settings.
     if (UsesBinaryFrames()) {
         InstallOrvelSettingHandlers(*this);
@@ -371,6 +387,19 @@ std::optional<std::vector<uint8_t>> CSimDisplay::ProbeAnswer()
     answer += m_state.platformLabel;
     answer.resize(56, ' ');
     return std::vector<uint8_t>(answer.begin(), answer.end());
+}
+
+void CSimDisplay::ReportModel(const std::string& name)
+{
+    std::lock_guard lock(m_mutex);
+    m_config.reportedName = name;
+    ApplyIdentity(m_state, SimIdentityOf(m_config.modelType, name));
+}
+
+void CSimDisplay::SetVariantLetter(const std::string& letter)
+{
+    std::lock_guard lock(m_mutex);
+    SetIdAnswer(m_state, m_config.displayId, letter);
 }
 
 void CSimDisplay::SetFault(const SimFault& fault)

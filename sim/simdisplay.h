@@ -31,6 +31,9 @@ struct SimDisplayConfig {
     std::string greeting;  // replaces the whole greeting when set (tests of foreign greetings)
     SimProbeAnswer probeAnswer = SimProbeAnswer::Ack;
     char probeDigit = '1';  // byte 5 of a status-B probe answer
+    // The model name the display reports, as the program shows it ("OV-55PS", "FP-47LFE1"):
+    // empty gives the first model of its type; another type's name plays a foreign display.
+    std::string reportedName;
 };
 
 struct SimDisplayState {
@@ -38,10 +41,11 @@ struct SimDisplayState {
     // Power queries after a power-on that still report standby; -1: the display never comes on.
     int powerOnDelayPolls = 0;
     int pendingOnPolls = 0;
-    std::string modelName = "55LFV8";
-    std::string version = "V1.00 LFV8";
-    std::string platformLabel = "FP-55LFV8";
-    std::string versionLabel = "1.000";
+    // Identity answers (sim/simidentity.h); the constructor sets them for the model type.
+    std::string modelName;
+    std::string version;
+    std::string platformLabel;
+    std::string versionLabel;
     std::array<uint8_t, 2> inputSource{0x09, 0x00};  // binary source bytes
     bool serialIdFunction = false;
     std::string autoIdParameter;
@@ -106,6 +110,11 @@ public:
     void SetToken(const std::string& token);
     void SetProbeAnswer(SimProbeAnswer answer, char digit = '1');
     void SetRawProbeAnswer(std::vector<uint8_t> bytes);
+    // Reports name (see SimDisplayConfig::reportedName; empty: the type's own) from now on.
+    void ReportModel(const std::string& name);
+    // The last character of the ID answer, by which J variants tell themselves apart; empty:
+    // the last digit of the display ID.
+    void SetVariantLetter(const std::string& letter);
 
     // State access for tests and the program's own set-up.
     SimDisplayState State() const;

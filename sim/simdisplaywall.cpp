@@ -14,6 +14,7 @@ CSimDisplayWall::CSimDisplayWall(SimWallConfig config) : m_config(std::move(conf
         display.protectedMode = m_config.protectedMode;
         display.user = m_config.user;
         display.password = m_config.password;
+        display.reportedName = m_config.reportedName;
         m_displays.push_back(std::make_shared<CSimDisplay>(display));
     }
 }

@@ -23,6 +23,7 @@ struct SimWallConfig {
     std::string password;
     bool serial = false;
     int autoSetupPolls = 2;     // progress queries an auto setup answers with "NW" before "OK"
+    std::string reportedName;   // the model name every display reports; empty: the type's own
 };
 
 class CSimDisplayWall {

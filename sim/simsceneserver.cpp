@@ -88,7 +88,8 @@ bool SendAll(int fd, const std::vector<uint8_t>& bytes)
 }  // namespace
 
 CSimSceneServer::CSimSceneServer(std::string address, int port, const std::vector<CSimDisplay*>& displays)
-    : m_address(std::move(address)), m_port(port), m_scene(GridScene(displays))
+    : m_address(std::move(address)), m_port(port), m_scene(GridScene(displays)),
+      m_meter(std::make_unique<CSimWallMeter>(displays))
 {
 }
 
@@ -191,6 +192,8 @@ std::optional<CSimSceneServer::Request> CSimSceneServer::ParseRequest(const std:
 {
     if (line.size() > kMaxRequestLine)
         return std::nullopt;
+    if (line == "LIGHT")
+        return Request{RequestKind::Light, {}};
     std::vector<std::string> words;
     size_t start = 0;
     while (words.size() < 5) {
@@ -225,6 +228,11 @@ std::vector<uint8_t> CSimSceneServer::Answer(const std::string& line) const
     std::string head;
     if (!request) {
         head = "ERROR\n";
+        return std::vector<uint8_t>(head.begin(), head.end());
+    }
+    if (request->kind == RequestKind::Light) {
+        const SimXyz light = m_meter->Measure();
+        head = "XYZ " + SimSceneNumber(light.X) + " " + SimSceneNumber(light.Y) + " " + SimSceneNumber(light.Z) + "\n";
         return std::vector<uint8_t>(head.begin(), head.end());
     }
     if (request->kind == RequestKind::Meter) {

@@ -7,9 +7,12 @@
 //   "JPEG <iso> <shutter seconds> <f-number>"  ->  "IMAGE <length>\n" and the JPEG's bytes
 //   "RAW <iso> <shutter seconds> <f-number>"   ->  "IMAGE <length>\n" and the 16-bit PPM's bytes
 //   "METER <iso> <shutter seconds> <f-number>" ->  "EV <exposure status>\n"
+//   "LIGHT"  ->  "XYZ <X> <Y> <Z>\n": a colour meter's reading in cd/m2 of the display under
+//                measurement (sim/simwallmeter.h)
 // Anything else gets "ERROR\n". The connection closes after the answer.
 
 #include "sim/camera/simcameracontrol.h"
+#include "sim/simwallmeter.h"
 #include "sim/simwallscene.h"
 #include "sim/simworker.h"
 
@@ -24,7 +27,7 @@ class CSimSceneServer {
 public:
     static constexpr size_t kMaxRequestLine = 96;
 
-    enum class RequestKind { Jpeg, Raw, Meter };
+    enum class RequestKind { Jpeg, Raw, Meter, Light };
     struct Request {
         RequestKind kind = RequestKind::Jpeg;
         SimCameraShot shot;
@@ -43,6 +46,7 @@ public:
     const std::string& Address() const { return m_address; }
     int Port() const { return m_port; }
     CSimWallScene& Scene() { return *m_scene; }
+    CSimWallMeter& Meter() { return *m_meter; }
 
     // A request line without its "\n"; nothing when it is malformed or out of range.
     static std::optional<Request> ParseRequest(const std::string& line);
@@ -56,6 +60,7 @@ private:
     std::string m_address;
     int m_port;
     std::unique_ptr<CSimWallScene> m_scene;
+    std::unique_ptr<CSimWallMeter> m_meter;
     int m_listenFd = -1;
     CSimWorker m_worker;
 };

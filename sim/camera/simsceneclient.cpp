@@ -37,6 +37,29 @@ bool ReceiveAll(int fd, uint8_t* data, size_t size)
     return true;
 }
 
+// count finite numbers separated by one blank, from offset to the end of the line.
+template <size_t count>
+std::optional<std::array<double, count>> ReadNumbers(const std::string& line, size_t offset)
+{
+    std::array<double, count> numbers{};
+    const char* first = line.data() + offset;
+    const char* last = line.data() + line.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            if (first == last || *first != ' ')
+                return std::nullopt;
+            ++first;
+        }
+        const auto [end, error] = std::from_chars(first, last, numbers[i], std::chars_format::fixed);
+        if (error != std::errc() || !std::isfinite(numbers[i]))
+            return std::nullopt;
+        first = end;
+    }
+    if (first != last)
+        return std::nullopt;
+    return numbers;
+}
+
 class Connection {
 public:
     explicit Connection(int& fd) : m_fd(fd) {}
@@ -135,11 +158,18 @@ std::optional<double> CSimSceneClient::ExposureStatus(const SimCameraShot& shot)
     const std::optional<std::string> header = Ask("METER " + ShotWords(shot), fd);
     if (!header || header->rfind("EV ", 0) != 0)
         return std::nullopt;
-    double ev = 0.0;
-    const char* first = header->data() + 3;
-    const char* last = header->data() + header->size();
-    const auto [end, error] = std::from_chars(first, last, ev, std::chars_format::fixed);
-    if (error != std::errc() || end != last || !std::isfinite(ev))
+    const auto numbers = ReadNumbers<1>(*header, 3);
+    if (!numbers)
         return std::nullopt;
-    return ev;
+    return (*numbers)[0];
+}
+
+std::optional<std::array<double, 3>> CSimSceneClient::Light() const
+{
+    int fd = -1;
+    Connection connection(fd);
+    const std::optional<std::string> header = Ask("LIGHT", fd);
+    if (!header || header->rfind("XYZ ", 0) != 0)
+        return std::nullopt;
+    return ReadNumbers<3>(*header, 4);
 }

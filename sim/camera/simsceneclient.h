@@ -1,10 +1,12 @@
 #pragma once
 // What the simulated camera asks a scene server (quilvane-sim --scene-port) for: the picture of
-// a shot and the exposure status, one request per connection over loopback. The server is named
+// a shot and the exposure status; and what a simulated colour meter reads there. One request per
+// connection over loopback. The server is named
 // by the environment variable QUILVANE_SIM_SCENE as "<loopback address>:<port>".
 
 #include "sim/camera/simcameracontrol.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -35,6 +37,9 @@ public:
     std::vector<uint8_t> Render(const SimCameraShot& shot) const;
     // The exposure status of the shot; nothing when the server fails.
     std::optional<double> ExposureStatus(const SimCameraShot& shot) const;
+    // A colour meter's reading of the display under measurement: X, Y, Z in cd/m2; nothing when
+    // the server fails.
+    std::optional<std::array<double, 3>> Light() const;
 
 private:
     CSimSceneClient(uint32_t address, uint16_t port) : m_address(address), m_port(port) {}

@@ -21,9 +21,16 @@ const char kSimUsage[] =
     "                   point Quilvane's COM port at it with QUILVANE_COM<n>=<path>\n"
     "  --auto-setup-polls N\n"
     "                   progress queries an auto setup answers with \"NW\" before \"OK\" (default 2)\n"
-    "  --scene-port P   also serve what a camera sees of the wall (the displays in a grid) on the\n"
-    "                   first address, TCP port P (0: any free one), for the simulated camera\n"
-    "                   module of a program started with QUILVANE_SIM_SCENE=<address>:<port>\n"
+    "  --scene-port P   also serve what a camera sees of the wall (the displays in a grid), and\n"
+    "                   what a colour meter reads on the display showing a measurement pattern,\n"
+    "                   on the first address, TCP port P (0: any free one), for the simulated\n"
+    "                   camera module and Spyder meters of a program started with\n"
+    "                   QUILVANE_SIM_SCENE=<address>:<port>\n"
+    "  --report-name NAME\n"
+    "                   the model name every display reports, as Quilvane shows it: \"OV-\" and a\n"
+    "                   model code (e.g. OV-55PS) for model types 4-32, a platform label (e.g.\n"
+    "                   FP-47LFE1) for 1-3, 33 and 34; default: the first model of the type, the\n"
+    "                   one the connection dialog accepts (use another to see a display refused)\n"
     "  --user U         protected mode: the LAN login user name\n"
     "                   (the password comes from the environment variable QUILVANE_SIM_PASSWORD)\n"
     "  --help           this text\n"
@@ -90,6 +97,12 @@ SimCommandLine ParseSimCommandLine(int argc, char** argv, SimToolOptions& option
         } else if (option == "--scene-port") {
             const char* v = value();
             ok = v != nullptr && ReadInt(v, options.scenePort) && options.scenePort >= 0;
+        } else if (option == "--report-name") {
+            const char* v = value();
+            ok = v != nullptr && *v != '\0';
+            if (ok) {
+                config.reportedName = v;
+            }
         } else if (option == "--no-lan") {
             config.lan = false;
         } else if (option == "--serial") {

@@ -97,12 +97,6 @@ void PrepareLanJob(DisplaySearchJob& job, Collector& collector, int secondGenera
     job.lastAddress = Address(last);
 }
 
-std::string NormalizedName(std::string code)
-{
-    NormalizeModelName(&code);
-    return code;
-}
-
 }  // namespace
 
 TEST(DisplaySearch, ProbeAnswersMapToResults)
@@ -246,7 +240,7 @@ TEST(DisplaySearch, FirstGenerationLanAsksEveryDisplayIdBehindTheAddress)
         PrepareLanJob(job, collector, 0, "127.0.13.31", "127.0.13.31");
         job.autoPowerOn = autoPowerOn;
         EXPECT_EQ(SearchLan(job), 0);
-        std::vector<std::string> expected{"0/0//0/", "1/0/127.0.13.31/1/FP-55LFV8"};
+        std::vector<std::string> expected{"0/0//0/", "1/0/127.0.13.31/1/FP-55LFE1"};
         if (autoPowerOn == 1) {
             expected.push_back("1/0/127.0.13.31/5/FP-42AB");
         }
@@ -317,7 +311,7 @@ TEST_F(SerialSearch, FirstGenerationWalksDownwardsAndSkipsSilentIds)
     m_job.firstId = 5;
     m_job.lastId = 3;
     EXPECT_EQ(SearchSerial(m_job), 0);
-    EXPECT_EQ(m_collector.reports, (std::vector<std::string>{"0/0//0/", "1/0//5/FP-65XY", "1/0//3/FP-55LFV8", "2/0//0/"}));
+    EXPECT_EQ(m_collector.reports, (std::vector<std::string>{"0/0//0/", "1/0//5/FP-65XY", "1/0//3/FP-55LFE1", "2/0//0/"}));
     std::vector<int> asked;
     for (const auto& frame : m_chain->Received()) {
         if (frame[7] == 0x19 && (asked.empty() || asked.back() != frame[1])) {
@@ -356,7 +350,7 @@ TEST_F(SerialSearch, SecondGenerationFindsPresentIdsAndGivesUpOnSilentOnes)
     m_job.lastId = 4;
     const uint64_t start = m_clock.TickCount64();
     EXPECT_EQ(SearchSerial(m_job), 0);
-    const std::string name = NormalizedName("55LFV8");
+    const std::string name = "OV-32PA";
     EXPECT_EQ(m_collector.reports,
               (std::vector<std::string>{"0/0//0/", "1/1//1/" + name, "1/1//2/" + name, "2/0//0/"}));
     // Silent IDs are given up once 45 s have passed since the start, in the round after that.
@@ -383,7 +377,7 @@ TEST_F(SerialSearch, UnreadableRepliesKeepTheIdPendingUntilTheGiveUp)
     const uint64_t sleptBefore = m_clock.TotalSlept();
     EXPECT_EQ(SearchSerial(m_job), 0);
     EXPECT_EQ(m_collector.reports,
-              (std::vector<std::string>{"0/0//0/", "1/1//1/" + NormalizedName("55LFV8"), "2/0//0/"}));
+              (std::vector<std::string>{"0/0//0/", "1/1//1/OV-65PB", "2/0//0/"}));
     const auto frames = FramesReceived();
     EXPECT_EQ(frames[0], "\x02VDO\x03");
     EXPECT_EQ(std::count(frames.begin(), frames.end(), std::string("\x02VDO\x03")), 1);
@@ -549,6 +543,6 @@ TEST(SimulatorProgram, ASerialSearchFindsItsDaisyChain)
     job.lastId = 4;
     EXPECT_EQ(SearchSerial(job), 0);
     unsetenv("QUILVANE_COM11");
-    const std::string name = NormalizedName("55LFV8");
+    const std::string name = "OV-32PA";
     EXPECT_EQ(collector.reports, (std::vector<std::string>{"0/0//0/", "1/1//3/" + name, "1/1//4/" + name, "2/0//0/"}));
 }

@@ -7,6 +7,9 @@
 #include "model/cctfromxyz.h"
 #include "platform/dllloader.h"
 #include "platform/meters/spyderentries.h"
+#include "sim/simdisplaywall.h"
+#include "sim/simphotometricbridge.h"
+#include "sim/simsceneserver.h"
 #include "sim/vendors/simi1prolibrary.h"
 #include "sim/vendors/simdisplaylight.h"
 #include "sim/vendors/simspydercontrol.h"
@@ -15,6 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -315,4 +321,58 @@ TEST(MeterFactory, CreateSensorMakesTheMeterClassOfEachType)
     sim->Attach(&light, 0xA00);
     ASSERT_EQ(manager.CreateSensor(SensorTypeSpyderX), S_OK);
     EXPECT_NE(dynamic_cast<CCalibrationSpyderXControl*>(manager.GetSensor()), nullptr);
+}
+
+TEST(SpyderMeterOnServedWall, ReadsTheDisplayUnderMeasurementWithItsSettings)
+{
+    SimWallConfig config;
+    config.count = 4;
+    config.firstAddress = "127.0.147.1";
+    config.port = 0;
+    config.udpPort = -1;
+    CSimDisplayWall wall(config);
+    std::string error;
+    ASSERT_TRUE(wall.Start(error)) << error;
+    std::vector<CSimDisplay*> displays;
+    for (size_t i = 0; i < wall.Count(); ++i)
+        displays.push_back(&wall.Display(i));
+    CSimSceneServer server(config.firstAddress, 0, displays);
+    ASSERT_TRUE(server.Start(error)) << error;
+    // What the same photometric model shows of a display with its settings now.
+    const auto expectedY = [&](size_t index) {
+        SimPhotometricDisplay local(SimPhotometricDisplay::Generation::Second);
+        CSimPhotometricBridge(wall.Display(index), local).Sync();
+        return local.CurrentLight().Y;
+    };
+
+    SpyderSim sim(kSpyder5Model);
+    {
+        // No light attached and no wall named: no meter.
+        CCalibrationSpyder5Control absent(SensorTypeSpyder5);
+        EXPECT_EQ(absent.Open(), -1);
+    }
+    setenv("QUILVANE_SIM_SCENE", (server.Address() + ":" + std::to_string(server.Port())).c_str(), 1);
+    sim->Reset();
+    CCalibrationSpyder5Control meter(SensorTypeSpyder5);
+    ASSERT_EQ(meter.Open(), 0);
+    SensorMeasurement m;
+    ASSERT_EQ(meter.Measure(&m), 0);
+    EXPECT_NEAR(m.Lv, expectedY(0), expectedY(0) * 0.02);
+    EXPECT_GT(m.Lv, 10.0f);
+
+    // The third display is given a lower backlight and a grey patch: the meter follows the patch.
+    wall.Display(2).UpdateState([](SimDisplayState& s) {
+        s.values["QPC:BLT"] = "030";
+        s.values["$SP"] = "PTN1051205120512";
+    });
+    ASSERT_EQ(meter.Measure(&m), 0);
+    EXPECT_EQ(server.Meter().MeasuredIndex(), 2u);
+    EXPECT_NEAR(m.Lv, expectedY(2), expectedY(2) * 0.02);
+    EXPECT_LT(m.Lv, expectedY(0) * 0.5);
+
+    // The wall gone, a reading fails instead of reading nothing.
+    server.Stop();
+    EXPECT_NE(meter.Measure(&m), 0);
+    EXPECT_EQ(meter.Close(), 0);
+    unsetenv("QUILVANE_SIM_SCENE");
 }

@@ -93,7 +93,7 @@ TEST(SimDisplay, OpenModeGreetsAndKeepsPowerState)
     EXPECT_EQ(LanExchange("127.0.10.1", port, "00QPW\r"), "000\r");
     EXPECT_EQ(LanExchange("127.0.10.1", port, "00PON\r"), "00PON\r");
     EXPECT_EQ(LanExchange("127.0.10.1", port, "00QPW\r"), "001\r");
-    EXPECT_EQ(LanExchange("127.0.10.1", port, "00QMN\r"), "0055LFV8\r");
+    EXPECT_EQ(LanExchange("127.0.10.1", port, "00QMN\r"), "0032PA\r");
     EXPECT_EQ(LanExchange("127.0.10.1", port, "00XYZ\r"), "00ERR1\r");
 }
 

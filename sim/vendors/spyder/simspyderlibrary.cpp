@@ -1,12 +1,16 @@
 // A simulated Spyder meter library: the entry points of the Spyder4/5 ("DC_") and SpyderX
-// ("DCX_") libraries over a light source that the test attaches through SimSpyderControl.
+// ("DCX_") libraries over a light source that the test attaches through SimSpyderControl. With
+// none attached, a program started with QUILVANE_SIM_SCENE has a meter of whichever model it asks
+// for held to the simulated wall that the named quilvane-sim serves (sim/camera/simsceneclient.h).
 
 #include <cmath>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "sim/camera/simsceneclient.h"
 #include "sim/vendors/simspydercontrol.h"
 
 #define SIM_EXPORT extern "C" __attribute__((visibility("default")))
@@ -20,6 +24,7 @@ public:
         std::lock_guard lock(m_mutex);
         m_source = nullptr;
         m_model = 0;
+        m_wall.reset();
         m_failEntry.clear();
         m_silent = false;
         m_script.clear();
@@ -74,8 +79,10 @@ public:
         for (int i = 0; i < 12; ++i)
             if (block[i] != 0)
                 return 0;
+        if (!m_source && !m_wall)
+            m_wall = CSimSceneClient::FromEnvironment();
         // Absent, or a meter of another model than the library serves.
-        if (!m_source || value != m_model)
+        if (m_source ? value != m_model : !m_wall)
             return 0;
         m_started = true;
         return 1;
@@ -102,8 +109,13 @@ public:
         if (!m_script.empty()) {
             light = m_script[std::min(m_next, m_script.size() - 1)];
             ++m_next;
-        } else {
+        } else if (m_source) {
             light = m_source->Light();
+        } else {
+            const std::optional<std::array<double, 3>> read = m_wall->Light();
+            if (!read)
+                return 0;
+            light = {(*read)[0], (*read)[1], (*read)[2]};
         }
         *x = static_cast<int>(std::lround(light.X * 1000.0));
         *y = static_cast<int>(std::lround(light.Y * 1000.0));
@@ -131,6 +143,7 @@ private:
     std::mutex m_mutex;
     ISimLightSource* m_source = nullptr;
     int m_model = 0;
+    std::optional<CSimSceneClient> m_wall;  // the served wall, when no source is attached
     std::string m_failEntry;
     bool m_silent = false;
     std::vector<SimXyz> m_script;

@@ -124,7 +124,6 @@ TEST_F(LanTabTest, SearchListsWhatAnswersSelectedAndDropsHeldAddresses)
     std::vector<std::unique_ptr<SimAddress>> sims;
     for (const char* address : {"127.0.84.1", "127.0.84.2", "127.0.84.3", "127.0.84.4", "127.0.84.7"}) {
         sims.push_back(std::make_unique<SimAddress>(address, std::vector{DisplayConfig(6)}));
-        ReportModel(sims.back()->Display(), "55PA");
     }
     LanDialogUnderTest t;
     t.dialog.resize(560, 520);
@@ -199,7 +198,6 @@ TEST_F(LanTabTest, CancelKeepsWhatWasFoundSelectedWithoutAMessage)
     ProbeResponders silent(HostAddress("127.0.84.32"), 7, false);
     ASSERT_TRUE(silent.Ready());
     SimAddress found("127.0.84.31", {DisplayConfig(6)}, silent.Port());
-    ReportModel(found.Display(), "55PA");
     LanDialogUnderTest t;
     t.lan->probePort = silent.Port();
     t.dialog.show();

@@ -136,9 +136,6 @@ TEST_F(SerialChainTest, SavedPortThatIsGoneSelectsTheFirstPort)
 TEST_F(SerialChainTest, SearchListsTheChainSelectsAllAndLeavesOutHeldIds)
 {
     StartChain(6, {1, 3, 4, 5});
-    for (auto& display : m_displays) {
-        ReportSerialModel(*display, "55PA");
-    }
     GetUserSettings().tarselModelType = 6;
     Rs232cDialogUnderTest t;
     t.dialog.resize(560, 520);
@@ -175,7 +172,7 @@ TEST_F(SerialChainTest, SearchListsTheChainSelectsAllAndLeavesOutHeldIds)
 TEST_F(SerialChainTest, SearchFindingOnlyAnotherModelSaysSo)
 {
     StartChain(6, {2});
-    ReportSerialModel(Display(), "55PS");
+    Display().ReportModel("OV-55PS");
     GetUserSettings().tarselModelType = 6;
     Rs232cDialogUnderTest t;
     t.dialog.show();
@@ -197,7 +194,6 @@ TEST_F(SerialChainTest, SearchFindingOnlyAnotherModelSaysSo)
 TEST_F(SerialChainTest, SingleConnectEnablesTheIdFunctionThenIdentifiesByPrefix)
 {
     StartChain(6, {3});
-    ReportSerialModel(Display(), "55PA");
     Display().UpdateState([](SimDisplayState& s) { s.values["QSU:LDN"] = "Left top"; });
     // The display answers the power query only at the tenth attempt.
     int powerQueries = 0;
@@ -254,7 +250,6 @@ TEST_F(SerialChainTest, TheTopIdOfTheRangeIsConnected)
 TEST_F(SerialChainTest, AnotherModelFailsAfterTenAttemptsAndTheRangeReportNamesTheId)
 {
     StartChain(6, {7});
-    ReportSerialModel(Display(), "55PA");
     GetUserSettings().tarselModelType = 6;
     Rs232cDialogUnderTest t;
     t.dialog.show();
@@ -262,7 +257,7 @@ TEST_F(SerialChainTest, AnotherModelFailsAfterTenAttemptsAndTheRangeReportNamesT
     t.Search();
     ASSERT_EQ(t.Listed(), QStringList{"Display ID = 7"});
     // Between search and connect the display turns out to be another model.
-    ReportSerialModel(Display(), "55PS");
+    Display().ReportModel("OV-55PS");
     m_chain->ClearReceived();
     const uint64_t slept = m_clock.TotalSlept();
     t.Ok()->click();
@@ -279,7 +274,6 @@ TEST_F(SerialChainTest, AnotherModelFailsAfterTenAttemptsAndTheRangeReportNamesT
 TEST_F(SerialChainTest, AnIdAlreadyInTheWallSendsNothing)
 {
     StartChain(6, {3});
-    ReportSerialModel(Display(), "55PA");
     GetUserSettings().tarselModelType = 6;
     Rs232cDialogUnderTest t;
     t.dialog.show();
@@ -295,8 +289,7 @@ TEST_F(SerialChainTest, AnIdAlreadyInTheWallSendsNothing)
 TEST_F(SerialChainTest, EachConnectStartsFromTheSelectionAndTheJVariantIsDecidedOnce)
 {
     StartChain(6, {1, 2});
-    ReportSerialModel(Display(0), "55PA", "j");
-    ReportSerialModel(Display(1), "65PA", "1");
+    Display(0).SetVariantLetter("j");
     GetUserSettings().tarselModelType = 6;
     Rs232cDialogUnderTest t;
     t.dialog.show();
@@ -315,8 +308,7 @@ TEST_F(SerialChainTest, EachConnectStartsFromTheSelectionAndTheJVariantIsDecided
 TEST_F(SerialChainTest, AFailedJVariantConnectLeavesNoVariantForTheNextConnect)
 {
     StartChain(6, {1, 2});
-    ReportSerialModel(Display(0), "55PA", "J");
-    ReportSerialModel(Display(1), "65PA", "1");
+    Display(0).SetVariantLetter("J");
     // The J display cannot report its name, so the first connect adds nothing.
     Display(0).SetTextHandler("QSU", [](SimDisplayState&, const SimTextRequest&) {
         SimTextResult result;
@@ -353,4 +345,32 @@ TEST_F(SerialChainTest, ACancelledSearchSaysNothing)
     EXPECT_TRUE(t.Listed().isEmpty());
     EXPECT_TRUE(t.panelBoxes.shown.empty());
     EXPECT_FALSE(t.Ok()->isEnabled());
+}
+
+// A chain of displays as they come, with nothing told to them: each model type's search finds
+// them and OK connects them, first and second generation alike.
+TEST_F(SerialChainTest, AWallOfEachGenerationConnectsAsItComes)
+{
+    for (int type : {1, 4}) {
+        SCOPED_TRACE("model type " + std::to_string(type));
+        StartChain(type, {1, 2});
+        GetUserSettings().tarselModelType = type;
+        Rs232cDialogUnderTest t;
+        t.dialog.show();
+        ASSERT_EQ(t.dialog.GetSelectedModelType(), type);
+        t.SetRange(1, 2);
+        t.Search();
+        ASSERT_EQ(t.Listed().size(), 2);
+        t.Ok()->click();
+        EXPECT_EQ(t.dialog.result(), IDOK);
+        EXPECT_TRUE(t.dialogBoxes.shown.empty());
+        EXPECT_EQ(GetDisplayDeviceManager().GetDeviceCount(), 2);
+        for (CDisplayDevice* device : GetDisplayDeviceManager().GetDevices()) {
+            device->Close();
+        }
+        GetDisplayDeviceManager().DeleteAllDevices();
+        m_chain->Stop();
+        m_chain.reset();
+        m_displays.clear();
+    }
 }

@@ -79,7 +79,6 @@ TEST_F(LanTabTest, ThreeSelectedWithTheSecondFailingAddTwoInListOrder)
     std::vector<std::unique_ptr<SimAddress>> sims;
     for (const char* address : {"127.0.84.43", "127.0.84.44", "127.0.84.45"}) {
         sims.push_back(std::make_unique<SimAddress>(address, std::vector{DisplayConfig(6)}));
-        ReportModel(sims.back()->Display(), "55PA");
         sims.back()->Display().UpdateState([&](SimDisplayState& s) { s.values["QSU:LDN"] = std::string("Wall ") + address; });
     }
     LanDialogUnderTest t;
@@ -88,7 +87,7 @@ TEST_F(LanTabTest, ThreeSelectedWithTheSecondFailingAddTwoInListOrder)
     t.Search();
     ASSERT_EQ(t.Listed().size(), 3);
     // Between search and connect the middle display turns out to be another model.
-    ReportModel(sims[1]->Display(), "55PS");
+    sims[1]->Display().ReportModel("OV-55PS");
 
     t.Ok()->click();
     EXPECT_EQ(t.dialog.result(), IDOK);
@@ -108,7 +107,6 @@ TEST_F(LanTabTest, AStoredPairGoesToANewAddressOnlyAfterTheUserAgrees)
 {
     GetUserSettings().tarselModelType = 6;
     SimAddress protectedDisplay("127.0.84.51", {DisplayConfig(6, 1, "admin", "wall-pass")});
-    ReportModel(protectedDisplay.Display(), "55PA");
     HoldDevice("127.0.84.50", "admin", "wall-pass");
 
     {
@@ -151,9 +149,6 @@ TEST_F(LanTabTest, APromptedPairIsAskedAgainWhenWrongAndTriedOnTheFollowingAddre
     SimAddress first("127.0.84.53", {DisplayConfig(6, 1, "op", "right")});
     SimAddress second("127.0.84.54", {DisplayConfig(6, 1, "op", "right")});
     SimAddress other("127.0.84.57", {DisplayConfig(6, 1, "other", "x")});
-    for (SimAddress* sim : {&first, &second, &other}) {
-        ReportModel(sim->Display(), "65PA");
-    }
     LanDialogUnderTest t;
     t.dialog.show();
     // .53 and .54 share one search thread, so .53 is listed first.
@@ -178,10 +173,9 @@ TEST_F(LanTabTest, APromptedPairIsAskedAgainWhenWrongAndTriedOnTheFollowingAddre
 TEST_F(LanTabTest, TheFirstListADisplayDecidesTheJVariantForTheConnect)
 {
     GetUserSettings().tarselModelType = 6;
-    SimAddress variant("127.0.84.61", {DisplayConfig(6)});
+    SimAddress variant("127.0.84.61", {DisplayConfig(7)});
     SimAddress plain("127.0.84.62", {DisplayConfig(6)});
-    ReportModel(variant.Display(), "55PA", "j");
-    ReportModel(plain.Display(), "65PA", "1");
+    variant.Display().SetVariantLetter("j");  // the letter in either case
     LanDialogUnderTest t;
     t.dialog.show();
     t.SetRange("127.0.84.61", "127.0.84.65");  // .61 and .62 in one search thread, in that order
@@ -201,10 +195,8 @@ TEST_F(LanTabTest, TheFirstListADisplayDecidesTheJVariantForTheConnect)
 TEST_F(LanTabTest, AfterAFailedConnectThatSawTheVariantTheNextStartsFromTheSelection)
 {
     GetUserSettings().tarselModelType = 6;
-    SimAddress variant("127.0.84.66", {DisplayConfig(6)});
+    SimAddress variant("127.0.84.66", {DisplayConfig(7)});
     SimAddress plain("127.0.84.67", {DisplayConfig(6)});
-    ReportModel(variant.Display(), "55PA", "J");
-    ReportModel(plain.Display(), "65PA", "1");
     // The variant display then fails on its name.
     variant.Display().SetTextHandler("QSU", [](SimDisplayState&, const SimTextRequest&) {
         SimTextResult refused;
@@ -263,7 +255,6 @@ TEST_F(LanTabTest, AfterAProtectedSearchAndConnectThePasswordIsInNoSettingsFileA
     const std::string secret = std::string("S3cr3t") + "-pw";
     GetUserSettings().tarselModelType = 6;
     SimAddress protectedDisplay("127.0.84.81", {DisplayConfig(6, 1, "admin", secret)});
-    ReportModel(protectedDisplay.Display(), "55PA");
     TempFolder folder;
     CPendrelHelper& trace = GetPendrelHelper();
     ASSERT_TRUE(trace.LoadFromFolder(GetProgramFolder(), "libqv_test_pendrel.so"));
@@ -294,9 +285,7 @@ TEST_F(LanTabTest, AddingToAVariantWallRequiresTheVariantOfEveryListBDisplay)
     ModelType = 24;  // the running wall's type
     GetUserSettings().tarselModelType = 23;
     SimAddress plain("127.0.84.91", {DisplayConfig(23)});
-    SimAddress variant("127.0.84.92", {DisplayConfig(23)});
-    ReportModel(plain.Display(), "65PS", "1");
-    ReportModel(variant.Display(), "55PS", "J");
+    SimAddress variant("127.0.84.92", {DisplayConfig(24)});
     LanDialogUnderTest t(1);
     t.dialog.show();
     ASSERT_EQ(t.dialog.GetSelectedModelType(), 23);
@@ -316,7 +305,6 @@ TEST_F(LanTabTest, AModelThatKeepsNoDisplayNameIsNamedByItsNumberWithoutAsking)
 {
     GetUserSettings().tarselModelType = 13;
     SimAddress display("127.0.84.95", {DisplayConfig(13)});
-    ReportModel(display.Display(), "46PC");
     LanDialogUnderTest t;
     t.dialog.show();
     t.SetSingle("127.0.84.95");

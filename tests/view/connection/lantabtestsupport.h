@@ -198,17 +198,6 @@ inline SimDisplayConfig DisplayConfig(int modelType, int displayId = 1, const st
     return config;
 }
 
-// A second-generation display reports "OV-" + code as its model name (code e.g. "55PA") and the
-// variant letter as the last character of its ID answer.
-inline void ReportModel(CSimDisplay& display, const std::string& code, const std::string& variant = "1")
-{
-    display.UpdateState([&](SimDisplayState& s) {
-        s.modelName = code.substr(0, 2) + "LFX";
-        s.version = "V1.00 " + code.substr(2);
-        s.values["QID"] = "00" + variant;
-    });
-}
-
 // UDP sockets on one port of many loopback addresses, standing in for displays on the discovery
 // probe: each probe is counted; answered with a reply of a foreign form, or left unanswered.
 class ProbeResponders {

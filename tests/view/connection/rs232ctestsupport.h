@@ -78,17 +78,6 @@ protected:
     std::unique_ptr<CSimSerialChain> m_chain;
 };
 
-// A second-generation display reports "OV-" + code as its model name (code e.g. "55PA") and the
-// variant letter as the last character of its ID answer.
-inline void ReportSerialModel(CSimDisplay& display, const std::string& code, const std::string& variant = "1")
-{
-    display.UpdateState([&](SimDisplayState& s) {
-        s.modelName = code.substr(0, 2) + "LFX";
-        s.version = "V1.00 " + code.substr(2);
-        s.values["QID"] = "00" + variant;
-    });
-}
-
 inline std::string TextFrame(const std::string& body)
 {
     return "\x02" + body + "\x03";

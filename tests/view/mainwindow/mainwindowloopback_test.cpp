@@ -64,7 +64,7 @@ TEST_F(MainWindowLoopbackTest, SelectionReselectsTheInputAndARefusedCommandIsLog
     // The first display is selected at start-up and gets its input again.
     ASSERT_TRUE(ProcessEventsUntil([&] { return Received(m_wall->Display(0), "IMS"); }));
     const auto info = [&] { return panel->GetDlgItemAs<QPlainTextEdit>(CMainControlPanel::kInfoId)->toPlainText(); };
-    ASSERT_TRUE(ProcessEventsUntil([&] { return info().contains("Model Name: 55LFV8"); })) << info().toStdString();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return info().contains("Model Name: OV-43PA"); })) << info().toStdString();
     EXPECT_TRUE(info().contains("Display ID: 001"));
     EXPECT_EQ(panel->DisplayList()->item(0)->text(), "001 Wall-1 (127.0.87.1)");
 
