@@ -6,7 +6,7 @@
 // with the simulated camera. Each step leaves a screenshot beside the other tests' screenshots.
 
 #include "app/appglobals.h"
-#include "app/ui/tessavaneapp.h"
+#include "application/tessavaneapp.h"
 #include "model/displaydevicemanager.h"
 #include "tests/platform/tempfolder.h"
 #include "tests/view/common/qtenvironment.h"
