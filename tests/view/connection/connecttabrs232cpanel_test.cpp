@@ -234,7 +234,6 @@ TEST_F(SerialChainTest, SingleConnectEnablesTheIdFunctionThenIdentifiesByPrefix)
 TEST_F(SerialChainTest, TheTopIdOfTheRangeIsConnected)
 {
     StartChain(6, {100});
-    ReportSerialModel(Display(), "55PA");
     GetUserSettings().tarselModelType = 6;
     Rs232cDialogUnderTest t;
     t.dialog.show();
