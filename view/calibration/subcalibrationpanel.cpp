@@ -232,15 +232,20 @@ void CSubCalibrationPanel::BuildControls()
     // The readings: Lv, T and duv on the left, x and y beside them.
     const int rows[5][3] = {{1071, kLvId, 1314}, {1305, kTId, 1313}, {1283, kDuvId, 0}, {1284, kXId, 0}, {1285, kYId, 0}};
     for (int i = 0; i < 5; ++i) {
-        const int row = 2 + (i < 3 ? i : i - 3);
-        const int column = i < 3 ? 0 : 3;
         auto* reading = new QHBoxLayout;
         reading->addWidget(label(rows[i][0]));
         reading->addStretch(1);
-        meterGrid->addLayout(reading, row, column);
-        meterGrid->addWidget(valueEdit(rows[i][1]), row, column + 1);
+        if (i >= 3) {
+            // x and y take the status column's width with their one-letter labels, so that a
+            // chromaticity ("0.2830") is shown whole.
+            reading->addWidget(valueEdit(rows[i][1]), 4);
+            meterGrid->addLayout(reading, 2 + i - 3, 3, 1, 2);
+            continue;
+        }
+        meterGrid->addLayout(reading, 2 + i, 0);
+        meterGrid->addWidget(valueEdit(rows[i][1]), 2 + i, 1);
         if (rows[i][2])
-            meterGrid->addWidget(label(rows[i][2]), row, column + 2);
+            meterGrid->addWidget(label(rows[i][2]), 2 + i, 2);
     }
 
     // Luminance evaluation.
