@@ -19,6 +19,7 @@
 #include "view/mainwindow/childview.h"
 #include "view/common/dialogids.h"
 #include "view/common/uitext.h"
+#include "view/common/waitdialog.h"
 #include "view/common/editex.h"
 #include "view/common/tabctrlex.h"
 #include "view/common/checklistboxex.h"
@@ -50,6 +51,8 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QToolButton>
 
@@ -78,8 +81,12 @@ qint64 StepLimitMs()
     const char* seconds = std::getenv("QUILVANE_NEWCOMER_STEP_SECONDS");
     return seconds != nullptr && std::atoi(seconds) > 0 ? qint64(std::atoi(seconds)) * 1000 : 240000;
 }
-// The calibration page's colour-temperature rows run from 10700 K down; the fourth is 6500 K.
-constexpr int k6500KRow = 3;
+// The calibration page's colour-temperature rows run from 10700 K down; the second is 9300 K,
+// the row every run calibrates.
+constexpr int k9300KRow = 1;
+constexpr int kTemperatureRows = 7;
+// The target luminance: well within what the simulated panel gives at 9300 K.
+constexpr double kTargetLuminance = 250.0;
 // The eco-mode choice of the Other page (Custom, On).
 constexpr int kEcoModeComboId = 1196;
 
@@ -171,12 +178,8 @@ public:
         std::function<bool()> ready;
         std::function<void()> act;
     };
-    // Steps added while leaving out are not walked.
-    void SetLeavingOut(bool leavingOut) { m_leavingOut = leavingOut; }
     void Then(std::string name, std::function<bool()> ready, std::function<void()> act)
     {
-        if (m_leavingOut)
-            return;
         m_steps.push_back({std::move(name), std::move(ready), std::move(act)});
     }
     void Start()
@@ -250,7 +253,6 @@ private:
     std::vector<Step> m_steps;
     size_t m_next = 0;
     bool m_failed = false;
-    bool m_leavingOut = false;
     QTimer m_timer;
     QElapsedTimer m_clock;
 };
@@ -289,6 +291,23 @@ void ChooseFileInDialog(const QString& path)
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_TRUE(UserType(name, path));
     ASSERT_TRUE(UserKey(name, Qt::Key_Return));
+}
+
+// Whether the edit shows all its text, rather than a scrolled part of it (a reading "0.2830" seen
+// as "830").
+::testing::AssertionResult ShowsWholeText(QLineEdit* edit)
+{
+    QStyleOptionFrame frame;
+    frame.initFrom(edit);
+    frame.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit);
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &frame, edit);
+    // The edit keeps a margin of two pixels on each side of its text.
+    const int room = contents.width() - edit->textMargins().left() - edit->textMargins().right() - 4;
+    const int needed = edit->fontMetrics().horizontalAdvance(edit->text());
+    if (needed <= room)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << edit->text().toStdString() << "\" needs " << needed
+                                         << " px, the edit has " << room;
 }
 
 // Clicks the tab of the page of type P in the sub-control panel; null when there is none.
@@ -444,10 +463,14 @@ TEST(Newcomer, WalksTheRunCommandsWallAsAUserDoes)
     QString loaded;
     walk.Then(
         "the wall is loaded", [&] { return ActiveModal<QMessageBox>() != nullptr; },
-        [&] { AnswerMessageBox(QMessageBox::Ok, &loaded); });
+        [&] {
+            AnswerMessageBox(QMessageBox::Ok, &loaded);
+            // The file kept the backlight the user had set.
+            EXPECT_EQ(AskDisplay(kWorkedAddress, "QPC:BLT"), "BLT030");
+        });
 
     // 5. The calibration page: the simulated Spyder5 connected, the current display calibrated
-    //    at 6500 K to a target luminance, then measured.
+    //    at 9300 K to a target luminance, then read back from the display and measured.
     walk.Then(
         "the calibration page", [&] { return ActiveModal<QDialog>() == nullptr; },
         [&] { calibration = ClickPageTab<CSubCalibrationPanel>(*frame); });
@@ -466,28 +489,33 @@ TEST(Newcomer, WalksTheRunCommandsWallAsAUserDoes)
             AnswerMessageBox(QMessageBox::Ok, &connected);
             EXPECT_EQ(connected, UiTextByKey("Calibration.CompletedConnectSensor"));
         });
-    // Unblocked once the wizard page geometry lands: the calibration page's target rows have no
-    // size yet, so the steps from here on are walked only with QUILVANE_NEWCOMER_FULL=1.
-    const bool fullWalk = std::getenv("QUILVANE_NEWCOMER_FULL") != nullptr;
-    walk.SetLeavingOut(!fullWalk);
     double targetX = 0.0;
     double targetY = 0.0;
     walk.Then(
         "the targets and Calibrate",
-        [&] { return ActiveModal<QDialog>() == nullptr && calibration->GetDlgItem(CSubCalibrationPanel::kCalibrationId)->isEnabled(); },
         [&] {
-            ASSERT_TRUE(UserType(calibration->GetDlgItemAs<QLineEdit>(CSubCalibrationPanel::kLuminanceId), QStringLiteral("250")));
-            // Only the 6500 K row (the display's own colour temperature).
-            for (int row = 0; row < 7; ++row) {
+            return ActiveModal<QDialog>() == nullptr &&
+                   calibration->GetDlgItem(CSubCalibrationPanel::kCalibrationId)->isEnabled();
+        },
+        [&] {
+            // The display comes at 6500 K.
+            ASSERT_EQ(AskDisplay(kWorkedAddress, "QPC:TMP"), "TMP065");
+            ASSERT_TRUE(UserType(calibration->GetDlgItemAs<QLineEdit>(CSubCalibrationPanel::kLuminanceId),
+                                 QString::number(kTargetLuminance)));
+            // Only the 9300 K row: every other row the user unticks.
+            for (int row = 0; row < kTemperatureRows; ++row) {
                 auto* check = calibration->GetDlgItemAs<QCheckBox>(CSubCalibrationPanel::kFirstRowId + row);
-                if (check->isVisible() && check->isEnabled() && check->isChecked() != (row == k6500KRow)) {
+                if (check->isChecked() != (row == k9300KRow)) {
                     ASSERT_TRUE(UserClick(check)) << row;
                 }
+                EXPECT_EQ(check->isChecked(), row == k9300KRow) << row;
             }
-            const int edit = CSubCalibrationPanel::kFirstRowEditId + 2 * k6500KRow;
+            const int edit = CSubCalibrationPanel::kFirstRowEditId + 2 * k9300KRow;
             targetX = calibration->GetDlgItemAs<QLineEdit>(edit)->text().toDouble();
             targetY = calibration->GetDlgItemAs<QLineEdit>(edit + 1)->text().toDouble();
-            Screenshot(calibration, "newcomer-10-calibration-targets.png");
+            EXPECT_GT(targetX, 0.2);
+            EXPECT_GT(targetY, 0.2);
+            Screenshot(frame, "newcomer-10-calibration-targets.png");
             ASSERT_TRUE(UserClick(calibration->GetDlgItem(CSubCalibrationPanel::kCalibrationId)));
         });
     walk.Then(
@@ -499,26 +527,35 @@ TEST(Newcomer, WalksTheRunCommandsWallAsAUserDoes)
         [&] {
             Screenshot(ActiveModal<QMessageBox>(), "newcomer-11-calibrated.png");
             AnswerMessageBox(QMessageBox::Ok, &calibrated);
-            EXPECT_EQ(calibrated, UiTextByKey("Calibration.CompletedCalibration"));
-            // The display keeps the gamma table the run sent it.
+            ASSERT_EQ(calibrated, UiTextByKey("Calibration.CompletedCalibration"));
+            // The display holds what the run left it: 9300 K, and the backlight that gives the
+            // target luminance in place of the one the user typed.
+            EXPECT_EQ(AskDisplay(kWorkedAddress, "QPC:TMP"), "TMP093");
+            const std::string backlight = AskDisplay(kWorkedAddress, "QPC:BLT");
+            EXPECT_EQ(backlight.rfind("BLT", 0), 0U) << backlight;
             EXPECT_FALSE(AskDisplay(kWorkedAddress, "QWB:GMM").empty());
         });
     walk.Then(
         "a test measurement", [&] { return ActiveModal<QDialog>() == nullptr; },
         [&] { ASSERT_TRUE(UserClick(calibration->GetDlgItem(CSubCalibrationPanel::kMeasureId))); });
+    // The test measurement reads on until the user cancels it.
+    const auto reading = [&](int id) { return calibration->GetDlgItemAs<QLineEdit>(id)->text().toDouble(); };
     walk.Then(
         "the display measures its white point",
         [&] {
-            return ActiveModal<QDialog>() == nullptr &&
-                   !calibration->GetDlgItemAs<QLineEdit>(CSubCalibrationPanel::kXId)->text().isEmpty();
+            auto* waiting = ActiveModal<CWaitDialog>();
+            return waiting != nullptr && waiting->GetDlgItem(IDCANCEL)->isEnabled() &&
+                   reading(CSubCalibrationPanel::kLvId) > 0.0 && reading(CSubCalibrationPanel::kXId) > 0.0;
         },
         [&] {
-            Screenshot(calibration, "newcomer-12-measured.png");
-            const double x = calibration->GetDlgItemAs<QLineEdit>(CSubCalibrationPanel::kXId)->text().toDouble();
-            const double y = calibration->GetDlgItemAs<QLineEdit>(CSubCalibrationPanel::kYId)->text().toDouble();
-            EXPECT_NEAR(x, targetX, 0.01);
-            EXPECT_NEAR(y, targetY, 0.01);
-            EXPECT_GT(calibration->GetDlgItemAs<QLineEdit>(CSubCalibrationPanel::kLvId)->text().toDouble(), 10.0);
+            Screenshot(frame, "newcomer-12-measured.png");
+            for (const int id : {CSubCalibrationPanel::kLvId, CSubCalibrationPanel::kTId, CSubCalibrationPanel::kDuvId,
+                                 CSubCalibrationPanel::kXId, CSubCalibrationPanel::kYId})
+                EXPECT_TRUE(ShowsWholeText(calibration->GetDlgItemAs<QLineEdit>(id))) << id;
+            EXPECT_NEAR(reading(CSubCalibrationPanel::kXId), targetX, 0.005);
+            EXPECT_NEAR(reading(CSubCalibrationPanel::kYId), targetY, 0.005);
+            EXPECT_NEAR(reading(CSubCalibrationPanel::kLvId), kTargetLuminance, 0.03 * kTargetLuminance);
+            ASSERT_TRUE(UserClick(ActiveModal<CWaitDialog>()->GetDlgItem(IDCANCEL)));
         });
 
     // 6. Auto Adjust: every page of the wizard with the simulated camera, to the end dialog.
@@ -573,7 +610,10 @@ TEST(Newcomer, WalksTheRunCommandsWallAsAUserDoes)
         });
     walk.Then(
         "the camera set up", [&] { return onPage(4) && next()->isEnabled(); },
-        [&] { ASSERT_TRUE(UserClick(next())); });
+        [&] {
+            Screenshot(wizard, "newcomer-13-wizard-page-5-set-up.png");
+            ASSERT_TRUE(UserClick(next()));
+        });
     walk.Then(
         "the notice", [&] { return onPage(5) && next()->isEnabled(); },
         [&] {
@@ -588,13 +628,10 @@ TEST(Newcomer, WalksTheRunCommandsWallAsAUserDoes)
             ASSERT_TRUE(UserClick(ActiveModal<CAutoAdjustEnd>()->GetDlgItem(IDOK)));
         });
 
-    walk.SetLeavingOut(false);
-
     // The end: the program closes its window.
     walk.Then(
         "the session ends", [&] { return ActiveModal<QDialog>() == nullptr; },
         [&] {
-            EXPECT_EQ(AskDisplay(kWorkedAddress, "QPC:BLT"), "BLT030");
             frame->confirmExit = nullptr;
             frame->close();
         });
