@@ -204,9 +204,9 @@ void CSubCalibrationPanel::BuildControls()
         auto* e = new CEditEx;
         SetControlId(e, id);
         e->setReadOnly(true);
-        // Room for a whole reading ("1234.5678"): a squeezed edit shows only the scrolled tail
+        // Room for a whole reading ("300.6660"): a squeezed edit shows only the scrolled tail
         // of its value ("830" for x 0.2830).
-        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000.0000")) + 12);
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("000.0000")) + 12);
         e->setMaximumWidth(90);
         return e;
     };
@@ -226,12 +226,11 @@ void CSubCalibrationPanel::BuildControls()
     meterGrid->addWidget(button(kConnectId), 0, 2);
     QGroupBox* status = group(1309);
     (new QHBoxLayout(status))->addWidget(label(kConnectedLabelId));
-    // The status boxes span the columns of the x and y readings below them.
-    meterGrid->addWidget(status, 0, 3, 1, 2);
+    meterGrid->addWidget(status, 0, 3);
     meterGrid->addWidget(button(kZeroButtonId), 1, 2);
     QGroupBox* zeroStatus = group(kZeroGroupId);
     (new QHBoxLayout(zeroStatus))->addWidget(label(kZeroLabelId));
-    meterGrid->addWidget(zeroStatus, 1, 3, 1, 2);
+    meterGrid->addWidget(zeroStatus, 1, 3);
     meterGrid->addWidget(button(kMeasureId), 1, 0);
     // The readings: Lv, T and duv on the left, x and y beside them.
     const int rows[5][3] = {{1071, kLvId, 1314}, {1305, kTId, 1313}, {1283, kDuvId, 0}, {1284, kXId, 0}, {1285, kYId, 0}};
