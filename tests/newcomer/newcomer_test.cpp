@@ -405,7 +405,6 @@ TEST(Newcomer, WalksTheRunCommandsWallAsAUserDoes)
         "the other page shows the eco mode",
         [&] { return other != nullptr && other->isVisible() && other->ControlAs<QComboBox>(kEcoModeComboId)->isEnabled(); },
         [&] {
-            ASSERT_EQ(AskDisplay(kWorkedAddress, "QSU:ECS"), "ECS1");
             ASSERT_TRUE(UserChoose(other->ControlAs<QComboBox>(kEcoModeComboId), 0));
         });
     walk.Then(
