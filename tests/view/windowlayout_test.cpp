@@ -432,7 +432,8 @@ void RetouchDialog(WindowLayoutTest& t)
 {
     t.Wall(4);
     std::unique_ptr<CMainFrame> frame = t.OpenMainWindow();
-    frame->View()->MainControlPanel()->OnAllOn();
+    CMainControlPanel* main = frame->View()->MainControlPanel();
+    ASSERT_TRUE(quilvane::test::UserClick(main->GetDlgItemAs<QPushButton>(CMainControlPanel::kAllOnId)));
     SettleEvents();
     CRetouchDialog dialog(frame->View()->SubControlPanel()->GetCurrentPage());
     dialog.runWaitJob = RunJobDirectly;
