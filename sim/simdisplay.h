@@ -31,7 +31,7 @@ struct SimDisplayConfig {
     std::string greeting;  // replaces the whole greeting when set (tests of foreign greetings)
     SimProbeAnswer probeAnswer = SimProbeAnswer::Ack;
     char probeDigit = '1';  // byte 5 of a status-B probe answer
-    // The model name the display reports, as the program shows it ("OV-55PS", "FP-47LFE1"):
+    // The model name the display reports, as the program shows it ("OV-55PS", "OR-47X1"):
     // empty gives the first model of its type; another type's name plays a foreign display.
     std::string reportedName;
 };

@@ -11,11 +11,11 @@ namespace {
 // Index = model type. The J variants 7, 24 and 27 report the names of 6, 23 and 26 and tell
 // themselves apart by their variant letter.
 constexpr std::array<std::string_view, 35> kFirstModel = {
-    "",          "FP-42LFE1", "FP-47LFE1", "FP-55LFE1", "OV-32PA",   "OV-43PA",   "OV-55PA",
+    "",          "OR-42X1", "OR-47X1", "OR-55X1", "OV-32PA",   "OV-43PA",   "OV-55PA",
     "OV-55PA",   "OV-86PA",   "OV-49PB",   "OV-65PB",   "OV-75PB",   "OV-86PB",   "OV-43PC",
     "OV-55PC",   "OV-65PC",   "OV-75PC",   "OV-86PC",   "OV-32PE",   "OV-43PE",   "OV-86PE",
     "OV-65PH",   "OV-32PS",   "OV-55PS",   "OV-55PS",   "OV-75PS",   "OV-65PU",   "OV-65PU",
-    "OV-86PU",   "OV-46PV",   "OV-49PV",   "OV-55PV",   "OV-65PV",   "FP-55LFV8", "FP-55LFW8",
+    "OV-86PU",   "OV-46PV",   "OV-49PV",   "OV-55PV",   "OV-65PV",   "DR-55VA08", "DR-55WA08",
 };
 
 constexpr std::string_view kCodePrefix = "OV-";

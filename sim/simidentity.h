@@ -14,7 +14,7 @@ struct SimIdentity {
     std::string variantLetter;  // the last character of the ID answer; empty: the ID's own last digit
 };
 
-// The name a display of modelType gives, as the program shows it ("OV-32PA", "FP-42LFE1"):
+// The name a display of modelType gives, as the program shows it ("OV-32PA", "OR-42X1"):
 // the first model of its type. Empty outside 1-34.
 std::string SimModelName(int modelType);
 

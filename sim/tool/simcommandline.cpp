@@ -29,7 +29,7 @@ const char kSimUsage[] =
     "  --report-name NAME\n"
     "                   the model name every display reports, as Quilvane shows it: \"OV-\" and a\n"
     "                   model code (e.g. OV-55PS) for model types 4-32, a platform label (e.g.\n"
-    "                   FP-47LFE1) for 1-3, 33 and 34; default: the first model of the type, the\n"
+    "                   OR-47X1) for 1-3, 33 and 34; default: the first model of the type, the\n"
     "                   one the connection dialog accepts (use another to see a display refused)\n"
     "  --user U         protected mode: the LAN login user name\n"
     "                   (the password comes from the environment variable QUILVANE_SIM_PASSWORD)\n"

@@ -113,7 +113,7 @@ TEST(CSerializer, WritesDoNothingWithoutAnOpenFile)
     EXPECT_EQ(writer.Close(), S_FALSE);
 }
 
-TEST(CSerializer, OpenReportsTheSpecifiedErrors)
+TEST(CSerializer, OpenReportsEachFailureWithItsOwnCode)
 {
     TempFolder folder;
     CSerializer serializer;

@@ -225,7 +225,7 @@ TEST(DisplaySearch, FirstGenerationLanAsksEveryDisplayIdBehindTheAddress)
     one.displayId = 5;
     auto fifth = std::make_shared<CSimDisplay>(one);
     fifth->UpdateState([](SimDisplayState& s) {
-        s.platformLabel = "FP-42AB";
+        s.platformLabel = "OR-42AB";
         s.power = 1;
     });
     endpoint.AddDisplay(first);
@@ -240,9 +240,9 @@ TEST(DisplaySearch, FirstGenerationLanAsksEveryDisplayIdBehindTheAddress)
         PrepareLanJob(job, collector, 0, "127.0.13.31", "127.0.13.31");
         job.autoPowerOn = autoPowerOn;
         EXPECT_EQ(SearchLan(job), 0);
-        std::vector<std::string> expected{"0/0//0/", "1/0/127.0.13.31/1/FP-55LFE1"};
+        std::vector<std::string> expected{"0/0//0/", "1/0/127.0.13.31/1/OR-55X1"};
         if (autoPowerOn == 1) {
-            expected.push_back("1/0/127.0.13.31/5/FP-42AB");
+            expected.push_back("1/0/127.0.13.31/5/OR-42AB");
         }
         expected.push_back("2/0//0/");
         EXPECT_EQ(collector.reports, expected);
@@ -307,11 +307,11 @@ TEST_F(SerialSearch, FirstGenerationWalksDownwardsAndSkipsSilentIds)
 {
     ScopedModelType model(3);
     StartChain(3, {3, 5});
-    m_displays[1]->UpdateState([](SimDisplayState& s) { s.platformLabel = "FP-65XY"; });
+    m_displays[1]->UpdateState([](SimDisplayState& s) { s.platformLabel = "OR-65XY"; });
     m_job.firstId = 5;
     m_job.lastId = 3;
     EXPECT_EQ(SearchSerial(m_job), 0);
-    EXPECT_EQ(m_collector.reports, (std::vector<std::string>{"0/0//0/", "1/0//5/FP-65XY", "1/0//3/FP-55LFE1", "2/0//0/"}));
+    EXPECT_EQ(m_collector.reports, (std::vector<std::string>{"0/0//0/", "1/0//5/OR-65XY", "1/0//3/OR-55X1", "2/0//0/"}));
     std::vector<int> asked;
     for (const auto& frame : m_chain->Received()) {
         if (frame[7] == 0x19 && (asked.empty() || asked.back() != frame[1])) {

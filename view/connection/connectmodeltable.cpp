@@ -79,11 +79,11 @@ static_assert(std::size(kModelKeys) == 35);
 using namespace std::string_view_literals;
 
 // First generation: platform labels (33 and 34: the nine-character base names).
-constexpr std::string_view kNames1[] = {"FP-42LFE1"sv};
-constexpr std::string_view kNames2[] = {"FP-47LFE1"sv};
-constexpr std::string_view kNames3[] = {"FP-55LFE1"sv};
-constexpr std::string_view kNames33[] = {"FP-55LFV8"sv, "FP-46LFV8"sv};
-constexpr std::string_view kNames34[] = {"FP-55LFW8"sv};
+constexpr std::string_view kNames1[] = {"OR-42X1"sv};
+constexpr std::string_view kNames2[] = {"OR-47X1"sv};
+constexpr std::string_view kNames3[] = {"OR-55X1"sv};
+constexpr std::string_view kNames33[] = {"DR-55VA08"sv, "DR-46VA08"sv};
+constexpr std::string_view kNames34[] = {"DR-55WA08"sv};
 // Second generation: the names the controllers report.
 constexpr std::string_view kNames4[] = {"OV-32PA"sv};
 constexpr std::string_view kNames5[] = {"OV-43PA"sv, "OV-46PA"sv, "OV-49PA"sv};

@@ -119,7 +119,7 @@ public:
     int ReadPageCode() const;
     void UpdateUndoRedoMenu();
 
-    // Handlers (Part of the panel's message map and buttons).
+    // Handlers of the panel's messages and buttons.
     void OnDisplayListSelChange();
     void OnAllOn();
     void OnAllOff();

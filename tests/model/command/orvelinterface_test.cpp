@@ -168,12 +168,12 @@ TEST_F(OrvelInterface, SerialNumberReplies)
 TEST_F(OrvelInterface, LabelsAndIdentityReads)
 {
     MakeDevice(1);
-    device->Reply(DataReply(kId, 0xA2, {'F', 'P', '-', '5', 0, 'Z'}));
+    device->Reply(DataReply(kId, 0xA2, {'O', 'R', '-', '5', 0, 'Z'}));
     device->Reply(AckReply(kId));
     device->Reply(DataReply(kId, 0xA2, Bytes(33, 'x')));
     std::string text = "old";
     EXPECT_EQ(control.GetModelName(device.get(), &text), 0);
-    EXPECT_EQ(text, "FP-5");
+    EXPECT_EQ(text, "OR-5");
     EXPECT_EQ(control.GetSoftVersion(device.get(), &text), 0);
     EXPECT_EQ(text, "");
     EXPECT_EQ(control.GetModelName(device.get(), &text), kCommandInvalidArgument);

@@ -276,7 +276,7 @@ TEST_F(PellarControl, ModelNameJoinsTheModelCodeAndTheVersion)
         int result;
         const char* name;
     } const cases[] = {
-        {"QMN:55LFV8", "QRV:V1.00 pa", 0, "OV-55PA"},
+        {"QMN:55VA08", "QRV:V1.00 pa", 0, "OV-55PA"},
         {"QMN:LX-55XYZ", "QRV:V1.00 ABCD", 1, "LXABCD"},
     };
     for (const Case& c : cases) {
@@ -317,7 +317,7 @@ TEST_F(PellarControl, IdentityTexts)
         {&CDisplayCommandControlPellarEx::GetSerialNumber, "QSN:A1\x01" "B2", "A1B2"},
         {&CDisplayCommandControlPellarEx::GetDisplayId, "QID:012", "2"},
         {&CDisplayCommandControlPellarEx::GetDisplayId, "QID:", ""},
-        {&CDisplayCommandControlPellarEx::GetSoftVersion, "QRV:V1.00 LFV8", "V1.00 "},
+        {&CDisplayCommandControlPellarEx::GetSoftVersion, "QRV:V1.00 VA08", "V1.00 "},
         {&CDisplayCommandControlPellarEx::GetDisplayName, "QSU:LDNWall\x07" "A", "WallA"},
     };
     for (const Case& c : cases) {

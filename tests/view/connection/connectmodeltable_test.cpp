@@ -1,8 +1,11 @@
 #include "view/connection/connectmodeltable.h"
 
+#include "sim/simidentity.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 TEST(ConnectModelTable, ModelNameCheck)
 {
@@ -30,13 +33,13 @@ TEST(ConnectModelTable, ModelNameCheck)
         {25, "OV-55PU", 1},
         {25, "OV-65PU", 0},
         {32, "OV-32PX", 1},
-        {1, "FP-42LFE1", 1},
-        {1, "FP-42LFE1X", 0},
-        {33, "FP-55LFV8", 1},
-        {33, " FP-46LFV8-B2 ", 1},  // any suffix after the nine-character base
-        {33, "FP-55LFV", 0},        // shorter than the base
-        {34, "FP-55LFW8 rev2", 1},
-        {34, "FP-55LFV8", 0},
+        {1, "OR-42X1", 1},
+        {1, "OR-42X1X", 0},
+        {33, "DR-55VA08", 1},
+        {33, " DR-46VA08-B2 ", 1},  // any suffix after the nine-character base
+        {33, "DR-55VA0", 0},        // shorter than the base
+        {34, "DR-55WA08 rev2", 1},
+        {34, "DR-55VA08", 0},
         {0, "OV-32PA", 0},
         {35, "OV-32PA", 0},
         {-1, "OV-32PA", 0},
@@ -84,5 +87,24 @@ TEST(ConnectModelTable, ConnectionsOfEachModel)
         EXPECT_EQ(ModelSupportsLan(type), !firstGeneration);
         const bool lanOnly = type == 18 || type == 20 || (type >= 23 && type <= 27);
         EXPECT_EQ(ModelSupportsRs232c(type), !lanOnly);
+    }
+}
+
+// Every model name the program lists and every name a simulated display reports is one of our own
+// lines' (OV-, OR-, PL-, DR-), so that no name in the program or its demo stands for a real product.
+TEST(ConnectModelTable, EveryModelNameIsOneOfOurOwnLines)
+{
+    const auto ours = [](std::string_view name) {
+        for (std::string_view prefix : {"OV-", "OR-", "PL-", "DR-"}) {
+            if (name.substr(0, prefix.size()) == prefix && name.size() > prefix.size()) return true;
+        }
+        return false;
+    };
+    for (int modelType = 1; modelType <= 34; ++modelType) {
+        SCOPED_TRACE(modelType);
+        EXPECT_TRUE(ours(SimModelName(modelType))) << SimModelName(modelType);
+        for (std::string_view listed : ListedModelNames(modelType)) {
+            EXPECT_TRUE(ours(listed)) << listed;
+        }
     }
 }

@@ -24,7 +24,7 @@ namespace {
 void FillIdentity(CDisplayDevice& device)
 {
     device.SetDisplayName("North");
-    device.SetModelName("OV-55LFV8");
+    device.SetModelName("DR-55VA08");
     device.SetSerialCode("12345678");
     device.SetHorizontalFrequency(67.5);
     device.SetVerticalFrequency(60.04);
@@ -43,7 +43,7 @@ TEST_F(MainWindowTest, DisplayInformationTextShowsKnownValuesAndBareLabelsForThe
     CMainFrame frame(commands);
     CMainControlPanel* panel = frame.View()->MainControlPanel();
     EXPECT_EQ(panel->FormatDisplayInfo(*known),
-              "Model Name: OV-55LFV8\r\nSerial Number: 12345678\r\nDisplay ID: 007\r\nH Frequency: 67.5 kHz\r\n"
+              "Model Name: DR-55VA08\r\nSerial Number: 12345678\r\nDisplay ID: 007\r\nH Frequency: 67.5 kHz\r\n"
               "V Frequency: 60.0 Hz\r\nUsed Time: 1234 h\r\nVersion: V1.00");
     EXPECT_EQ(panel->FormatDisplayInfo(*unknown),
               "Model Name: \r\nSerial Number: \r\nDisplay ID: \r\nH Frequency: \r\nV Frequency: \r\nUsed Time: \r\n"
@@ -52,7 +52,7 @@ TEST_F(MainWindowTest, DisplayInformationTextShowsKnownValuesAndBareLabelsForThe
         // The Dravin models show no frequencies.
         ScopedModelType dravin(33);
         EXPECT_EQ(panel->FormatDisplayInfo(*known),
-                  "Model Name: OV-55LFV8\r\nSerial Number: 12345678\r\nDisplay ID: 007\r\nUsed Time: 1234 h\r\n"
+                  "Model Name: DR-55VA08\r\nSerial Number: 12345678\r\nDisplay ID: 007\r\nUsed Time: 1234 h\r\n"
                   "Version: V1.00");
     }
 
@@ -89,7 +89,7 @@ TEST_F(MainWindowTest, ReadIsNeededByPageWhileTheIdentityIsCompleteAndAlwaysWhil
 
     // An incomplete identity is read on every page.
     std::unique_ptr<CDisplayDevice> fresh = GetDisplayDeviceManager().CreateDevice(5);
-    fresh->SetModelName("OV-55LFV8");
+    fresh->SetModelName("DR-55VA08");
     for (int page : {2, 12, 13, 23, 24}) {
         EXPECT_TRUE(CMainControlPanel::IsReadNeeded(fresh.get(), page)) << page;
     }
