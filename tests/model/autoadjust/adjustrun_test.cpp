@@ -204,10 +204,28 @@ TEST(AdjustmentRun, BacklightRoundOfTenFailsWithTheRetryLimit)
     RunFixture f;
     f.wall.StartTraceLog();
     f.parvel.State().defaultCode = 4006;
+    // Display 2 20 % too dark, display 4 10 % too bright, display 1 2.9 % too dark, display 3 on target.
+    f.parvel.State().ratios = {1.03, 1.25, 1.0, 1.0 / 1.1};
     f.adjustment.Run();
     EXPECT_EQ(f.sink.Reports(), std::vector<int>{-109});
     EXPECT_EQ(f.parvel.State().calls.size(), 10U);
-    EXPECT_NE(f.wall.TraceLog().find("Failed for the 10 retries."), std::string::npos);
+    const std::string trace = f.wall.TraceLog();
+    EXPECT_NE(trace.find("Failed for the 10 retries."), std::string::npos);
+    // The cause and the displays furthest from the target, in the failure's message and the log.
+    const std::string detail = f.adjustment.GetFailureDetail();
+    EXPECT_EQ(detail.rfind("The wall did not converge within the limit of 10 backlight passes. Furthest from the "
+                           "target: ",
+                           0),
+              0U)
+        << detail;
+    size_t at = 0;
+    for (const char* part : {"(127.0.137.2", " 20.0 % too dark; ", "(127.0.137.4", " 10.0 % too bright; ",
+                             "(127.0.137.1", " 2.9 % too dark."}) {
+        at = detail.find(part, at);
+        ASSERT_NE(at, std::string::npos) << part << " in order in: " << detail;
+    }
+    EXPECT_EQ(detail.find("127.0.137.3"), std::string::npos) << detail;
+    EXPECT_NE(trace.find(detail), std::string::npos) << trace;
     EXPECT_TRUE(f.Exists("E_LastFolder/AutoAdjustmentLog.csv"));
 }
 
