@@ -569,7 +569,29 @@ void SimCameraModule::Transfer(Object& data)
     const std::vector<uint8_t> bytes = ImageBytes(data.fileType);
     const auto proc = reinterpret_cast<DataFunction>(data.data.proc);
     const uint32_t block = std::max<uint32_t>(m_behaviour.blockBytes, 1);
-    for (uint32_t start = 0; proc != nullptr && start < bytes.size(); start += block) {
+    std::vector<uint32_t> starts;
+    for (uint32_t start = 0; start < bytes.size(); start += block) {
+        starts.push_back(start);
+    }
+    if (starts.size() >= 3) {
+        switch (m_behaviour.blockOrder) {
+        case SimBlockOrder::SecondAndThirdSwapped:
+            std::swap(starts[1], starts[2]);
+            break;
+        case SimBlockOrder::SecondTwice:
+            starts.insert(starts.begin() + 2, starts[1]);
+            break;
+        case SimBlockOrder::SecondLeftOut:
+            starts.erase(starts.begin() + 1);
+            break;
+        case SimBlockOrder::InOrder:
+            break;
+        }
+    }
+    for (const uint32_t start : starts) {
+        if (proc == nullptr) {
+            break;
+        }
         const uint32_t length = std::min<uint32_t>(block, static_cast<uint32_t>(bytes.size()) - start);
         const uint32_t total =
             m_behaviour.reportedImageBytes != 0 ? m_behaviour.reportedImageBytes : static_cast<uint32_t>(bytes.size());
