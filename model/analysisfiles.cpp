@@ -370,6 +370,17 @@ int ReadWhiteBalanceResult(const std::string& folder, std::vector<GainItem>& gai
     return 1;
 }
 
+bool ReadBacklightRatios(const std::string& passFolder, int passNumber, size_t count, std::vector<double>& ratios)
+{
+    std::vector<std::pair<double, double>> pairs;
+    if (!ReadRatioBlocks(passFolder + Label("b_GeoProW%02d.csv", passNumber), count, pairs))
+        return false;
+    ratios.clear();
+    for (const auto& [luminance, smallestChannel] : pairs)
+        ratios.push_back(luminance);
+    return true;
+}
+
 bool AppendBacklightLog(const std::string& folder, int passesDone, const DisplayIndexMap& indexMap,
                         std::span<const int> red, std::span<const int> green, std::span<const int> blue,
                         std::span<const int> backlights, int round, bool retry, int passNumber)

@@ -44,6 +44,10 @@ int ReadBacklightResult(const std::string& folder, std::vector<int>& backlights,
 int ReadWhiteBalanceResult(const std::string& folder, std::vector<GainItem>& gains, int& targetIndex,
                            const DisplayIndexMap& indexMap, std::vector<int>& overLimits);
 
+// The luminance ratios to the target (1 on target) of one backlight pass, one per display in index
+// order, from the pass's b_GeoProWnn.csv in passFolder; false when the file does not hold count.
+bool ReadBacklightRatios(const std::string& passFolder, int passNumber, size_t count, std::vector<double>& ratios);
+
 // Appends one backlight pass to AutoAdjustmentLog.csv. The arrays hold one value per display in
 // index order.
 bool AppendBacklightLog(const std::string& folder, int passesDone, const DisplayIndexMap& indexMap,

@@ -309,6 +309,10 @@ private:
     // Keeps which display failed and why for the failure's message and writes the same text as an
     // error line into the operation log, for that display (for every selected display without one).
     void NoteFailure(const CDisplayDevice* display, const std::string& why, int line);
+    // The failure detail of a backlight phase that ran out of passes: the displays of the last pass
+    // (passNumber, its files in passFolder) furthest from the target and by how much.
+    void NoteBacklightPassLimit(const DisplayIndexMap& indexMap, const std::string& passFolder, int passNumber,
+                                int passes, int line);
     // The same without the log line, where the step logs its own text; returns the detail.
     std::string SetFailureDetail(const CDisplayDevice* display, const std::string& why);
     // "name (address)": the display's name, or its model's name, and its IP and MAC address on LAN

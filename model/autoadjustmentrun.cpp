@@ -4,6 +4,7 @@
 // progress window only.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -14,6 +15,7 @@
 #include "app/modelcatalog.h"
 #include "app/tracelog.h"
 #include "app/utilities.h"
+#include "model/analysisfiles.h"
 #include "model/autoadjustment.h"
 #include "model/displaydevice.h"
 #include "platform/clock.h"
@@ -240,11 +242,13 @@ int CAutoAdjustment::RunBacklightLoop(RunState& s)
         if (result != kAutoAdjustSuccess) {
             if (s.passesDone == kMaxPasses - 1) {
                 LogSelected(kTraceError, "Failed for the 99 retries.", __LINE__);
+                NoteBacklightPassLimit(s.indexMap, s.analysis + "b_test/", passNumber, s.passesDone + 1, __LINE__);
                 s.result = kAutoAdjustBacklightPassLimit;
                 return kFullEnd;
             }
             if (passNumber == kPassesPerRound) {
                 LogSelected(kTraceError, "Failed for the 10 retries.", __LINE__);
+                NoteBacklightPassLimit(s.indexMap, s.analysis + "b_test/", passNumber, passNumber, __LINE__);
                 s.result = kAutoAdjustBacklightPassLimit;
                 return kFullEnd;
             }
@@ -299,6 +303,38 @@ int CAutoAdjustment::RunBacklightLoop(RunState& s)
         s.result = result;
         return kFullEnd;
     }
+}
+
+void CAutoAdjustment::NoteBacklightPassLimit(const DisplayIndexMap& indexMap, const std::string& passFolder,
+                                             int passNumber, int passes, int line)
+{
+    constexpr size_t kNamed = 3;
+    std::string detail = "The wall did not converge within the limit of " + std::to_string(passes) +
+                         " backlight passes.";
+    // The library's ratio is the target's luminance over the display's: above 1, too dark.
+    std::vector<double> ratios;
+    if (ReadBacklightRatios(passFolder, passNumber, indexMap.size(), ratios)) {
+        std::vector<std::pair<double, size_t>> deviations;
+        for (size_t i = 0; i < ratios.size(); ++i)
+            if (ratios[i] > 0.0)
+                deviations.emplace_back(1.0 / ratios[i] - 1.0, i);
+        std::stable_sort(deviations.begin(), deviations.end(),
+                         [](const auto& a, const auto& b) { return std::abs(a.first) > std::abs(b.first); });
+        deviations.resize(std::min(deviations.size(), kNamed));
+        std::string furthest;
+        for (const auto& [deviation, at] : deviations) {
+            const CDisplayDevice* display = DisplayAt(indexMap, int(at));
+            if (display == nullptr)
+                continue;
+            char amount[64];
+            std::snprintf(amount, sizeof amount, " %.1f %% too %s", std::abs(deviation) * 100.0,
+                          deviation < 0 ? "dark" : "bright");
+            furthest += (furthest.empty() ? "" : "; ") + DescribeDisplay(*display) + amount;
+        }
+        if (!furthest.empty())
+            detail += " Furthest from the target: " + furthest + ".";
+    }
+    NoteFailure(nullptr, detail, line);
 }
 
 int CAutoAdjustment::LowerOrRaiseBacklights(RunState& s)

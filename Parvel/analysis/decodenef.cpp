@@ -1,6 +1,30 @@
 #include "Parvel/analysis/decodenef.h"
 
+#include <array>
+#include <cmath>
 #include <vector>
+
+namespace {
+
+// An embedded preview is the camera's own JPEG, in the sRGB tone curve; the analysis reads every
+// sample in the raw decoders' curve (kRawToneCurveGamma), so each 8-bit value is taken back to
+// linear light and put in that curve.
+const std::array<uint16_t, 256>& PreviewToRawCurve()
+{
+    static const std::array<uint16_t, 256> table = [] {
+        std::array<uint16_t, 256> curve{};
+        for (size_t i = 0; i < curve.size(); ++i) {
+            const double encoded = double(i) / 255.0;
+            const double linear =
+                encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4);
+            curve[i] = uint16_t(std::lround(65535.0 * std::pow(linear, kRawToneCurveGamma)));
+        }
+        return curve;
+    }();
+    return table;
+}
+
+}  // namespace
 
 DecodeNef::DecodeNef(std::string path, RawDecoderFactory factory)
     : m_factory(std::move(factory)), m_path(std::move(path))
@@ -99,8 +123,9 @@ bool DecodeNef::ReadShared(uint16_t* buffer, size_t bufferSamples, int left, int
     if (!m_decoder->ReadEmbeddedRect(m_embeddedIndex, left, top, right, bottom, samples.data(), samples.size())) {
         return false;
     }
+    const std::array<uint16_t, 256>& curve = PreviewToRawCurve();
     for (size_t i = 0; i < samples.size(); ++i) {
-        buffer[i] = uint16_t(samples[i] * 257);
+        buffer[i] = curve[samples[i]];
     }
     return true;
 }

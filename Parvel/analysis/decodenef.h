@@ -1,7 +1,8 @@
 #pragma once
 // The raw reader of one region worker: opens the wall image through the raw decoder, prefers
 // an embedded image of the full size when the file carries one, and copies rectangles as
-// 16-bit R, G, B samples.
+// 16-bit R, G, B samples in the raw decoders' tone curve (an embedded image, the camera's sRGB
+// JPEG, is converted to it).
 
 #include <cstddef>
 #include <cstdint>

@@ -1,11 +1,29 @@
 #include "platform/raw/librawdecoder.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 
 #include <libraw/libraw.h>
 
 #include "platform/raw/jpegdecoder.h"
+
+namespace {
+
+// Linear 16-bit sample to the tone curve the analysis undoes.
+const std::array<uint16_t, 65536>& ToneCurve()
+{
+    static const std::array<uint16_t, 65536> table = [] {
+        std::array<uint16_t, 65536> curve{};
+        for (size_t i = 0; i < curve.size(); ++i)
+            curve[i] = uint16_t(std::lround(65535.0 * std::pow(double(i) / 65535.0, kRawToneCurveGamma)));
+        return curve;
+    }();
+    return table;
+}
+
+}  // namespace
 
 CLibRawDecoder::~CLibRawDecoder()
 {
@@ -21,6 +39,10 @@ bool CLibRawDecoder::Open(const std::string& path)
     raw->imgdata.params.output_bps = 16;
     raw->imgdata.params.no_auto_bright = 1;
     raw->imgdata.params.use_camera_wb = 1;
+    // Developed linear (LibRaw's own default is the BT.709 curve), then put in the curve that
+    // every decoder hands out.
+    raw->imgdata.params.gamm[0] = 1.0;
+    raw->imgdata.params.gamm[1] = 1.0;
     if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS) {
         return false;
     }
@@ -45,6 +67,10 @@ bool CLibRawDecoder::Open(const std::string& path)
     }
     m_width = image->width;
     m_height = image->height;
+    auto* samples = reinterpret_cast<uint16_t*>(image->data);
+    const std::array<uint16_t, 65536>& curve = ToneCurve();
+    std::transform(samples, samples + size_t(m_width) * size_t(m_height) * 3, samples,
+                   [&curve](uint16_t linear) { return curve[linear]; });
     return true;
 }
 

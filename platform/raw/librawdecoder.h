@@ -1,7 +1,7 @@
 #pragma once
-// Camera raw files through LibRaw: the main image developed to 16-bit R, G, B (camera white
-// balance, no automatic brightening, so that passes of one wall compare), and the embedded
-// JPEG preview decoded with libjpeg.
+// Camera raw files through LibRaw: the main image developed linear to 16-bit R, G, B (camera
+// white balance, no automatic brightening, so that passes of one wall compare) and then put in
+// the kRawToneCurveGamma curve, and the embedded JPEG preview decoded with libjpeg.
 
 #include <cstdint>
 #include <memory>

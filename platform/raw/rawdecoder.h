@@ -9,13 +9,19 @@
 #include <memory>
 #include <string>
 
+// The tone curve of the main image's samples, whatever the back-end: sample = 65535 x
+// (linear / 65535)^kRawToneCurveGamma. The correction analysis undoes exactly this curve, so a
+// back-end that develops a file itself hands its samples out in it.
+inline constexpr double kRawToneCurveGamma = 0.35;
+
 class IRawDecoder {
 public:
     virtual ~IRawDecoder() = default;
     virtual bool Open(const std::string& path) = 0;
     virtual void Close() = 0;
     virtual bool GetImageSize(int& width, int& height) = 0;
-    // dst holds at least (right - left) * (bottom - top) * 3 samples.
+    // dst holds at least (right - left) * (bottom - top) * 3 samples, in the kRawToneCurveGamma
+    // curve.
     virtual bool ReadRect(int left, int top, int right, int bottom, uint16_t* dst, size_t dstSamples) = 0;
     virtual int GetEmbeddedCount() = 0;
     // Embedded images are numbered from 1.

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// How an image's blocks come out of order: each still describes where it belongs.
+enum class SimBlockOrder { InOrder, SecondAndThirdSwapped, SecondTwice, SecondLeftOut };
+
 struct SimCameraBehaviour {
     bool failModuleOpen = false;
     bool failSourceOpen = false;
@@ -16,6 +19,7 @@ struct SimCameraBehaviour {
     int failIdleCalls = 0;            // idle calls that answer a failure, holding back completions
     bool cutTransferShort = false;    // image data stops after its first block
     bool extraBlockAfterLast = false; // one more block follows the image's last one
+    SimBlockOrder blockOrder = SimBlockOrder::InOrder;
     bool refuseCapture = false;
     bool captureWithoutImage = false; // the shutter releases but no image item appears
     uint32_t refuseSetOf = 0;         // a capability whose set the camera refuses

@@ -123,12 +123,22 @@ void SimCameraModule::LoadDefaults()
     add(kCapAutoFocus, kCapTypeProcess, kOpStart, {S});
     add(kCapPreCapture, kCapTypeProcess, kOpStart, {S});
     add(kCapAcquire, kCapTypeProcess, kOpStart, {D});
+    // In 1/3-stop steps, as the exposure step the camera reports ("1/3 step"): the exposure
+    // search moves one item at a time and must be able to land inside its band of +-1/3 EV.
     texts(kCapShutterSpeed,
-          {"1/4000", "1/2000", "1/1000", "1/500", "1/250", "1/125", "1/60", "1/30", "1/15", "1/8", "1/4", "1/2", "1\"",
-           "2\""},
-          5);
-    texts(kCapSensitivity, {"100", "200", "400", "800", "1600", "3200", "6400"}, 0);
-    texts(kCapAperture, {"F3.5", "F4", "F5.6", "F8", "F11", "F16", "F22"}, 2);
+          {"1/4000", "1/3200", "1/2500", "1/2000", "1/1600", "1/1250", "1/1000", "1/800", "1/640", "1/500",
+           "1/400",  "1/320",  "1/250",  "1/200",  "1/160",  "1/125",  "1/100",  "1/80",  "1/60",  "1/50",
+           "1/40",   "1/30",   "1/25",   "1/20",   "1/15",   "1/13",   "1/10",   "1/8",   "1/6",   "1/5",
+           "1/4",    "1/3",    "1/2.5",  "1/2",    "1/1.6",  "1/1.3",  "1\"",    "1.3\"",  "1.6\"",  "2\""},
+          15);
+    texts(kCapSensitivity,
+          {"100", "125", "160", "200", "250", "320", "400", "500", "640", "800", "1000", "1250", "1600", "2000",
+           "2500", "3200", "4000", "5000", "6400"},
+          0);
+    texts(kCapAperture,
+          {"F3.5", "F4", "F4.5", "F5", "F5.6", "F6.3", "F7.1", "F8", "F9", "F10", "F11", "F13", "F14", "F16",
+           "F18", "F20", "F22"},
+          4);
     texts(kCapFocusAreaMode, {"Single-point AF", "Dynamic-area AF", "Auto-area AF"}, 0);
     texts(kCapImageSize, {"6000x4000", "4496x3000", "2992x2000"}, 0);
     texts(kCapExposureStep, {"1/3 step", "1/2 step"}, 0);
@@ -559,7 +569,29 @@ void SimCameraModule::Transfer(Object& data)
     const std::vector<uint8_t> bytes = ImageBytes(data.fileType);
     const auto proc = reinterpret_cast<DataFunction>(data.data.proc);
     const uint32_t block = std::max<uint32_t>(m_behaviour.blockBytes, 1);
-    for (uint32_t start = 0; proc != nullptr && start < bytes.size(); start += block) {
+    std::vector<uint32_t> starts;
+    for (uint32_t start = 0; start < bytes.size(); start += block) {
+        starts.push_back(start);
+    }
+    if (starts.size() >= 3) {
+        switch (m_behaviour.blockOrder) {
+        case SimBlockOrder::SecondAndThirdSwapped:
+            std::swap(starts[1], starts[2]);
+            break;
+        case SimBlockOrder::SecondTwice:
+            starts.insert(starts.begin() + 2, starts[1]);
+            break;
+        case SimBlockOrder::SecondLeftOut:
+            starts.erase(starts.begin() + 1);
+            break;
+        case SimBlockOrder::InOrder:
+            break;
+        }
+    }
+    for (const uint32_t start : starts) {
+        if (proc == nullptr) {
+            break;
+        }
         const uint32_t length = std::min<uint32_t>(block, static_cast<uint32_t>(bytes.size()) - start);
         const uint32_t total =
             m_behaviour.reportedImageBytes != 0 ? m_behaviour.reportedImageBytes : static_cast<uint32_t>(bytes.size());

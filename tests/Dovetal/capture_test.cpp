@@ -186,6 +186,25 @@ TEST_F(DovetalCaptureTest, ABlockAfterTheImagesLastBlockFailsTheCapture)
     }
 }
 
+// Every block says where in the image it belongs; one that is not the next (two swapped, one sent
+// twice, one left out) fails the capture instead of storing the image in the wrong order.
+TEST_F(DovetalCaptureTest, ABlockOutOfPlaceFailsTheCaptureAndStoresNothing)
+{
+    m_sim->Behaviour().blockBytes = 2000;  // five blocks of the 10000-byte JPEG
+    for (const SimBlockOrder order :
+         {SimBlockOrder::SecondAndThirdSwapped, SimBlockOrder::SecondTwice, SimBlockOrder::SecondLeftOut}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        m_sim->Behaviour().blockOrder = order;
+        EXPECT_EQ(Capture(CaptureJpegFine), 0);
+        EXPECT_TRUE(FolderContents(m_folder.Path()).empty());
+    }
+    m_sim->Behaviour().blockOrder = SimBlockOrder::InOrder;
+    ASSERT_EQ(Capture(CaptureJpegFine), 1);
+    const std::vector<std::string> files = FolderContents(m_folder.Path());
+    ASSERT_EQ(files.size(), 1U);
+    EXPECT_EQ(ReadFile(In(files[0])), Jpeg());
+}
+
 TEST_F(DovetalCaptureTest, FileThatCannotBeCreatedGivesZero)
 {
     const std::u16string given = Wide(In("no such folder/image.jpg"));

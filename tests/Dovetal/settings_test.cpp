@@ -85,14 +85,16 @@ TEST_F(DovetalTest, ModeListsFollowTheCameraOrderWithCurrentItem)
     Open();
     int current = -1;
     const Entries apertures = ReadList(&DVT_GetFNumberList, &current);
-    const Entries expected = {{"F3.5", 0}, {"F4", 1}, {"F5.6", 2}, {"F8", 3}, {"F11", 4}, {"F16", 5}, {"F22", 6}};
+    const Entries expected = {{"F3.5", 0},  {"F4", 1},   {"F4.5", 2}, {"F5", 3},   {"F5.6", 4},  {"F6.3", 5},
+                              {"F7.1", 6},  {"F8", 7},   {"F9", 8},   {"F10", 9},  {"F11", 10},  {"F13", 11},
+                              {"F14", 12},  {"F16", 13}, {"F18", 14}, {"F20", 15}, {"F22", 16}};
     EXPECT_EQ(apertures, expected);
-    EXPECT_EQ(current, 2);
+    EXPECT_EQ(current, 4);
     EXPECT_EQ(ReadList(&DVT_GetCompressionLevelList).at(6), (std::pair<std::string, int>{"RAW + JPEG Fine", 6}));
     EXPECT_EQ(ReadList(&DVT_GetImageSize).size(), 3u);
     EXPECT_EQ(ReadList(&DVT_GetFocusAreaMode).size(), 3u);
-    EXPECT_EQ(ReadList(&DVT_GetISOList).size(), 7u);
-    EXPECT_EQ(ReadList(&DVT_GetShutterSpeedList).size(), 14u);
+    EXPECT_EQ(ReadList(&DVT_GetISOList).size(), 19u);
+    EXPECT_EQ(ReadList(&DVT_GetShutterSpeedList).size(), 40u);
 }
 
 TEST_F(DovetalTest, ModeListEdgeCases)

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/raw/rawdecoder.h"
+
 namespace {
 
 // TIFF field types.
@@ -258,14 +260,17 @@ bool WriteDng(const std::string& path, int width, int height, const std::vector<
 
 double DevelopedSample(double linear)
 {
-    const double r = linear / 65536.0;
-    const double curve = r < 0.018 ? 4.5 * r : 1.099 * std::pow(r, 0.45) - 0.099;
-    return std::min(65535.0, 65536.0 * curve);
+    return 65535.0 * std::pow(std::clamp(linear / 65535.0, 0.0, 1.0), kRawToneCurveGamma);
+}
+
+double PreviewSample(double srgb)
+{
+    const double encoded = srgb / 255.0;
+    const double linear = encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4);
+    return 65535.0 * std::pow(linear, kRawToneCurveGamma);
 }
 
 double LinearFor(double developed)
 {
-    const double curve = developed / 65536.0;
-    const double r = curve < 4.5 * 0.018 ? curve / 4.5 : std::pow((curve + 0.099) / 1.099, 1.0 / 0.45);
-    return std::clamp(65536.0 * r, 0.0, 65535.0);
+    return 65535.0 * std::pow(std::clamp(developed / 65535.0, 0.0, 1.0), 1.0 / kRawToneCurveGamma);
 }

@@ -23,9 +23,13 @@ struct DngOptions {
 bool WriteDng(const std::string& path, int width, int height, const std::vector<uint16_t>& scene,
               const DngOptions& options = {});
 
-// What a converter that applies the neutral, no brightening and the BT.709 tone curve gives for
-// a linear scene value: 65535 * curve(value / 65536).
+// What the raw decoder gives for a linear scene value once it applied the neutral, no
+// brightening and the tone curve the analysis undoes: 65535 * (value / 65535)^0.35.
 double DevelopedSample(double linear);
+
+// What the analysis reads for an 8-bit sample of a camera's JPEG preview: the sRGB value taken to
+// linear light and put in the raw decoders' tone curve, 65535 * linear^0.35.
+double PreviewSample(double srgb);
 
 // Baseline JPEG of 8-bit R, G, B samples at the given quality.
 std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& rgb, int width, int height, int quality);

@@ -106,13 +106,16 @@ TEST(DngDecoding, FullSizeJpegPreviewIsDecodedAndPreferred)
     EXPECT_NEAR(rgb[2], 140, 3);
     EXPECT_FALSE(decoder->ReadEmbeddedRect(1, 60, 20, 70, 21, rgb.data(), rgb.size()));
 
-    // The region reader takes the preview of the full size, every sample as b * 257.
+    // The region reader takes the preview of the full size, the camera's sRGB samples in the tone
+    // curve of the raw samples (200, 150, 100 within the JPEG's error of 3).
     DecodeNef reader(path);
     std::vector<uint16_t> samples(3);
     ASSERT_TRUE(reader.CopyPixels(samples.data(), samples.size(), 50, 30, 51, 31));
-    EXPECT_NEAR(samples[0], 200 * 257, 3 * 257);
-    EXPECT_NEAR(samples[2], 100 * 257, 3 * 257);
-    EXPECT_EQ(samples[1] % 257, 0);
+    for (size_t ch = 0; ch < 3; ++ch) {
+        const double srgb = 200.0 - 50.0 * double(ch);
+        EXPECT_GE(samples[ch], PreviewSample(srgb - 3)) << ch;
+        EXPECT_LE(samples[ch], PreviewSample(srgb + 3)) << ch;
+    }
 }
 
 namespace {

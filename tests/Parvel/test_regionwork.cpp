@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -115,8 +116,10 @@ TEST_F(RegionWorker, ReadsTheFullSizeEmbeddedImageInstead)
     ASSERT_TRUE(WriteSyntheticImage(wall.imagePath, 30, 30, Flat(30, 30, 1234), {thumbnail, preview}));
     auto work = std::make_unique<RegionWork>();
     ASSERT_EQ(Analyze(*work), 0);
-    EXPECT_DOUBLE_EQ(work->mean[0][2], 100.0 * 257 / 256);
-    EXPECT_DOUBLE_EQ(work->stripMean[kStripLeft][0][0], 100.0 * 257 / 256);
+    // The preview's sRGB 100 in the raw samples' tone curve.
+    const double sample = std::round(PreviewSample(100));
+    EXPECT_DOUBLE_EQ(work->mean[0][2], sample / 256);
+    EXPECT_DOUBLE_EQ(work->stripMean[kStripLeft][0][0], sample / 256);
 }
 
 TEST_F(RegionWorker, ReportsUnreadableImageAndBadRectangle)

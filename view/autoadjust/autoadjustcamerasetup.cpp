@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QVBoxLayout>
 
 #include <cstdlib>
 #include <filesystem>
@@ -120,6 +121,16 @@ CAutoAdjustCameraSetup::CAutoAdjustCameraSetup(int step, CAutoAdjustment* adjust
     area->setFrameShape(QFrame::Box);
     area->setStyleSheet(QStringLiteral("background: black"));
     SetControlId(area, kPreviewAreaId);
+    // The reason a failed Auto Setup gives, in place of the preview it could not take.
+    m_failure = new QLabel(area);
+    SetControlId(m_failure, kSetupFailedId);
+    m_failure->setWordWrap(true);
+    m_failure->setAlignment(Qt::AlignCenter);
+    m_failure->setStyleSheet(QStringLiteral("color: white; background: black; padding: 6px"));
+    m_failure->hide();
+    auto* areaLayout = new QVBoxLayout(area);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    areaLayout->addWidget(m_failure);
     auto* testShot = new QPushButton(this);
     SetControlId(testShot, kTestShotId);
     connect(autoSetup, &QPushButton::clicked, this, [this] { OnAutoSetup(); });
@@ -188,6 +199,7 @@ bool CAutoAdjustCameraSetup::OnInitDialog()
     SetItemTextByKey(1368, "AutoAdjust.CameraSetup.ISO");
     SetItemTextByKey(1369, "AutoAdjust.CameraSetup.FNumber");
     SetItemTextByKey(kTestShotId, "AutoAdjust.CameraSetup.TestShot");
+    SetItemTextByKey(kSetupFailedId, "AutoAdjust.CameraSetup.AutoSetupFailed");
     return true;
 }
 
@@ -247,6 +259,8 @@ void CAutoAdjustCameraSetup::StartWorker(void (CAutoAdjustCameraSetup::*body)())
         m_worker.join();
     }
     m_workerRunning = true;
+    m_autoSetupWork = body == &CAutoAdjustCameraSetup::AutoSetupThread;
+    m_failure->hide();
     GetDlgItem(kAutoSetupId)->setEnabled(false);
     GetDlgItem(kTestShotId)->setEnabled(false);
     m_worker = std::thread([this, body] { (this->*body)(); });
@@ -421,6 +435,10 @@ void CAutoAdjustCameraSetup::OnDone(int result, int autoFocusFailed)
     SetNextActive(true);
     if (autoFocusFailed == 1 && showAutoFocusError) {
         showAutoFocusError(this);
+    } else if (m_autoSetupWork && result != 1) {
+        // Next stays open (the camera may be set by hand) and no box interrupts: the page says it.
+        m_failure->show();
+        m_failure->raise();
     }
 }
 

@@ -41,6 +41,8 @@ public:
     static constexpr int kFNumberId = 1353;
     static constexpr int kPreviewAreaId = 1371;
     static constexpr int kTestShotId = 1366;
+    // Over the preview: why the last Auto Setup failed and what to try.
+    static constexpr int kSetupFailedId = 1372;
 
     CAutoAdjustCameraSetup(int step, CAutoAdjustment* adjustment, CDialogBase* parent);
     ~CAutoAdjustCameraSetup() override;
@@ -99,6 +101,8 @@ private:
     std::string m_shotFolder;
     std::string m_shotPath;
     QLabel* m_preview = nullptr;
+    QLabel* m_failure = nullptr;
+    bool m_autoSetupWork = false;  // the worker that ran last was Auto Setup's
     QImage m_image;
     std::thread m_worker;
     std::atomic<bool> m_workerRunning{false};

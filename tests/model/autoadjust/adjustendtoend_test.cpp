@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "model/autoadjustment.h"
 #include "sim/camera/simcameracontrol.h"
 #include "sim/simwallscene.h"
+#include "tests/Parvel/dngwriter.h"
 #include "tests/model/autoadjust/adjustwall.h"
 
 // The camera-control library takes its time from the host that offers this function.
@@ -79,11 +81,40 @@ double Luminance(const std::array<double, 3>& light)
     return 0.299 * light[0] + 0.587 * light[1] + 0.114 * light[2];
 }
 
+// What the simulated camera stores as a raw file: the synthetic image in the tone curve the
+// analysis undoes, or a real camera's raw file (a linear Bayer mosaic in a DNG) that LibRaw
+// develops.
+enum class RawFiles { Synthetic, Dng };
+
+// The scene's picture of the shot as a DNG of the linear light, written through a file beside the
+// wall's work folder; empty when it cannot be written.
+std::vector<uint8_t> RenderDng(const CSimWallScene& scene, const SimCameraShot& shot, int width, int height,
+                               const std::string& path)
+{
+    std::vector<uint16_t> samples = scene.RenderSamples(CSimWallScene::Exposure(shot));
+    for (uint16_t& sample : samples)
+        sample = uint16_t(std::lround(LinearFor(sample)));
+    if (!WriteDng(path, width, height, samples))
+        return {};
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return {};
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[65536];
+    for (size_t read = 0; (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + read);
+    std::fclose(file);
+    return bytes;
+}
+
 // The scene of a 2 x 2 wall whose displays differ by up to 15 % in luminance and 5 % in colour,
 // photographed by the simulated camera, and an adjustment of the wall ready to run with the
 // camera set as the camera setup page leaves it: 1/4 s, ISO 200, f/8.
 struct EndToEnd {
-    explicit EndToEnd(AdjustWall& wall) : scene(480, 320)
+    static constexpr int kWidth = 480;
+    static constexpr int kHeight = 320;
+
+    explicit EndToEnd(AdjustWall& wall, RawFiles raw = RawFiles::Synthetic) : scene(kWidth, kHeight)
     {
         const double luminance[4] = {1.0, 0.9, 0.85, 0.95};
         const std::array<double, 3> colour[4] = {{1.0, 1.0, 1.0}, {1.0, 0.97, 1.03}, {0.96, 1.0, 1.0}, {1.0, 1.0, 0.95}};
@@ -98,7 +129,13 @@ struct EndToEnd {
         EXPECT_TRUE(camera.IsOpen());
         if (!camera.IsOpen())
             return;
-        camera->SetRenderer([this](const SimCameraShot& shot) { return scene.Render(shot); });
+        const std::string dngPath = wall.folder / "shot.dng";
+        camera->SetRenderer([this, raw, dngPath](const SimCameraShot& shot) {
+            if (!shot.raw || raw == RawFiles::Synthetic)
+                return scene.Render(shot);
+            ++dngFiles;
+            return RenderDng(scene, shot, kWidth, kHeight, dngPath);
+        });
         camera->SetMeter([this](const SimCameraShot& shot) { return scene.ExposureStatus(shot); });
         sink.adjustment = &adjustment;
         sink.scene = &scene;
@@ -111,9 +148,9 @@ struct EndToEnd {
         library.SetLibraryFolder(GetProgramFolder());
         EXPECT_EQ(library.Load(), 1);
         EXPECT_EQ(library.Call(&CCameraLibrary::DVT_OpenDevice, int(CameraD5300)), 1);
-        EXPECT_EQ(library.Call(&CCameraLibrary::DVT_SetShutterSpeed, 10), 1);
-        EXPECT_EQ(library.Call(&CCameraLibrary::DVT_SetISO, 1), 1);
-        EXPECT_EQ(library.Call(&CCameraLibrary::DVT_SetFNumber, 3), 1);
+        EXPECT_EQ(library.Call(&CCameraLibrary::DVT_SetShutterSpeed, 30), 1);  // 1/4 s
+        EXPECT_EQ(library.Call(&CCameraLibrary::DVT_SetISO, 3), 1);  // ISO 200
+        EXPECT_EQ(library.Call(&CCameraLibrary::DVT_SetFNumber, 7), 1);  // f/8
     }
     ~EndToEnd()
     {
@@ -162,8 +199,35 @@ struct EndToEnd {
             EXPECT_LE(highest[c] / lowest[c], 1.03) << c;
     }
 
+    // Runs the adjustment and prints how many passes of each kind it took.
+    struct Passes {
+        size_t backlight = 0;
+        size_t white = 0;
+    };
+    Passes RunAndCount(AdjustWall& wall, const char* label)
+    {
+        wall.StartTraceLog();
+        const double before = Spread();
+        adjustment.Run();
+        trace = wall.TraceLog();
+        // Every step logs one line per display.
+        const auto count = [this](const std::string& text) {
+            size_t lines = 0;
+            for (size_t at = trace.find(text); at != std::string::npos; at = trace.find(text, at + 1))
+                ++lines;
+            return lines / 4;
+        };
+        const Passes passes{count("|Analyze Backlight.|"), count("|Analyze White Blance.|")};
+        std::printf("[ passes   ] %s: %zu backlight + %zu white-balance passes; brightest/dimmest white "
+                    "%.3f before, %.3f after\n",
+                    label, passes.backlight, passes.white, before, Spread());
+        return passes;
+    }
+
     SimCamera camera;
     CSimWallScene scene;
+    std::string trace;
+    std::atomic<int> dngFiles{0};
     CAutoAdjustment adjustment;
     RetrySink sink;
 };
@@ -181,26 +245,12 @@ TEST(AdjustmentEndToEnd, TwoByTwoWallConvergesWithinThreePercent)
     const int start = GetInputFamilyBase(GetInputFamily());
     const int hdmi = start + 1;
     adjustment.SetCopyToInputs({hdmi});
-    wall.StartTraceLog();
-    const double before = run.Spread();
-    adjustment.Run();
-    const std::string trace = wall.TraceLog();
+    const EndToEnd::Passes passes = run.RunAndCount(wall, "simulated camera");
+    const std::string& trace = run.trace;
     EXPECT_NE(trace.find("|Adjust Camera Exposure|"), std::string::npos);
     EXPECT_EQ(trace.find("|Failed"), std::string::npos);
-    // Every step logs one line per display.
-    const auto passes = [&trace](const std::string& text) {
-        size_t lines = 0;
-        for (size_t at = trace.find(text); at != std::string::npos; at = trace.find(text, at + 1))
-            ++lines;
-        return lines / 4;
-    };
-    const size_t backlightPasses = passes("|Analyze Backlight.|");
-    const size_t whitePasses = passes("|Analyze White Blance.|");
-    std::printf("[ passes   ] simulated camera: %zu backlight + %zu white-balance passes; brightest/dimmest white "
-                "%.3f before, %.3f after\n",
-                backlightPasses, whitePasses, before, run.Spread());
-    EXPECT_GE(backlightPasses, 1U);
-    EXPECT_GE(whitePasses, 1U);
+    EXPECT_GE(passes.backlight, 1U);
+    EXPECT_GE(passes.white, 1U);
 
     std::vector<int> progress;
     for (const auto& p : run.sink.posted)
@@ -246,6 +296,28 @@ TEST(AdjustmentEndToEnd, TwoByTwoWallConvergesWithinThreePercent)
     for (const auto& entry : std::filesystem::recursive_directory_iterator(last))
         EXPECT_NE(entry.path().extension(), ".bmp") << entry.path();
     EXPECT_EQ(LastAdjustedDisplays(), wall.devices);
+}
+
+// A real camera's raw files: the same wall photographed as linear Bayer mosaics in DNG files, which
+// LibRaw develops, converges in about as many passes as the synthetic raw files (4 backlight and
+// 4 white-balance passes).
+TEST(AdjustmentEndToEnd, RawFilesDevelopedByLibRawConvergeLikeTheSyntheticOnes)
+{
+    AdjustWall wall(5, 4, "127.0.139.1");
+    EndToEnd run(wall, RawFiles::Dng);
+    ASSERT_TRUE(run.camera.IsOpen());
+    wall.TakeAll();
+    const EndToEnd::Passes passes = run.RunAndCount(wall, "DNG files through LibRaw");
+    const std::vector<RecordingSink::Posted> ends = run.Ends();
+    ASSERT_EQ(ends.size(), 1U);
+    EXPECT_EQ(ends[0].wParam, 1) << "report " << ends[0].lParam;
+    EXPECT_EQ(run.trace.find("|Failed"), std::string::npos);
+    EXPECT_GE(run.dngFiles, int(passes.backlight + passes.white));
+    EXPECT_GE(passes.backlight, 1U);
+    EXPECT_LE(passes.backlight, 6U);
+    EXPECT_GE(passes.white, 1U);
+    EXPECT_LE(passes.white, 6U);
+    run.ExpectBalanced();
 }
 
 // The first generation has no test pattern: the run asks its progress window for a white PC

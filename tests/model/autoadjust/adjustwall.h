@@ -130,6 +130,21 @@ public:
         Display(index).ClearReceived();
         return frames;
     }
+    // Every display's multi-display setup, written over its own protocol: display i at position
+    // i + 1 of a columns x rows grid. False when a display refuses it.
+    bool WriteTiling(int columns, int rows)
+    {
+        for (size_t i = 0; i < devices.size(); ++i) {
+            tagTilingInfo tiling{};
+            tiling.enable = 1;
+            tiling.position = int(i) + 1;
+            tiling.hDisplays = columns;
+            tiling.vDisplays = rows;
+            if (theDisplayCommandControlPellar.SetMultiDisplaySetup(devices[i], tiling) != 0)
+                return false;
+        }
+        return true;
+    }
     void TakeAll()
     {
         for (size_t i = 0; i < devices.size(); ++i)

@@ -309,9 +309,9 @@ TEST(SimSceneServer, AdjustmentConvergesOnTheServedWall)
     library.SetLibraryFolder(GetProgramFolder());
     ASSERT_EQ(library.Load(), 1);
     ASSERT_EQ(library.Call(&CCameraLibrary::DVT_OpenDevice, int(CameraD5300)), 1);
-    EXPECT_EQ(library.Call(&CCameraLibrary::DVT_SetShutterSpeed, 10), 1);
-    EXPECT_EQ(library.Call(&CCameraLibrary::DVT_SetISO, 1), 1);
-    EXPECT_EQ(library.Call(&CCameraLibrary::DVT_SetFNumber, 3), 1);
+    EXPECT_EQ(library.Call(&CCameraLibrary::DVT_SetShutterSpeed, 30), 1);  // 1/4 s
+    EXPECT_EQ(library.Call(&CCameraLibrary::DVT_SetISO, 3), 1);  // ISO 200
+    EXPECT_EQ(library.Call(&CCameraLibrary::DVT_SetFNumber, 7), 1);  // f/8
 
     adjustment.Run();
     library.Call(&CCameraLibrary::DVT_CloseDevice);

@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include <algorithm>
@@ -39,23 +40,37 @@ std::vector<std::string> CallsOf(const FakeCameraState& state, const std::string
     return calls;
 }
 
+// Two displays on loopback from the address, the stand-in camera library and the connection page
+// shown in a wizard, Next closed as the wizard enters it.
+struct ConnectionHost {
+    explicit ConnectionHost(const std::string& firstAddress) : wall(5, 2, firstAddress)
+    {
+        wall.StartTraceLog();
+        EXPECT_TRUE(fake.IsOpen());
+        adjustment.SetSelectedDisplays(wall.devices);
+        adjustment.GetCameraLibrary().SetLibraryFolder(fake.Folder());
+        page = new CAutoAdjustCameraConnection(1, &adjustment, &wizard);
+        page->SetNextActive(false);
+        wizard.AddPage(page);
+        wizard.show();
+        PumpEvents();
+    }
+    AdjustWall wall;
+    FakeDovetal fake;
+    CAutoAdjustment adjustment;
+    CWizardDialog wizard;
+    CAutoAdjustCameraConnection* page = nullptr;
+};
+
 }  // namespace
 
 TEST(AutoAdjustCameraConnection, ModelsAreTriedNewestFirstAndAMissingLibraryIsNotFound)
 {
-    AdjustWall wall(5, 2, "127.0.102.50");
-    wall.StartTraceLog();
-    FakeDovetal fake;
-    ASSERT_TRUE(fake.IsOpen());
-    CAutoAdjustment adjustment;
-    adjustment.SetSelectedDisplays(wall.devices);
-    adjustment.GetCameraLibrary().SetLibraryFolder(fake.Folder());
-    CWizardDialog wizard;
-    auto* page = new CAutoAdjustCameraConnection(1, &adjustment, &wizard);
-    page->SetNextActive(false);
-    wizard.AddPage(page);
-    wizard.show();
-    PumpEvents();
+    ConnectionHost host("127.0.102.50");
+    AdjustWall& wall = host.wall;
+    FakeDovetal& fake = host.fake;
+    CWizardDialog& wizard = host.wizard;
+    CAutoAdjustCameraConnection* page = host.page;
     QWidget* next = wizard.GetDlgItem(CWizardDialog::kNextId);
 
     fake.State().results["DVT_OpenDevice"] = 0;
@@ -113,9 +128,12 @@ TEST(AutoAdjustCameraConnection, ModelsAreTriedNewestFirstAndAMissingLibraryIsNo
 
 namespace {
 
+// Two displays on loopback from the address, the stand-in camera library and the setup page in a
+// wizard; Show() opens it as the user meets it.
 struct SetupHost {
-    SetupHost(AdjustWall& wall, FakeDovetal& fake)
+    explicit SetupHost(const std::string& firstAddress) : wall(5, 2, firstAddress)
     {
+        EXPECT_TRUE(fake.IsOpen());
         adjustment.SetSelectedDisplays(wall.devices);
         adjustment.GetCameraLibrary().SetLibraryFolder(fake.Folder());
         EXPECT_EQ(adjustment.GetCameraLibrary().Load(), 1);
@@ -124,6 +142,13 @@ struct SetupHost {
         page->showAutoFocusError = [this](QWidget*) { ++autoFocusErrors; };
         wizard->AddPage(page);
     }
+    void Show()
+    {
+        wizard->show();
+        PumpEvents();
+    }
+    AdjustWall wall;
+    FakeDovetal fake;
     CAutoAdjustment adjustment;
     std::unique_ptr<CWizardDialog> wizard;
     CAutoAdjustCameraSetup* page;
@@ -134,9 +159,8 @@ struct SetupHost {
 
 TEST(AutoAdjustCameraSetup, ShutterListEndsAt1Over15AndManualSetupKeepsTheUsersSettings)
 {
-    AdjustWall wall(5, 2, "127.0.102.55");
-    FakeDovetal fake;
-    ASSERT_TRUE(fake.IsOpen());
+    SetupHost host("127.0.102.55");
+    FakeDovetal& fake = host.fake;
     std::vector<CameraModeEntry> shutter;
     for (int i = 0; i < 30; ++i) {
         CameraModeEntry entry{};
@@ -147,9 +171,7 @@ TEST(AutoAdjustCameraSetup, ShutterListEndsAt1Over15AndManualSetupKeepsTheUsersS
     fake.State().lists["DVT_GetShutterSpeedList"] = shutter;
     fake.State().currents["DVT_GetShutterSpeedList"] = 25;
     fake.State().lists["DVT_GetISOList"] = FakeDovetal::List({"100", "200"});
-    SetupHost host(wall, fake);
-    host.wizard->show();
-    PumpEvents();
+    host.Show();
     QComboBox* combo = host.page->Combo(CAutoAdjustCameraSetup::kShutterId);
     EXPECT_EQ(combo->count(), 21);
     EXPECT_EQ(combo->currentIndex(), 20);
@@ -178,12 +200,9 @@ TEST(AutoAdjustCameraSetup, ShutterListEndsAt1Over15AndManualSetupKeepsTheUsersS
 
 TEST(AutoAdjustCameraSetup, TheWizardCannotCloseUnderTheWorkerAndTheWorkerEndsCleanly)
 {
-    AdjustWall wall(5, 2, "127.0.102.60");
-    FakeDovetal fake;
-    ASSERT_TRUE(fake.IsOpen());
-    SetupHost host(wall, fake);
-    host.wizard->show();
-    PumpEvents();
+    SetupHost host("127.0.102.60");
+    FakeDovetal& fake = host.fake;
+    host.Show();
     host.page->OnAutoSetup();
     ASSERT_TRUE(host.page->IsWorkerRunning());
     EXPECT_FALSE(host.page->GetDlgItem(CAutoAdjustCameraSetup::kAutoSetupId)->isEnabled());
@@ -207,4 +226,57 @@ TEST(AutoAdjustCameraSetup, TheWizardCannotCloseUnderTheWorkerAndTheWorkerEndsCl
     ASSERT_TRUE(host.page->IsWorkerRunning());
     host.wizard.reset();
     EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+// A failed Auto Setup says so on the page, in place of the preview it could not take: no box,
+// and Next stays open for a camera set by hand. The next start takes the text away.
+TEST(AutoAdjustCameraSetup, AFailedAutoSetupIsShownOnThePage)
+{
+    SetupHost host("127.0.102.65");
+    host.Show();
+    QWidget* failure = host.page->GetDlgItem(CAutoAdjustCameraSetup::kSetupFailedId);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_FALSE(failure->isVisible());
+    auto* autoSetup = host.page->GetDlgItemAs<QPushButton>(CAutoAdjustCameraSetup::kAutoSetupId);
+    // The stand-in offers no exposure lists: the exposure search cannot start.
+    EXPECT_TRUE(quilvane::test::UserClick(autoSetup));
+    ASSERT_TRUE(PumpUntil([&] { return !host.page->IsWorkerRunning() && autoSetup->isEnabled(); }));
+    PumpEvents();
+    EXPECT_TRUE(failure->isVisible());
+    EXPECT_EQ(qobject_cast<QLabel*>(failure)->text(), UiTextByKey("AutoAdjust.CameraSetup.AutoSetupFailed"));
+    EXPECT_FALSE(UiTextByKey("AutoAdjust.CameraSetup.AutoSetupFailed").isEmpty());
+    EXPECT_TRUE(host.wizard->GetDlgItem(CWizardDialog::kNextId)->isEnabled());
+    EXPECT_EQ(host.autoFocusErrors, 0);
+    EXPECT_TRUE(SaveScreenshot(*host.wizard, "autoadjust-camerasetup-failed.png"));
+
+    EXPECT_TRUE(quilvane::test::UserClick(autoSetup));
+    EXPECT_FALSE(failure->isVisible());
+    ASSERT_TRUE(PumpUntil([&] { return !host.page->IsWorkerRunning() && autoSetup->isEnabled(); }));
+}
+
+// The reason under "not found" is the one of this connection: a reason an earlier connection left
+// behind (a model that was not there before the next one answered) never shows under a later
+// failure that gave none, and a later failure's own reason shows in place of an earlier one's.
+TEST(AutoAdjustCameraConnection, AFailureShowsItsOwnReasonNotAnEarlierOne)
+{
+    ConnectionHost host("127.0.102.70");
+    FakeDovetal& fake = host.fake;
+    CAutoAdjustCameraConnection* page = host.page;
+    auto* connect = page->GetDlgItemAs<QPushButton>(CAutoAdjustCameraConnection::kConnectId);
+    const QString notFound = UiTextByKey("AutoAdjust.CameraConnection.LogNotFoundCamera");
+
+    // Model 4 is not there (its reason is noted), model 3 answers.
+    fake.State().openResults = {0, 1};
+    EXPECT_TRUE(quilvane::test::UserClick(connect));
+    EXPECT_EQ(page->StatusText(), UiTextByKey("AutoAdjust.CameraConnection.LogD5500OK"));
+
+    // The camera answers with an error and says nothing more.
+    fake.State().openResults = {-5};
+    EXPECT_TRUE(quilvane::test::UserClick(connect));
+    EXPECT_EQ(page->StatusText(), notFound);
+
+    // Every model is missing: the reason of this connection's last model.
+    fake.State().openResults = {0, 0, 0, 0, 0};
+    EXPECT_TRUE(quilvane::test::UserClick(connect));
+    EXPECT_EQ(page->StatusText(), notFound + "\nNo camera: no camera of model 0 found.");
 }

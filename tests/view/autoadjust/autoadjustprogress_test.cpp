@@ -5,6 +5,7 @@
 #include "model/adjustmentstore.h"
 #include "model/autoadjustment.h"
 #include "tests/model/autoadjust/adjustwall.h"
+#include "tests/model/autoadjust/runfixture.h"
 #include "tests/view/common/userinput.h"
 #include "tests/view/autoadjust/autoadjusttestsupport.h"
 #include "view/autoadjust/autoadjustmsgbox.h"
@@ -190,6 +191,25 @@ TEST(AutoAdjustProgress, DisplayFailureNamesTheDisplayUnderTheMessage)
     EXPECT_EQ(lines[0], UiTextByKey("Error.FailAutoAdjustment") + ": -126");
     EXPECT_TRUE(lines[1].contains(QStringLiteral("(127.0.102.9"))) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].contains(QStringLiteral("backlight could not be read"))) << lines[1].toStdString();
+}
+
+// A wall that does not converge: the message says so under the code's text and names the displays
+// furthest from the target.
+TEST(AutoAdjustProgress, PassLimitNamesTheDisplaysFurthestFromTheTarget)
+{
+    RunFixture f;
+    f.parvel.State().defaultCode = 4006;  // every backlight pass: not converged
+    f.parvel.State().ratios = {1.0, 1.25, 1.0, 1.0};
+    ProgressHost host(f.adjustment);
+    host.wizard.show();
+    ASSERT_TRUE(PumpUntil([&] { return !f.adjustment.IsWorkerRunning() && !host.shown.empty(); }));
+    const QStringList lines = host.shown.front().text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], UiTextByKey("Error.FailAutoAdjustment") + ": -109");
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("The wall did not converge within the limit of 10 backlight passes.")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("(127.0.137.2"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("20.0 % too dark"))) << lines[1].toStdString();
 }
 
 TEST(AutoAdjustProgress, CloseAfterTheWorkerEndedAsksNothingAndTheCancelQuestionStopsARun)

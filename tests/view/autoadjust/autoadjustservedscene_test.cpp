@@ -35,66 +35,134 @@ void Next(CWizardDialog& wizard)
     PumpEvents();
 }
 
+// The run command's wall (four displays of type 4 in a 2 x 2 grid, as quilvane-sim starts them)
+// served to the simulated camera, and the wizard over it with its boxes answered.
+class ServedWizard {
+public:
+    explicit ServedWizard(const std::string& firstAddress) : wall(4, 4, firstAddress)
+    {
+        EXPECT_TRUE(wall.WriteTiling(2, 2));
+        std::vector<CSimDisplay*> displays;
+        for (size_t i = 0; i < 4; ++i)
+            displays.push_back(&wall.Display(i));
+        server = std::make_unique<CSimSceneServer>(firstAddress, 0, displays);
+        std::string error;
+        EXPECT_TRUE(server->Start(error)) << error;
+        setenv("QUILVANE_SIM_SCENE", (server->Address() + ":" + std::to_string(server->Port())).c_str(), 1);
+        ClearStores();
+        adjustment = std::make_unique<CAutoAdjustment>();
+        adjustment->SetWorkFolder(wall.folder / "WorkTemp/");
+        wizard = CAutoAdjustCommand::BuildWizard(nullptr, *adjustment);
+        static_cast<CAutoAdjustDisplaySelectionPanel*>(wizard->Page(0))->messageBox = boxes.Seam();
+        static_cast<CAutoAdjustLayoutPanel*>(wizard->Page(1))->messageBox = boxes.Seam();
+        connection = static_cast<CAutoAdjustCameraConnection*>(wizard->Page(3));
+        setup = static_cast<CAutoAdjustCameraSetup*>(wizard->Page(4));
+        setup->showAutoFocusError = [this](QWidget*) { ++autoFocusErrors; };
+        progress = static_cast<CAutoAdjustProgress*>(wizard->Page(6));
+        progress->messageBox = boxes.Seam();
+        progress->showRunMessage = [this](QWidget*, const QString&, const QString& text, int style) {
+            runMessages.push_back(text);
+            return style == CAutoAdjustMsgBox::kRetry ? CAutoAdjustMsgBox::kRetry : CAutoAdjustMsgBox::kFinish;
+        };
+        progress->runEndDialog = [this](QWidget*, CAutoAdjustment*) {
+            ++endDialogs;
+            return IDOK;
+        };
+    }
+    ~ServedWizard()
+    {
+        // A run's end closes the wizard by a posted message.
+        if (wizard->CurrentPage() == 6)
+            PumpUntil([&] { return !wizard->isVisible(); }, 10000);
+        const std::string shotFolder = setup->ShotFolder();
+        wizard.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(shotFolder, ignored);
+        adjustment.reset();
+        unsetenv("QUILVANE_SIM_SCENE");
+        ClearStores();
+    }
+    ServedWizard(const ServedWizard&) = delete;
+    ServedWizard& operator=(const ServedWizard&) = delete;
+
+    // Every display into the selection, through the layout and copy pages, the camera connected,
+    // then Auto Setup pressed and waited for.
+    void RunAutoSetup()
+    {
+        wizard->show();
+        PumpEvents();
+        static_cast<CAutoAdjustDisplaySelectionPanel*>(wizard->Page(0))->OnAddAll();
+        Next(*wizard);
+        Next(*wizard);
+        Next(*wizard);
+        ASSERT_EQ(wizard->CurrentPage(), 3);
+        EXPECT_TRUE(
+            quilvane::test::UserClick(connection->GetDlgItemAs<QPushButton>(CAutoAdjustCameraConnection::kConnectId)));
+        Next(*wizard);
+        ASSERT_EQ(wizard->CurrentPage(), 4);
+        EXPECT_TRUE(quilvane::test::UserClick(setup->GetDlgItemAs<QPushButton>(CAutoAdjustCameraSetup::kAutoSetupId)));
+        ASSERT_TRUE(PumpUntil([&] { return !setup->IsWorkerRunning(); }, 120000));
+        PumpEvents();
+    }
+    // Auto Setup ended with a test shot in the preview and no word of a failure.
+    void ExpectAutoSetupSucceeded() const
+    {
+        EXPECT_NE(setup->Preview(), nullptr);
+        EXPECT_FALSE(setup->GetDlgItem(CAutoAdjustCameraSetup::kSetupFailedId)->isVisible());
+        EXPECT_EQ(autoFocusErrors, 0);
+    }
+
+    AdjustWall wall;
+    std::unique_ptr<CSimSceneServer> server;
+    std::unique_ptr<CAutoAdjustment> adjustment;
+    std::unique_ptr<CWizardDialog> wizard;
+    ScriptedBox boxes;
+    CAutoAdjustCameraConnection* connection = nullptr;
+    CAutoAdjustCameraSetup* setup = nullptr;
+    CAutoAdjustProgress* progress = nullptr;
+    std::vector<QString> runMessages;
+    int endDialogs = 0;
+    int autoFocusErrors = 0;
+
+private:
+    static void ClearStores()
+    {
+        BeforeAdjustmentStore().clear();
+        AdjustmentResultStore().clear();
+        AdjustmentDataStore().clear();
+        LastAdjustedDisplays().clear();
+    }
+};
+
 }  // namespace
+
+// The exposure search lands inside its band on the run command's wall whatever backlight the
+// displays hold within the usual range.
+TEST(AutoAdjustWizardServedScene, AutoSetupSucceedsOnTheRunCommandsWall)
+{
+    const struct {
+        int backlight;
+        const char* address;
+    } cases[] = {{50, "127.0.106.71"}, {70, "127.0.106.81"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.backlight);
+        ServedWizard served(c.address);
+        for (size_t i = 0; i < 4; ++i)
+            served.wall.SetValue(i, "QPC:BLT", std::to_string(c.backlight));
+        served.RunAutoSetup();
+        served.ExpectAutoSetupSucceeded();
+    }
+}
 
 TEST(AutoAdjustWizardServedScene, FindsAndAdjustsTheServedWall)
 {
-    AdjustWall wall(4, 4, "127.0.106.61");
-    for (size_t i = 0; i < 4; ++i) {
-        tagTilingInfo tiling{};
-        tiling.enable = 1;
-        tiling.position = int(i) + 1;
-        tiling.hDisplays = 2;
-        tiling.vDisplays = 2;
-        ASSERT_EQ(theDisplayCommandControlPellar.SetMultiDisplaySetup(wall.devices[i], tiling), 0);
-    }
-    std::vector<CSimDisplay*> displays;
-    for (size_t i = 0; i < 4; ++i)
-        displays.push_back(&wall.Display(i));
-    CSimSceneServer server("127.0.106.61", 0, displays);
-    std::string error;
-    ASSERT_TRUE(server.Start(error)) << error;
-    setenv("QUILVANE_SIM_SCENE", (server.Address() + ":" + std::to_string(server.Port())).c_str(), 1);
-    BeforeAdjustmentStore().clear();
-    AdjustmentResultStore().clear();
-    AdjustmentDataStore().clear();
-    LastAdjustedDisplays().clear();
-
-    auto adjustment = std::make_unique<CAutoAdjustment>();
-    adjustment->SetWorkFolder(wall.folder / "WorkTemp/");
-    std::unique_ptr<CWizardDialog> wizard = CAutoAdjustCommand::BuildWizard(nullptr, *adjustment);
-    ScriptedBox boxes;
-    static_cast<CAutoAdjustDisplaySelectionPanel*>(wizard->Page(0))->messageBox = boxes.Seam();
-    static_cast<CAutoAdjustLayoutPanel*>(wizard->Page(1))->messageBox = boxes.Seam();
-    auto* connection = static_cast<CAutoAdjustCameraConnection*>(wizard->Page(3));
-    auto* setup = static_cast<CAutoAdjustCameraSetup*>(wizard->Page(4));
-    setup->showAutoFocusError = [](QWidget*) {};
-    auto* progress = static_cast<CAutoAdjustProgress*>(wizard->Page(6));
-    progress->messageBox = boxes.Seam();
-    std::vector<QString> runMessages;
-    progress->showRunMessage = [&runMessages](QWidget*, const QString&, const QString& text, int style) {
-        runMessages.push_back(text);
-        return style == CAutoAdjustMsgBox::kRetry ? CAutoAdjustMsgBox::kRetry : CAutoAdjustMsgBox::kFinish;
-    };
-    int endDialogs = 0;
-    progress->runEndDialog = [&endDialogs](QWidget*, CAutoAdjustment*) {
-        ++endDialogs;
-        return IDOK;
-    };
-
-    wizard->show();
-    PumpEvents();
-    static_cast<CAutoAdjustDisplaySelectionPanel*>(wizard->Page(0))->OnAddAll();
-    Next(*wizard);
-    Next(*wizard);
-    Next(*wizard);
-    ASSERT_EQ(wizard->CurrentPage(), 3);
-    EXPECT_TRUE(quilvane::test::UserClick(connection->GetDlgItemAs<QPushButton>(CAutoAdjustCameraConnection::kConnectId)));
-    Next(*wizard);
-    ASSERT_EQ(wizard->CurrentPage(), 4);
-    EXPECT_TRUE(quilvane::test::UserClick(setup->GetDlgItemAs<QPushButton>(CAutoAdjustCameraSetup::kAutoSetupId)));
-    ASSERT_TRUE(PumpUntil([&] { return !setup->IsWorkerRunning(); }, 120000));
-    PumpEvents();
+    ServedWizard served("127.0.106.61");
+    served.RunAutoSetup();
+    served.ExpectAutoSetupSucceeded();
+    CWizardDialog* wizard = served.wizard.get();
+    CSimSceneServer& server = *served.server;
+    const std::vector<QString>& runMessages = served.runMessages;
+    const int& endDialogs = served.endDialogs;
     Next(*wizard);
     Next(*wizard);
     ASSERT_EQ(wizard->CurrentPage(), 6);
@@ -113,16 +181,4 @@ TEST(AutoAdjustWizardServedScene, FindsAndAdjustsTheServedWall)
         brightest = std::max(brightest, luminance);
     }
     EXPECT_LE(brightest / dimmest, 1.03);
-
-    PumpUntil([&] { return !wizard->isVisible(); }, 10000);
-    const std::string shotFolder = setup->ShotFolder();
-    wizard.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(shotFolder, ignored);
-    adjustment.reset();
-    unsetenv("QUILVANE_SIM_SCENE");
-    BeforeAdjustmentStore().clear();
-    AdjustmentResultStore().clear();
-    AdjustmentDataStore().clear();
-    LastAdjustedDisplays().clear();
 }

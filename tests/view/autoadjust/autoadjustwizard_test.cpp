@@ -93,13 +93,8 @@ TEST(AutoAdjustWizard, ClickThroughAllPagesAdjustsRetouchesAndRestoresATwoByTwoW
     ASSERT_TRUE(camera.IsOpen());
     CSimWallScene scene(480, 320);
     const double luminance[4] = {1.0, 0.9, 0.85, 0.95};
+    ASSERT_TRUE(wall.WriteTiling(2, 2));
     for (size_t i = 0; i < 4; ++i) {
-        tagTilingInfo tiling{};
-        tiling.enable = 1;
-        tiling.position = int(i) + 1;
-        tiling.hDisplays = 2;
-        tiling.vDisplays = 2;
-        ASSERT_EQ(theDisplayCommandControlPellar.SetMultiDisplaySetup(wall.devices[i], tiling), 0);
         scene.AddPanel({&wall.Display(i), 30 + 215 * int(i % 2), 20 + 145 * int(i / 2), 200, 130, luminance[i],
                         {1.0, 1.0, 1.0}});
     }

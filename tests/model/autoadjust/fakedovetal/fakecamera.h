@@ -17,6 +17,7 @@ struct FakeCameraState {
     std::map<std::string, int> results;                          // result of an export; 1 when absent
     std::deque<double> statuses;                                 // exposure readings; none: the read fails
     std::deque<std::string> captures;                            // files copied to the capture's name
+    std::deque<int> openResults;  // results of DVT_OpenDevice in order, before results["DVT_OpenDevice"]
     int listsOut = 0;                                            // arrays handed out and not given back
 
     void Reset() { *this = FakeCameraState(); }

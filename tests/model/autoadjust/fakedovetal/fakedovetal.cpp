@@ -60,7 +60,11 @@ extern "C" __attribute__((visibility("default"))) FakeCameraState* FakeDovetalSt
 
 DVT_API int DVT_OpenDevice(int model)
 {
-    const int result = Setter("DVT_OpenDevice", model);
+    int result = Setter("DVT_OpenDevice", model);
+    if (!State().openResults.empty()) {
+        result = State().openResults.front();
+        State().openResults.pop_front();
+    }
     // As the camera module does, the stand-in says why it found no camera.
     if (result == 0)
         ReportDeviceFailure("No camera: no camera of model " + std::to_string(model) + " found.");

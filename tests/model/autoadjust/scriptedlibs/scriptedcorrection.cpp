@@ -93,8 +93,10 @@ extern "C" __attribute__((visibility("default"))) int FB_PV(const char* pass, co
     std::filesystem::create_directories(folder + "b_test");
     Write(folder + Label("b_test/b_ResultW%02d.csv", number), Signals());
     std::string ratios;
-    for (int i = 0; i < State().count; ++i)
-        ratios += "x\r\ny\r\n1.02\r\n0.98\r\n";
+    for (int i = 0; i < State().count; ++i) {
+        const double ratio = size_t(i) < State().ratios.size() ? State().ratios[size_t(i)] : 1.02;
+        ratios += "x\r\ny\r\n" + std::to_string(ratio) + "\r\n0.98\r\n";
+    }
     Write(folder + Label("b_test/b_GeoProW%02d.csv", number), ratios);
     std::filesystem::remove(folder + "bright.flp");
     if (State().writeResult) {

@@ -15,6 +15,7 @@ struct ScriptedCorrectionState {
     bool writeResult = true;    // bright.flp or color.flp
     std::vector<int> backlights;             // FB_PV: new backlight per display
     int recommended = -1;                    // FB_PV: the Backlight_Target line, none when -1
+    std::vector<double> ratios;              // FB_PV: target over display luminance, 1.02 when none
     std::vector<std::array<int, 3>> colors;  // FB_TN: values 0..2048 per display
     int targetIndex = 1;                     // FB_TN: TID_
     std::vector<int> overLimits;             // FB_TN
