@@ -403,7 +403,11 @@ TEST(Newcomer, WalksTheRunCommandsWallAsAUserDoes)
     //    eco mode on, which holds the backlight: the user sets it to Custom on the Other page.
     walk.Then(
         "the other page shows the eco mode",
-        [&] { return other != nullptr && other->isVisible() && other->ControlAs<QComboBox>(kEcoModeComboId)->isEnabled(); },
+        [&] {
+            // The page's read runs under a wait dialog; the user waits until it has gone.
+            return other != nullptr && other->isVisible() && other->ControlAs<QComboBox>(kEcoModeComboId)->isEnabled() &&
+                   QApplication::activeModalWidget() == nullptr;
+        },
         [&] {
             ASSERT_TRUE(UserChoose(other->ControlAs<QComboBox>(kEcoModeComboId), 0));
         });

@@ -59,6 +59,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
@@ -187,8 +188,11 @@ void CheckControl(const QWidget* w, std::vector<std::string>& faults)
     }
 }
 
-void CheckChildren(const QWidget* window, const QWidget* parent, std::vector<std::string>& faults)
+// `area` is what the controls must lie in: their window, or the scrolled widget of a scroll area
+// (a user scrolls to what lies beyond the area's view).
+void CheckChildren(const QWidget* area, const QWidget* parent, std::vector<std::string>& faults)
 {
+    const QWidget* window = parent->window();
     std::vector<const QWidget*> shown;
     for (const QObject* object : parent->children()) {
         const auto* w = qobject_cast<const QWidget*>(object);
@@ -205,19 +209,23 @@ void CheckChildren(const QWidget* window, const QWidget* parent, std::vector<std
         if (!parent->rect().contains(own)) {
             faults.push_back(name + ": not inside its parent " + NameOf(parent) + ": " + RectText(own) + " in " +
                              SizeText(parent->size()));
-        } else if (!window->rect().contains(QRect(w->mapTo(window, QPoint(0, 0)), w->size()))) {
-            faults.push_back(name + ": not inside its window: " + RectText(QRect(w->mapTo(window, QPoint(0, 0)), w->size())) +
-                             " in " + SizeText(window->size()));
+        } else if (!area->rect().contains(QRect(w->mapTo(area, QPoint(0, 0)), w->size()))) {
+            faults.push_back(name + ": not inside its window: " + RectText(QRect(w->mapTo(area, QPoint(0, 0)), w->size())) +
+                             " in " + SizeText(area->size()));
         }
-        if (IsControl(w)) {
+        if (const auto* scroller = qobject_cast<const QScrollArea*>(w); scroller != nullptr && scroller->widget()) {
+            CheckChildren(scroller->widget(), scroller->widget(), faults);
+        } else if (IsControl(w)) {
             CheckControl(w, faults);
-            // What a click at its centre reaches: the control itself, not a sibling over it.
+            // What a click at its centre reaches (scrolled to, as a user would): the control
+            // itself, not a sibling over it.
+            quilvane::test::ScrollIntoView(w);
             const QWidget* hit = window->childAt(w->mapTo(window, w->rect().center()));
             if (hit != nullptr && hit != w && !w->isAncestorOf(hit)) {
                 faults.push_back(name + ": covered by " + NameOf(hit));
             }
         } else {
-            CheckChildren(window, w, faults);
+            CheckChildren(area, w, faults);
         }
     }
     for (size_t i = 0; i < shown.size(); ++i) {
@@ -356,15 +364,40 @@ void CheckWhenModal(WindowLayoutTest& test, const std::string& what)
     timer->start(10);
 }
 
+// Every visible control of the window, scrolled to where needed, is one a user can click.
+void ExpectEveryControlReachable(const QWidget& window, const std::string& what)
+{
+    for (const QWidget* w : window.findChildren<const QWidget*>()) {
+        if (IsControl(w) && w->isVisibleTo(&window) && w->isEnabled() && qobject_cast<const QScrollArea*>(w) == nullptr &&
+            !w->isWindow()) {
+            EXPECT_TRUE(quilvane::test::Reachable(w)) << what << ": " << NameOf(w);
+        }
+    }
+}
+
+// The main window where it opens (the whole screen free), on a laptop screen with a desktop
+// panel (1366 x 720 free, the window filling it) and at its least size: the panels keep their
+// size and scroll, every control stays in reach.
 void MainWindow(WindowLayoutTest& t)
 {
     t.Wall();
     std::unique_ptr<CMainFrame> frame = t.OpenMainWindow();
-    t.CheckEveryPage(*frame, "1024x768");
-    // The window opens at 1024 x 768 and is never made smaller.
-    EXPECT_EQ(frame->size(), QSize(CMainFrame::kWidth, CMainFrame::kHeight));
+    EXPECT_GE(frame->width(), CMainFrame::kWidth);
+    EXPECT_TRUE(quilvane::test::OffScreenReason(frame.get()).empty()) << quilvane::test::OffScreenReason(frame.get());
+    t.CheckEveryPage(*frame, "opened");
+
+    const QRect laptop(0, 0, 1366, 720);
+    quilvane::test::ScopedScreenArea panelLeft(laptop);
+    const QSize decoration = frame->frameGeometry().size() - frame->size();
+    frame->resize(laptop.size() - decoration);
+    frame->move(laptop.topLeft());
+    t.CheckEveryPage(*frame, "1366x720");
+    ExpectEveryControlReachable(*frame, "1366x720");
+
     frame->resize(1, 1);
-    EXPECT_EQ(frame->size(), QSize(CMainFrame::kWidth, CMainFrame::kHeight));
+    EXPECT_EQ(frame->size(), QSize(CMainFrame::kWidth, CMainFrame::kLeastHeight));
+    SettleEvents();
+    ExpectEveryControlReachable(*frame, "least size");
 }
 
 void ConnectDialog(WindowLayoutTest& t)

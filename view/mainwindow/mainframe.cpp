@@ -15,9 +15,15 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 CMainFrame::CMainFrame(IDisplayCommands& commands, QWidget* parent)
     : QMainWindow(parent), m_view(new CChildView(commands, this)), m_toolBar(new QToolBar(this)),
@@ -86,7 +92,15 @@ CMainFrame::CMainFrame(IDisplayCommands& commands, QWidget* parent)
     m_autoAdjust->setGeometry(0, 0, 119, 20);
     connect(m_autoAdjust, &QToolButton::clicked, this, [this] { OnAutoAdjust(); });
 
-    setCentralWidget(m_view);
+    // The panels keep the size they have in a kWidth x kHeight window, the size their pages are
+    // laid out for; a shorter window scrolls them.
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("viewScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    m_view->setMinimumSize(kWidth, kHeight - menuBar()->sizeHint().height() - m_toolBar->sizeHint().height());
+    scroller->setWidget(m_view);
+    setCentralWidget(scroller);
     CMainControlPanel* panel = m_view->MainControlPanel();
     panel->menuAction = [this](int id) { return MenuAction(id); };
     panel->setFileItemGreyed = [this](int id, bool greyed) { SetFileItemGreyed(id, greyed); };
@@ -148,11 +162,70 @@ void CMainFrame::PlaceWindow()
         left = monitor.left + (monitor.right - monitor.left - kWidth) / 2;
         top = monitor.top + (monitor.bottom - monitor.top - kHeight) / 2;
     }
-    // The window is moved, minimised and maximised but never made smaller than it opens: the
-    // pages are laid out for this size.
-    setMinimumSize(kWidth, kHeight);
+    setMinimumSize(kWidth, kLeastHeight);
     resize(kWidth, kHeight);
     move(left, top);
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_fittedOnScreen) {
+        m_fittedOnScreen = true;
+        FitOnScreen();
+    }
+}
+
+QRect CMainFrame::FreeScreenArea() const
+{
+    // The program's monitor table where it knows the monitors (the monitor the window lies on
+    // most, its work area less the desktop's panels), else the screen Qt shows the window on.
+    const QRect frame = frameGeometry();
+    MonitorTable& table = GetMonitorTable();
+    table.FindPrimaryMonitor();
+    QRect best;
+    long long bestOverlap = -1;
+    for (size_t i = 0; i < table.Count(); ++i) {
+        const MonitorInfo& info = table.At(i);
+        const ScreenRect& r = info.workArea.right > info.workArea.left ? info.workArea : info.monitor;
+        const QRect area(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+        const QRect overlap = area.intersected(frame);
+        const long long size = overlap.isEmpty() ? 0 : static_cast<long long>(overlap.width()) * overlap.height();
+        if (size > bestOverlap || (size == bestOverlap && info.flags == kMonitorPrimary)) {
+            best = area;
+            bestOverlap = size;
+        }
+    }
+    if (best.isValid()) {
+        return best;
+    }
+    const QScreen* screen = this->screen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void CMainFrame::FitOnScreen()
+{
+    const QRect area = FreeScreenArea();
+    if (!area.isValid() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0) {
+        return;
+    }
+    const QRect frame = frameGeometry();
+    const QSize decoration = frame.size() - size();
+    QSize fitted = size().boundedTo(area.size() - decoration).expandedTo(minimumSize());
+    if (fitted.height() < size().height()) {
+        // Shorter, the view gets a vertical scroll bar; room for it beside the view where there is.
+        const int bar = static_cast<QScrollArea*>(centralWidget())->verticalScrollBar()->sizeHint().width();
+        fitted.setWidth(std::min(fitted.width() + bar, area.width() - decoration.width()));
+    }
+    if (fitted != size()) {
+        resize(fitted);
+    }
+    const QSize outer = fitted + decoration;
+    const int left = std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
+    const int top = std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
+    if (QPoint(left, top) != frame.topLeft()) {
+        move(left, top);
+    }
 }
 
 void CMainFrame::resizeEvent(QResizeEvent* event)

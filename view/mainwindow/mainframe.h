@@ -1,8 +1,10 @@
 #pragma once
 // The main window: a localised menu bar (File, Edit, Version), one toolbar with the File and Edit
 // buttons and the Auto Adjust button, and the child view with the two panels. It opens 1024 by
-// 768, at the saved top-left corner or centred on the primary monitor, and stores its rectangle
-// in MainWindowBounds when it closes. Commands keep their numeric ids (action objectName
+// 768, at the saved top-left corner or centred on the primary monitor (smaller, and moved onto
+// the screen, where the screen's free area is smaller), and stores its rectangle in
+// MainWindowBounds when it closes. The panels keep the size they have in a 1024 x 768 window; a
+// shorter window (a laptop screen less its desktop panel) scrolls them instead of cutting them. Commands keep their numeric ids (action objectName
 // "ctl<id>").
 
 #include <QMainWindow>
@@ -26,6 +28,8 @@ class CMainFrame : public QMainWindow {
 public:
     static constexpr int kWidth = 1024;
     static constexpr int kHeight = 768;
+    // The window's least height: small enough for any laptop screen; the view scrolls inside it.
+    static constexpr int kLeastHeight = 480;
     static constexpr int kAllNewId = 32783;
     static constexpr int kLoadAllId = 32777;
     static constexpr int kSaveAllId = 32778;
@@ -67,11 +71,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QAction* AddCommand(QMenu* menu, int id, const char* key);
     void ApplyFileItemState(int commandId);
     void PlaceWindow();
+    // Shrinks and moves the (normal) window so that its frame lies inside its screen's free area.
+    void FitOnScreen();
+    QRect FreeScreenArea() const;
     void PlaceAutoAdjustButton();
     void OnVersion();
 
@@ -82,4 +90,5 @@ private:
     std::map<int, bool> m_greyed;
     std::map<int, bool> m_disabled;
     std::unique_ptr<CMainFrameWallCommands> m_wallCommands;
+    bool m_fittedOnScreen = false;
 };

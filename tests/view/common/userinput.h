@@ -1,18 +1,23 @@
 // A user's hands for window tests: clicks and keys that reach only what a person could reach.
 // Every helper first checks that the control can be seen and used where it stands (shown,
-// enabled, not zero-sized, wholly inside each of its parents and its window, and the topmost
-// widget at the point clicked); a control that fails any of these fails the test with its
-// object name and the reason, instead of being pressed behind the user's back.
+// enabled, not zero-sized, wholly inside each of its parents and its window, the topmost widget
+// at the point clicked, its window not blocked by a modal dialog it does not belong to, and its
+// window wholly inside the screen's available area); a control that fails any of these fails the
+// test with its object name and the reason, instead of being pressed behind the user's back.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QString>
 #include <QTest>
@@ -20,37 +25,120 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace quilvane::test {
 
+inline std::string WidgetName(const QWidget* w) {
+    return w->objectName().isEmpty() ? std::string(w->metaObject()->className()) : w->objectName().toStdString();
+}
+
+// The screen area a test's windows must lie in when it is narrower than the screens Qt reports
+// (a desktop panel takes part of a laptop screen); empty when the screens' own area holds.
+inline std::optional<QRect>& OverriddenScreenArea() {
+    static std::optional<QRect> area;
+    return area;
+}
+
+// For one test: windows must lie inside `area` (e.g. 1366 x 720, a laptop screen less its panel).
+class ScopedScreenArea {
+public:
+    explicit ScopedScreenArea(QRect area) : m_before(OverriddenScreenArea()) { OverriddenScreenArea() = area; }
+    ~ScopedScreenArea() { OverriddenScreenArea() = m_before; }
+    ScopedScreenArea(const ScopedScreenArea&) = delete;
+    ScopedScreenArea& operator=(const ScopedScreenArea&) = delete;
+
+private:
+    std::optional<QRect> m_before;
+};
+
+// Why a user could not see all of `window` on the screen, or "" when they could: its frame must
+// lie inside one screen's available area (the area a maximised window takes).
+inline std::string OffScreenReason(const QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    auto describe = [&](QRect area) {
+        return WidgetName(window) + " (" + std::to_string(frame.x()) + "," + std::to_string(frame.y()) + " " +
+               std::to_string(frame.width()) + "x" + std::to_string(frame.height()) +
+               ") does not fit the screen's available area (" + std::to_string(area.x()) + "," +
+               std::to_string(area.y()) + " " + std::to_string(area.width()) + "x" + std::to_string(area.height()) +
+               ")";
+    };
+    if (const std::optional<QRect>& area = OverriddenScreenArea()) {
+        return area->contains(frame) ? std::string() : describe(*area);
+    }
+    QRect nearest;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen->availableGeometry().contains(frame)) return {};
+        if (nearest.isNull() || screen->geometry().intersects(frame)) nearest = screen->availableGeometry();
+    }
+    return describe(nearest);
+}
+
+// The window that stands highest among `w`'s parents (a dialog's owner's owner, ...).
+inline const QWidget* RootWindow(const QWidget* w) {
+    const QWidget* root = w->window();
+    while (root->parentWidget() != nullptr) root = root->parentWidget()->window();
+    return root;
+}
+
+// Why a modal dialog keeps the user from `window`, or "" when nothing does. The dialog on top
+// (and any window it owns) takes the input; an application-modal one blocks every other window,
+// a window-modal one the windows of the family it belongs to.
+inline std::string BlockedReason(const QWidget* window) {
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == window) return {};
+    for (const QWidget* p = window->parentWidget(); p != nullptr; p = p->parentWidget()) {
+        if (p == modal) return {};
+    }
+    const bool blocked = modal->windowModality() == Qt::ApplicationModal ||
+                         (modal->windowModality() == Qt::WindowModal && RootWindow(modal) == RootWindow(window));
+    return blocked ? WidgetName(window) + " is blocked by the modal " + WidgetName(modal) : std::string();
+}
+
+// Scrolls every scroll area that holds `w` so that it shows `w`, as a user scrolls to a control
+// before pressing it.
+inline void ScrollIntoView(const QWidget* w) {
+    for (QWidget* p = w->parentWidget(); p != nullptr && !p->isWindow(); p = p->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(p); area != nullptr && area->widget() != nullptr &&
+                                                        area->widget()->isAncestorOf(w)) {
+            // The whole control, not only an edit's cursor as QScrollArea::ensureWidgetVisible would.
+            const QRect inView(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+            const QRect view = area->viewport()->rect();
+            auto scroll = [](QScrollBar* bar, int from, int to, int viewFrom, int viewTo) {
+                if (from < viewFrom || to - from > viewTo - viewFrom) {
+                    bar->setValue(bar->value() - (viewFrom - from));
+                } else if (to > viewTo) {
+                    bar->setValue(bar->value() + (to - viewTo));
+                }
+            };
+            scroll(area->horizontalScrollBar(), inView.left(), inView.right(), view.left(), view.right());
+            scroll(area->verticalScrollBar(), inView.top(), inView.bottom(), view.top(), view.bottom());
+        }
+    }
+}
+
 // Why a user could not press the widget at `point` (its own coordinates), or "" when they could.
 inline std::string UnreachableReason(const QWidget* w, QPoint point) {
     if (w == nullptr) return "no such widget";
-    const std::string name = w->objectName().isEmpty() ? std::string(w->metaObject()->className())
-                                                         : w->objectName().toStdString();
+    const std::string name = WidgetName(w);
     if (!w->isVisible()) return name + " is hidden";
+    ScrollIntoView(w);
     if (!w->isEnabled()) return name + " is disabled";
     if (w->width() <= 0 || w->height() <= 0) return name + " has no size";
     const QRect own = w->rect();
     // A window of its own (a popup menu, a dialog) lies wherever it was placed, not in its parent.
     for (const QWidget* p = w->isWindow() ? nullptr : w->parentWidget(); p != nullptr; p = p->parentWidget()) {
         const QRect inParent(w->mapTo(p, own.topLeft()), own.size());
-        if (!p->rect().contains(inParent)) {
-            const std::string parent =
-                p->objectName().isEmpty() ? std::string(p->metaObject()->className()) : p->objectName().toStdString();
-            return name + " lies outside " + parent;
-        }
+        if (!p->rect().contains(inParent)) return name + " lies outside " + WidgetName(p);
         if (p->isWindow()) break;
     }
     const QWidget* window = w->window();
+    if (std::string blocked = BlockedReason(window); !blocked.empty()) return name + ": " + blocked;
+    if (std::string off = OffScreenReason(window); !off.empty()) return name + ": " + off;
     const QPoint inWindow = w->mapTo(window, point);
     const QWidget* hit = window->childAt(inWindow);
-    if (hit != nullptr && hit != w && !w->isAncestorOf(hit)) {
-        const std::string other =
-            hit->objectName().isEmpty() ? std::string(hit->metaObject()->className()) : hit->objectName().toStdString();
-        return name + " is covered by " + other;
-    }
+    if (hit != nullptr && hit != w && !w->isAncestorOf(hit)) return name + " is covered by " + WidgetName(hit);
     return {};
 }
 

@@ -95,9 +95,9 @@ TEST_F(MainWindowTest, OpensAtTheSavedCornerOrCentredAndTheSubPanelFollowsTheWid
         EXPECT_EQ(t.sub()->width(), t.frame.View()->width() - 257);
         t.frame.close();
     }
-    GetUserSettings().mainWindowBounds = ScreenRect{40, 30, 100, 90};
+    GetUserSettings().mainWindowBounds = ScreenRect{140, 80, 200, 140};
     FrameUnderTest t(commands);
-    EXPECT_EQ(t.frame.pos(), QPoint(40, 30));
+    EXPECT_EQ(t.frame.pos(), QPoint(140, 80));
     EXPECT_EQ(t.frame.size(), QSize(1024, 768));
     t.frame.move(60, 70);
     t.frame.close();
