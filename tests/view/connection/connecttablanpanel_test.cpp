@@ -270,8 +270,9 @@ TEST_F(LanTabTest, AnAddressPartBeyond255SearchesNothing)
     LanDialogUnderTest t;
     t.dialog.show();
     t.SetRange("127.0.84.97", "127.0.84.300");
-    // A search that runs on is stopped here and shows as cancelled.
-    QTimer::singleShot(500, [] {
+    // A search that runs on is stopped here and shows as cancelled. The timer belongs to the
+    // dialog: one left running after the test would cancel a later test's search.
+    QTimer::singleShot(5000, &t.dialog, [] {
         if (auto* wait = qobject_cast<CWaitDialog*>(QApplication::activeModalWidget())) {
             wait->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
         }

@@ -289,12 +289,17 @@ TEST_F(MainWindowTest, DravinPcOrDviLeavesOneEmptyDisabledPictureStyle)
 
 TEST_F(MainPanelCommandsTest, ManualTransferWithoutEditsSendsThePictureValuesFromTheCache)
 {
+    // The program's own clock: the transfer waits for the sender thread's replies by polling the
+    // clock, and on a fake clock those polls would run the sender's reply time-outs out before a
+    // reply can arrive over loopback.
     StartWall(5, 1);
-    FakeClock clock;
-    const ScopedClock useClock(clock);
     RecordingCommands commands;
     CMainFrame frame(commands);
     CMainControlPanel* panel = OpenWindow(frame);
+    // The backlight changed on the display itself, behind the program's back: the transfer puts
+    // the value the program holds back.
+    ASSERT_EQ(m_wall->Display(0).State().values["QPC:BLT"], "050");
+    m_wall->Display(0).UpdateState([](SimDisplayState& state) { state.values["QPC:BLT"] = "020"; });
     auto* autoTransfer = panel->GetDlgItemAs<QCheckBox>(CMainControlPanel::kAutoTransferId);
     autoTransfer->click();
     ASSERT_FALSE(autoTransfer->isChecked());
@@ -308,7 +313,10 @@ TEST_F(MainPanelCommandsTest, ManualTransferWithoutEditsSendsThePictureValuesFro
     const int total = steps.front().second;
     EXPECT_GT(total, 0);
     EXPECT_EQ(steps.back(), std::make_pair(total, total));
-    EXPECT_GT(m_wall->Display(0).Received().size(), 0U);
+    // Every command of the batch reached the display once, before the transfer returned.
+    EXPECT_EQ(m_wall->Display(0).Received().size(), static_cast<size_t>(total));
+    EXPECT_EQ(CountReceived(m_wall->Display(0), "VPC:BLT050"), 1);
+    EXPECT_EQ(m_wall->Display(0).State().values["QPC:BLT"], "050");
     EXPECT_EQ(std::count(commands.calls.begin(), commands.calls.end(), "QueueBatch"), 1);
     frame.close();
 }
