@@ -9,6 +9,8 @@
 #include "model/command/displaycommandmanager.h"
 #include "model/displaydevicemanager.h"
 #include "sim/simdisplaywall.h"
+#include "tests/simwallstart.h"
+#include "view/connection/connecteddisplay.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,28 +72,25 @@ inline QImage SaveScreenshot(QWidget& widget, const QString& name)
 // What a wall's devices get beyond the defaults.
 struct SimWallSetup {
     int replyTimeoutMs = 1000;
-    // Names the devices "Wall-1", "Wall-2", ...
-    bool nameDevices = false;
-    // Runs for each display before its device is opened.
+    // Runs for each display before its device is opened (a display's own state: what it holds
+    // before the program meets it).
     std::function<void(size_t index, CSimDisplay& display)> prepare;
 };
 
-// Starts wall: count simulated displays of modelType from firstAddress on (any free port, no
-// UDP); then one device per display is opened over loopback with display IDs 1, 2, ... and the
-// first input of the model's family selected, and appended to the device manager. Call through
+// Starts wall: count simulated displays of modelType from firstAddress on with the simulator's
+// defaults; then one device per display is opened over loopback and named from what the display
+// reports, as the program's connect does (no display ID over LAN; the display's own name, empty
+// until someone names it, or "Display<n>" for models that keep none), the first input of the
+// model's family selected, and appended to the device manager. Call through
 // ASSERT_NO_FATAL_FAILURE where the rest of the test needs the wall.
 inline void StartSimWall(std::unique_ptr<CSimDisplayWall>& wall, int modelType, size_t count,
                          const std::string& firstAddress, const SimWallSetup& setup = {})
 {
-    SimWallConfig config;
-    config.modelType = modelType;
-    config.count = count;
-    config.firstAddress = firstAddress;
-    config.port = 0;
-    config.udpPort = -1;
-    wall = std::make_unique<CSimDisplayWall>(config);
+    const SimWallStart start{
+        .modelType = modelType, .count = count, .firstAddress = firstAddress, .replyTimeoutMs = setup.replyTimeoutMs};
     std::string error;
-    ASSERT_TRUE(wall->Start(error)) << error;
+    wall = StartSimDisplayWall(start, error);
+    ASSERT_TRUE(wall) << error;
     GetCacheManager();
     CDisplayDeviceManager& devices = GetDisplayDeviceManager();
     const int input = GetInputFamilyBase(GetInputFamily());
@@ -100,36 +99,27 @@ inline void StartSimWall(std::unique_ptr<CSimDisplayWall>& wall, int modelType, 
             setup.prepare(i, wall->Display(i));
         }
         std::unique_ptr<CDisplayDevice> device = devices.CreateDevice(modelType);
-        ConnectionSettings settings;
-        settings.SetLan(wall->Endpoint(i).Address(), wall->Endpoint(i).Port(), "", "", setup.replyTimeoutMs);
-        ASSERT_EQ(device->OpenLan(settings), 0);
-        device->SetDisplayId(static_cast<int>(i) + 1);
-        if (setup.nameDevices) {
-            device->SetDisplayName("Wall-" + std::to_string(i + 1));
-        }
+        ASSERT_EQ(OpenSimWallDevice(*device, *wall, i, start), 0);
         device->SelectInput(input);
-        devices.AppendDevice(std::move(device));
+        // The window registers the wall's displays with the send manager when it opens.
+        ASSERT_TRUE(NameAndAddConnectedDisplay(device, [](CDisplayDevice*) {})) << "display " << i;
     }
 }
 
-// One simulated display of modelType with ID 1 on an RS-232C chain behind a pseudo-terminal that
-// COM comPort points at; the display commands bound to the device manager and the device opened
-// on that port (reply time-out 500 ms) and appended to it. The caller unsets
-// QUILVANE_COM<comPort> when it ends.
+// One simulated display of modelType on an RS-232C chain behind a pseudo-terminal that COM
+// comPort points at, with the simulator's own ID; the display commands bound to the device
+// manager and the device opened on that port (reply time-out 500 ms) with the display's ID, as
+// the RS-232C search finds it, and appended to it. The caller unsets QUILVANE_COM<comPort> when
+// it ends.
 inline void StartSerialSimDisplay(std::unique_ptr<CSimDisplayWall>& wall, int modelType, int comPort)
 {
-    SimWallConfig config;
-    config.modelType = modelType;
-    config.lan = false;
-    config.serial = true;
-    wall = std::make_unique<CSimDisplayWall>(config);
+    const SimWallStart start{.modelType = modelType, .comPort = comPort, .replyTimeoutMs = 500};
     std::string error;
-    ASSERT_TRUE(wall->Start(error)) << error;
-    setenv(("QUILVANE_COM" + std::to_string(comPort)).c_str(), wall->Chain()->SlavePath().c_str(), 1);
+    wall = StartSimDisplayWall(start, error);
+    ASSERT_TRUE(wall) << error;
     GetCacheManager();
     ConnectDisplayCommands(GetDisplayDeviceManager());
     std::unique_ptr<CDisplayDevice> device = GetDisplayDeviceManager().CreateDevice(modelType);
-    ASSERT_EQ(device->OpenSerial(SerialPortSettings{comPort, 500}), 0);
-    device->SetDisplayId(1);
+    ASSERT_EQ(OpenSimWallDevice(*device, *wall, 0, start), 0);
     GetDisplayDeviceManager().AppendDevice(std::move(device));
 }

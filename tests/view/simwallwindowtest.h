@@ -3,6 +3,7 @@
 // its own address block so that tests run side by side.
 
 #include "model/command/displaycommandmanager.h"
+#include "tests/view/common/userinput.h"
 #include "tests/view/mainwindow/mainwindowtestsupport.h"
 #include "tests/view/simwallsupport.h"
 #include "view/mainwindow/childview.h"
@@ -28,9 +29,9 @@ protected:
         MainWindowTest::TearDown();
     }
 
-    // A wall of count simulated displays of one model type from firstAddress on, every device
-    // opened over loopback with display IDs 1, 2, ... (the model type and the LAN connection mode
-    // are the test's own until it ends).
+    // A wall of count simulated displays of one model type from firstAddress on with the
+    // simulator's defaults, every device opened over loopback and named from what its display
+    // reports (the model type and the LAN connection mode are the test's own until it ends).
     void StartWall(int modelType, size_t count, const std::string& firstAddress, const SimWallSetup& setup)
     {
         ModelType.store(modelType);
@@ -38,14 +39,16 @@ protected:
         ConnectDisplayCommands(GetDisplayDeviceManager());
         StartSimWall(m_wall, modelType, count, firstAddress, setup);
     }
-    // The same with the devices named "Wall-1", "Wall-2", ...
     void StartWall(int modelType, size_t count, const std::string& firstAddress, int replyTimeoutMs = 1000)
     {
         SimWallSetup setup;
         setup.replyTimeoutMs = replyTimeoutMs;
-        setup.nameDevices = true;
         StartWall(modelType, count, firstAddress, setup);
     }
+
+    // How the log and the messages tell display index of the wall apart from the others: its
+    // address in brackets (its name is empty until a user names it).
+    std::string AddressShown(size_t index) const { return "(" + m_wall->Endpoint(index).Address() + ")"; }
 
     // Opens the window, waits for the first display's selection, checks every display and
     // forgets what the displays received so far.
@@ -54,7 +57,7 @@ protected:
         frame.show();
         CMainControlPanel* panel = frame.View()->MainControlPanel();
         EXPECT_TRUE(ProcessEventsUntil([&] { return CountReceived(m_wall->Display(0), "IMS") > 0; }));
-        panel->OnAllOn();
+        EXPECT_TRUE(quilvane::test::UserClick(panel->GetDlgItem(CMainControlPanel::kAllOnId)));
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
@@ -62,6 +65,12 @@ protected:
             m_wall->Display(i).ClearReceived();
         }
         return panel;
+    }
+
+    // A click on the main window's toolbar button of the command.
+    static ::testing::AssertionResult ClickToolBar(CMainFrame& frame, int commandId)
+    {
+        return quilvane::test::UserClick(frame.ToolBarButton(commandId));
     }
 
     static bool LogHas(CMainFrame& frame, const std::string& who, const std::string& what)

@@ -45,6 +45,7 @@
 #include "model/orveldisplaydevice.h"
 #include "model/pellardisplaydevice.h"
 #include "sim/simdisplaywall.h"
+#include "tests/simwallstart.h"
 
 namespace {
 
@@ -209,43 +210,33 @@ std::unique_ptr<CDisplayDevice> MakeDevice(int modelType)
     return std::make_unique<CPellarDisplayDevice>(modelType, 0);
 }
 
-// count simulated displays from firstAddress on, over LAN or on one chain behind the
-// pseudo-terminal that the COM port's variable points at; null when they cannot start.
-std::unique_ptr<CSimDisplayWall> StartWall(int modelType, size_t count, const std::string& firstAddress, bool serial)
+SimWallStart WallStart(int modelType, size_t count, const std::string& firstAddress, bool serial)
 {
-    SimWallConfig config;
-    config.modelType = modelType;
-    config.count = count;
-    config.firstAddress = firstAddress;
-    config.port = 0;
-    config.udpPort = -1;
-    config.lan = !serial;
-    config.serial = serial;
-    auto wall = std::make_unique<CSimDisplayWall>(config);
+    return {.modelType = modelType,
+            .count = count,
+            .firstAddress = firstAddress,
+            .comPort = serial ? kComPort : 0,
+            .replyTimeoutMs = kReplyTimeoutMs};
+}
+
+// The wall of start, over LAN or on one chain behind the pseudo-terminal that the COM port's
+// variable points at; null when it cannot start.
+std::unique_ptr<CSimDisplayWall> StartWall(const SimWallStart& start)
+{
     std::string error;
-    if (!wall->Start(error)) {
-        std::fprintf(stderr, "type %d: %s\n", modelType, error.c_str());
-        return nullptr;
-    }
-    if (serial)
-        setenv(("QUILVANE_COM" + std::to_string(kComPort)).c_str(), wall->Chain()->SlavePath().c_str(), 1);
+    auto wall = StartSimDisplayWall(start, error);
+    if (!wall)
+        std::fprintf(stderr, "type %d: %s\n", start.modelType, error.c_str());
     return wall;
 }
 
-// The device of the wall's display index (on the chain: display ID index + 1).
-std::unique_ptr<CDisplayDevice> OpenDevice(CSimDisplayWall& wall, size_t index, int modelType, bool serial,
+// The device of the wall's display index (on the chain: the display's own ID).
+std::unique_ptr<CDisplayDevice> OpenDevice(CSimDisplayWall& wall, size_t index, const SimWallStart& start,
                                            const Options& options)
 {
-    auto device = MakeDevice(modelType);
+    auto device = MakeDevice(start.modelType);
     device->SetSerialNumber(static_cast<int>(index) + 1);
-    if (serial) {
-        device->OpenSerial(SerialPortSettings{kComPort, kReplyTimeoutMs});
-        device->SetDisplayId(static_cast<int>(index) + 1);
-    } else {
-        ConnectionSettings settings;
-        settings.SetLan(wall.Endpoint(index).Address(), wall.Endpoint(index).Port(), "", "", kReplyTimeoutMs);
-        device->OpenLan(settings);
-    }
+    OpenSimWallDevice(*device, wall, index, start);
     if (options.interval > 0)
         device->SetCommandInterval(options.interval);
     return device;
@@ -255,13 +246,14 @@ bool Run(int modelType, bool serial, const Options& options)
 {
     const ScopedModelType model(modelType);
     const ScopedConnectionMode mode(serial ? kConnectionModeRs232c : kConnectionModeLan);
-    const std::unique_ptr<CSimDisplayWall> started = StartWall(modelType, 1, "127.0.71." + std::to_string(modelType), serial);
+    const SimWallStart plan = WallStart(modelType, 1, "127.0.71." + std::to_string(modelType), serial);
+    const std::unique_ptr<CSimDisplayWall> started = StartWall(plan);
     if (!started)
         return false;
     CSimDisplayWall& wall = *started;
     const SimWallConfig& config = wall.Config();
-    auto device = OpenDevice(wall, 0, modelType, serial, options);
-    const std::string comVariable = "QUILVANE_COM" + std::to_string(kComPort);
+    auto device = OpenDevice(wall, 0, plan, options);
+    const std::string comVariable = SimComPortVariable(kComPort);
     const bool binary = UsesBinaryCommandSet();
     // One manager for both reads, as the program has one.
     CCacheManager manager;
@@ -353,14 +345,15 @@ bool RunWall(int modelType, size_t count, bool serial, const Options& options)
 {
     const ScopedModelType model(modelType);
     const ScopedConnectionMode mode(serial ? kConnectionModeRs232c : kConnectionModeLan);
-    const std::unique_ptr<CSimDisplayWall> wall = StartWall(modelType, count, "127.0.72.1", serial);
+    const SimWallStart plan = WallStart(modelType, count, "127.0.72.1", serial);
+    const std::unique_ptr<CSimDisplayWall> wall = StartWall(plan);
     if (!wall)
         return false;
-    const std::string comVariable = "QUILVANE_COM" + std::to_string(kComPort);
+    const std::string comVariable = SimComPortVariable(kComPort);
     std::vector<std::unique_ptr<CDisplayDevice>> devices;
     std::vector<CDisplayDevice*> displays;
     for (size_t i = 0; i < count; ++i) {
-        devices.push_back(OpenDevice(*wall, i, modelType, serial, options));
+        devices.push_back(OpenDevice(*wall, i, plan, options));
         displays.push_back(devices.back().get());
     }
     // The floor: the wall's first display read alone, in the same run.

@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/messagesink.h"
 #include "sim/simdisplaywall.h"
+#include "tests/simwallstart.h"
 #include "tests/platform/tempfolder.h"
 
 using Frames = std::vector<std::string>;
@@ -57,51 +58,22 @@ public:
     AdjustWall(int modelType, int count, const std::string& firstAddress)
         : m_model(modelType), m_mode(kConnectionModeLan)
     {
-        SetGenerationCommandControls(&theDisplayCommandControlOrvel, &theDisplayCommandControlPellar);
-        SimWallConfig config;
-        config.modelType = modelType;
-        config.count = count;
-        config.firstAddress = firstAddress;
-        config.port = 0;
-        config.udpPort = -1;
-        m_wall = std::make_unique<CSimDisplayWall>(config);
-        std::string error;
-        EXPECT_TRUE(m_wall->Start(error)) << error;
-        CDisplayDeviceManager& manager = GetDisplayDeviceManager();
-        for (int i = 0; i < count; ++i) {
-            CDisplayDevice* device = manager.AppendDevice(manager.CreateDevice(modelType));
-            ConnectionSettings settings;
-            settings.SetLan(CSimDisplayWall::AddressAt(firstAddress, i), m_wall->Endpoint(static_cast<size_t>(i)).Port(),
-                            "", "", 300);
-            EXPECT_EQ(device->OpenLan(settings), 0);
-            devices.push_back(device);
-        }
+        Start({.modelType = modelType,
+               .count = static_cast<size_t>(count),
+               .firstAddress = firstAddress,
+               .replyTimeoutMs = 300});
     }
     // count displays of the model type with IDs 1, 2, ... on one RS-232C chain, reached as COMn.
     struct SerialChain {
         int comPort;
     };
     AdjustWall(int modelType, int count, SerialChain chain)
-        : m_model(modelType), m_mode(kConnectionModeRs232c), m_comVariable("QUILVANE_COM" + std::to_string(chain.comPort))
+        : m_model(modelType), m_mode(kConnectionModeRs232c), m_comVariable(SimComPortVariable(chain.comPort))
     {
-        SetGenerationCommandControls(&theDisplayCommandControlOrvel, &theDisplayCommandControlPellar);
-        SimWallConfig config;
-        config.modelType = modelType;
-        config.count = count;
-        config.lan = false;
-        config.serial = true;
-        config.udpPort = -1;
-        m_wall = std::make_unique<CSimDisplayWall>(config);
-        std::string error;
-        EXPECT_TRUE(m_wall->Start(error)) << error;
-        setenv(m_comVariable.c_str(), m_wall->Chain()->SlavePath().c_str(), 1);
-        CDisplayDeviceManager& manager = GetDisplayDeviceManager();
-        for (int i = 0; i < count; ++i) {
-            CDisplayDevice* device = manager.AppendDevice(manager.CreateDevice(modelType));
-            EXPECT_EQ(device->OpenSerial(SerialPortSettings{chain.comPort, 500}), 0);
-            device->SetDisplayId(i + 1);
-            devices.push_back(device);
-        }
+        Start({.modelType = modelType,
+               .count = static_cast<size_t>(count),
+               .comPort = chain.comPort,
+               .replyTimeoutMs = 500});
     }
     ~AdjustWall()
     {
@@ -185,6 +157,21 @@ public:
         fault.kind = kind;
         fault.times = times;
         Display(index).SetFault(fault);
+    }
+
+    // Starts the wall and opens one device of the program's device manager on each display.
+    void Start(const SimWallStart& start)
+    {
+        SetGenerationCommandControls(&theDisplayCommandControlOrvel, &theDisplayCommandControlPellar);
+        std::string error;
+        m_wall = StartSimDisplayWall(start, error);
+        ASSERT_TRUE(m_wall) << error;
+        CDisplayDeviceManager& manager = GetDisplayDeviceManager();
+        for (size_t i = 0; i < start.count; ++i) {
+            CDisplayDevice* device = manager.AppendDevice(manager.CreateDevice(start.modelType));
+            EXPECT_EQ(OpenSimWallDevice(*device, *m_wall, i, start), 0);
+            devices.push_back(device);
+        }
     }
 
     ScopedModelType m_model;

@@ -26,6 +26,7 @@
 #include "model/pellardisplaydevice.h"
 #include "platform/clock.h"
 #include "sim/simdisplaywall.h"
+#include "tests/simwallstart.h"
 
 namespace {
 
@@ -86,37 +87,24 @@ protected:
         if (m_wall) {
             m_wall->Stop();
         }
-        unsetenv(("QUILVANE_COM" + std::to_string(kComPort)).c_str());
+        unsetenv(SimComPortVariable(kComPort).c_str());
         SetGenerationCommandControls(nullptr, nullptr);
     }
 
     // count displays from firstAddress on (LAN) or on one RS-232C chain with IDs 1, 2, ...
     void StartWall(size_t count, const std::string& firstAddress, bool serial, int timeoutMs = 2000)
     {
-        SimWallConfig config;
-        config.modelType = kModelType;
-        config.count = count;
-        config.firstAddress = firstAddress;
-        config.port = 0;
-        config.udpPort = -1;
-        config.lan = !serial;
-        config.serial = serial;
-        m_wall = std::make_unique<CSimDisplayWall>(config);
+        const SimWallStart start{.modelType = kModelType,
+                                 .count = count,
+                                 .firstAddress = firstAddress,
+                                 .comPort = serial ? kComPort : 0,
+                                 .replyTimeoutMs = timeoutMs};
         std::string error;
-        ASSERT_TRUE(m_wall->Start(error)) << error;
-        if (serial) {
-            setenv(("QUILVANE_COM" + std::to_string(kComPort)).c_str(), m_wall->Chain()->SlavePath().c_str(), 1);
-        }
+        m_wall = StartSimDisplayWall(start, error);
+        ASSERT_TRUE(m_wall) << error;
         for (size_t i = 0; i < count; ++i) {
             auto device = std::make_unique<CPellarDisplayDevice>(kModelType, static_cast<int>(i) + 1);
-            if (serial) {
-                ASSERT_EQ(device->OpenSerial(SerialPortSettings{kComPort, timeoutMs}), 0);
-            } else {
-                ConnectionSettings settings;
-                settings.SetLan(m_wall->Endpoint(i).Address(), m_wall->Endpoint(i).Port(), "", "", timeoutMs);
-                ASSERT_EQ(device->OpenLan(settings), 0);
-            }
-            device->SetDisplayId(static_cast<int>(i) + 1);
+            ASSERT_EQ(OpenSimWallDevice(*device, *m_wall, i, start), 0);
             m_devices.push_back(std::move(device));
         }
     }

@@ -72,9 +72,10 @@ TEST(AutoAdjustCameraConnection, ModelsAreTriedNewestFirstAndAMissingLibraryIsNo
     CWizardDialog& wizard = host.wizard;
     CAutoAdjustCameraConnection* page = host.page;
     QWidget* next = wizard.GetDlgItem(CWizardDialog::kNextId);
+    QWidget* connectButton = page->GetDlgItem(CAutoAdjustCameraConnection::kConnectId);
 
     fake.State().results["DVT_OpenDevice"] = 0;
-    page->OnConnectCamera();
+    EXPECT_TRUE(quilvane::test::UserClick(connectButton));
     EXPECT_EQ(CallsOf(fake.State(), "DVT_OpenDevice"),
               (std::vector<std::string>{"DVT_OpenDevice 4", "DVT_OpenDevice 3", "DVT_OpenDevice 2", "DVT_OpenDevice 1",
                                         "DVT_OpenDevice 0"}));
@@ -87,13 +88,13 @@ TEST(AutoAdjustCameraConnection, ModelsAreTriedNewestFirstAndAMissingLibraryIsNo
     // A camera that answers: its text, locked, configured; a second press closes it first.
     fake.State().calls.clear();
     fake.State().results.erase("DVT_OpenDevice");
-    page->OnConnectCamera();
+    EXPECT_TRUE(quilvane::test::UserClick(connectButton));
     EXPECT_EQ(page->StatusText(), UiTextByKey("AutoAdjust.CameraConnection.LogD5500OK"));
     EXPECT_TRUE(next->isEnabled());
     EXPECT_EQ(CallsOf(fake.State(), "DVT_OpenDevice"), std::vector<std::string>{"DVT_OpenDevice 4"});
     EXPECT_FALSE(CallsOf(fake.State(), "DVT_SetLockCamera 1").empty());
     fake.State().calls.clear();
-    page->OnConnectCamera();
+    EXPECT_TRUE(quilvane::test::UserClick(connectButton));
     ASSERT_GE(fake.State().calls.size(), 3U);
     EXPECT_EQ(fake.State().calls[0], "DVT_SetLockCamera 0");
     EXPECT_EQ(fake.State().calls[1], "DVT_CloseDevice");
@@ -102,7 +103,7 @@ TEST(AutoAdjustCameraConnection, ModelsAreTriedNewestFirstAndAMissingLibraryIsNo
     // An error answer stops the search at that model.
     fake.State().calls.clear();
     fake.State().results["DVT_OpenDevice"] = -5;
-    page->OnConnectCamera();
+    EXPECT_TRUE(quilvane::test::UserClick(connectButton));
     EXPECT_EQ(CallsOf(fake.State(), "DVT_OpenDevice"), std::vector<std::string>{"DVT_OpenDevice 4"});
     EXPECT_FALSE(next->isEnabled());
     fake.State().results.erase("DVT_OpenDevice");
@@ -111,9 +112,12 @@ TEST(AutoAdjustCameraConnection, ModelsAreTriedNewestFirstAndAMissingLibraryIsNo
     CAutoAdjustment without;
     without.SetSelectedDisplays(wall.devices);
     without.GetCameraLibrary().SetLibraryFolder(wall.folder.Path());
-    auto* bare = new CAutoAdjustCameraConnection(1, &without, &wizard);
-    bare->InitDialog();
-    bare->OnConnectCamera();
+    CWizardDialog bareWizard;
+    auto* bare = new CAutoAdjustCameraConnection(1, &without, &bareWizard);
+    bareWizard.AddPage(bare);
+    bareWizard.show();
+    PumpEvents();
+    EXPECT_TRUE(quilvane::test::UserClick(bare->GetDlgItem(CAutoAdjustCameraConnection::kConnectId)));
     EXPECT_FALSE(without.GetCameraLibrary().IsBound());
     EXPECT_EQ(bare->StatusText(), UiTextByKey("AutoAdjust.CameraConnection.LogNotFoundCamera"));
     const std::string log = wall.TraceLog();
@@ -123,7 +127,6 @@ TEST(AutoAdjustCameraConnection, ModelsAreTriedNewestFirstAndAMissingLibraryIsNo
         ++failures;
     }
     EXPECT_GE(failures, 2U);
-    delete bare;
 }
 
 namespace {
@@ -184,18 +187,22 @@ TEST(AutoAdjustCameraSetup, ShutterListEndsAt1Over15AndManualSetupKeepsTheUsersS
     EXPECT_TRUE(host.wizard->GetDlgItem(CWizardDialog::kNextId)->isEnabled());
     fake.State().calls.clear();
     QComboBox* iso = host.page->Combo(CAutoAdjustCameraSetup::kIsoId);
-    iso->setCurrentIndex(1);
-    host.page->OnComboChanged(CAutoAdjustCameraSetup::kIsoId);
+    EXPECT_TRUE(quilvane::test::UserChoose(iso, 1));
     EXPECT_EQ(CallsOf(fake.State(), "DVT_SetISO"), std::vector<std::string>{"DVT_SetISO 1"});
-    bool consent = true;
-    host.page->OnWizardNext(consent);
-    EXPECT_EQ(host.adjustment.GetAutoCameraSetup(), 0);
     EXPECT_TRUE(SaveScreenshot(*host.wizard, "autoadjust-camerasetup.png"));
 
     EXPECT_TRUE(quilvane::test::UserClick(host.page->GetDlgItemAs<QCheckBox>(CAutoAdjustCameraSetup::kManualId)));
     EXPECT_FALSE(host.wizard->GetDlgItem(CWizardDialog::kNextId)->isEnabled());
+    // Next stays disabled until an automatic set-up has run, so no click leads here: the page is
+    // asked directly what it would hand on with Manual Setup turned off again.
+    bool consent = true;
     host.page->OnWizardNext(consent);
     EXPECT_EQ(host.adjustment.GetAutoCameraSetup(), 1);
+
+    // Manual Setup on again: Next hands the user's settings on.
+    EXPECT_TRUE(quilvane::test::UserClick(host.page->GetDlgItemAs<QCheckBox>(CAutoAdjustCameraSetup::kManualId)));
+    EXPECT_TRUE(quilvane::test::UserClick(host.wizard->GetDlgItem(CWizardDialog::kNextId)));
+    EXPECT_EQ(host.adjustment.GetAutoCameraSetup(), 0);
 }
 
 TEST(AutoAdjustCameraSetup, TheWizardCannotCloseUnderTheWorkerAndTheWorkerEndsCleanly)
@@ -203,10 +210,13 @@ TEST(AutoAdjustCameraSetup, TheWizardCannotCloseUnderTheWorkerAndTheWorkerEndsCl
     SetupHost host("127.0.102.60");
     FakeDovetal& fake = host.fake;
     host.Show();
-    host.page->OnAutoSetup();
+    QWidget* autoSetup = host.page->GetDlgItem(CAutoAdjustCameraSetup::kAutoSetupId);
+    EXPECT_TRUE(quilvane::test::UserClick(autoSetup));
     ASSERT_TRUE(host.page->IsWorkerRunning());
-    EXPECT_FALSE(host.page->GetDlgItem(CAutoAdjustCameraSetup::kAutoSetupId)->isEnabled());
-    // The close request goes to the page, which refuses while its worker waits on it.
+    EXPECT_FALSE(autoSetup->isEnabled());
+    // The close request goes to the page, which refuses while its worker waits on it. The page
+    // shows no Cancel: the window manager's close box is the only way out, and a test cannot
+    // press a window manager's button, so the request is made directly.
     EXPECT_FALSE(host.wizard->OnClose());
     EXPECT_TRUE(host.wizard->isVisible());
     ASSERT_TRUE(PumpUntil([&] { return !host.page->IsWorkerRunning(); }));
@@ -219,7 +229,8 @@ TEST(AutoAdjustCameraSetup, TheWizardCannotCloseUnderTheWorkerAndTheWorkerEndsCl
     EXPECT_TRUE(host.wizard->OnClose());
 
     // Destroyed while a worker waits on the page: no hang, no use of the page afterwards; the
-    // page's shot folder goes with it.
+    // page's shot folder goes with it. (The wizard was closed above, so its button is out of a
+    // user's reach here: the set-up is started directly.)
     const std::string folder = host.page->ShotFolder();
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     host.page->OnAutoSetup();

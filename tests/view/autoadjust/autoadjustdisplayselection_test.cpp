@@ -34,12 +34,24 @@ struct SelectionHost {
         wizard.show();
         PumpEvents();
     }
+    // Clicks the rows of list until exactly rows are selected (a click toggles its row).
     void Select(QListWidget* list, std::initializer_list<int> rows)
     {
-        list->clearSelection();
-        for (int row : rows) {
-            list->item(row)->setSelected(true);
+        for (int row = 0; row < list->count(); ++row) {
+            const bool wanted = std::find(rows.begin(), rows.end(), row) != rows.end();
+            if (list->item(row)->isSelected() != wanted) {
+                EXPECT_TRUE(quilvane::test::UserClickRow(list, row)) << row;
+            }
         }
+    }
+    // A click on the page's button id.
+    void Click(int id) { EXPECT_TRUE(quilvane::test::UserClick(page->GetDlgItem(id))) << id; }
+    // Clicks Next: true when the page let the wizard go on (the page is its only one, so the
+    // wizard then closes), false when the page kept it.
+    bool ClickNext()
+    {
+        EXPECT_TRUE(quilvane::test::UserClick(wizard.GetDlgItem(CWizardDialog::kNextId)));
+        return !page->isVisible();
     }
     bool NextEnabled() { return wizard.GetDlgItem(CWizardDialog::kNextId)->isEnabled(); }
     CWizardDialog wizard;
@@ -73,22 +85,20 @@ TEST(AutoAdjustDisplaySelection, NextFollowsTheListAndTheWallSizeOfTheModel)
         EXPECT_FALSE(host.NextEnabled());
         host.Select(host.page->Connected(), {0});
         EXPECT_TRUE(host.page->GetDlgItem(CAutoAdjustDisplaySelectionPanel::kAddId)->isEnabled());
-        host.page->OnAdd();
+        host.Click(CAutoAdjustDisplaySelectionPanel::kAddId);
         EXPECT_FALSE(host.NextEnabled());
         // Add stays disabled while every chosen display is already listed.
         EXPECT_FALSE(host.page->GetDlgItem(CAutoAdjustDisplaySelectionPanel::kAddId)->isEnabled());
         host.Select(host.page->Connected(), {1});
-        host.page->OnAdd();
+        host.Click(CAutoAdjustDisplaySelectionPanel::kAddId);
         EXPECT_TRUE(host.NextEnabled());
         host.Select(host.page->Adjusted(), {1});
-        host.page->OnDelete();
+        host.Click(CAutoAdjustDisplaySelectionPanel::kDelId);
         EXPECT_FALSE(host.NextEnabled());
         EXPECT_TRUE(SaveScreenshot(host.wizard, "autoadjust-selection.png"));
 
-        host.page->OnAddAll();
-        bool consent = true;
-        host.page->OnWizardNext(consent);
-        EXPECT_FALSE(consent);
+        host.Click(CAutoAdjustDisplaySelectionPanel::kAddAllId);
+        EXPECT_FALSE(host.ClickNext());
         ASSERT_EQ(host.box.asked.size(), 1U);
         EXPECT_NE(host.box.asked[0].find("25"), std::string::npos) << host.box.asked[0];
         EXPECT_TRUE(adjustment.GetSelectedDisplays().empty());
@@ -97,10 +107,8 @@ TEST(AutoAdjustDisplaySelection, NextFollowsTheListAndTheWallSizeOfTheModel)
         OfflineWall wall(5, count);
         CAutoAdjustment adjustment;
         SelectionHost host(adjustment);
-        host.page->OnAddAll();
-        bool consent = true;
-        host.page->OnWizardNext(consent);
-        EXPECT_EQ(consent, accepted) << count;
+        host.Click(CAutoAdjustDisplaySelectionPanel::kAddAllId);
+        EXPECT_EQ(host.ClickNext(), accepted) << count;
         EXPECT_EQ(adjustment.GetSelectedDisplays().size(), accepted ? size_t(count) : 0U);
     }
 }
@@ -161,22 +169,18 @@ TEST(AutoAdjustDisplaySelection, DicomIsReportedBeforeAMemoryViewerInput)
     OfflineWall wall(8, 3);
     CAutoAdjustment adjustment;
     SelectionHost host(adjustment);
-    host.page->OnAddAll();
+    host.Click(CAutoAdjustDisplaySelectionPanel::kAddAllId);
     const std::vector<CDisplayDevice*> devices = GetDisplayDeviceManager().GetDevices();
     devices[0]->SelectInput(707);
     devices[1]->SelectInput(700);
     devices[1]->SelectPictureMode(305);
-    bool consent = true;
-    host.page->OnWizardNext(consent);
-    EXPECT_FALSE(consent);
+    EXPECT_FALSE(host.ClickNext());
     EXPECT_EQ(host.box.asked, std::vector<std::string>{"AutoAdjust.DisplaySelection.ChangeDicom"});
     // The list was handed over all the same.
     EXPECT_EQ(adjustment.GetSelectedDisplays().size(), 3U);
 
     devices[1]->SelectPictureMode(301);
-    consent = true;
-    host.page->OnWizardNext(consent);
-    EXPECT_FALSE(consent);
+    EXPECT_FALSE(host.ClickNext());
     EXPECT_EQ(host.box.asked.back(), "AutoAdjust.DisplaySelection.ChangeMemoryViewer");
 }
 
@@ -200,17 +204,15 @@ TEST(AutoAdjustDisplaySelection, TestPatternFollowsTheChosenDisplaysAndGoesOffOn
     EXPECT_TRUE(quilvane::test::UserClick(host.page->GetDlgItemAs<QCheckBox>(CAutoAdjustDisplaySelectionPanel::kTestPatternId)));
     EXPECT_EQ(patternOf(0), 2);
     EXPECT_FALSE(wall.Take(0).empty());
-    host.page->Connected()->item(1)->setSelected(true);
+    host.Select(host.page->Connected(), {0, 1});
     EXPECT_EQ(patternOf(1), 2);
     EXPECT_TRUE(wall.Take(0).empty());
-    host.page->Connected()->item(0)->setSelected(false);
+    host.Select(host.page->Connected(), {1});
     EXPECT_EQ(patternOf(0), 1);
     EXPECT_EQ(patternOf(1), 2);
 
-    host.page->OnAddAll();
-    bool consent = true;
-    host.page->OnWizardNext(consent);
-    EXPECT_TRUE(consent);
+    host.Click(CAutoAdjustDisplaySelectionPanel::kAddAllId);
+    EXPECT_TRUE(host.ClickNext());
     EXPECT_EQ(patternOf(1), 1);
     EXPECT_FALSE(host.page->GetDlgItemAs<QCheckBox>(CAutoAdjustDisplaySelectionPanel::kTestPatternId)->isChecked());
 }
@@ -220,15 +222,17 @@ TEST(AutoAdjustDisplaySelection, LatestResultWaitsForStoredResults)
     OfflineWall wall(5, 2);
     AdjustmentResultStore().clear();
     CAutoAdjustment adjustment;
-    SelectionHost host(adjustment);
-    QWidget* latest = host.page->GetDlgItem(CAutoAdjustDisplaySelectionPanel::kLatestResultId);
-    EXPECT_FALSE(latest->isEnabled());
+    {
+        SelectionHost host(adjustment);
+        EXPECT_FALSE(host.page->GetDlgItem(CAutoAdjustDisplaySelectionPanel::kLatestResultId)->isEnabled());
+    }
+    // A result stored since: the page offers it when the wizard is opened again.
     CDisplayDevice* device = GetDisplayDeviceManager().GetDevices()[0];
     StoreAdjustmentRecord(device, 400, AdjustmentRecord{}, AdjustmentResultStore());
-    bool consent = true;
-    host.page->OnWizardEnter(consent);
+    SelectionHost host(adjustment);
+    QWidget* latest = host.page->GetDlgItem(CAutoAdjustDisplaySelectionPanel::kLatestResultId);
     EXPECT_TRUE(latest->isEnabled());
-    host.page->OnAddAll();
+    host.Click(CAutoAdjustDisplaySelectionPanel::kAddAllId);
     EXPECT_TRUE(quilvane::test::UserClick(static_cast<QPushButton*>(latest)));
     EXPECT_EQ(host.resultFor.size(), 2U);
     AdjustmentResultStore().clear();

@@ -92,8 +92,7 @@ TEST(AutoAdjustEnd, AfterRetouchIsOfferedOnlyAfterARetouchAndFinishingBeforeAsks
         device->SetPatternType(1);
     }
     f.wall.TakeAll();
-    end->PatternCombo()->setCurrentIndex(1);
-    end->OnTestPatternChanged();
+    EXPECT_TRUE(quilvane::test::UserChoose(end->PatternCombo(), 1));
     EXPECT_TRUE(Holds(f.wall.Take(0), "VPT:") || f.wall.devices[0]->GetPatternType() == std::optional<int>(2));
     EXPECT_EQ(EndDialogColorWindows(), nullptr);
 }
@@ -104,14 +103,12 @@ TEST(AutoAdjustEnd, OnTheFirstGenerationThePatternComboDrivesThePcWindows)
     EndFixture f(2, "127.0.102.74");
     std::unique_ptr<CAutoAdjustEnd> end = f.Open();
     EXPECT_EQ(EndDialogColorWindows(), nullptr);
-    end->PatternCombo()->setCurrentIndex(1);
-    end->OnTestPatternChanged();
+    EXPECT_TRUE(quilvane::test::UserChoose(end->PatternCombo(), 1));
     ASSERT_NE(EndDialogColorWindows(), nullptr);
     EXPECT_FLOAT_EQ(EndDialogColorWindows()->level, 1.0F);
     ASSERT_FALSE(EndDialogColorWindows()->Windows().empty());
     EXPECT_EQ(EndDialogColorWindows()->Windows().front()->state.mode, 2);
-    end->PatternCombo()->setCurrentIndex(0);
-    end->OnTestPatternChanged();
+    EXPECT_TRUE(quilvane::test::UserChoose(end->PatternCombo(), 0));
     EXPECT_EQ(EndDialogColorWindows(), nullptr);
 
     // Retouch leaves a white field open for the retouch page and ends with 0.

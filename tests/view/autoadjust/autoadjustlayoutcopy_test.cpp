@@ -35,6 +35,8 @@ struct LayoutHost {
         PumpEvents();
     }
     bool NextEnabled() { return wizard.GetDlgItem(CWizardDialog::kNextId)->isEnabled(); }
+    // A click on the page's control id.
+    void Click(int id) { EXPECT_TRUE(quilvane::test::UserClick(page->GetDlgItem(id))) << id; }
     CWizardDialog wizard;
     CAutoAdjustLayoutPanel* page;
     ScriptedBox box;
@@ -60,12 +62,15 @@ TEST(AutoAdjustLayoutPage, NextWaitsForTilingAndAChangedLayoutAsksBeforeNext)
     bool consent = true;
     host.page->OnWizardEnter(consent);
     DisableTiling(wall);
-    host.page->OnTargetMode();
+    host.Click(CAutoAdjustLayoutPanel::kAutoId);
     EXPECT_FALSE(host.NextEnabled());
-    host.page->OnApply();
+    host.Click(CAutoAdjustLayoutPanel::kApplyId);
     EXPECT_TRUE(host.NextEnabled());
     EXPECT_TRUE(SaveScreenshot(host.wizard, "autoadjust-layout.png"));
 
+    // The page is the wizard's only one here and the displays' tiling is set on the devices, not
+    // read from the displays, so going Back and Next again would read it anew: the page's answer
+    // to Next is asked directly.
     // A tile moved to another cell: Next asks, and No keeps the page.
     CLayoutItem* item = host.page->Layout().Items().front();
     item->SetPosition(item->Position() + 2);
@@ -77,7 +82,7 @@ TEST(AutoAdjustLayoutPage, NextWaitsForTilingAndAChangedLayoutAsksBeforeNext)
 
     // Yes applies; the automatic backlight 55 is stored and logged for every display.
     host.box.answers = {IDYES};
-    host.page->Luminance().setText(QStringLiteral("55"));
+    EXPECT_TRUE(quilvane::test::UserType(&host.page->Luminance(), QStringLiteral("55")));
     consent = true;
     host.page->OnWizardNext(consent);
     EXPECT_TRUE(consent);
@@ -100,7 +105,7 @@ TEST(AutoAdjustLayoutPage, NextWaitsForTilingAndAChangedLayoutAsksBeforeNext)
 
     // Manual: 100 and the reference display of the combo.
     EXPECT_TRUE(quilvane::test::UserClick(host.page->GetDlgItemAs<QRadioButton>(CAutoAdjustLayoutPanel::kManualId)));
-    host.page->TargetCombo()->setCurrentIndex(1);
+    EXPECT_TRUE(quilvane::test::UserChoose(host.page->TargetCombo(), 1));
     consent = true;
     host.page->OnWizardNext(consent);
     EXPECT_EQ(adjustment.GetBacklightStartValue(), 100);
@@ -116,7 +121,7 @@ TEST(AutoAdjustLayoutPage, A3000KReferenceKeepsNextDisabledOnTheFirstGeneration)
     AdjustWall wall(2, 2, "127.0.102.36");
     CAutoAdjustment adjustment;
     LayoutHost host(wall, adjustment);
-    host.page->OnApply();
+    host.Click(CAutoAdjustLayoutPanel::kApplyId);
     for (size_t i = 0; i < 2; ++i) {
         wall.devices[i]->SelectInput(3);
         wall.devices[i]->SelectPictureMode(1);
@@ -127,8 +132,7 @@ TEST(AutoAdjustLayoutPage, A3000KReferenceKeepsNextDisabledOnTheFirstGeneration)
     EXPECT_EQ(host.box.asked, std::vector<std::string>{"AutoAdjust.Layout.WarningColorTemp"});
     EXPECT_FALSE(host.page->TargetAcceptable());
     EXPECT_FALSE(host.NextEnabled());
-    host.page->TargetCombo()->setCurrentIndex(1);
-    host.page->OnTargetChanged();
+    EXPECT_TRUE(quilvane::test::UserChoose(host.page->TargetCombo(), 1));
     EXPECT_TRUE(host.NextEnabled());
     EXPECT_TRUE(quilvane::test::UserClick(host.page->GetDlgItemAs<QRadioButton>(CAutoAdjustLayoutPanel::kAutoId)));
     EXPECT_TRUE(host.NextEnabled());
@@ -188,8 +192,7 @@ TEST(AutoAdjustCopyPage, BoxesOfTheModelAndTheInputsStored)
     EXPECT_TRUE(wizard.GetDlgItem(CWizardDialog::kNextId)->isEnabled());
     EXPECT_TRUE(quilvane::test::UserClick(page->Box(1357)));
     EXPECT_TRUE(quilvane::test::UserClick(page->Box(1353)));
-    bool consent = true;
-    page->OnWizardNext(consent);
+    EXPECT_TRUE(quilvane::test::UserClick(wizard.GetDlgItem(CWizardDialog::kNextId)));
     EXPECT_EQ(adjustment.GetCopyToInputs(), (std::vector<int>{400, 406}));
     EXPECT_NE(wall.TraceLog().find("Set Adjustment data copy setting "), std::string::npos);
 }

@@ -91,7 +91,8 @@ public:
     {
         wizard->show();
         PumpEvents();
-        static_cast<CAutoAdjustDisplaySelectionPanel*>(wizard->Page(0))->OnAddAll();
+        EXPECT_TRUE(quilvane::test::UserClick(
+            wizard->Page(0)->GetDlgItemAs<QPushButton>(CAutoAdjustDisplaySelectionPanel::kAddAllId)));
         Next(*wizard);
         Next(*wizard);
         Next(*wizard);

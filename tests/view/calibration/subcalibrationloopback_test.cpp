@@ -209,7 +209,7 @@ TEST_F(SubCalibrationLoopbackTest, EstimateMeasuresTheDisplayAndLeavesItAsFound)
     });
     m_device->SetLocalDimmingState(0);
     CSubCalibrationPanel& page = MakePage();
-    page.OnEstimateMaxLuminance();
+    EXPECT_TRUE(quilvane::test::UserClick(page.GetDlgItem(CSubCalibrationPanel::kEstimateButtonId)));
     QCoreApplication::processEvents();
     ASSERT_TRUE(std::find(m_boxes.shown.begin(), m_boxes.shown.end(), "Calibration.CompletedMeasurePleaseTakeOut") !=
                 m_boxes.shown.end())
@@ -235,7 +235,7 @@ TEST_F(SubCalibrationLoopbackTest, TargetMeasurementOutOfRangeRestoresTheDisplay
     const QString before = page.GetDlgItemAs<QLineEdit>(CSubCalibrationPanel::kFirstRowEditId)->text();
     // A panel whose every colour temperature looks alike: the 9300K reading is not above the
     // 10700K one.
-    page.OnMeasureTarget();
+    EXPECT_TRUE(quilvane::test::UserClick(page.GetDlgItem(CSubCalibrationPanel::kMeasureTargetId)));
     QCoreApplication::processEvents();
     ASSERT_FALSE(m_boxes.shown.empty());
     std::string text;
@@ -273,7 +273,7 @@ TEST_F(SubCalibrationLoopbackTest, SecondGenerationRunKeepsTheReachedLuminanceIn
         }
     });
     shot.start();
-    page.OnCalibration();
+    EXPECT_TRUE(quilvane::test::UserClick(page.GetDlgItem(CSubCalibrationPanel::kCalibrationId)));
     shot.stop();
     QCoreApplication::processEvents();
     ASSERT_FALSE(m_boxes.shown.empty());
@@ -432,7 +432,7 @@ TEST_F(SubCalibrationSerialTest, FirstGenerationRunPaintsItsPatchesAndCalibrates
     qApp->installEventFilter(&offThread);
     CSubCalibrationPanel& page = MakePage();
     page.GetDlgItemAs<QLineEdit>(CSubCalibrationPanel::kLuminanceId)->setText("300");
-    page.OnCalibration();
+    EXPECT_TRUE(quilvane::test::UserClick(page.GetDlgItem(CSubCalibrationPanel::kCalibrationId)));
     qApp->removeEventFilter(&offThread);
     QCoreApplication::processEvents();
     ASSERT_FALSE(m_boxes.shown.empty());

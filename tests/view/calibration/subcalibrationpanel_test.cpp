@@ -29,6 +29,7 @@
 #include "platform/clock.h"
 #include "sim/meter/fakemeterfactory.h"
 #include "sim/meter/simcalibrationdisplayport.h"
+#include "tests/view/common/userinput.h"
 #include "tests/model/calibrationsimfixture.h"
 #include "tests/view/mainwindow/mainwindowtestsupport.h"
 #include "tests/view/onemonitor.h"
@@ -69,6 +70,9 @@ protected:
         return display;
     }
 
+    // A user's click on the page's button id.
+    void Press(int id) { EXPECT_TRUE(quilvane::test::UserClick(m_page->GetDlgItem(id))) << id; }
+
     CSubCalibrationPanel& MakePage(int pageCode = 24)
     {
         m_page = std::make_unique<CSubCalibrationPanel>(pageCode, nullptr, &m_port);
@@ -84,6 +88,7 @@ protected:
         };
         m_page->InitDialog();
         m_page->resize(640, 900);
+        m_page->show();
         return *m_page;
     }
 
@@ -272,7 +277,7 @@ TEST_F(SubCalibrationPanelTest, TargetsSaveAndLoadBackAndRefuseOtherFiles)
     Item<QLineEdit>(CSubCalibrationPanel::kLuminanceId)->setText("333");
     const std::string path = (m_folder / "mine.dsc").string();
     chosenPaths.push_back(path);
-    page.OnSaveTarget();
+    Press(CSubCalibrationPanel::kSaveTargetId);
     EXPECT_TRUE(Shown("Success.SavedEditFile"));
     ASSERT_EQ(proposedNames.size(), 1u);
     EXPECT_NE(proposedNames[0].find("SN123_vw"), std::string::npos) << proposedNames[0];
@@ -281,7 +286,7 @@ TEST_F(SubCalibrationPanelTest, TargetsSaveAndLoadBackAndRefuseOtherFiles)
     page.SetDefaultTargets();
     EXPECT_FALSE(Item<QCheckBox>(CSubCalibrationPanel::kFirstRowId + 4)->isChecked());
     chosenPaths.push_back(path);
-    page.OnLoadTarget();
+    Press(CSubCalibrationPanel::kLoadTargetId);
     EXPECT_EQ(EditText(CSubCalibrationPanel::kLuminanceId), "333");
     EXPECT_TRUE(Item<QCheckBox>(CSubCalibrationPanel::kFirstRowId + 4)->isChecked());
     EXPECT_EQ(page.TargetFolder(), m_folder.string());
@@ -295,7 +300,7 @@ TEST_F(SubCalibrationPanelTest, TargetsSaveAndLoadBackAndRefuseOtherFiles)
     {
         ScopedModelType other(21);
         chosenPaths.push_back(path);
-        page.OnLoadTarget();
+        Press(CSubCalibrationPanel::kLoadTargetId);
     }
     EXPECT_TRUE(Shown(Text("Error.FailCompatibleCalDifferentModel")));
     EXPECT_EQ(EditText(CSubCalibrationPanel::kLuminanceId), before);
@@ -304,13 +309,13 @@ TEST_F(SubCalibrationPanelTest, TargetsSaveAndLoadBackAndRefuseOtherFiles)
     const std::string cut = (m_folder / "cut.dsc").string();
     std::ofstream(cut, std::ios::binary) << text.substr(0, text.find("[/ColorTemperature"));
     chosenPaths.push_back(cut);
-    page.OnLoadTarget();
+    Press(CSubCalibrationPanel::kLoadTargetId);
     EXPECT_TRUE(Shown(Text("Error.FileException")));
     EXPECT_EQ(EditText(CSubCalibrationPanel::kLuminanceId), before);
 
     // A save that cannot be written shows the four save lines.
     chosenPaths.push_back((m_folder / "missing" / "x.dsc").string());
-    page.OnSaveTarget();
+    Press(CSubCalibrationPanel::kSaveTargetId);
     EXPECT_TRUE(ShownContaining(Text("Error.Check_SaveInhibit")));
     EXPECT_FALSE(std::filesystem::exists(m_folder / "missing" / "x.dsc"));
 }
@@ -319,12 +324,12 @@ TEST_F(SubCalibrationPanelTest, RunQuestionsByModelAndPreset)
 {
     ScopedModelType model(20);  // maximum 560 cd/m2
     AddCurrentDisplay();
-    CSubCalibrationPanel& page = MakePage();
+    MakePage();
     // As a target measurement on this model (no luminance check) may leave it.
     Item<CEditEx>(CSubCalibrationPanel::kLuminanceId)->maximum = 10000;
     Item<QLineEdit>(CSubCalibrationPanel::kLuminanceId)->setText("600");
     m_boxes.answers = {IDNO};
-    page.OnCalibration();
+    Press(CSubCalibrationPanel::kCalibrationId);
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_EQ(m_boxes.shown[0], "Calibration.TargetLuminanceOverSpec");
 
@@ -334,7 +339,7 @@ TEST_F(SubCalibrationPanelTest, RunQuestionsByModelAndPreset)
     Item<QLineEdit>(CSubCalibrationPanel::kUser1XId + 1)->setText("0.45");
     m_boxes.shown.clear();
     m_boxes.answers = {IDNO};
-    page.OnCalibration();
+    Press(CSubCalibrationPanel::kCalibrationId);
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_EQ(m_boxes.shown[0], SubstituteText(Text("Calibration.UserSxyIsOutrange"), {1}));
     EXPECT_NE(m_boxes.shown[0].find(" 1 "), std::string::npos);
@@ -348,6 +353,8 @@ TEST_F(SubCalibrationPanelTest, ModelThreeIsNeverAskedAboutLuminance)
     Item<QLineEdit>(CSubCalibrationPanel::kLuminanceId)->setText("9000");
     ChooseMeter(SensorTypeSpyder5);
     m_boxes.answers = {IDNO};
+    // The run button of models 1-3 waits for an HDMI or DVI input, which this display does not
+    // report, so no click starts the run here: it is started directly.
     page.OnCalibration();
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_EQ(m_boxes.shown[0], "Calibration.StartCalibration");
@@ -357,10 +364,10 @@ TEST_F(SubCalibrationPanelTest, RunsEndWithTheirMessageAndTheDisplayRestored)
 {
     AddCurrentDisplay();
     m_port.SetPictureModeValue(304);
-    CSubCalibrationPanel& page = MakePage();
+    MakePage();
     ChooseMeter(SensorTypeSpyderX);
     Item<QLineEdit>(CSubCalibrationPanel::kLuminanceId)->setText("");
-    page.OnCalibration();
+    Press(CSubCalibrationPanel::kCalibrationId);
     EXPECT_TRUE(Shown(JoinKeyTexts({"Error.FailCalibration", "Error.Check_ConnectSetting", "Error.Check_ConnectCable",
                                     "Error.Check_PowerState", "Error.Check_PowerStateColorSensor"})));
     EXPECT_EQ(LastPortLine("SetTestPattern"), "SetTestPattern 0 1 1");
@@ -368,7 +375,7 @@ TEST_F(SubCalibrationPanelTest, RunsEndWithTheirMessageAndTheDisplayRestored)
 
     m_boxes.shown.clear();
     Item<QLineEdit>(CSubCalibrationPanel::kLuminanceId)->setText("300");
-    page.OnCalibration();
+    Press(CSubCalibrationPanel::kCalibrationId);
     EXPECT_TRUE(Shown("Calibration.CompletedCalibration"));
     EXPECT_EQ(LastPortLine("SetPictureMode"), "SetPictureMode 304");
     EXPECT_EQ(LastPortLine("SetTestPattern"), "SetTestPattern 0 1 1");
@@ -403,6 +410,8 @@ TEST_F(SubCalibrationPanelTest, FirstGenerationRunPaintsItsPatchesInTheColourWin
         patches.insert(pixel & 0xFFFFFFu);
         display.ShowPcColor(qRed(pixel), qGreen(pixel), qBlue(pixel));
     });
+    // The run button of models 1-3 waits for an HDMI or DVI input, which this display does not
+    // report, so no click starts the run here: it is started directly.
     m_page->OnCalibration();
     ASSERT_FALSE(m_boxes.shown.empty());
     EXPECT_EQ(m_boxes.shown.back(), "Calibration.CompletedCalibration");
@@ -418,7 +427,7 @@ TEST_F(SubCalibrationPanelTest, EstimateShowsAndStoresItsResult)
     CPellarDisplayDevice& display = AddCurrentDisplay();
     CSubCalibrationPanel& page = MakePage();
     EXPECT_EQ(EditText(CSubCalibrationPanel::kEstimateId), "--");
-    page.OnEstimateMaxLuminance();
+    Press(CSubCalibrationPanel::kEstimateButtonId);
     QCoreApplication::processEvents();
     EXPECT_TRUE(Shown("Calibration.QuestionGetMaxLuminance"));
     EXPECT_TRUE(Shown("Calibration.CompletedMeasurePleaseTakeOut"));
@@ -439,9 +448,9 @@ TEST_F(SubCalibrationPanelTest, TargetMeasurementOnDicomIsRefusedWithItsMessage)
     ScopedModelType model(10);
     AddCurrentDisplay();
     m_port.SetPictureModeValue(305);
-    CSubCalibrationPanel& page = MakePage();
+    MakePage();
     const QString before = EditText(CSubCalibrationPanel::kFirstRowEditId);
-    page.OnMeasureTarget();
+    Press(CSubCalibrationPanel::kMeasureTargetId);
     EXPECT_TRUE(Shown(Text("Error.FailMeasureTargetDicom")));
     EXPECT_EQ(EditText(CSubCalibrationPanel::kFirstRowEditId), before);
     EXPECT_EQ(LastPortLine("SetLocalDimming"), "SetLocalDimming 1");

@@ -192,7 +192,7 @@ TEST_F(ConnectDialogTest, TheOfflineTabStaysWhenAFirstGenerationModelIsChosen)
     ConnectDialogUnderTest t;
     t.dialog.InitDialog();
     t.dialog.runPasswordPrompt = [] { ServiceMode = 1; };
-    t.dialog.OnServicePassword();
+    t.dialog.MenuItem(CConnectSettingDialog::kMenuServicePassword)->trigger();
     ASSERT_EQ(t.dialog.SelectedConnectionTab(), CConnectSettingDialog::kTabOffline);
     t.dialog.SelectSeriesTab(0);
     t.dialog.ModelCombo()->setCurrentIndex(0);
@@ -244,7 +244,7 @@ TEST_F(ConnectDialogTest, TheServicePasswordBringsTheOfflineTabAndModel32)
     // A second time the item does nothing.
     int prompts = 0;
     t.dialog.runPasswordPrompt = [&] { ++prompts; };
-    t.dialog.OnServicePassword();
+    t.dialog.MenuItem(CConnectSettingDialog::kMenuServicePassword)->trigger();
     EXPECT_EQ(prompts, 0);
     t.dialog.hide();
 }
@@ -281,7 +281,7 @@ TEST_F(ConnectDialogTest, OfflineOkCreatesNamedVirtualDisplaysWithoutRegistering
     ConnectDialogUnderTest t;
     t.dialog.InitDialog();
     t.dialog.runPasswordPrompt = [] { ServiceMode = 1; };
-    t.dialog.OnServicePassword();
+    t.dialog.MenuItem(CConnectSettingDialog::kMenuServicePassword)->trigger();
     ASSERT_EQ(t.dialog.GetSelectedModelType(), 10);
     QComboBox* number = t.dialog.OfflinePanel()->NumberCombo();
     EXPECT_EQ(number->count(), 100);
@@ -341,7 +341,7 @@ TEST_F(ConnectDialogTest, AnOfflineConnectThatCreatesNothingFailsAndTheDialogSta
     ConnectDialogUnderTest t;
     t.dialog.InitDialog();
     t.dialog.runPasswordPrompt = [] { ServiceMode = 1; };
-    t.dialog.OnServicePassword();
+    t.dialog.MenuItem(CConnectSettingDialog::kMenuServicePassword)->trigger();
     t.dialog.OfflinePanel()->NumberCombo()->clear();  // no number to read
     t.dialog.show();
     t.dialog.GetDlgItemAs<QPushButton>(IDOK)->click();
@@ -546,7 +546,7 @@ TEST_F(ConnectDialogTest, AutoSettingsIsPresetFromTheTabsAndTakesNoAddressAsZero
     t.lan->password = "secret";
     t.dialog.MenuItem(CConnectSettingDialog::kMenuAutoSettings)->trigger();
     t.lan->startIp = "127.0";
-    t.dialog.OnAutoSettings();
+    t.dialog.MenuItem(CConnectSettingDialog::kMenuAutoSettings)->trigger();
     ASSERT_EQ(presets.size(), 2u);
     EXPECT_EQ(presets[0].modelType, 4);
     EXPECT_EQ(presets[0].tabIndex, CConnectSettingDialog::kTabLan);
@@ -580,7 +580,7 @@ TEST_F(ConnectDialogTest, ScreenshotsOfTheLanAndOfflineTabs)
         EXPECT_GT(t.dialog.ConnectionTabs()->height(), 0);
         EXPECT_GT(t.dialog.ModelCombo()->height(), 0);
         t.dialog.runPasswordPrompt = [] { ServiceMode = 1; };
-        t.dialog.OnServicePassword();
+        t.dialog.MenuItem(CConnectSettingDialog::kMenuServicePassword)->trigger();
         QCoreApplication::processEvents();
         offline = t.dialog.grab().toImage();
         EXPECT_GT(t.dialog.OfflinePanel()->NumberCombo()->height(), 0);
@@ -611,7 +611,7 @@ TEST_F(ConnectDialogTest, WithoutAnyPortListedTheSavedPortIsNone)
         dialog.InitDialog();
         EXPECT_EQ(dialog.Rs232cPanel()->GetDlgItemAs<QComboBox>(CConnectTabRs232cPanel::kComPortComboId)->count(), 0);
         dialog.runPasswordPrompt = [] { ServiceMode = 1; };
-        dialog.OnServicePassword();
+        dialog.MenuItem(CConnectSettingDialog::kMenuServicePassword)->trigger();
         dialog.GetDlgItemAs<QPushButton>(IDOK)->click();
         EXPECT_EQ(dialog.result(), IDOK);
     }

@@ -52,7 +52,6 @@ protected:
     {
         SimWallSetup setup;
         setup.replyTimeoutMs = replyTimeoutMs;
-        setup.nameDevices = true;
         setup.prepare = [count](size_t i, CSimDisplay& display) {
             const std::string record = ExpansionRecord(1, static_cast<int>(count), 1, static_cast<int>(i) + 1);
             display.UpdateState([&](SimDisplayState& s) { s.values["QDC:EXP"] = record; });

@@ -71,7 +71,7 @@ TEST_F(MainPanelCommandsTest, PowerOnPollsQuietlyAndReportsADisplayThatDidNotCom
     CMainFrame frame(commands);
     CMainControlPanel* panel = OpenWindow(frame);
 
-    // Wall-2 takes the power-on, answers standby once, then is never heard again.
+    // The second display takes the power-on, answers standby once, then is never heard again.
     auto polls = std::make_shared<std::atomic<int>>(0);
     m_wall->Display(1).UpdateState([](SimDisplayState& state) { state.power = 1; });
     m_wall->Display(1).SetTextHandler("QPW", [polls](SimDisplayState&, const SimTextRequest&) {
@@ -84,7 +84,7 @@ TEST_F(MainPanelCommandsTest, PowerOnPollsQuietlyAndReportsADisplayThatDidNotCom
         }
         return result;
     });
-    // Wall-3 never answers at all.
+    // The third display never answers at all.
     SimFault silent;
     silent.kind = SimFaultKind::Silent;
     m_wall->Display(2).SetFault(silent);
@@ -99,15 +99,15 @@ TEST_F(MainPanelCommandsTest, PowerOnPollsQuietlyAndReportsADisplayThatDidNotCom
     // The silent display: ten reads 1 s apart and one more before the power-on.
     EXPECT_GE(CountReceived(m_wall->Display(2), "QPW"), 11);
     EXPECT_GE(clock.TotalSlept() - before, 9000U + 9000U);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return LogHas(frame, "Wall-2", "did not turn on"); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return LogHas(frame, AddressShown(1), "did not turn on"); }));
     // The polls write nothing: the silent display logs its power-on and the one read after the
     // ten quiet ones, nothing more.
     int silentLines = 0;
     for (const std::string& line : frame.View()->SubControlPanel()->LogView()->Lines().Lines()) {
-        silentLines += line.find("Wall-3") != std::string::npos ? 1 : 0;
+        silentLines += line.find(AddressShown(2)) != std::string::npos ? 1 : 0;
     }
     EXPECT_EQ(silentLines, 2);
-    EXPECT_TRUE(LogHas(frame, "Wall-3", "Power on"));
+    EXPECT_TRUE(LogHas(frame, AddressShown(2), "Power on"));
     EXPECT_EQ(theMessageManager.GetSuppress(), 0);
 
     m_wall->Display(2).ClearFault();
@@ -149,7 +149,7 @@ TEST_F(MainPanelCommandsTest, InternalPatternsAreSentOnceUnlessRefusedAndExterna
     panel->closeColorWindows = [&] { ++closed; };
     CDisplayDevice* second = GetDisplayDeviceManager().GetDeviceAt(1);
 
-    // Wall-2 refuses the first red: it is sent again the next time, Wall-1 is not.
+    // The second display refuses the first red: it is sent again the next time, to the first not.
     auto refusals = std::make_shared<std::atomic<int>>(1);
     m_wall->Display(1).SetTextHandler("$SP", [refusals](SimDisplayState&, const SimTextRequest& request) {
         SimTextResult result;

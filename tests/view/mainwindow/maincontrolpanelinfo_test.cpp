@@ -106,8 +106,8 @@ protected:
     {
         SimWallWindowTest::SetUp();
         SimWallSetup setup;
-        setup.nameDevices = true;
-        // The display's own automatic name.
+        // A display that names itself (its automatic name is its own setting, kept in the display):
+        // the program reads the name as it connects, the way it meets such a display at a user's.
         setup.prepare = [](size_t, CSimDisplay& display) {
             display.UpdateState([](SimDisplayState& s) { s.values["QSU:LDN"] = "LOBBY01"; });
         };
@@ -151,7 +151,7 @@ TEST_F(RenameAutoNameTest, TheAutomaticNameIsTakenFromTheDisplayAndTurningItOffS
     EXPECT_EQ(CountReceived(display, "ADN1"), 1);
     EXPECT_EQ(CountReceived(display, "LDN"), 1);  // the read of its own name, no name sent
     EXPECT_EQ(GetDisplayDeviceManager().GetDeviceAt(0)->GetDisplayName(), "LOBBY01");
-    EXPECT_EQ(panel->DisplayList()->item(0)->text(), "001 LOBBY01 (127.0.177.1)");
+    EXPECT_EQ(panel->DisplayList()->item(0)->text(), " LOBBY01 (127.0.177.1)");
 
     // Turned off, the typed name goes to the display after the switch.
     display.ClearReceived();
@@ -164,6 +164,6 @@ TEST_F(RenameAutoNameTest, TheAutomaticNameIsTakenFromTheDisplayAndTurningItOffS
     ASSERT_EQ(sets.size(), 2U);
     EXPECT_NE(sets[0].find("ADN0"), std::string::npos) << sets[0];
     EXPECT_NE(sets[1].find("North"), std::string::npos) << sets[1];
-    EXPECT_EQ(panel->DisplayList()->item(0)->text(), "001 North (127.0.177.1)");
+    EXPECT_EQ(panel->DisplayList()->item(0)->text(), " North (127.0.177.1)");
     frame.close();
 }

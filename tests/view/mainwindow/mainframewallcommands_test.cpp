@@ -5,6 +5,7 @@
 #include "app/appglobals.h"
 #include "model/displaydeviceserializer.h"
 #include "platform/clock.h"
+#include "tests/view/common/userinput.h"
 #include "tests/view/mainwindow/mainwindowtestsupport.h"
 #include "view/mainwindow/mainframe.h"
 #include "view/mainwindow/mainframewallcommands.h"
@@ -85,7 +86,7 @@ TEST_F(WallCommandsTest, AnUnwritableFolderShowsTheFourTextsAndLeavesNoFile)
     }
     const std::string path = Folder() + "/missing/wall.dsi";
     wall->chooseFile = [&](bool, const std::string&) { return path; };
-    wall->OnSaveAll();
+    ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
     ASSERT_EQ(texts.size(), 1U);
     EXPECT_EQ(texts[0],
               "The file could not be saved.\nCheck that the disk has enough free space.\nCheck that you may write to "
@@ -97,7 +98,7 @@ TEST_F(WallCommandsTest, AnUnwritableFolderShowsTheFourTextsAndLeavesNoFile)
     texts.clear();
     const std::string good = Folder() + "/wall.dsi";
     wall->chooseFile = [&](bool, const std::string&) { return good; };
-    wall->OnSaveAll();
+    ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
     EXPECT_EQ(texts, std::vector<std::string>{"Success.SavedEditFile"});
     EXPECT_TRUE(std::filesystem::exists(good));
     frame.close();
@@ -147,7 +148,8 @@ TEST_F(WallCommandsTest, AFileOfAnotherModelTypeIsRefused)
         EXPECT_FALSE(save);
         return path;
     };
-    wall->OnLoadAll();
+    frame.show();
+    ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kLoadAllId)));
     EXPECT_EQ(boxes.shown, std::vector<std::string>{"Error.FailInCompatibleEditFile"});
     frame.close();
 }

@@ -111,22 +111,23 @@ TEST_F(WallLoopbackTest, AllNewResetsEveryDisplayInOrderAndReportsARefusedReset)
 {
     StartWall(10, 2, "127.0.95.1");
     CMainFrame frame(m_commands);
-    CMainFrameWallCommands* wall = OpenWallCommands(frame);
+    OpenWallCommands(frame);
     for (CDisplayDevice* device : GetDisplayDeviceManager().GetDevices()) {
         SetEcoOn(device);
     }
-    // Wall-1 refuses its reset; Wall-2 is reset all the same.
+    // The first display refuses its reset; the second is reset all the same.
     m_wall->Display(0).SetTextHandler("$SP", [](SimDisplayState&, const SimTextRequest&) { return Refused(); });
 
-    wall->OnAllNew();
+    ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kAllNewId));
     EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.ResetFactoryState", "Error.FailSetItems"}));
 
-    // Wall-2: suspend, calibration on, the reset with its ID, the defaults, the six colour
+    // The second display: suspend, calibration on, the reset (no ID prefix: over LAN the program
+    // knows no display ID and the address alone picks the display), the defaults, the six colour
     // matching values, calibration off, the restore.
     const std::vector<std::string> texts = ReceivedTexts(m_wall->Display(1));
     const size_t suspend = Find(texts, "SSU:ECS0");
     const size_t calibrationOn = Find(texts, "VWB:CAL1");
-    const size_t reset = Find(texts, "AD94;RAD:002;$SP:RST");
+    const size_t reset = Find(texts, "$SP:RST");
     const size_t firstMatching = Find(texts, "CTP:CMG");
     const size_t calibrationOff = Find(texts, "VWB:CAL0");
     const size_t restore = Find(texts, "SSU:ECS2");
@@ -173,22 +174,22 @@ TEST_F(WallLoopbackTest, AllNewResetsEveryDisplayInOrderAndReportsARefusedReset)
     // Each input, and the one the display had before.
     EXPECT_EQ(inputChanges, static_cast<int>(inputs.size()) + 1);
 
-    // Wall-1: out of its reset state and its features back, nothing else after the refusal;
+    // The first display: out of its reset state and its features back, nothing else after the refusal;
     // the refusal has its line.
     const std::vector<std::string> first = ReceivedTexts(m_wall->Display(0));
-    const size_t refused = Find(first, "AD94;RAD:001;$SP:RST");
+    const size_t refused = Find(first, "$SP:RST");
     ASSERT_LT(refused, first.size());
     EXPECT_LT(Find(first, "VWB:CAL1"), refused);
     EXPECT_EQ(Find(first, "IMS:", refused), first.size());
     EXPECT_LT(Find(first, "VWB:CAL0", refused), Find(first, "SSU:ECS2", refused));
     EXPECT_LT(Find(first, "SSU:ECS2", refused), first.size());
-    EXPECT_TRUE(ProcessEventsUntil([&] { return LogHas(frame, "Wall-1", "ERR2"); }));
-    EXPECT_FALSE(LogHas(frame, "Wall-2", "ERR"));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return LogHas(frame, AddressShown(0), "ERR2"); }));
+    EXPECT_FALSE(LogHas(frame, AddressShown(1), "ERR"));
 
     // Both reset: finished.
     m_wall->Display(0).SetTextHandler("$SP", [](SimDisplayState&, const SimTextRequest&) { return SimTextResult{}; });
     m_boxes.shown.clear();
-    wall->OnAllNew();
+    ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kAllNewId));
     EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.ResetFactoryState", "Success.Finished"}));
 
     // No to the question sends nothing. (The window first rereads the page it shows, calibration
@@ -197,7 +198,7 @@ TEST_F(WallLoopbackTest, AllNewResetsEveryDisplayInOrderAndReportsARefusedReset)
     m_wall->Display(0).ClearReceived();
     m_boxes.shown.clear();
     m_boxes.answers = {7};
-    wall->OnAllNew();
+    ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kAllNewId));
     EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Question.ResetFactoryState"});
     // The window's own work after the last command (its reads with their calibration bracket
     // VWB:CAL1 .. VWB:CAL0, its input) may still reach the display; the factory reset is the
@@ -218,7 +219,7 @@ TEST_F(WallLoopbackTest, LoadAllSendsAOneDeviceFileToTheCurrentDisplayAndRefuses
         GetDisplayDeviceManager().DeleteAllDevices();
     }
     StartWall(5, 2, "127.0.95.21");
-    // A file of Wall-2 alone, holding an on-screen menu setting.
+    // A file of the second display alone, holding an on-screen menu setting.
     const std::string oneFile = Path("one.dsi");
     CDisplayDevice* second = GetDisplayDeviceManager().GetDeviceAt(1);
     static_cast<CPellarDisplayDevice*>(second)->SetOnScreenDisplay(1);
@@ -231,7 +232,7 @@ TEST_F(WallLoopbackTest, LoadAllSendsAOneDeviceFileToTheCurrentDisplayAndRefuses
     wall->chooseFile = [&](bool, const std::string&) { return chosen; };
 
     // The RS-232C file's IDs say nothing about the LAN wall: refused, nothing sent.
-    wall->OnLoadAll();
+    ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kLoadAllId));
     EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Error.FailInCompatibleEditFile"});
     EXPECT_TRUE(m_wall->Display(0).Received().empty());
     EXPECT_TRUE(m_wall->Display(1).Received().empty());
@@ -239,7 +240,7 @@ TEST_F(WallLoopbackTest, LoadAllSendsAOneDeviceFileToTheCurrentDisplayAndRefuses
     // The one-device file goes to the current display, whatever its address.
     m_boxes.shown.clear();
     chosen = oneFile;
-    wall->OnLoadAll();
+    ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kLoadAllId));
     EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySetting", "Success.SetBulkDisplaySetting"}));
     EXPECT_GT(CountReceived(m_wall->Display(0), "OSP:OSD1"), 0);
     EXPECT_TRUE(m_wall->Display(1).Received().empty());
@@ -251,7 +252,7 @@ TEST_F(WallLoopbackTest, LoadOnModel13WaitsForTheRestartingDisplaysTwoMinutesAtM
     StartWall(13, 2, "127.0.95.11");
     const std::string file = Path("wall13.dsi");
     ASSERT_GE(SaveDisplayInformationFile(file, GetDisplayDeviceManager().GetDevices()), 0);
-    // Wall-2 restarts: its orientation query goes unanswered the first three times, then for
+    // The second display restarts: its orientation query goes unanswered the first three times, then
     // as long as the test says.
     auto refusals = std::make_shared<std::atomic<int>>(3);
     m_wall->Display(1).SetTextHandler("QSU", [refusals](SimDisplayState& s, const SimTextRequest& r) {
@@ -271,7 +272,7 @@ TEST_F(WallLoopbackTest, LoadOnModel13WaitsForTheRestartingDisplaysTwoMinutesAtM
     CMainFrame frame(m_commands);
     CMainFrameWallCommands* wall = OpenWallCommands(frame);
     wall->chooseFile = [&](bool, const std::string&) { return file; };
-    wall->OnLoadAll();
+    ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kLoadAllId));
     EXPECT_EQ(m_boxes.shown,
               (std::vector<std::string>{"Question.SetBulkDisplaySettingZelt", "Success.SetBulkDisplaySetting"}));
     EXPECT_EQ(CountReceived(m_wall->Display(1), "QSU:DOR"), 4);
@@ -280,7 +281,7 @@ TEST_F(WallLoopbackTest, LoadOnModel13WaitsForTheRestartingDisplaysTwoMinutesAtM
     EXPECT_LT(Find(texts, "VDO", Find(texts, "QSU:DOR") + 3), texts.size());
     EXPECT_EQ(theMessageManager.GetSuppress(), 0);
 
-    // Wall-2 never comes back: 120 s after the wait started it is given up, quietly.
+    // The second display never comes back: 120 s after the wait started it is given up, quietly.
     refusals->store(-1);
     m_boxes.shown.clear();
     CDisplayDeviceDeserializerPellar reader;
@@ -293,13 +294,13 @@ TEST_F(WallLoopbackTest, LoadOnModel13WaitsForTheRestartingDisplaysTwoMinutesAtM
     EXPECT_EQ(theMessageManager.GetSuppress(), 0);
     EXPECT_EQ(wall->WaitForDisplaysAfterLoad(nullptr), -1);
 
-    wall->OnLoadAll();
+    ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kLoadAllId));
     EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySettingZelt", "Success.SetBulkDisplaySetting",
                                                      "Error.FailCheckCommunication"}));
     for (int i = 0; i < 20; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    EXPECT_FALSE(LogHas(frame, "Wall-2", "ERR2"));
+    EXPECT_FALSE(LogHas(frame, AddressShown(1), "ERR2"));
     frame.close();
 }
 
@@ -320,9 +321,12 @@ TEST_F(WallLoopbackTest, AnUndoTheDisplayRefusesIsLoggedAndReported)
     ASSERT_EQ(m_commands.History().Push({frameOf("040")}, {frameOf("060")}), 0);
     m_wall->Display(0).SetTextHandler("VPC", [](SimDisplayState&, const SimTextRequest&) { return Refused(); });
 
+    // The history is filled here directly, not by a change made in the window, so the toolbar's
+    // Undo (which follows the changes the window made) stays disabled: the command is run as its
+    // button would run it.
     wall->OnUndo();
     EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Error.FailSetItems"});
     EXPECT_EQ(CountReceived(m_wall->Display(0), "VPC:BLT040"), 1);
-    EXPECT_TRUE(ProcessEventsUntil([&] { return LogHas(frame, "Wall-1", "ERR2"); }));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return LogHas(frame, AddressShown(0), "ERR2"); }));
     frame.close();
 }

@@ -4,6 +4,7 @@
 #include "app/monitortable.h"
 #include "control/commandsendmgr.h"
 #include "model/pellardisplaydevice.h"
+#include "tests/view/common/userinput.h"
 #include "tests/view/mainwindow/mainwindowtestsupport.h"
 #include "view/mainwindow/childview.h"
 #include "view/common/checklistboxex.h"
@@ -230,11 +231,11 @@ TEST_F(MainWindowTest, TheCurrentDisplayStaysCheckedAndTargetsFollowTheBoxes)
     t.main()->SendAppMessage(WM_DISPLAY_CHECK_TOGGLED, 2, 0);
     EXPECT_TRUE(devices.GetDeviceAt(2)->IsSelected());
 
-    t.main()->OnAllOn();
+    EXPECT_TRUE(quilvane::test::UserClick(t.control<QPushButton>(CMainControlPanel::kAllOnId)));
     std::vector<CDisplayDevice*> targets;
     devices.GetSelectedDevices(targets);
     EXPECT_EQ(targets.size(), 3U);
-    t.main()->OnAllOff();
+    EXPECT_TRUE(quilvane::test::UserClick(t.control<QPushButton>(CMainControlPanel::kAllOffId)));
     devices.GetSelectedDevices(targets);
     ASSERT_EQ(targets.size(), 1U);
     EXPECT_EQ(targets[0], devices.GetCurrentDevice());
@@ -449,14 +450,14 @@ TEST_F(MainWindowTest, TilingWarnsWhenTheTargetsExceedTheModelsMatrix)
     FrameUnderTest t(commands);
     int opened = 0;
     t.main()->openLayoutDialog = [&] { ++opened; };
-    t.main()->OnAllOn();
+    EXPECT_TRUE(quilvane::test::UserClick(t.control<QPushButton>(CMainControlPanel::kAllOnId)));
     t.control<QPushButton>(CMainControlPanel::kTilingId)->click();
     ASSERT_EQ(t.boxes.shown.size(), 1U);
     EXPECT_NE(t.boxes.shown[0].find("5 x 5"), std::string::npos) << t.boxes.shown[0];
     EXPECT_EQ(opened, 0);
 
     // One target fewer than the matrix holds: the dialog opens and the other lines are locked.
-    t.main()->OnAllOff();
+    EXPECT_TRUE(quilvane::test::UserClick(t.control<QPushButton>(CMainControlPanel::kAllOffId)));
     t.main()->DisplayList()->SetCheck(1, Qt::Checked);
     t.main()->SendAppMessage(WM_DISPLAY_CHECK_TOGGLED, 1, 0);
     t.control<QPushButton>(CMainControlPanel::kTilingId)->click();

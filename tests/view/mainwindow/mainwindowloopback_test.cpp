@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QPlainTextEdit>
 
@@ -65,15 +66,18 @@ TEST_F(MainWindowLoopbackTest, SelectionReselectsTheInputAndARefusedCommandIsLog
     ASSERT_TRUE(ProcessEventsUntil([&] { return Received(m_wall->Display(0), "IMS"); }));
     const auto info = [&] { return panel->GetDlgItemAs<QPlainTextEdit>(CMainControlPanel::kInfoId)->toPlainText(); };
     ASSERT_TRUE(ProcessEventsUntil([&] { return info().contains("Model Name: OV-43PA"); })) << info().toStdString();
-    EXPECT_TRUE(info().contains("Display ID: 001"));
-    EXPECT_EQ(panel->DisplayList()->item(0)->text(), "001 Wall-1 (127.0.87.1)");
+    // Over LAN the program learns no display ID and the simulator's displays carry no name: the
+    // ID stays empty and the list shows the address alone.
+    EXPECT_TRUE(info().contains(QRegularExpression("^Display ID: *$", QRegularExpression::MultilineOption)))
+        << info().toStdString();
+    EXPECT_EQ(panel->DisplayList()->item(0)->text(), "  (127.0.87.1)");
 
     // The second refuses it: its line shows in the log view.
     commands.calls.clear();
     panel->DisplayList()->setCurrentRow(1);
     const auto refusedLine = [&] {
         for (const std::string& line : log->Lines().Lines()) {
-            if (line.find("Wall-2 ID2 (127.0.87.2)") != std::string::npos && line.find("ERR2") != std::string::npos) {
+            if (line.find(AddressShown(1)) != std::string::npos && line.find("ERR2") != std::string::npos) {
                 return true;
             }
         }
@@ -81,14 +85,14 @@ TEST_F(MainWindowLoopbackTest, SelectionReselectsTheInputAndARefusedCommandIsLog
     };
     ASSERT_TRUE(ProcessEventsUntil(refusedLine)) << log->toPlainText().toStdString();
     EXPECT_TRUE(Received(m_wall->Display(1), "IMS"));
-    EXPECT_NE(log->toPlainText().toStdString().find("Wall-2 ID2"), std::string::npos);
+    EXPECT_NE(log->toPlainText().toStdString().find(AddressShown(1)), std::string::npos);
     ASSERT_GE(commands.calls.size(), 5U);
     EXPECT_EQ(commands.calls[2], "SelectDisplay " + std::to_string(GetDisplayDeviceManager().GetCurrentDevice()->GetSerialNumber()));
 
     // Back to the first display for the picture of the whole window.
     panel->DisplayList()->setCurrentRow(0);
-    panel->OnAllOn();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return info().contains("Wall") || info().contains("V1.00"); }));
+    EXPECT_TRUE(quilvane::test::UserClick(panel->GetDlgItem(CMainControlPanel::kAllOnId)));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return info().contains("Model Name: OV-43PA"); }));
     SettleEvents();
     const QImage screenshot = frame.grab().toImage();
     EXPECT_GE(screenshot.width(), 1024);
@@ -113,10 +117,11 @@ TEST_F(MainWindowLoopbackTest, RenameSendsTheNameAndRebuildsTheLine)
         dialog->GetDlgItemAs<QPushButton>(IDOK)->click();
     });
     panel->GetDlgItemAs<QPushButton>(CMainControlPanel::kRenameId)->click();
-    EXPECT_EQ(shownName, QStringLiteral("Wall-1"));
+    // The dialog offers the name the display reported: none.
+    EXPECT_EQ(shownName, QString());
     EXPECT_TRUE(Received(m_wall->Display(0), "North"));
     EXPECT_EQ(GetDisplayDeviceManager().GetDeviceAt(0)->GetDisplayName(), "North");
-    EXPECT_EQ(panel->DisplayList()->item(0)->text(), "001 North (127.0.87.1)");
+    EXPECT_EQ(panel->DisplayList()->item(0)->text(), " North (127.0.87.1)");
     EXPECT_EQ(panel->GetDlgItemAs<QGroupBox>(CMainControlPanel::kTransferGroupId)->title(), "Transfer to North");
     frame.close();
 }

@@ -142,10 +142,11 @@ TEST_P(WallSaveFailureTest, ADisplayWhoseLinkFailsIsGivenUpNamedAndKeepsItsEarli
     EXPECT_EQ(m_wall->Display(1).Received().size(), failedAt);
     // One message, naming the display; no word of success for the whole file.
     ASSERT_EQ(m_boxes.shown.size(), 1U);
-    EXPECT_NE(m_boxes.shown[0].find("Wall-2 (" + Address(1) + ")"), std::string::npos) << m_boxes.shown[0];
-    EXPECT_EQ(m_boxes.shown[0].find("Wall-1"), std::string::npos) << m_boxes.shown[0];
+    // The displays have no names (the simulator gives them none): a display is named by its address.
+    EXPECT_NE(m_boxes.shown[0].find(Address(1)), std::string::npos) << m_boxes.shown[0];
+    EXPECT_EQ(m_boxes.shown[0].find(Address(0)), std::string::npos) << m_boxes.shown[0];
     EXPECT_NE(m_boxes.shown[0], "Success.SavedEditFile");
-    ASSERT_EQ(frame.WallCommands()->UnreadDisplays(), std::vector<std::string>{"Wall-2 (" + Address(1) + ")"});
+    ASSERT_EQ(frame.WallCommands()->UnreadDisplays(), std::vector<std::string>{Address(1)});
     // The others are saved afresh; the failed display keeps its earlier entry.
     const std::string file = ReadFile(m_path);
     EXPECT_NE(EntryOf(file, Address(0)).find("LATER001"), std::string::npos);
@@ -209,7 +210,7 @@ TEST_F(WallSaveTest, ACancelledSaveLeavesTheFileAsItWasAndSaysNothing)
         // The dialog shows the display at work with its own progress (given a few seconds to
         // come up; after that the test fails below rather than hangs).
         progressText = dialog->findChild<QLabel*>(QStringLiteral("ctl1058"))->text();
-        if (!progressText.contains(QStringLiteral("Wall-2 (")) && ++ticks < 500) {
+        if (!progressText.contains(QString::fromStdString(Address(1))) && ++ticks < 500) {
             return;
         }
         auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("ctl2"));
@@ -233,7 +234,7 @@ TEST_F(WallSaveTest, ACancelledSaveLeavesTheFileAsItWasAndSaysNothing)
 
     EXPECT_TRUE(cancelClicked);
     EXPECT_TRUE(progressText.startsWith(QStringLiteral("Displays done: "))) << progressText.toStdString();
-    EXPECT_TRUE(progressText.contains(QStringLiteral("\nWall-2 (") + QString::fromStdString(Address(1)) + "): "))
+    EXPECT_TRUE(progressText.contains("\n" + QString::fromStdString(Address(1)) + ": "))
         << progressText.toStdString();
     EXPECT_TRUE(m_boxes.shown.empty());
     EXPECT_EQ(ReadFile(m_path), before);
@@ -279,7 +280,7 @@ TEST_F(WallSaveTest, TheExitSaveGivesUpADisplayThatGoesSilentAndKeepsItsEarlierE
     EXPECT_EQ(m_wall->Display(1).Received().size(), 101U);
     ASSERT_EQ(m_boxes.shown.size(), 2U);
     EXPECT_EQ(m_boxes.shown[0], "Question.ExitApp");
-    EXPECT_NE(m_boxes.shown[1].find("Wall-2 (" + Address(1) + ")"), std::string::npos) << m_boxes.shown[1];
+    EXPECT_NE(m_boxes.shown[1].find(Address(1)), std::string::npos) << m_boxes.shown[1];
     const std::string file = ReadFile(m_path);
     EXPECT_NE(EntryOf(file, Address(0)).find("LATER001"), std::string::npos);
     EXPECT_NE(EntryOf(file, Address(1)).find("EARLIER2"), std::string::npos);

@@ -57,9 +57,10 @@ TEST_F(SubOtherPellarLoopbackTest, AChangeReachesTheDisplayAtOnceOrWithTheManual
     hPos->selectAll();
     QTest::keyClicks(hPos, "45");
     page.Edit(CSubOtherPellarPanel::kVPositionId)->setFocus();  // leaving the edit reports the change
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !FramesWith(m_wall->Display(0), "HPO").empty(); }));
+    // The set goes after the read of the value it replaces (kept for Undo).
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !FramesWith(m_wall->Display(0), "DGE:HPO").empty(); }));
     EXPECT_EQ(Count(commands.calls, "QueueBatch"), 1);
-    EXPECT_NE(FramesWith(m_wall->Display(0), "HPO").front().find("45"), std::string::npos);
+    EXPECT_NE(FramesWith(m_wall->Display(0), "DGE:HPO").front().find("45"), std::string::npos);
     EXPECT_TRUE(FramesWith(m_wall->Display(1), "HPO").empty());
 
     // AutoTransfer off: the change is held; the manual transfer sends it and empties the copy.

@@ -78,6 +78,8 @@ TEST_F(SubOtherPellarPresentTimeTest, Model13ShowsTheDisplaysClockReadOnlyAndSen
     page.UpdateFromDevice();
     EXPECT_NE(text(1454).find("2024 / 03 / 05"), std::string::npos) << text(1454);
     EXPECT_NE(text(1459).find("07 : 09"), std::string::npos) << text(1459);
+    // The present-time controls are hidden for this display, so no click reaches them: their
+    // handlers are run directly to show that they still send and hold nothing.
     page.OnPresentTimeChanged();
     page.OnTransferPresentTime();
     EXPECT_TRUE(m_sink.batches.empty());

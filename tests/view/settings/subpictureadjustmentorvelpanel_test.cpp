@@ -266,7 +266,7 @@ TEST_F(SubPictureAdjustmentOrvelPanelTest, RetouchAsksBeforeItDropsTheEdits)
     ASSERT_TRUE(m_commands.History().CanUndo());
     m_boxes.shown.clear();
     m_boxes.answers = {IDNO};
-    page.OnRetouch();
+    qobject_cast<QAbstractButton*>(page.Control(Page::kRetouchId))->click();
     EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.ClearEditData"}));
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(page.EditCopy().GetBrightness(), 70);
@@ -274,7 +274,7 @@ TEST_F(SubPictureAdjustmentOrvelPanelTest, RetouchAsksBeforeItDropsTheEdits)
 
     // Yes: edits and history go, then the dialog runs.
     m_boxes.answers = {IDYES};
-    page.OnRetouch();
+    qobject_cast<QAbstractButton*>(page.Control(Page::kRetouchId))->click();
     EXPECT_EQ(opened, 1);
     EXPECT_FALSE(page.HasEditData());
     EXPECT_FALSE(m_commands.History().CanUndo());

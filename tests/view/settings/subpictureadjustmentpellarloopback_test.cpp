@@ -108,7 +108,8 @@ TEST_F(SubPicturePellarLoopbackTest, ColourTemperatureGoesAtOnceGammaWaitsAndThe
         ASSERT_EQ(current.GetCurrentWhiteBalanceSetting(Page::kUser2ColorTemperature), nullptr);
     }
     ChooseItem(page.ControlAs<QComboBox>(Page::kColorTemperatureId), Page::kUser2ColorTemperature);
-    const std::vector<std::string> sets = FramesWith(Sim(0), "TMP");
+    // The set (after the read of the value it replaces, kept for Undo).
+    const std::vector<std::string> sets = FramesWith(Sim(0), "VPC:TMP");
     ASSERT_FALSE(sets.empty());
     EXPECT_NE(sets.front().find("U02"), std::string::npos) << sets.front();
     EXPECT_EQ(current.GetColorTemperature(), Page::kUser2ColorTemperature);
