@@ -27,6 +27,7 @@
 #include "sim/simdisplaywall.h"
 #include "sim/simphotometricdisplay.h"
 #include "sim/simsceneserver.h"
+#include "tests/view/calibration/calibrationpagesupport.h"
 #include "tests/view/common/userinput.h"
 #include "tests/view/mainwindow/mainwindowtestsupport.h"
 #include "view/calibration/subcalibrationpanel.h"
@@ -80,12 +81,7 @@ protected:
 
     CSubCalibrationPanel& MakePage()
     {
-        m_page = std::make_unique<CSubCalibrationPanel>(24, nullptr);
-        m_page->messageBox = m_boxes.Box();
-        m_page->InitDialog();
-        m_page->resize(765, 618);
-        m_page->show();
-        QCoreApplication::processEvents();
+        m_page = ShowCalibrationPage(m_boxes);
         return *m_page;
     }
     // Sends text commands to a display as its LAN endpoint hands them over, expecting each echoed.

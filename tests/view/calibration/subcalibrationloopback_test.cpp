@@ -40,6 +40,7 @@
 #include "sim/simphotometricbridge.h"
 #include "sim/simphotometricdisplay.h"
 #include "tests/model/calibrationsimfixture.h"
+#include "tests/view/calibration/calibrationpagesupport.h"
 #include "tests/view/common/userinput.h"
 #include "tests/view/mainwindow/mainwindowtestsupport.h"
 #include "tests/view/onemonitor.h"
@@ -108,13 +109,7 @@ protected:
 
     CSubCalibrationPanel& MakePage()
     {
-        m_page = std::make_unique<CSubCalibrationPanel>(24, nullptr);
-        m_page->messageBox = m_boxes.Box();
-        m_page->InitDialog();
-        // The size the page has in the main window at 1024 x 768, shown so a user can press it.
-        m_page->resize(765, 618);
-        m_page->show();
-        QCoreApplication::processEvents();
+        m_page = ShowCalibrationPage(m_boxes);
         return *m_page;
     }
     CSimDisplay& Display() { return m_wall->Display(0); }
