@@ -9,6 +9,7 @@
 #include "sim/simsettinghandlers.h"
 #include "sim/simstrictsettings.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include <random>
@@ -50,6 +51,27 @@ SimBinaryResult Data(std::vector<uint8_t> bytes)
     result.bytes = std::move(bytes);
     return result;
 }
+
+// What the pattern generator shows: the second generation's "PTN1" word with its colour, the first
+// generation's calibration pattern levels while it is on; empty while no pattern is shown.
+std::string ShownPattern(const SimDisplayState& s, bool binary)
+{
+    if (binary) {
+        const auto on = s.values.find("bin:pattern-on");
+        if (on == s.values.end() || on->second != std::string(1, '\x01'))
+            return {};
+        const auto levels = s.values.find("bin:pattern");
+        return "on" + (levels != s.values.end() ? levels->second : std::string());
+    }
+    const auto word = s.values.find("$SP");
+    if (word != s.values.end() && word->second.compare(0, 4, "PTN1") == 0)
+        return word->second;
+    return {};
+}
+
+// Shared by every simulated display of the process, so that pattern changes on different
+// displays keep the order in which they arrived.
+std::atomic<uint64_t> g_patternChanges{0};
 
 // A power query moves a display that is starting up one step closer to "on".
 int ObservePower(SimDisplayState& s)
@@ -197,6 +219,7 @@ CSimDisplay::CSimDisplay(SimDisplayConfig config)
     if (UsesBinaryFrames()) {
         InstallOrvelSettingHandlers(*this);
     }
+    m_patternSeen = ShownPattern(m_state, UsesBinaryFrames());
 }
 
 bool CSimDisplay::HasTextCommand(const SimTextRequest& request) const
@@ -307,6 +330,7 @@ SimResponse CSimDisplay::RespondText(const SimTextRequest& request, bool lan)
         else
             result = handler->second(m_state, request);
     }
+    NotePattern();
     std::string body;
     if (!result.error.empty()) {
         body = result.error;
@@ -344,6 +368,7 @@ SimResponse CSimDisplay::RespondBinary(const SimBinaryRequest& request)
         auto handler = m_binaryHandlers.find(request.code);
         result = handler == m_binaryHandlers.end() ? Ack(2) : handler->second(m_state, request);
     }
+    NotePattern();
     SimResponse response;
     response.bytes = result.data ? SimBuildBinaryDataReply(request.displayId, request.code, result.bytes)
                                  : SimBuildBinaryAck(request.displayId, result.status);
@@ -444,6 +469,23 @@ void CSimDisplay::UpdateState(const std::function<void(SimDisplayState&)>& chang
 {
     std::lock_guard lock(m_mutex);
     change(m_state);
+    NotePattern();
+}
+
+void CSimDisplay::NotePattern()
+{
+    std::string shown = ShownPattern(m_state, UsesBinaryFrames());
+    if (shown == m_patternSeen)
+        return;
+    if (!shown.empty())
+        m_patternSequence = ++g_patternChanges;
+    m_patternSeen = std::move(shown);
+}
+
+uint64_t CSimDisplay::PatternSequence() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_patternSequence;
 }
 
 void CSimDisplay::RecordRequest(const std::vector<uint8_t>& wire)

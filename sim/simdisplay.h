@@ -120,6 +120,11 @@ public:
     SimDisplayState State() const;
     void UpdateState(const std::function<void(SimDisplayState&)>& change);
 
+    // When the display's pattern generator last came on or changed colour, in the order of such
+    // changes across every simulated display of the process (later is larger); 0 when it never
+    // showed a pattern. A pattern turned off leaves it as it was.
+    uint64_t PatternSequence() const;
+
     // Every request as it arrived on the wire (LAN: with digest and CR; serial: the whole frame).
     void RecordRequest(const std::vector<uint8_t>& wire);
     std::vector<std::vector<uint8_t>> Received() const;
@@ -137,6 +142,8 @@ private:
     bool HasTextCommand(const SimTextRequest& request) const;
     std::optional<SimFault> TakeFault(bool atConnect);
     static void ApplyFault(const SimFault& fault, SimResponse& response, bool binary, bool lan);
+    // Stamps the pattern sequence when the pattern shown differs from the last one seen.
+    void NotePattern();
 
     mutable std::mutex m_mutex;
     SimDisplayConfig m_config;
@@ -147,4 +154,6 @@ private:
     std::vector<std::vector<uint8_t>> m_received;
     std::map<std::string, SimTextHandler> m_textHandlers;
     std::map<uint8_t, SimBinaryHandler> m_binaryHandlers;
+    std::string m_patternSeen;  // the pattern shown after the last request; empty: none
+    uint64_t m_patternSequence = 0;
 };

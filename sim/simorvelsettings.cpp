@@ -35,15 +35,34 @@ std::string Key(uint8_t setCode)
 
 bool IsDravin(int modelType) { return modelType == 33 || modelType == 34; }
 
-// What a fresh display answers: zeros, except where zero is no value of the model (picture
-// mode and gamma of types 1-3, whose lists have no 0).
+// What a fresh display answers: the factory settings of its type. Picture values at their middle
+// (sharpness 20), white balance gains and offsets neutral (Dravin 33 keeps no offsets), the 9300 K
+// preset (types 1-3: code 6; Dravin: code 11) with gamma 2.2 (Dravin: its first gamma), the
+// widest zoom, both locks open, sound at half, the screen centred; zeros for the rest.
 std::vector<uint8_t> Defaults(int modelType, uint8_t setCode, size_t count)
 {
-    constexpr uint8_t kStandardPictureMode = 4;
-    constexpr uint8_t kGamma22 = 4;
-    if (!IsDravin(modelType) && (setCode == 0x50 || setCode == 0x66))
-        return {setCode == 0x50 ? kStandardPictureMode : kGamma22};
-    return std::vector<uint8_t>(count, 0);
+    constexpr uint8_t kMiddle = 50;
+    const bool dravin = IsDravin(modelType);
+    constexpr uint8_t kNeutral = 128;
+    const uint8_t offset = modelType == 33 ? 0 : kNeutral;
+    switch (setCode) {
+    case 0x1C: return {0x03};  // set bits: remote control and console buttons not locked
+    case 0x30:
+    case 0x44:
+    case 0x58:
+    case 0x5A: return {kMiddle};
+    case 0x32: return {kMiddle, kMiddle, kMiddle, 20, kMiddle};  // brightness, colour, contrast, sharpness, tint
+    case 0x34: return {uint8_t(dravin ? 4 : 6)};
+    case 0x36: return {kNeutral, kNeutral, kNeutral, offset, offset, offset};
+    case 0x3A: return {uint8_t(dravin ? 5 : 3)};
+    case 0x42: return {kMiddle, kMiddle};  // treble, bass
+    case 0x50: return {uint8_t(dravin ? 0 : 4)};
+    case 0x52: return {6, 4, kMiddle};  // colour temperature, gamma, black level
+    case 0x56: return {6, kNeutral, kNeutral, kNeutral, kNeutral, kNeutral, kNeutral};
+    case 0x5C: return {uint8_t(dravin ? 0 : 3)};
+    case 0x66: return {uint8_t(dravin ? 0 : 4)};
+    default: return std::vector<uint8_t>(count, 0);
+    }
 }
 
 std::vector<uint8_t> Stored(const SimDisplayState& s, int modelType, uint8_t setCode, size_t defaultCount)

@@ -36,31 +36,70 @@ SimPhotometricDisplay::SimPhotometricDisplay(Generation generation, const Panel&
     SolveChannelLuminances();
 }
 
-void SimPhotometricDisplay::SolveChannelLuminances()
+namespace {
+
+// Luminances of the panel's three primaries that add up to a colour (Cramer's rule on the X/Y
+// and Z/Y columns); negative shares are none.
+std::array<double, 3> PrimaryLuminances(const SimPhotometricDisplay::Panel& p, const SimXyz& colour)
 {
-    // Luminances of the three primaries that add up to the native white (Cramer's rule on the
-    // X/Y and Z/Y columns).
-    const auto& p = m_panel;
     const double a[3][3] = {
         {p.red[0] / p.red[1], p.green[0] / p.green[1], p.blue[0] / p.blue[1]},
         {1.0, 1.0, 1.0},
         {(1 - p.red[0] - p.red[1]) / p.red[1], (1 - p.green[0] - p.green[1]) / p.green[1],
          (1 - p.blue[0] - p.blue[1]) / p.blue[1]},
     };
-    const SimXyz w = FromChromaticity(p.white[0], p.white[1], p.whiteLuminance);
-    const double rhs[3] = {w.X, w.Y, w.Z};
+    const double rhs[3] = {colour.X, colour.Y, colour.Z};
     auto det = [](const double m[3][3]) {
         return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
                m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
     };
     const double d = det(a);
-    for (int c = 0; c < 3; ++c) {
+    std::array<double, 3> luminances{};
+    for (size_t c = 0; c < 3; ++c) {
         double m[3][3];
-        for (int r = 0; r < 3; ++r)
-            for (int k = 0; k < 3; ++k)
+        for (size_t r = 0; r < 3; ++r)
+            for (size_t k = 0; k < 3; ++k)
                 m[r][k] = k == c ? rhs[r] : a[r][k];
-        m_channelY[c] = std::max(0.0, det(m) / d);
+        luminances[c] = std::max(0.0, det(m) / d);
     }
+    return luminances;
+}
+
+}  // namespace
+
+void SimPhotometricDisplay::SolveChannelLuminances()
+{
+    m_channelY = PrimaryLuminances(m_panel, FromChromaticity(m_panel.white[0], m_panel.white[1], m_panel.whiteLuminance));
+}
+
+std::array<double, 2> SimPhotometricDisplay::WhiteAt(double kelvin)
+{
+    const double t = kelvin;
+    double x = 0.0;
+    if (t >= 4000.0) {
+        x = t <= 7000.0 ? -4.6070e9 / (t * t * t) + 2.9678e6 / (t * t) + 0.09911e3 / t + 0.244063
+                        : -2.0064e9 / (t * t * t) + 1.9018e6 / (t * t) + 0.24748e3 / t + 0.237040;
+        return {x, -3.0 * x * x + 2.870 * x - 0.275};
+    }
+    x = -0.2661239e9 / (t * t * t) - 0.2343589e6 / (t * t) + 0.8776956e3 / t + 0.179910;
+    return {x, -1.1063814 * x * x * x - 1.34811020 * x * x + 2.18555832 * x - 0.20219683};
+}
+
+std::array<double, 3> SimPhotometricDisplay::BalanceFor(const Panel& panel, double x, double y)
+{
+    const std::array<double, 3> full =
+        PrimaryLuminances(panel, FromChromaticity(panel.white[0], panel.white[1], panel.whiteLuminance));
+    const std::array<double, 3> wanted = PrimaryLuminances(panel, FromChromaticity(x, y, 1.0));
+    std::array<double, 3> share{};
+    for (size_t c = 0; c < 3; ++c)
+        share[c] = full[c] > 0.0 ? wanted[c] / full[c] : 0.0;
+    const double largest = std::max({share[0], share[1], share[2]});
+    std::array<double, 3> multipliers{};
+    for (size_t c = 0; c < 3; ++c) {
+        const double gamma = panel.channelGamma ? (*panel.channelGamma)[c] : panel.nativeGamma;
+        multipliers[c] = largest > 0.0 ? std::pow(share[c] / largest, 1.0 / gamma) : 0.0;
+    }
+    return multipliers;
 }
 
 void SimPhotometricDisplay::ShowPcColor(int r, int g, int b)

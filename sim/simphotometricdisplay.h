@@ -111,6 +111,13 @@ public:
 
     static void ToChromaticity(const SimXyz& xyz, double& x, double& y);
 
+    // The chromaticity of white at a correlated colour temperature (kelvin): on the daylight
+    // locus from 4000 K up, on the Planckian locus below (down to 2222 K).
+    static std::array<double, 2> WhiteAt(double kelvin);
+    // The channel multipliers (largest 1) by which the panel's full white becomes the white of
+    // chromaticity (x, y): what a factory white balance of that white point does to the signal.
+    static std::array<double, 3> BalanceFor(const Panel& panel, double x, double y);
+
 private:
     struct WhiteBalance {
         std::array<int, 3> first;

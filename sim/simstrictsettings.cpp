@@ -1,13 +1,16 @@
 #include "sim/simstrictsettings.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <utility>
 
 #include "sim/simmodelfeatures.h"
+#include "sim/simphotometricdisplay.h"
 #include "sim/simsettinghandlers.h"
 
 namespace {
@@ -161,7 +164,8 @@ public:
     }
 
     // Runs a change of the current input, picture mode or colour temperature with the stores of
-    // what it leaves saved and those of where it arrives loaded.
+    // what it leaves saved and those of where it arrives loaded; a colour temperature never
+    // shown before starts from its factory white balance.
     template <typename Change>
     void Switch(SimDisplayState& s, bool input, bool mode, Change change) const
     {
@@ -175,7 +179,8 @@ public:
             Load(s, kInputScope, InputScopeName(s), m_defaults);
         if (mode)
             Load(s, kModeScope, ModeScopeName(s), m_defaults);
-        Load(s, kWhiteBalanceScope, WhiteBalanceScopeName(s), m_defaults);
+        Load(s, kWhiteBalanceScope, WhiteBalanceScopeName(s),
+             SimFactoryWhiteBalance(m_modelType, Current(s, "QPC:TMP", m_defaults)));
     }
 
     // The parameter a picture-value set command is to store, or an error word.
@@ -318,6 +323,38 @@ SimTextResult Run(const SimTextHandler& handler, SimDisplayState& s, const SimTe
 
 }  // namespace
 
+std::map<std::string, std::string> SimFactoryWhiteBalance(int modelType, const std::string& temperature)
+{
+    // The nominal temperature of each preset; the native one shows the panel's own white, and the
+    // user presets start as 6500 K and 9300 K.
+    static const std::map<std::string, double> kKelvin{{"032", 3200.0}, {"040", 4000.0}, {"050", 5000.0},
+                                                       {"065", 6500.0}, {"075", 7500.0}, {"093", 9300.0},
+                                                       {"107", 10700.0}, {"U01", 6500.0}, {"U02", 9300.0}};
+    constexpr int kFactoryCutoff = 128;
+    constexpr int kNeutralCutoff = 127;
+    constexpr int kFullDrive = 511;
+    std::array<double, 3> multipliers{1.0, 1.0, 1.0};
+    if (const auto kelvin = kKelvin.find(temperature); kelvin != kKelvin.end()) {
+        // Drives that turn the meter's view of the panel (SimPhotometricDisplay's default panel)
+        // into the preset's white, the strongest channel at full drive.
+        const std::array<double, 2> white = SimPhotometricDisplay::WhiteAt(kelvin->second);
+        multipliers = SimPhotometricDisplay::BalanceFor(SimPhotometricDisplay::Panel{}, white[0], white[1]);
+    }
+    const bool driveForm = SimWhiteBalanceForm(modelType) == 1;
+    const std::array<const char*, 3> drives = driveForm ? std::array<const char*, 3>{"RDR", "GDR", "BDR"}
+                                                        : std::array<const char*, 3>{"RGN", "GGN", "BGN"};
+    const std::array<const char*, 3> cutoffs = driveForm ? std::array<const char*, 3>{"RCT", "GCT", "BCT"}
+                                                         : std::array<const char*, 3>{"RBS", "GBS", "BBS"};
+    std::map<std::string, std::string> values;
+    for (size_t c = 0; c < 3; ++c) {
+        // The photometric model adds a cutoff's step above neutral to the drive.
+        const long drive = std::lround(kFullDrive * multipliers[c]) - (kFactoryCutoff - kNeutralCutoff);
+        values[std::string("QWB:") + drives[c]] = Format(std::clamp(static_cast<int>(drive), 0, kFullDrive), 3);
+        values[std::string("QWB:") + cutoffs[c]] = Format(kFactoryCutoff, 3);
+    }
+    return values;
+}
+
 std::map<std::string, std::string> SimModelDefaults(int modelType)
 {
     std::map<std::string, std::string> defaults = SimSettingDefaults();
@@ -326,13 +363,8 @@ std::map<std::string, std::string> SimModelDefaults(int modelType)
     defaults["QPC:TMP"] = "065";
     defaults["QAS"] = "FULL";
     defaults["QMI"] = "HM1";
-    const bool driveForm = SimWhiteBalanceForm(modelType) == 1;
-    for (const char* item : driveForm ? std::array<const char*, 3>{"RDR", "GDR", "BDR"}
-                                      : std::array<const char*, 3>{"RGN", "GGN", "BGN"})
-        defaults[std::string("QWB:") + item] = "256";
-    for (const char* item : driveForm ? std::array<const char*, 3>{"RCT", "GCT", "BCT"}
-                                      : std::array<const char*, 3>{"RBS", "GBS", "BBS"})
-        defaults[std::string("QWB:") + item] = "128";
+    for (const auto& [key, value] : SimFactoryWhiteBalance(modelType, defaults["QPC:TMP"]))
+        defaults[key] = value;
     return defaults;
 }
 

@@ -16,3 +16,8 @@ void AddSimStrictSettingRules(std::map<std::string, SimTextHandler>& table, int 
 
 // The values a display of the model type starts with (added to SimSettingDefaults()).
 std::map<std::string, std::string> SimModelDefaults(int modelType);
+
+// The drives (or gains) and cutoffs (or biases) a display of the model type holds for the colour
+// temperature ("065", "NTV", ...) until it is given others: the preset's own white point on the
+// panel the simulated meter sees.
+std::map<std::string, std::string> SimFactoryWhiteBalance(int modelType, const std::string& temperature);

@@ -3,20 +3,6 @@
 #include "sim/simdisplay.h"
 #include "sim/simphotometricbridge.h"
 
-namespace {
-
-// The pattern generator's word ("PTN1" and the colour) while it shows a colour, empty otherwise.
-std::string PatternWord(const CSimDisplay& display)
-{
-    const SimDisplayState state = display.State();
-    const auto found = state.values.find("$SP");
-    if (found != state.values.end() && found->second.compare(0, 4, "PTN1") == 0)
-        return found->second;
-    return {};
-}
-
-}  // namespace
-
 struct CSimWallMeter::Spot {
     explicit Spot(CSimDisplay& display)
         : display(display),
@@ -28,7 +14,6 @@ struct CSimWallMeter::Spot {
     CSimDisplay& display;
     SimPhotometricDisplay light;
     CSimPhotometricBridge bridge;
-    std::string seenPattern;
 };
 
 CSimWallMeter::CSimWallMeter(const std::vector<CSimDisplay*>& displays)
@@ -41,13 +26,12 @@ CSimWallMeter::~CSimWallMeter() = default;
 
 void CSimWallMeter::FollowPattern()
 {
+    uint64_t latest = 0;
     for (size_t i = 0; i < m_spots.size(); ++i) {
-        Spot& spot = *m_spots[i];
-        std::string pattern = PatternWord(spot.display);
-        if (pattern != spot.seenPattern) {
-            if (!pattern.empty())
-                m_measured = i;
-            spot.seenPattern = std::move(pattern);
+        const uint64_t sequence = m_spots[i]->display.PatternSequence();
+        if (sequence > latest) {
+            latest = sequence;
+            m_measured = i;
         }
     }
 }

@@ -2,8 +2,9 @@
 // What a colour meter held to a simulated wall reads: every display has its own photometric model,
 // which takes the display's current settings (picture, white balance, pattern, gamma tables)
 // before each reading. The meter is on the display under measurement: the one whose pattern
-// generator was turned on or changed last (the calibration run shows its patches there); the
-// first display until any shows one.
+// generator was turned on or changed last, in the order the displays received those changes (the
+// calibration run shows its patches there); a pattern turned off moves it nowhere; the first
+// display until any shows one.
 
 #include "sim/simphotometricdisplay.h"
 
@@ -29,7 +30,7 @@ public:
 
 private:
     struct Spot;
-    // Moves the meter to a display whose pattern came on or changed since the last reading.
+    // Moves the meter to the display whose pattern came on or changed last.
     void FollowPattern();
 
     mutable std::mutex m_mutex;

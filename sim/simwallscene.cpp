@@ -35,7 +35,7 @@ std::array<double, 3> PatternColour(const SimDisplayState& state)
 }
 
 // First generation: the backlight 0..100 (full when never set) and the red, green and blue
-// gains 0..255 (none set: none lit, as the display answers zeros).
+// gains 0..255 (none written yet: none lit).
 std::array<double, 3> FirstGenerationDrive(const SimFirstGenerationPicture& picture)
 {
     const double backlight = picture.brightness ? std::min(*picture.brightness, 100) / 100.0 : 1.0;

@@ -2,37 +2,76 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// A scene server answers at once; this only ends a wait on a server that hangs.
-constexpr int kAnswerLimitSeconds = 10;
 constexpr size_t kMaxHeader = 64;
+
+using Deadline = std::chrono::steady_clock::time_point;
 
 std::string ShotWords(const SimCameraShot& shot)
 {
     return SimSceneNumber(shot.iso) + " " + SimSceneNumber(shot.shutterSeconds) + " " + SimSceneNumber(shot.fNumber);
 }
 
-bool ReceiveAll(int fd, uint8_t* data, size_t size)
+// Waits until the socket is ready for events or the deadline has passed; false then (or on an
+// error). The wait is for what is left of the whole request, not a fresh period per byte.
+bool WaitReady(int fd, short events, Deadline deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd entry{fd, events, 0};
+        const int ready = poll(&entry, 1, int(std::min<long long>(left.count(), 60000)));
+        if (ready > 0)
+            return true;
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+bool ReceiveAll(int fd, uint8_t* data, size_t size, Deadline deadline)
 {
     size_t got = 0;
     while (got < size) {
-        const ssize_t n = recv(fd, data + got, size - got, 0);
+        if (!WaitReady(fd, POLLIN, deadline))
+            return false;
+        const ssize_t n = recv(fd, data + got, size - got, MSG_DONTWAIT);
         if (n <= 0) {
-            if (n < 0 && errno == EINTR)
+            if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
                 continue;
             return false;
         }
         got += size_t(n);
+    }
+    return true;
+}
+
+bool SendAll(int fd, const std::string& text, Deadline deadline)
+{
+    size_t sent = 0;
+    while (sent < text.size()) {
+        if (!WaitReady(fd, POLLOUT, deadline))
+            return false;
+        const ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+                continue;
+            return false;
+        }
+        sent += size_t(n);
     }
     return true;
 }
@@ -103,27 +142,30 @@ std::optional<CSimSceneClient> CSimSceneClient::FromText(const std::string& text
     return CSimSceneClient(ntohl(address.s_addr), uint16_t(port));
 }
 
-std::optional<std::string> CSimSceneClient::Ask(const std::string& request, int& fd) const
+std::optional<std::string> CSimSceneClient::Ask(const std::string& request, int& fd, Deadline& deadline) const
 {
-    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    deadline = std::chrono::steady_clock::now() + m_limit;
+    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return std::nullopt;
-    const timeval limit{kAnswerLimitSeconds, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(m_port);
     address.sin_addr.s_addr = htonl(m_address);
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        return std::nullopt;
-    const std::string line = request + "\n";
-    if (send(fd, line.data(), line.size(), MSG_NOSIGNAL) != ssize_t(line.size()))
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (errno != EINPROGRESS || !WaitReady(fd, POLLOUT, deadline))
+            return std::nullopt;
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+            return std::nullopt;
+    }
+    if (!SendAll(fd, request + "\n", deadline))
         return std::nullopt;
     std::string header;
     char c = 0;
     while (header.size() <= kMaxHeader) {
-        if (!ReceiveAll(fd, reinterpret_cast<uint8_t*>(&c), 1))
+        if (!ReceiveAll(fd, reinterpret_cast<uint8_t*>(&c), 1, deadline))
             return std::nullopt;
         if (c == '\n')
             return header;
@@ -136,7 +178,8 @@ std::vector<uint8_t> CSimSceneClient::Render(const SimCameraShot& shot) const
 {
     int fd = -1;
     Connection connection(fd);
-    const std::optional<std::string> header = Ask((shot.raw ? "RAW " : "JPEG ") + ShotWords(shot), fd);
+    Deadline deadline;
+    const std::optional<std::string> header = Ask((shot.raw ? "RAW " : "JPEG ") + ShotWords(shot), fd, deadline);
     if (!header || header->rfind("IMAGE ", 0) != 0)
         return {};
     size_t length = 0;
@@ -146,7 +189,7 @@ std::vector<uint8_t> CSimSceneClient::Render(const SimCameraShot& shot) const
     if (error != std::errc() || end != last || first == last || length == 0 || length > kMaxImageBytes)
         return {};
     std::vector<uint8_t> bytes(length);
-    if (!ReceiveAll(fd, bytes.data(), length))
+    if (!ReceiveAll(fd, bytes.data(), length, deadline))
         return {};
     return bytes;
 }
@@ -155,7 +198,8 @@ std::optional<double> CSimSceneClient::ExposureStatus(const SimCameraShot& shot)
 {
     int fd = -1;
     Connection connection(fd);
-    const std::optional<std::string> header = Ask("METER " + ShotWords(shot), fd);
+    Deadline deadline;
+    const std::optional<std::string> header = Ask("METER " + ShotWords(shot), fd, deadline);
     if (!header || header->rfind("EV ", 0) != 0)
         return std::nullopt;
     const auto numbers = ReadNumbers<1>(*header, 3);
@@ -168,7 +212,8 @@ std::optional<std::array<double, 3>> CSimSceneClient::Light() const
 {
     int fd = -1;
     Connection connection(fd);
-    const std::optional<std::string> header = Ask("LIGHT", fd);
+    Deadline deadline;
+    const std::optional<std::string> header = Ask("LIGHT", fd, deadline);
     if (!header || header->rfind("XYZ ", 0) != 0)
         return std::nullopt;
     return ReadNumbers<3>(*header, 4);

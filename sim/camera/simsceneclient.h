@@ -8,6 +8,7 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,11 +42,20 @@ public:
     // the server fails.
     std::optional<std::array<double, 3>> Light() const;
 
+    // The time a whole request may take, from connecting to the last byte of the answer; a server
+    // that has not answered completely by then has failed.
+    void SetAnswerLimit(std::chrono::milliseconds limit) { m_limit = limit; }
+
 private:
+    using Deadline = std::chrono::steady_clock::time_point;
+
     CSimSceneClient(uint32_t address, uint16_t port) : m_address(address), m_port(port) {}
-    // Sends the request line and returns the answer's header line; fd is the open connection.
-    std::optional<std::string> Ask(const std::string& request, int& fd) const;
+    // Sends the request line and returns the answer's header line; fd is the open connection and
+    // deadline the end of the whole request.
+    std::optional<std::string> Ask(const std::string& request, int& fd, Deadline& deadline) const;
 
     uint32_t m_address;  // host order
     uint16_t m_port;
+    // A scene server answers at once; the limit only ends a wait on one that hangs or dawdles.
+    std::chrono::milliseconds m_limit{10000};
 };

@@ -2,6 +2,7 @@
 // Control of the simulated Spyder library, looked up by tests with dlsym in the library file the
 // meter class loads (each of the three files beside the program is its own simulated meter).
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
     virtual void SetSilent(bool silent) = 0;
     // Readings in order, in place of the light source, the last one repeating (X, Y, Z in cd/m2).
     virtual void ScriptReadings(const std::vector<SimXyz>& readings) = 0;
+    // The time one reading of the served wall may take (the wall's server is named by the
+    // environment; see sim/camera/simsceneclient.h); applies from the next start-up.
+    virtual void SetSceneAnswerLimit(std::chrono::milliseconds limit) = 0;
     // Every call with its arguments, "DC_GetXYZ 120".
     virtual std::vector<std::string> Calls() = 0;
     virtual bool IsStarted() = 0;

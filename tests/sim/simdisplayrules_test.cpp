@@ -4,6 +4,8 @@
 // first-generation value checks. Asked directly, without a transport.
 
 #include "sim/simdisplay.h"
+#include "sim/simphotometricdisplay.h"
+#include "sim/simwallmeter.h"
 
 #include <gtest/gtest.h>
 
@@ -78,13 +80,94 @@ TEST(SimDisplayRules, PictureValuesBelongToTheInputAndPictureMode)
 TEST(SimDisplayRules, WhiteBalanceBelongsToTheColourTemperature)
 {
     Display display(10);
-    EXPECT_EQ(display.Ask("QWB:RGN"), "RGN256");
-    display.Set({"VWB:RGN300", "VPC:TMP093"});
-    EXPECT_EQ(display.Ask("QWB:RGN"), "RGN256");
-    display.Set({"VWB:RGN100", "VPC:TMP065"});
-    EXPECT_EQ(display.Ask("QWB:RGN"), "RGN300");
+    const std::string factory6500 = display.Ask("QWB:RGN");
     display.Set({"VPC:TMP093"});
+    const std::string factory9300 = display.Ask("QWB:RGN");
+    EXPECT_NE(factory6500, factory9300);  // each preset has a white balance of its own
+    display.Set({"VWB:RGN300", "VPC:TMP065"});
+    EXPECT_EQ(display.Ask("QWB:RGN"), factory6500);
+    display.Set({"VWB:RGN100", "VPC:TMP093"});
+    EXPECT_EQ(display.Ask("QWB:RGN"), "RGN300");
+    display.Set({"VPC:TMP065"});
     EXPECT_EQ(display.Ask("QWB:RGN"), "RGN100");
+}
+
+// What a meter reads of each colour temperature preset at full white and backlight 100: the
+// preset's nominal white (daylight locus from 4000 K, Planckian below), the native preset the
+// panel's own white at its full 400 cd/m2; for the drive form (type 4) and the gain form (type 10).
+TEST(SimDisplayRules, EachColourTemperaturePresetShowsItsOwnWhite)
+{
+    struct Preset {
+        const char* word;
+        double x, y;
+    };
+    const Preset presets[] = {
+        {"032", 0.4232, 0.3974}, {"040", 0.3823, 0.3838}, {"050", 0.3457, 0.3587}, {"065", 0.3128, 0.3292},
+        {"075", 0.2991, 0.3150}, {"093", 0.2831, 0.2971}, {"107", 0.2751, 0.2875}, {"NTV", 0.2900, 0.3000},
+        {"U01", 0.3128, 0.3292}, {"U02", 0.2831, 0.2971},
+    };
+    for (const int modelType : {4, 10}) {
+        SCOPED_TRACE(modelType);
+        Display display(modelType);
+        CSimWallMeter meter({&display.Sim()});
+        display.Set({"VPC:BLT100"});
+        for (const Preset& preset : presets) {
+            SCOPED_TRACE(preset.word);
+            display.Set({("VPC:TMP" + std::string(preset.word)).c_str()});
+            const SimXyz white = meter.Measure();
+            double x = 0.0, y = 0.0;
+            SimPhotometricDisplay::ToChromaticity(white, x, y);
+            EXPECT_NEAR(x, preset.x, 0.0015);
+            EXPECT_NEAR(y, preset.y, 0.0015);
+            if (std::string(preset.word) == "NTV") {
+                EXPECT_NEAR(white.Y, 400.0, 4.0);  // the gamma table ends a little below full
+            } else {
+                // The strongest channel at full drive: no preset is dimmer than it must be.
+                EXPECT_GT(white.Y, 200.0);
+                EXPECT_LT(white.Y, 400.0);
+            }
+        }
+    }
+}
+
+// A first-generation or Dravin display that was never told a value answers what such a display
+// holds from the factory, over its own binary command set: picture values at their middle, the
+// white balance neutral, the locks open, the sound at half.
+TEST(SimDisplayRules, FirstGenerationAndDravinAnswerTheirFactoryValues)
+{
+    struct Case {
+        int modelType;
+        uint8_t getCode;
+        std::vector<uint8_t> answer;
+    };
+    const Case cases[] = {
+        {1, 0x1D, {0x03}},
+        {1, 0x33, {50, 50, 50, 20, 50}},
+        {1, 0x43, {50, 50}},
+        {1, 0x45, {50}},
+        {1, 0x53, {6, 4, 50}},
+        {1, 0x57, {6, 128, 128, 128, 128, 128, 128}},
+        {1, 0x59, {50}},
+        {1, 0x5D, {3}},
+        {2, 0x57, {6, 128, 128, 128, 128, 128, 128}},
+        {33, 0x1D, {0x03}},
+        {33, 0x31, {50}},
+        {33, 0x33, {50, 50, 50, 20, 50}},
+        {33, 0x35, {4}},
+        {33, 0x37, {128, 128, 128, 0, 0, 0}},
+        {33, 0x45, {50}},
+        {34, 0x37, {128, 128, 128, 128, 128, 128}},
+        {34, 0x3B, {5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.modelType << " code " << int(c.getCode));
+        Display display(c.modelType);
+        EXPECT_EQ(display.Query(c.getCode), c.answer);
+    }
+    // What the display is told replaces the factory value.
+    Display display(33);
+    EXPECT_EQ(display.Status(0x44, {12}), 0);
+    EXPECT_EQ(display.Query(0x45), std::vector<uint8_t>{12});
 }
 
 TEST(SimDisplayRules, ValuesOutsideTheRangeAndMalformedValuesAreRefused)

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +17,16 @@
 #define SIM_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
+
+// A value in thousandths as the maker's library hands it over; none for what no meter reads
+// (negative, not finite) or what an int cannot hold, which fails the reading.
+std::optional<int> Thousandths(double value)
+{
+    const double scaled = std::round(value * 1000.0);
+    if (!std::isfinite(scaled) || scaled < 0.0 || scaled > static_cast<double>(std::numeric_limits<int>::max()))
+        return std::nullopt;
+    return static_cast<int>(scaled);
+}
 
 class SimSpyder final : public ISimSpyderControl {
 public:
@@ -32,6 +43,7 @@ public:
         m_calls.clear();
         m_started = false;
         m_led = false;
+        m_sceneLimit.reset();
     }
     void Attach(ISimLightSource* source, int model) override
     {
@@ -54,6 +66,13 @@ public:
         std::lock_guard lock(m_mutex);
         m_script = readings;
         m_next = 0;
+    }
+    void SetSceneAnswerLimit(std::chrono::milliseconds limit) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_sceneLimit = limit;
+        if (m_wall)
+            m_wall->SetAnswerLimit(limit);
     }
     std::vector<std::string> Calls() override
     {
@@ -81,6 +100,8 @@ public:
                 return 0;
         if (!m_source && !m_wall)
             m_wall = CSimSceneClient::FromEnvironment();
+        if (m_wall && m_sceneLimit)
+            m_wall->SetAnswerLimit(*m_sceneLimit);
         // Absent, or a meter of another model than the library serves.
         if (m_source ? value != m_model : !m_wall)
             return 0;
@@ -117,9 +138,14 @@ public:
                 return 0;
             light = {(*read)[0], (*read)[1], (*read)[2]};
         }
-        *x = static_cast<int>(std::lround(light.X * 1000.0));
-        *y = static_cast<int>(std::lround(light.Y * 1000.0));
-        *z = static_cast<int>(std::lround(light.Z * 1000.0));
+        const std::optional<int> X = Thousandths(light.X);
+        const std::optional<int> Y = Thousandths(light.Y);
+        const std::optional<int> Z = Thousandths(light.Z);
+        if (!X || !Y || !Z)
+            return 0;
+        *x = *X;
+        *y = *Y;
+        *z = *Z;
         return 1;
     }
     uint8_t Shutdown(const char* entry)
@@ -144,6 +170,7 @@ private:
     ISimLightSource* m_source = nullptr;
     int m_model = 0;
     std::optional<CSimSceneClient> m_wall;  // the served wall, when no source is attached
+    std::optional<std::chrono::milliseconds> m_sceneLimit;
     std::string m_failEntry;
     bool m_silent = false;
     std::vector<SimXyz> m_script;

@@ -120,8 +120,9 @@ TEST_F(OrvelLoopback, SettingsRoundTripOverLan)
     EXPECT_EQ(control.GetPowerState(device.get(), &power), 0);
     EXPECT_EQ(power, 1);
 
-    // After the video-parameters change, video parameters 2 are read back and written again.
-    EXPECT_TRUE(SameFrames({Request(1, 0x32, {50, 40, 30, 20, 10}), Request(1, 0x53), Request(1, 0x52, {0, 0, 0}),
+    // After the video-parameters change, video parameters 2 (the factory 9300K, gamma 2.2, black
+    // level 50) are read back and written again.
+    EXPECT_TRUE(SameFrames({Request(1, 0x32, {50, 40, 30, 20, 10}), Request(1, 0x53), Request(1, 0x52, {6, 4, 50}),
                             Request(1, 0x33),
                             Request(1, 0xAC, {0x09, 0x01, 0x01, 0x00}), Request(1, 0xAD),
                             Request(1, 0x22, {1, 0, 6, 8}), Request(1, 0x23), Request(1, 0x1C, {2}), Request(1, 0x1D),

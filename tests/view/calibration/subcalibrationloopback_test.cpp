@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -39,6 +40,7 @@
 #include "sim/simphotometricbridge.h"
 #include "sim/simphotometricdisplay.h"
 #include "tests/model/calibrationsimfixture.h"
+#include "tests/view/calibration/calibrationpagesupport.h"
 #include "tests/view/common/userinput.h"
 #include "tests/view/mainwindow/mainwindowtestsupport.h"
 #include "tests/view/onemonitor.h"
@@ -107,13 +109,7 @@ protected:
 
     CSubCalibrationPanel& MakePage()
     {
-        m_page = std::make_unique<CSubCalibrationPanel>(24, nullptr);
-        m_page->messageBox = m_boxes.Box();
-        m_page->InitDialog();
-        // The size the page has in the main window at 1024 x 768, shown so a user can press it.
-        m_page->resize(765, 618);
-        m_page->show();
-        QCoreApplication::processEvents();
+        m_page = ShowCalibrationPage(m_boxes);
         return *m_page;
     }
     CSimDisplay& Display() { return m_wall->Display(0); }
@@ -230,11 +226,19 @@ TEST_F(SubCalibrationLoopbackTest, EstimateMeasuresTheDisplayAndLeavesItAsFound)
 
 TEST_F(SubCalibrationLoopbackTest, TargetMeasurementOutOfRangeRestoresTheDisplay)
 {
-    Display().UpdateState([](SimDisplayState& s) { s.values["QPC:TMP"] = "075"; });
+    // A display whose every colour temperature looks alike (each preset holds the same white
+    // balance): the 9300K reading is not above the 10700K one.
+    Display().UpdateState([](SimDisplayState& s) {
+        const std::map<std::string, std::string> alike{{"QWB:RGN", "256"}, {"QWB:GGN", "256"}, {"QWB:BGN", "256"},
+                                                       {"QWB:RBS", "128"}, {"QWB:GBS", "128"}, {"QWB:BBS", "128"}};
+        for (const char* word : {"032", "040", "050", "065", "093", "107", "NTV", "U01", "U02"})
+            s.scopedValues[std::string("temperature ") + word] = alike;
+        for (const auto& [key, value] : alike)
+            s.values[key] = value;
+        s.values["QPC:TMP"] = "075";
+    });
     CSubCalibrationPanel& page = MakePage();
     const QString before = page.GetDlgItemAs<QLineEdit>(CSubCalibrationPanel::kFirstRowEditId)->text();
-    // A panel whose every colour temperature looks alike: the 9300K reading is not above the
-    // 10700K one.
     EXPECT_TRUE(quilvane::test::UserClick(page.GetDlgItem(CSubCalibrationPanel::kMeasureTargetId)));
     QCoreApplication::processEvents();
     ASSERT_FALSE(m_boxes.shown.empty());
