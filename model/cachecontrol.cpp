@@ -96,16 +96,8 @@ bool CCacheControl::FillDeviceInfo(CDisplayDevice* device)
 
 int CCacheControl::FillTilingInfoFrom(CDisplayDevice* device, CDisplayCommandControl* control)
 {
-    if (device == nullptr || control == nullptr)
+    if (device == nullptr || control == nullptr || device->GetTilingInfo())
         return 0;
-    {
-        // A record kept through a reload while the inputs' values were cleared is read again:
-        // the current input would otherwise lack its tiling values for good.
-        const auto lock = device->Lock();
-        const PictureAdjustment* input = device->GetCurrentInput();
-        if (device->GetTilingInfo() && (input == nullptr || input->tilingEnable))
-            return 0;
-    }
     tagTilingInfo answer{};
     if (control->GetMultiDisplaySetup(device, &answer) < 0)
         return 0;

@@ -21,9 +21,8 @@ public:
     // Identity values, frequencies, used time and power state when unknown, then the display's
     // current input and picture mode. True when anything was read or both were selected.
     virtual bool FillDeviceInfo(CDisplayDevice* device);
-    // Reads the tiling record through the given control when the device holds none, or its
-    // current input lacks the record's values, stores it and applies it to the current input:
-    // 1 when read, else 0.
+    // Reads the tiling record through the given control when the device holds none, stores it
+    // and applies it to the current input: 1 when read, else 0.
     virtual int FillTilingInfoFrom(CDisplayDevice* device, CDisplayCommandControl* control);
     virtual int FillTilingInfo(CDisplayDevice* device);
     // Asks the display's input (always with force, else only without a current input) and

@@ -115,9 +115,9 @@ bool WasRead(const CWallReader::Outcome& outcome)
 
 // Whether a display's read left the device holding everything its file entry restores: its
 // identity, its tiling record, and for each input read (the current one, or every input) a
-// picture setting with values for each of its picture modes, and the current input's white
-// balances. A display that refuses, or answers nonsense, while it keeps its connection leaves
-// gaps here; its entry would not bring the display back, so it does not count as saved.
+// picture setting with values for each of its picture modes, and the current white balance. A
+// display that refuses, or answers nonsense, while it keeps its connection leaves gaps here; its
+// entry would not bring the display back, so it does not count as saved.
 bool HoldsCompleteEntry(CDisplayDevice& device, bool everyInput)
 {
     if (!device.GetModelName() || !device.GetSerialCode() || !device.GetVersion() || !device.GetTilingInfo()) {
@@ -125,7 +125,7 @@ bool HoldsCompleteEntry(CDisplayDevice& device, bool everyInput)
     }
     const auto lock = device.Lock();
     const PictureAdjustment* current = device.GetCurrentInput();
-    if (current == nullptr || device.IsWhiteBalanceIncomplete()) {
+    if (current == nullptr || current->currentWhiteBalance == nullptr || !current->currentWhiteBalance->HasAnyValue()) {
         return false;
     }
     std::vector<int> inputs;
@@ -148,6 +148,30 @@ bool HoldsCompleteEntry(CDisplayDevice& device, bool everyInput)
     return true;
 }
 
+// A reload clears the inputs' tiling values but keeps the display's tiling record, which then
+// goes unread: when no input holds the values any more, the record is read again and applied.
+void RereadClearedTiling(CDisplayDevice* device)
+{
+    CDisplayCommandControl* control = device->GetCommandControl();
+    {
+        const auto lock = device->Lock();
+        if (control == nullptr || IsOffline() || !device->GetTilingInfo() || device->GetCurrentInput() == nullptr) {
+            return;
+        }
+        for (int i = 0; i < device->GetInputCount(); ++i) {
+            if (device->GetInputAt(i)->tilingEnable) {
+                return;
+            }
+        }
+    }
+    tagTilingInfo tiling{};
+    if (control->GetMultiDisplaySetup(device, &tiling) >= 0) {
+        const auto lock = device->Lock();
+        device->SetTilingInfo(&tiling);
+        device->ApplyTilingInfo(tiling);
+    }
+}
+
 // The job of one display of a save: reads what the device lacks of the inputs to save (every
 // input, or the current one), switching the display through their picture modes as needed, and
 // puts back a test pattern the picture-mode switches may have ended. The transport failure that
@@ -155,6 +179,7 @@ bool HoldsCompleteEntry(CDisplayDevice& device, bool everyInput)
 int ReadForSave(CDisplayDevice* device, bool everyInput, bool clearMenu, const std::function<void(double)>& own)
 {
     const int read = GetCacheManager().ReadAllSettings(device, everyInput ? 1 : 0, own);
+    RereadClearedTiling(device);
     if (device->TransportGivenUp() == 0) {
         if (clearMenu) {
             theDisplayCommandControlPellar.ClearOnScreenDisplay(device);

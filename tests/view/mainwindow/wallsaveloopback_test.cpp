@@ -565,3 +565,25 @@ TEST_F(WallSaveTest, CancelOnAWallLargerThanTheConnectionLimitReadsNoWaitingDisp
     EXPECT_TRUE(frame.isVisible());
     frame.close();
 }
+
+class WallSaveModelTest : public WallSaveTest, public ::testing::WithParamInterface<int> {};
+
+// A display that answers everything is saved whole, whatever its model: the check that an entry is
+// complete never takes a healthy display for a refusing one.
+TEST_P(WallSaveModelTest, AHealthyDisplayOfEveryFamilyIsSaved)
+{
+    m_first = 100 + GetParam();
+    StartWall(GetParam(), 1, Address(0), kReplyTimeoutMs);
+    CMainFrame frame(m_commands);
+    CMainFrameWallCommands* wall = OpenWall(frame);
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+    EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+    EXPECT_NE(EntryOf(ReadFile(m_path), Address(0)), "");
+    m_boxes.shown.clear();
+    m_path = m_folder.path().toStdString() + "/exit.dsi";
+    ASSERT_NO_FATAL_FAILURE(ExitWithSave(frame, wall, 1));
+    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.ExitApp", "Success.SavedEditFile"}));
+}
+
+// The second generation's families (the window fixture waits for a text command).
+INSTANTIATE_TEST_SUITE_P(Models, WallSaveModelTest, ::testing::Values(4, 5, 10, 13, 14, 19, 23, 27, 29));
