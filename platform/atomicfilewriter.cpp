@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -66,8 +67,14 @@ bool WriteAll(int fd, const char* data, size_t length)
     return true;
 }
 
-constexpr char kTemporarySuffix[] = ".tmp.";
+// The temporary is a hidden file beside the target whose name carries the program's own mark:
+// ".<target>.~qvsave-XXXXXX". No user names a file so, and nothing else is ever swept.
+constexpr char kTemporaryMark[] = ".~qvsave-";
 constexpr size_t kTemporaryLetters = 6;  // the XXXXXX that mkostemp fills
+// A temporary is taken away only when no writer can still be using it: unlocked (a writer holds
+// its lock until it closes the file) and untouched for this long (a writer renames its file
+// within moments of closing it; a writer in another process may hold no lock yet).
+constexpr time_t kStaleAfterSeconds = 3600;
 
 // Serialises the stale-file sweep with the creation and locking of a new temporary, so that no
 // writer of this process sweeps away another's file before it holds its lock.
@@ -79,31 +86,41 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string BaseNameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string TemporaryPrefixOf(const std::string& base)
+{
+    return "." + base + kTemporaryMark;
+}
+
 bool IsTemporaryNameOf(const std::string& name, const std::string& base)
 {
-    const size_t prefix = base.size() + sizeof(kTemporarySuffix) - 1;
-    if (name.size() != prefix + kTemporaryLetters || name.compare(0, base.size(), base) != 0 ||
-        name.compare(base.size(), sizeof(kTemporarySuffix) - 1, kTemporarySuffix) != 0) {
+    const std::string prefix = TemporaryPrefixOf(base);
+    if (name.size() != prefix.size() + kTemporaryLetters || name.compare(0, prefix.size(), prefix) != 0) {
         return false;
     }
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix), name.end(),
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
                        [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
 }
 
 // A save that was killed part-way leaves its temporary behind; without this sweep every such
 // kill would leave one more beside the target for ever. Only our own regular files of exactly
-// the temporary's name are taken, and only those no live writer holds locked (a writer keeps
-// an exclusive lock on its temporary until it is renamed or removed).
+// the temporary's name are taken, and only those no writer can still be using: old and not
+// locked.
 void RemoveStaleTemporaries(const std::string& target)
 {
     const std::string folder = FolderOf(target);
-    const size_t slash = target.rfind('/');
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::string base = BaseNameOf(target);
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
         return;
     }
     const int dirFd = ::dirfd(dir);
+    const time_t now = ::time(nullptr);
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (!IsTemporaryNameOf(name, base)) {
@@ -111,7 +128,7 @@ void RemoveStaleTemporaries(const std::string& target)
         }
         struct stat info {};
         if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
-            info.st_uid != ::geteuid()) {
+            info.st_uid != ::geteuid() || info.st_mtime > now || now - info.st_mtime < kStaleAfterSeconds) {
             continue;
         }
         const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -204,7 +221,7 @@ bool CAtomicFileWriter::Open(const std::string& path)
     Discard();
     m_failed = false;
     m_error = 0;
-    if (path.empty() || path.back() == '/' || path.size() + 16 >= PATH_MAX) {
+    if (path.empty() || path.back() == '/' || path.size() + 24 >= PATH_MAX) {
         m_error = path.empty() || path.back() == '/' ? EISDIR : ENAMETOOLONG;
         m_failed = true;
         return false;
@@ -219,9 +236,9 @@ bool CAtomicFileWriter::Open(const std::string& path)
             return false;
         }
     }
-    std::vector<char> pattern(path.begin(), path.end());
-    const std::string suffix = std::string(kTemporarySuffix) + std::string(kTemporaryLetters, 'X');
-    pattern.insert(pattern.end(), suffix.begin(), suffix.end());
+    const std::string temporary = FolderOf(path) + "/" + TemporaryPrefixOf(BaseNameOf(path)) +
+                                  std::string(kTemporaryLetters, 'X');
+    std::vector<char> pattern(temporary.begin(), temporary.end());
     pattern.push_back('\0');
     int fd = -1;
     {

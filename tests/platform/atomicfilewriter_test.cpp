@@ -8,11 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,30 +105,84 @@ TEST(CAtomicFileWriter, SyncsTheFolderAfterTheRenameAndNotWhenTheSaveFailed)
     EXPECT_EQ(syncs.Folders().size(), 1u);
 }
 
+namespace {
+
+// Sets the file's modification time that many seconds into the past.
+void MakeOld(const std::string& path, int seconds)
+{
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::filesystem::last_write_time(path, now - std::chrono::seconds(seconds));
+}
+
+}  // namespace
+
 // A save killed part-way leaves its temporary behind; the next save of the same target takes it
-// away, and nothing else: not another target's, not a live writer's, not a link or a look-alike.
-TEST(CAtomicFileWriter, NextSaveRemovesTheTargetsStaleTemporariesOnly)
+// away once it is old, and nothing else: not a user's file that looks like one, not another
+// target's, not a live writer's, not a young one another process may be about to rename, not a link.
+TEST(CAtomicFileWriter, NextSaveRemovesOnlyItsOwnOldTemporaries)
 {
     TempFolder folder;
     const std::string path = folder / "wall.dsi";
-    const std::vector<std::string> stale = {"wall.dsi.tmp.a1B2c3", "wall.dsi.tmp.ZZZZZZ"};
-    const std::vector<std::string> kept = {"other.dsi.tmp.a1B2c3", "wall.dsi.tmp.a1B2c", "wall.dsi.tmp.a1B2c34",
-                                           "wall.dsi.tmp.a1-2c3", "wall.dsi.bak"};
+    const std::vector<std::string> stale = {".wall.dsi.~qvsave-a1B2c3", ".wall.dsi.~qvsave-ZZZZZZ"};
+    const std::vector<std::string> kept = {"wall.dsi.tmp.backup",         "wall.dsi.tmp.a1B2c3",
+                                           ".other.dsi.~qvsave-a1B2c3",   ".wall.dsi.~qvsave-a1B2c",
+                                           ".wall.dsi.~qvsave-a1B2c34",   ".wall.dsi.~qvsave-a1-2c3",
+                                           "wall.dsi.bak"};
+    const std::string young = ".wall.dsi.~qvsave-young0";
     CAtomicFileWriter live;  // another save of the same target, still writing
     ASSERT_TRUE(live.Open(path));
     ASSERT_TRUE(live.Write("the live save"));
 
-    for (const std::string& name : stale) TempFolder::WriteFile(folder / name, "cut short");
-    for (const std::string& name : kept) TempFolder::WriteFile(folder / name, "not ours to take");
-    std::filesystem::create_symlink(folder / "wall.dsi.bak", folder / "wall.dsi.tmp.LINK00");
+    for (const std::string& name : stale) {
+        TempFolder::WriteFile(folder / name, "cut short");
+        MakeOld(folder / name, 2 * 3600);
+    }
+    for (const std::string& name : kept) {
+        TempFolder::WriteFile(folder / name, "not ours to take");
+        MakeOld(folder / name, 2 * 3600);
+    }
+    TempFolder::WriteFile(folder / young, "not ours to take");
+    std::filesystem::create_symlink(folder / "wall.dsi.bak", folder / ".wall.dsi.~qvsave-LINK00");
 
     EXPECT_TRUE(CAtomicFileWriter::WriteWholeFile(path, "the new wall"));
     EXPECT_EQ(TempFolder::ReadFile(path), "the new wall");
     for (const std::string& name : stale) EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
     for (const std::string& name : kept) EXPECT_EQ(TempFolder::ReadFile(folder / name), "not ours to take") << name;
-    EXPECT_TRUE(std::filesystem::is_symlink(folder / "wall.dsi.tmp.LINK00"));
+    EXPECT_EQ(TempFolder::ReadFile(folder / young), "not ours to take");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / ".wall.dsi.~qvsave-LINK00"));
 
     EXPECT_TRUE(live.Commit());
     EXPECT_EQ(TempFolder::ReadFile(path), "the live save");
-    EXPECT_EQ(FilesIn(folder), static_cast<long>(kept.size()) + 2);  // the look-alikes, the link, the target
+    // The look-alikes, the young temporary, the link, the target.
+    EXPECT_EQ(FilesIn(folder), static_cast<long>(kept.size()) + 3);
+}
+
+// Two programs saving the same file at the same time: each save either wins or is overwritten by
+// the other's, and none fails because the other swept its temporary away.
+TEST(CAtomicFileWriter, TwoProcessesSavingOneFileNeverFail)
+{
+    constexpr int kSaves = 600;
+    TempFolder folder;
+    const std::string path = folder / "wall.dsi";
+    const auto saveMany = [&](const std::string& content) {
+        int failures = 0;
+        for (int i = 0; i < kSaves; ++i) {
+            failures += CAtomicFileWriter::WriteWholeFile(path, content) ? 0 : 1;
+        }
+        return failures;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::_exit(std::min(saveMany("the child's wall"), 100));
+    }
+    const int failures = saveMany("the parent's wall");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "saves of the child that failed";
+    EXPECT_EQ(failures, 0) << "saves of the parent that failed";
+    const std::string content = TempFolder::ReadFile(path);
+    EXPECT_TRUE(content == "the child's wall" || content == "the parent's wall") << content;
+    EXPECT_EQ(FilesIn(folder), 1);
 }

@@ -113,6 +113,88 @@ bool WasRead(const CWallReader::Outcome& outcome)
     return outcome.started && outcome.ended && outcome.failure == 0 && outcome.result == 0;
 }
 
+// Whether a display's read left the device holding everything its file entry restores: its
+// identity, its tiling record, and for each input read (the current one, or every input) a
+// picture setting with values for each of its picture modes, and the current white balance. A
+// display that refuses, or answers nonsense, while it keeps its connection leaves gaps here; its
+// entry would not bring the display back, so it does not count as saved.
+bool HoldsCompleteEntry(CDisplayDevice& device, bool everyInput)
+{
+    if (!device.GetModelName() || !device.GetSerialCode() || !device.GetVersion() || !device.GetTilingInfo()) {
+        return false;
+    }
+    const auto lock = device.Lock();
+    const PictureAdjustment* current = device.GetCurrentInput();
+    if (current == nullptr || current->currentWhiteBalance == nullptr || !current->currentWhiteBalance->HasAnyValue()) {
+        return false;
+    }
+    std::vector<int> inputs;
+    if (everyInput) {
+        device.ListInputCodes(inputs);
+    } else {
+        inputs.push_back(current->code);
+    }
+    for (const int input : inputs) {
+        std::vector<int> modes;
+        device.ListPictureModes(input, modes);
+        for (const int mode : modes) {
+            const PictureSetting* setting = device.FindPictureSetting(input, mode);
+            if (setting == nullptr ||
+                std::none_of(setting->places.begin(), setting->places.end(), [](const auto& v) { return v.has_value(); })) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A reload clears the inputs' tiling values but keeps the display's tiling record, which then
+// goes unread: when no input holds the values any more, the record is read again and applied.
+void RereadClearedTiling(CDisplayDevice* device)
+{
+    CDisplayCommandControl* control = device->GetCommandControl();
+    {
+        const auto lock = device->Lock();
+        if (control == nullptr || IsOffline() || !device->GetTilingInfo() || device->GetCurrentInput() == nullptr) {
+            return;
+        }
+        for (int i = 0; i < device->GetInputCount(); ++i) {
+            if (device->GetInputAt(i)->tilingEnable) {
+                return;
+            }
+        }
+    }
+    tagTilingInfo tiling{};
+    if (control->GetMultiDisplaySetup(device, &tiling) >= 0) {
+        const auto lock = device->Lock();
+        device->SetTilingInfo(&tiling);
+        device->ApplyTilingInfo(tiling);
+    }
+}
+
+// The job of one display of a save: reads what the device lacks of the inputs to save (every
+// input, or the current one), switching the display through their picture modes as needed, and
+// puts back a test pattern the picture-mode switches may have ended. The transport failure that
+// gave the display up, else 0 when the device holds a complete entry (offline: always), else -1.
+int ReadForSave(CDisplayDevice* device, bool everyInput, bool clearMenu, const std::function<void(double)>& own)
+{
+    const int read = GetCacheManager().ReadAllSettings(device, everyInput ? 1 : 0, own);
+    RereadClearedTiling(device);
+    if (device->TransportGivenUp() == 0) {
+        if (clearMenu) {
+            theDisplayCommandControlPellar.ClearOnScreenDisplay(device);
+        }
+        if (CDisplayCommandControl* control = device->GetCommandControl(); control && !IsOffline()) {
+            CMainControlPanel::RestoreTestPattern(*control, device);
+        }
+    }
+    if (const int failure = device->TransportGivenUp(); failure != 0) {
+        return failure;
+    }
+    // An offline display is what the program holds of it: there is nothing to read.
+    return IsOffline() || (read == 1 && HoldsCompleteEntry(*device, everyInput)) ? 0 : -1;
+}
+
 // A display-information file as text: what comes before its display entries, each entry
 // ("[DisplayInfo]" to "[/DisplayInfo]" and its line end) and what follows them.
 struct WallFileText {
@@ -503,10 +585,15 @@ int CMainFrameWallCommands::WriteWallFile(const std::string& path, const std::ve
 
 std::string CMainFrameWallCommands::InitialFolder() const
 {
-    if (!m_lastFolder.empty()) {
-        return m_lastFolder;
+    // A file dialog given a folder that does not exist opens in the process's working folder,
+    // which means nothing to the user: the first of these that exists is taken.
+    for (const QString& folder : {QString::fromStdString(m_lastFolder),
+                                  QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath()}) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+            return folder.toStdString();
+        }
     }
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+    return QDir::homePath().toStdString();
 }
 
 void CMainFrameWallCommands::RememberFolder(const std::string& path)
@@ -869,27 +956,9 @@ int CMainFrameWallCommands::CompleteSelectedDisplays(const std::function<void(in
     m_readOutcomes = ReadWall(
         m_readDisplays,
         [clearMenu](CDisplayDevice* device, const std::function<void(double)>& own) {
-            // Each refresh reads only what the device does not hold yet.
-            const std::pair<bool (CDisplayDevice::*)() const, int (CDisplayDevice::*)()> steps[] = {
-                {&CDisplayDevice::IsDeviceInfoIncomplete, &CDisplayDevice::RefreshDeviceInfo},
-                {&CDisplayDevice::IsPictureInfoIncomplete, &CDisplayDevice::RefreshPictureSettings},
-                {&CDisplayDevice::IsWhiteBalanceIncomplete, &CDisplayDevice::RefreshWhiteBalances},
-            };
-            for (size_t k = 0; k < std::size(steps); ++k) {
-                if (device->TransportGivenUp() == 0 && (device->*steps[k].first)()) {
-                    (device->*steps[k].second)();
-                }
-                own(25.0 * static_cast<double>(k + 1));
-            }
-            if (device->TransportGivenUp() == 0 && !device->GetTilingInfo()) {
-                device->RefreshOtherSettings();
-            }
-            const int failure = device->TransportGivenUp();
-            if (failure == 0 && clearMenu) {
-                theDisplayCommandControlPellar.ClearOnScreenDisplay(device);
-            }
-            own(100.0);
-            return failure;
+            // Everything the file holds for the current input is read, not only what the pages
+            // shown so far asked for: the file must bring back all the user set.
+            return ReadForSave(device, false, clearMenu, own);
         },
         progress);
     if (m_wallReader.Cancelled()) {
@@ -916,12 +985,7 @@ int CMainFrameWallCommands::SaveAllDisplays(const std::string& path, bool readEv
         [readEverything, clearMenu](CDisplayDevice* device, const std::function<void(double)>& own) {
             device->ClearAllSettings();
             device->ClearDeviceInfo();
-            GetCacheManager().ReadAllSettings(device, readEverything ? 1 : 0, own);
-            const int failure = device->TransportGivenUp();
-            if (failure == 0 && clearMenu) {
-                theDisplayCommandControlPellar.ClearOnScreenDisplay(device);
-            }
-            return failure;
+            return ReadForSave(device, readEverything, clearMenu, own);
         },
         progress);
     if (m_wallReader.Cancelled()) {

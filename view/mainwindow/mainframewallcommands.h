@@ -55,11 +55,13 @@ public:
     // values are sent without being checked.
     int ResetDisplay(CDisplayDevice* display, const std::function<void(int)>& progress, int base, int share);
     int ApplyLoadedSettings(const CDisplayDeviceDeserializer& reader, const std::function<void(int)>& progress);
-    // Reads what the selected displays lack, side by side where their links allow; a display
-    // whose link fails is given up at once. kSaveCancelled when the user cancelled.
+    // Reads what the selected displays lack of everything a file entry holds for their current
+    // inputs, side by side where their links allow; a display whose link fails is given up at
+    // once, and one whose read leaves its entry incomplete (it refuses or answers nonsense) is
+    // not read. kSaveCancelled when the user cancelled.
     int CompleteSelectedDisplays(const std::function<void(int)>& progress);
     // Reads every display (clearing its values first) and writes the file; a display that could
-    // not be read keeps the entry the file held for it, if any. kSaveCancelled (nothing written)
+    // not be read whole keeps the entry the file held for it, if any. kSaveCancelled (nothing written)
     // when the user cancelled.
     int SaveAllDisplays(const std::string& path, bool readEverything, const std::function<void(int)>& progress);
     int RestartDisplays();

@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -152,4 +154,67 @@ TEST_F(WallCommandsTest, AFileOfAnotherModelTypeIsRefused)
     ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kLoadAllId)));
     EXPECT_EQ(boxes.shown, std::vector<std::string>{"Error.FailInCompatibleEditFile"});
     frame.close();
+}
+
+// The save and open dialogs start where the user last saved or loaded, else in the documents
+// folder, else in the home folder: never in a folder that does not exist (the dialog would fall
+// back to the program's working folder).
+TEST_F(WallCommandsTest, FileDialogsStartInTheLastFolderOrTheDocumentsFolder)
+{
+    const std::string home = Folder() + "/home";
+    std::filesystem::create_directories(home);
+    const char* oldHome = std::getenv("HOME");
+    const std::optional<std::string> savedHome = oldHome ? std::optional<std::string>(oldHome) : std::nullopt;
+    setenv("HOME", home.c_str(), 1);
+    AddDevice(1, "One");
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    CMainFrameWallCommands* wall = frame.WallCommands();
+    wall->messageBox = [](QWidget*, std::string_view, std::string_view, unsigned) { return 6; };
+    std::vector<std::string> proposed;
+    std::string answer;
+    wall->chooseFile = [&](bool, const std::string& path) {
+        proposed.push_back(path);
+        return answer;
+    };
+    frame.show();
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+    }
+    const auto folderOf = [](const std::string& path) { return std::filesystem::path(path).parent_path().string(); };
+    QWidget* save = frame.ToolBarButton(CMainFrame::kSaveAllId);
+    QWidget* load = frame.ToolBarButton(CMainFrame::kLoadAllId);
+
+    // No documents folder yet: the home folder.
+    ASSERT_TRUE(quilvane::test::UserClick(save));
+    ASSERT_EQ(proposed.size(), 1U);
+    EXPECT_EQ(folderOf(proposed.back()), home);
+    // With one: there.
+    std::filesystem::create_directories(home + "/Documents");
+    ASSERT_TRUE(quilvane::test::UserClick(save));
+    EXPECT_EQ(folderOf(proposed.back()), home + "/Documents");
+    // Where the user saved last.
+    const std::string saved = Folder() + "/walls";
+    std::filesystem::create_directories(saved);
+    answer = saved + "/wall.dsi";
+    ASSERT_TRUE(quilvane::test::UserClick(save));
+    answer.clear();
+    ASSERT_TRUE(quilvane::test::UserClick(save));
+    EXPECT_EQ(folderOf(proposed.back()), saved);
+    // Where the user loaded last, for the next load and the next save.
+    const std::string loaded = Folder() + "/loaded";
+    std::filesystem::create_directories(loaded);
+    answer = loaded + "/other.dsi";
+    ASSERT_TRUE(quilvane::test::UserClick(load));
+    answer.clear();
+    ASSERT_TRUE(quilvane::test::UserClick(load));
+    EXPECT_EQ(proposed.back(), loaded);
+    ASSERT_TRUE(quilvane::test::UserClick(save));
+    EXPECT_EQ(folderOf(proposed.back()), loaded);
+    frame.close();
+    if (savedHome) {
+        setenv("HOME", savedHome->c_str(), 1);
+    } else {
+        unsetenv("HOME");
+    }
 }

@@ -10,14 +10,18 @@
 #include "model/displaydeviceserializer.h"
 #include "model/pellardisplaydevice.h"
 #include "platform/clock.h"
+#include "tests/view/common/userinput.h"
 #include "tests/view/simwallwindowtest.h"
 #include "view/mainwindow/mainframewallcommands.h"
 
+#include <QComboBox>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -49,6 +53,14 @@ std::string After(const std::string& text, const std::string& command)
     std::string rest = text.substr(at + command.size());
     rest.erase(std::remove(rest.begin(), rest.end(), '\r'), rest.end());
     return rest;
+}
+
+std::string TempFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 SimTextResult Refused()
@@ -328,5 +340,73 @@ TEST_F(WallLoopbackTest, AnUndoTheDisplayRefusesIsLoggedAndReported)
     EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Error.FailSetItems"});
     EXPECT_EQ(CountReceived(m_wall->Display(0), "VPC:BLT040"), 1);
     EXPECT_TRUE(ProcessEventsUntil([&] { return LogHas(frame, AddressShown(0), "ERR2"); }));
+    frame.close();
+}
+
+// The user's on-screen menu setting is the file's: a load while the current display shows a test
+// pattern leaves its menu on as the file says, and the panel says what the display holds.
+TEST_F(WallLoopbackTest, LoadWithATestPatternShowingKeepsTheMenuAsTheFileSays)
+{
+    StartWall(4, 2, "127.0.95.41");
+    CMainFrame frame(m_commands);
+    CMainFrameWallCommands* wall = OpenWallCommands(frame);
+    const std::string file = Path("osd.dsi");
+    wall->chooseFile = [&](bool, const std::string&) { return file; };
+    CMainControlPanel* panel = frame.View()->MainControlPanel();
+    auto* testMode = panel->findChild<QComboBox*>(QStringLiteral("ctl1026"));
+    auto* pattern = panel->findChild<QComboBox*>(QStringLiteral("ctl1043"));
+    auto* osd = panel->findChild<QComboBox*>(QStringLiteral("ctl1530"));
+    ASSERT_TRUE(testMode && pattern && osd);
+    ASSERT_TRUE(quilvane::test::UserChoose(testMode, testMode->findData(QVariant::fromValue<qint64>(1))));
+    SettleEvents();
+    ASSERT_TRUE(quilvane::test::UserChoose(pattern, pattern->findData(QVariant::fromValue<qint64>(TestPatternRed))));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return CountReceived(m_wall->Display(0), "$SP:PTN1") > 0; }));
+    const auto osdOf = [this](size_t display) {
+        std::string value;
+        m_wall->Display(display).UpdateState([&](SimDisplayState& s) { value = s.values["QSP:OSD"]; });
+        return value;
+    };
+    ASSERT_EQ(osdOf(0), "1");
+
+    ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+    ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+    ASSERT_NE(TempFile(file).find("OSDONOFF=\"1\""), std::string::npos);
+    m_boxes.shown.clear();
+    ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kLoadAllId)));
+    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySetting", "Success.SetBulkDisplaySetting"}));
+    SettleEvents();
+    EXPECT_EQ(osdOf(0), "1");
+    EXPECT_EQ(osdOf(1), "1");
+    EXPECT_EQ(osd->currentData().toInt(), 1);
+    frame.close();
+}
+
+// A file of model type 27 holds the ambient light sensor's setting; loading it sets the sensor.
+TEST_F(WallLoopbackTest, LoadOfAModel27FileSetsTheAmbientLightSensor)
+{
+    StartWall(27, 1, "127.0.95.51");
+    CMainFrame frame(m_commands);
+    OpenWallCommands(frame);
+    const std::string file = Path("als.dsi");
+    frame.WallCommands()->chooseFile = [&](bool, const std::string&) { return file; };
+    const auto sensorOf = [this] {
+        std::string value;
+        m_wall->Display(0).UpdateState([&](SimDisplayState& s) { value = s.values["QSU:ALS"]; });
+        return value;
+    };
+    ASSERT_EQ(sensorOf(), "0");
+    ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+    ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+    std::string text = TempFile(file);
+    const std::string saved = "[AmbientLightSensor]\r\nAmbient Light Sensor=\"0\"";
+    const size_t at = text.find(saved);
+    ASSERT_NE(at, std::string::npos) << text.substr(0, 800);
+    text.replace(at, saved.size(), "[AmbientLightSensor]\r\nAmbient Light Sensor=\"2\"");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+
+    m_boxes.shown.clear();
+    ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kLoadAllId)));
+    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySetting", "Success.SetBulkDisplaySetting"}));
+    EXPECT_EQ(sensorOf(), "2");
     frame.close();
 }

@@ -4,6 +4,8 @@
 // are saved, the user is told which display was not, and the file keeps that display's earlier
 // entry; a save the user cancels leaves the file as it was.
 
+#include "control/commandsendmgr.h"
+#include "model/modelcodetable.h"
 #include "platform/clock.h"
 #include "tests/view/common/userinput.h"
 #include "tests/view/simwallwindowtest.h"
@@ -11,6 +13,7 @@
 #include "view/mainwindow/mainframewallcommands.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,6 +24,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <sstream>
 
@@ -56,6 +61,22 @@ std::string EntryOf(const std::string& file, const std::string& address)
 void SetSerialCode(CSimDisplay& display, const std::string& code)
 {
     display.UpdateState([code](SimDisplayState& s) { s.values["QSN"] = code; });
+}
+
+// File, Exit, with the exit save of the current inputs (or of every input) into the fixture's path.
+void ExitWithSave(CMainFrame& frame, CMainFrameWallCommands* wall, int finishSaveType)
+{
+    frame.EnableExitConfirmation();
+    wall->askSaveAtExit = [finishSaveType](int& type) {
+        type = finishSaveType;
+        return true;
+    };
+    QMenuBar* bar = frame.menuBar();
+    QAction* fileMenu = bar->actions().front();
+    ASSERT_TRUE(UserClick(bar, bar->actionGeometry(fileMenu).center()));
+    QMenu* menu = fileMenu->menu();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return menu->isVisible(); }));
+    ASSERT_TRUE(UserClick(menu, menu->actionGeometry(frame.MenuAction(CMainFrame::kExitId)).center()));
 }
 
 class WallSaveTest : public SimWallWindowTest {
@@ -263,19 +284,7 @@ TEST_F(WallSaveTest, TheExitSaveGivesUpADisplayThatGoesSilentAndKeepsItsEarlierE
     m_wall->Display(1).ClearReceived();
     m_wall->Display(1).SetFault(fault);
     m_boxes.shown.clear();
-    frame.EnableExitConfirmation();
-    wall->askSaveAtExit = [](int& finishSaveType) {
-        finishSaveType = 1;
-        return true;
-    };
-
-    // File, Exit.
-    QMenuBar* bar = frame.menuBar();
-    QAction* fileMenu = bar->actions().front();
-    ASSERT_TRUE(UserClick(bar, bar->actionGeometry(fileMenu).center()));
-    QMenu* menu = fileMenu->menu();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return menu->isVisible(); }));
-    ASSERT_TRUE(UserClick(menu, menu->actionGeometry(frame.MenuAction(CMainFrame::kExitId)).center()));
+    ASSERT_NO_FATAL_FAILURE(ExitWithSave(frame, wall, 1));
 
     EXPECT_EQ(m_wall->Display(1).Received().size(), 101U);
     ASSERT_EQ(m_boxes.shown.size(), 2U);
@@ -287,3 +296,295 @@ TEST_F(WallSaveTest, TheExitSaveGivesUpADisplayThatGoesSilentAndKeepsItsEarlierE
     // The save told the user what it could not do; the program ends as asked.
     EXPECT_FALSE(frame.isVisible());
 }
+
+namespace {
+
+// The entries of a file, each "[DisplayInfo]" to "[/DisplayInfo]".
+std::vector<std::string> Entries(const std::string& file)
+{
+    std::vector<std::string> entries;
+    size_t at = 0;
+    while ((at = file.find("[DisplayInfo]", at)) != std::string::npos) {
+        const size_t end = file.find("[/DisplayInfo]", at);
+        entries.push_back(file.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end;
+    }
+    return entries;
+}
+
+
+}  // namespace
+
+// Save all right after connecting, and again after Reload, writes for every display what the exit
+// save writes after reading everything afresh: every category the file holds, with the values the
+// displays hold, the tiling included.
+TEST_F(WallSaveTest, SaveAfterConnectingAndAfterReloadWritesWhatTheExitSaveWrites)
+{
+    m_first = 51;
+    StartWall(4, 4, Address(0), 1000);
+    // Values no default would give.
+    for (size_t i = 0; i < 4; ++i) {
+        m_wall->Display(i).UpdateState([i](SimDisplayState& s) {
+            s.values["QGE:HPO"] = "001" + std::to_string(i + 1);
+            s.values["QSP:POD"] = "0" + std::to_string(i + 1);
+        });
+    }
+    CMainFrame frame(m_commands);
+    CMainFrameWallCommands* wall = OpenWall(frame);
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+    const std::vector<std::string> afterConnecting = Entries(ReadFile(m_path));
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kReloadId)));
+    SettleEvents();
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+    const std::vector<std::string> afterReload = Entries(ReadFile(m_path));
+    EXPECT_EQ(m_boxes.shown, std::vector<std::string>(2, "Success.SavedEditFile"));
+
+    m_path = m_folder.path().toStdString() + "/exit.dsi";
+    ASSERT_NO_FATAL_FAILURE(ExitWithSave(frame, wall, 0));
+    const std::vector<std::string> atExit = Entries(ReadFile(m_path));
+    ASSERT_EQ(atExit.size(), 4U);
+    for (size_t i = 0; i < atExit.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (const char* category :
+             {"[Tiling]", "[PictureSetting]", "[WhiteBalanceSetting]", "[BackupInputSettings]", "InputChangeMode=",
+              "PowerOnDelaySetting=", "[LanguageSetting]", "[PresentTimeSetting]", "[PosSizeSetting]", "ClockPhase=",
+              "DotClock=", "1:1PixelMode=", "OverScan=", "[SoundSetting]"}) {
+            EXPECT_NE(atExit[i].find(category), std::string::npos) << category;
+        }
+        EXPECT_NE(atExit[i].find("HPosition=\"1" + std::to_string(i + 1) + "\""), std::string::npos) << atExit[i];
+        ASSERT_EQ(afterConnecting.size(), 4U);
+        ASSERT_EQ(afterReload.size(), 4U);
+        EXPECT_EQ(afterConnecting[i], atExit[i]);
+        EXPECT_EQ(afterReload[i], atExit[i]);
+    }
+}
+
+// Each row: how the second display refuses while it keeps its connection.
+struct Refusal {
+    const char* name;
+    SimFaultKind kind;
+    const char* errorWord;
+    int first;  // the test's own addresses
+};
+
+class WallSaveRefusalTest : public WallSaveTest, public ::testing::WithParamInterface<Refusal> {};
+
+// A display that answers every request with an error or nonsense is not saved: the user is told
+// which, the file keeps its earlier entry byte for byte, and no word of success; so also at exit.
+TEST_P(WallSaveRefusalTest, ARefusingDisplayIsNamedAndKeepsItsEarlierEntry)
+{
+    StartThree(GetParam().first);
+    CMainFrame frame(m_commands);
+    CMainFrameWallCommands* wall = OpenWall(frame);
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+    ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+    const std::string earlier = EntryOf(ReadFile(m_path), Address(1));
+    ASSERT_NE(earlier.find("EARLIER2"), std::string::npos);
+
+    for (size_t i = 0; i < 3; ++i) {
+        SetSerialCode(m_wall->Display(i), "LATER00" + std::to_string(i + 1));
+    }
+    SimFault fault;
+    fault.kind = GetParam().kind;
+    fault.errorWord = GetParam().errorWord;
+    m_wall->Display(1).SetFault(fault);
+    // Save all asks only for what the window does not hold: the others' serial codes stay as
+    // first read there; the exit save reads them afresh.
+    const auto checkSave = [&](const char* when, const std::string& others) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(m_boxes.shown.size(), 1U);
+        EXPECT_NE(m_boxes.shown[0].find("Wall-2 (" + Address(1) + ")"), std::string::npos) << m_boxes.shown[0];
+        EXPECT_EQ(m_boxes.shown[0].find("Wall-1"), std::string::npos) << m_boxes.shown[0];
+        EXPECT_NE(m_boxes.shown[0], "Success.SavedEditFile");
+        const std::string file = ReadFile(m_path);
+        EXPECT_NE(EntryOf(file, Address(0)).find(others + "1"), std::string::npos);
+        EXPECT_NE(EntryOf(file, Address(2)).find(others + "3"), std::string::npos);
+        EXPECT_EQ(EntryOf(file, Address(1)), earlier);
+    };
+
+    // Save all with what the window holds of the display since it connected.
+    m_boxes.shown.clear();
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+    checkSave("save all", "EARLIER");
+
+    // The exit save, which reads everything afresh.
+    m_boxes.shown.clear();
+    m_boxes.answers = {6};
+    ASSERT_NO_FATAL_FAILURE(ExitWithSave(frame, wall, 0));
+    ASSERT_FALSE(m_boxes.shown.empty());
+    EXPECT_EQ(m_boxes.shown[0], "Question.ExitApp");
+    m_boxes.shown.erase(m_boxes.shown.begin());
+    checkSave("exit", "LATER00");
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, WallSaveRefusalTest,
+                         ::testing::Values(Refusal{"LoginRefused", SimFaultKind::ErrorReply, "ERRA", 61},
+                                           Refusal{"Error401", SimFaultKind::ErrorReply, "ER401", 66},
+                                           Refusal{"Garbage", SimFaultKind::Malformed, "", 71}),
+                         [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+// The entry a save keeps for a display it could not read must be of the wall's model type: an
+// entry of another model would be loaded into a display it does not fit. Such an entry is dropped
+// and the display named as not saved.
+TEST_F(WallSaveTest, AnEarlierEntryOfAnotherModelTypeIsNotKept)
+{
+    StartThree(76);
+    CMainFrame frame(m_commands);
+    OpenWall(frame);
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+    ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+    // The file's entry for the second display says it was another model.
+    std::string file = ReadFile(m_path);
+    const std::string own = std::string("ModelType=\"") + GetModelCode(5) + "\"";
+    const std::string other = std::string("ModelType=\"") + GetModelCode(6) + "\"";
+    ASSERT_NE(own, other);
+    const size_t entry = file.find(EntryOf(file, Address(1)));
+    ASSERT_EQ(file.compare(entry + 15, own.size(), own), 0) << file.substr(entry, 60);
+    file.replace(entry + 15, own.size(), other);
+    std::ofstream(m_path, std::ios::binary | std::ios::trunc) << file;
+
+    SimFault fault;
+    fault.kind = SimFaultKind::ErrorReply;
+    m_wall->Display(1).SetFault(fault);
+    m_boxes.shown.clear();
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+    ASSERT_EQ(m_boxes.shown.size(), 1U);
+    EXPECT_NE(m_boxes.shown[0].find("Wall-2 (" + Address(1) + ")"), std::string::npos) << m_boxes.shown[0];
+    const std::string saved = ReadFile(m_path);
+    EXPECT_EQ(saved.find(other), std::string::npos);
+    EXPECT_EQ(EntryOf(saved, Address(1)), "");
+    EXPECT_NE(EntryOf(saved, Address(0)), "");
+    EXPECT_NE(EntryOf(saved, Address(2)), "");
+    frame.close();
+}
+
+namespace {
+
+// Holds every display's requests until released, counting the displays that wait.
+struct HeldWall {
+    std::mutex lock;
+    std::condition_variable changed;
+    int held = 0;
+    bool released = false;
+
+    void Hold(CSimDisplay& display, const std::shared_ptr<HeldWall>& self)
+    {
+        for (const auto& [command, answer] : CSimDisplay::DefaultTextHandlers()) {
+            display.SetTextHandler(command, [self, answer](SimDisplayState& s, const SimTextRequest& r) {
+                {
+                    std::unique_lock guard(self->lock);
+                    ++self->held;
+                    self->changed.notify_all();
+                    self->changed.wait(guard, [&] { return self->released; });
+                }
+                return answer(s, r);
+            });
+        }
+    }
+    int Held()
+    {
+        const std::lock_guard guard(lock);
+        return held;
+    }
+    void Release()
+    {
+        const std::lock_guard guard(lock);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+}  // namespace
+
+// A wall larger than the connections open at once: the displays past the limit wait for a
+// connection. Cancelled then, they are not read at all, the saved file is left as it was, and a
+// cancelled exit save writes nothing and keeps the program running.
+TEST_F(WallSaveTest, CancelOnAWallLargerThanTheConnectionLimitReadsNoWaitingDisplayAndWritesNothing)
+{
+    constexpr size_t kCount = CCommandSendMgr::kMaxConnectionsAtOnce + 1;
+    m_first = 81;
+    StartWall(5, kCount, Address(0), kReplyTimeoutMs);
+    CMainFrame frame(m_commands);
+    CMainFrameWallCommands* wall = OpenWall(frame);
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+    ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+    const std::string before = ReadFile(m_path);
+
+    // Every display holds its first request: as many displays as there are connections wait for
+    // their answer, the others for a connection. Cancel then.
+    const auto saveAndCancel = [&](const std::function<void()>& start) {
+        auto hold = std::make_shared<HeldWall>();
+        for (size_t i = 0; i < kCount; ++i) {
+            m_wall->Display(i).ClearReceived();
+            hold->Hold(m_wall->Display(i), hold);
+        }
+        bool cancelClicked = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<CProgressDialog*>(QApplication::activeModalWidget());
+            auto* cancel = dialog ? dialog->findChild<QPushButton*>(QStringLiteral("ctl2")) : nullptr;
+            if (cancelClicked || cancel == nullptr || !cancel->isEnabled() ||
+                hold->Held() < CCommandSendMgr::kMaxConnectionsAtOnce) {
+                return;
+            }
+            cancelClicked = true;
+            QTimer::singleShot(0, [hold] { hold->Release(); });
+            EXPECT_TRUE(UserClick(cancel));
+        });
+        watch.start(10);
+        start();
+        watch.stop();
+        hold->Release();
+        EXPECT_TRUE(cancelClicked);
+        EXPECT_EQ(hold->Held(), CCommandSendMgr::kMaxConnectionsAtOnce);
+        // The displays that had a connection asked nothing after the held request; the one that
+        // waited for a connection asked nothing at all.
+        size_t untouched = 0;
+        for (size_t i = 0; i < kCount; ++i) {
+            EXPECT_LE(m_wall->Display(i).Received().size(), 1U) << i;
+            untouched += m_wall->Display(i).Received().empty() ? 1 : 0;
+        }
+        EXPECT_EQ(untouched, kCount - CCommandSendMgr::kMaxConnectionsAtOnce);
+        for (size_t i = 0; i < kCount; ++i) {
+            for (const auto& [command, answer] : CSimDisplay::DefaultTextHandlers()) {
+                m_wall->Display(i).SetTextHandler(command, answer);
+            }
+        }
+    };
+
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kReloadId)));
+    SettleEvents();
+    m_boxes.shown.clear();
+    saveAndCancel([&] { EXPECT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId))); });
+    EXPECT_TRUE(m_boxes.shown.empty());
+    EXPECT_EQ(ReadFile(m_path), before);
+
+    m_path = m_folder.path().toStdString() + "/exit.dsi";
+    saveAndCancel([&] { ExitWithSave(frame, wall, 0); });
+    EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Question.ExitApp"});
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(m_path)));
+    EXPECT_TRUE(frame.isVisible());
+    frame.close();
+}
+
+class WallSaveModelTest : public WallSaveTest, public ::testing::WithParamInterface<int> {};
+
+// A display that answers everything is saved whole, whatever its model: the check that an entry is
+// complete never takes a healthy display for a refusing one.
+TEST_P(WallSaveModelTest, AHealthyDisplayOfEveryFamilyIsSaved)
+{
+    m_first = 100 + GetParam();
+    StartWall(GetParam(), 1, Address(0), kReplyTimeoutMs);
+    CMainFrame frame(m_commands);
+    CMainFrameWallCommands* wall = OpenWall(frame);
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+    EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+    EXPECT_NE(EntryOf(ReadFile(m_path), Address(0)), "");
+    m_boxes.shown.clear();
+    m_path = m_folder.path().toStdString() + "/exit.dsi";
+    ASSERT_NO_FATAL_FAILURE(ExitWithSave(frame, wall, 1));
+    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.ExitApp", "Success.SavedEditFile"}));
+}
+
+// The second generation's families (the window fixture waits for a text command).
+INSTANTIATE_TEST_SUITE_P(Models, WallSaveModelTest, ::testing::Values(4, 5, 10, 13, 14, 19, 23, 27, 29));
