@@ -473,6 +473,7 @@ struct Session {
     std::function<bool(int)> writeValue;
     CMainFrame* frame = nullptr;
     CConnectSettingDialog* connection = nullptr;
+    CSubOtherPellarPanel* other = nullptr;
 };
 
 bool MainWindowIdle(Session& s)
@@ -558,54 +559,61 @@ void SearchTheChain(Session& s, const char* model, int modelType)
         });
 }
 
-// The main window lists the four displays, each under what names it; the user picks the second.
-void PickTheSecondDisplay(Session& s, int modelType, const std::function<QString(int)>& shownAs, const char* shot)
+// The main window lists the four displays, each under what names it; the user picks the second,
+// and then (then) at once another control, before the program has taken up the first click, as a
+// quick user on a busy machine does.
+void PickTheSecondDisplay(Session& s, int modelType, const std::function<QString(int)>& shownAs, const char* shot,
+                          const std::function<void()>& then = {})
 {
     s.walk.Part("the main window");
     s.walk.Then(
         "the main window lists four displays",
         [&s] { return MainWindowIdle(s) && s.frame->View()->MainControlPanel()->DisplayList()->count() == 4; },
-        [&s, modelType, shownAs, shot] {
+        [&s, modelType, shownAs, shot, then] {
             EXPECT_EQ(ModelType.load(), modelType);
             CCheckListBoxEx* list = s.frame->View()->MainControlPanel()->DisplayList();
             for (int i = 0; i < 4; ++i)
                 EXPECT_TRUE(list->item(i)->text().contains(shownAs(i))) << list->item(i)->text().toStdString();
             Screenshot(s.frame, shot);
             ASSERT_TRUE(UserClickRow(list, s.workedId - 1));
+            if (then)
+                then();
         });
 }
 
-// The Other page: the display comes with its eco mode on, which holds the backlight; the user
-// sets it to Custom.
+// The Other page, chosen with the display: the display comes with its eco mode on, which holds
+// the backlight; the user sets it to Custom.
 void SetEcoModeCustom(Session& s)
 {
     s.walk.Part("eco mode");
-    auto other = std::make_shared<CSubOtherPellarPanel*>(nullptr);
-    s.walk.Then(
-        "the other page", [&s] { return MainWindowIdle(s); },
-        [&s, other] { *other = ClickPageTab<CSubOtherPellarPanel>(*s.frame); });
+    // The program reads the display's eco group when the page shows it, switching the eco mode
+    // off for the power-management values and back: the user looks once that read is over.
+    const auto ecoCommands = [&s] {
+        std::vector<std::string> commands;
+        int groupReads = 0;
+        for (const std::string& request : s.sim.Requests(s.workedId)) {
+            if (request.find("SSU:ECS") != std::string::npos)
+                commands.push_back(request);
+            groupReads += request.find("QSU:AOF") != std::string::npos ? 1 : 0;
+        }
+        return std::make_pair(commands, groupReads);
+    };
     s.walk.Then(
         "the other page shows the eco mode",
-        [&s, other] {
-            return MainWindowIdle(s) && *other != nullptr && (*other)->isVisible() &&
-                   (*other)->ControlAs<QComboBox>(kEcoModeComboId)->isEnabled();
+        [&s, ecoCommands] {
+            if (!MainWindowIdle(s) || s.other == nullptr || !s.other->isVisible() ||
+                !s.other->ControlAs<QComboBox>(kEcoModeComboId)->isEnabled())
+                return false;
+            const auto [commands, groupReads] = ecoCommands();
+            return groupReads > 0 && (commands.empty() || commands.back().find("SSU:ECS0") == std::string::npos);
         },
-        [&s, other] {
-            // Nobody has asked for another eco mode yet: the display holds its own. The
-            // program's reads switch it off for a moment (the power-management values and the
-            // white balance are read with eco mode off) and put it back, each read once.
+        [&s, ecoCommands] {
+            // Nobody has asked for another eco mode yet: the display holds its own, and the
+            // program read its eco group once.
             const std::vector<std::string> requests = s.sim.Requests(s.workedId);
-            ASSERT_EQ(AskDisplay(s.workedAddress, "QSU:ECS"), "ECS1") << Joined(requests);
-            std::string lastEco;
-            int ecoGroupReads = 0;
-            for (const std::string& request : requests) {
-                if (request.find("SSU:ECS") != std::string::npos)
-                    lastEco = request;
-                ecoGroupReads += request.find("QSU:AOF") != std::string::npos ? 1 : 0;
-            }
-            EXPECT_EQ(lastEco.find("SSU:ECS0"), std::string::npos) << "eco mode left off:\n" << Joined(requests);
-            EXPECT_EQ(ecoGroupReads, 1) << "the eco group was read more than once:\n" << Joined(requests);
-            ASSERT_TRUE(UserChoose((*other)->ControlAs<QComboBox>(kEcoModeComboId), 0));
+            EXPECT_EQ(AskDisplay(s.workedAddress, "QSU:ECS"), "ECS1") << Joined(requests);
+            EXPECT_EQ(ecoCommands().second, 1) << "the eco group was read more than once:\n" << Joined(requests);
+            ASSERT_TRUE(UserChoose(s.other->ControlAs<QComboBox>(kEcoModeComboId), 0));
         });
     s.walk.Then(
         "the eco mode is custom", [&s] { return AskDisplay(s.workedAddress, "QSU:ECS") == "ECS0"; },
@@ -915,8 +923,9 @@ TEST(Newcomer, WalksTheRunCommandsWallAsAUserDoes)
 
     SearchTheLan(s);
     // A display found over LAN is listed under its address.
-    PickTheSecondDisplay(s, 4, [](int i) { return QString::fromStdString(BlockAddress(11 + i)); },
-                         "newcomer-3-main-window.png");
+    PickTheSecondDisplay(
+        s, 4, [](int i) { return QString::fromStdString(BlockAddress(11 + i)); }, "newcomer-3-main-window.png",
+        [&s] { s.other = ClickPageTab<CSubOtherPellarPanel>(*s.frame); });
     SetEcoModeCustom(s);
     TypeThePictureValue<CSubPictureAdjustmentPellarPanel>(s, CSubPictureAdjustmentPellarPanel::kBacklightId,
                                                           "newcomer-5-backlight.png");
