@@ -620,24 +620,12 @@ bool CMainControlPanel::IsReadNeeded(const CDisplayDevice* device, int code)
 
 void CMainControlPanel::RunReadJob()
 {
-    // Two jobs reading one display at once would each switch its eco mode off to read the
-    // power-management values and back, and store what the other's switch made the display
-    // answer; the later request runs once the running job has ended, if still needed.
-    if (m_readJobRunning) {
-        m_readJobWanted = true;
-        return;
-    }
-    m_readJobRunning = true;
-    do {
-        m_readJobWanted = false;
-        CWaitDialog dialog(this);
-        const int pageCode = ReadPageCode();
-        const int input = GetSelectedInput();
-        const int picture = GetSelectedPictureMode();
-        dialog.job = [this, pageCode, input, picture](int) { return ReadMissingValues(pageCode, input, picture); };
-        dialog.DoModal();
-    } while (m_readJobWanted && IsReadNeeded(GetDisplayDeviceManager().GetCurrentDevice()));
-    m_readJobRunning = false;
+    CWaitDialog dialog(this);
+    const int pageCode = ReadPageCode();
+    const int input = GetSelectedInput();
+    const int picture = GetSelectedPictureMode();
+    dialog.job = [this, pageCode, input, picture](int) { return ReadMissingValues(pageCode, input, picture); };
+    dialog.DoModal();
 }
 
 int CMainControlPanel::ReadMissingValues(int pageCode, int selectedInput, int selectedPictureMode)

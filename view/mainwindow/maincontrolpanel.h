@@ -246,10 +246,6 @@ private:
     bool m_layoutOpen = false;
     bool m_filling = false;
     bool m_suppressChangeLog = false;
-    // A read job's wait dialog runs an event loop, in which a posted selection or page change
-    // asks for another read: that one waits for the running job (see RunReadJob).
-    bool m_readJobRunning = false;
-    bool m_readJobWanted = false;
     std::set<int> m_restartNeeded;  // serial numbers
     std::unique_ptr<CColorPanelWindowHelper> m_colorWindows;
 
