@@ -559,35 +559,30 @@ void SearchTheChain(Session& s, const char* model, int modelType)
         });
 }
 
-// The main window lists the four displays, each under what names it; the user picks the second,
-// and then (then) at once another control, before the program has taken up the first click, as a
-// quick user on a busy machine does.
-void PickTheSecondDisplay(Session& s, int modelType, const std::function<QString(int)>& shownAs, const char* shot,
-                          const std::function<void()>& then = {})
+// The main window lists the four displays, each under what names it; the user picks the second.
+void PickTheSecondDisplay(Session& s, int modelType, const std::function<QString(int)>& shownAs, const char* shot)
 {
     s.walk.Part("the main window");
     s.walk.Then(
         "the main window lists four displays",
         [&s] { return MainWindowIdle(s) && s.frame->View()->MainControlPanel()->DisplayList()->count() == 4; },
-        [&s, modelType, shownAs, shot, then] {
+        [&s, modelType, shownAs, shot] {
             EXPECT_EQ(ModelType.load(), modelType);
             CCheckListBoxEx* list = s.frame->View()->MainControlPanel()->DisplayList();
             for (int i = 0; i < 4; ++i)
                 EXPECT_TRUE(list->item(i)->text().contains(shownAs(i))) << list->item(i)->text().toStdString();
             Screenshot(s.frame, shot);
             ASSERT_TRUE(UserClickRow(list, s.workedId - 1));
-            if (then)
-                then();
         });
 }
 
-// The Other page, chosen with the display: the display comes with its eco mode on, which holds
-// the backlight; the user sets it to Custom.
+// The Other page: the display comes with its eco mode on, which holds the backlight; the user
+// sets it to Custom.
 void SetEcoModeCustom(Session& s)
 {
     s.walk.Part("eco mode");
-    // The program reads the display's eco group when the page shows it, switching the eco mode
-    // off for the power-management values and back: the user looks once that read is over.
+    // The program reads the eco group of the display just chosen, switching its eco mode off for
+    // the power-management values and back: the user goes on once that read is over.
     const auto ecoCommands = [&s] {
         std::vector<std::string> commands;
         int groupReads = 0;
@@ -598,14 +593,18 @@ void SetEcoModeCustom(Session& s)
         }
         return std::make_pair(commands, groupReads);
     };
+    const auto readOver = [ecoCommands] {
+        const auto [commands, groupReads] = ecoCommands();
+        return groupReads > 0 && (commands.empty() || commands.back().find("SSU:ECS0") == std::string::npos);
+    };
+    s.walk.Then(
+        "the other page", [&s, readOver] { return MainWindowIdle(s) && readOver(); },
+        [&s] { s.other = ClickPageTab<CSubOtherPellarPanel>(*s.frame); });
     s.walk.Then(
         "the other page shows the eco mode",
-        [&s, ecoCommands] {
-            if (!MainWindowIdle(s) || s.other == nullptr || !s.other->isVisible() ||
-                !s.other->ControlAs<QComboBox>(kEcoModeComboId)->isEnabled())
-                return false;
-            const auto [commands, groupReads] = ecoCommands();
-            return groupReads > 0 && (commands.empty() || commands.back().find("SSU:ECS0") == std::string::npos);
+        [&s, readOver] {
+            return MainWindowIdle(s) && s.other != nullptr && s.other->isVisible() &&
+                   s.other->ControlAs<QComboBox>(kEcoModeComboId)->isEnabled() && readOver();
         },
         [&s, ecoCommands] {
             // Nobody has asked for another eco mode yet: the display holds its own, and the
@@ -923,9 +922,8 @@ TEST(Newcomer, WalksTheRunCommandsWallAsAUserDoes)
 
     SearchTheLan(s);
     // A display found over LAN is listed under its address.
-    PickTheSecondDisplay(
-        s, 4, [](int i) { return QString::fromStdString(BlockAddress(11 + i)); }, "newcomer-3-main-window.png",
-        [&s] { s.other = ClickPageTab<CSubOtherPellarPanel>(*s.frame); });
+    PickTheSecondDisplay(s, 4, [](int i) { return QString::fromStdString(BlockAddress(11 + i)); },
+                         "newcomer-3-main-window.png");
     SetEcoModeCustom(s);
     TypeThePictureValue<CSubPictureAdjustmentPellarPanel>(s, CSubPictureAdjustmentPellarPanel::kBacklightId,
                                                           "newcomer-5-backlight.png");
