@@ -490,8 +490,21 @@ uint64_t CSimDisplay::PatternSequence() const
 
 void CSimDisplay::RecordRequest(const std::vector<uint8_t>& wire)
 {
+    std::function<void(const std::vector<uint8_t>&)> observer;
+    {
+        std::lock_guard lock(m_mutex);
+        m_received.push_back(wire);
+        observer = m_requestObserver;
+    }
+    if (observer) {
+        observer(wire);
+    }
+}
+
+void CSimDisplay::SetRequestObserver(std::function<void(const std::vector<uint8_t>&)> observer)
+{
     std::lock_guard lock(m_mutex);
-    m_received.push_back(wire);
+    m_requestObserver = std::move(observer);
 }
 
 std::vector<std::vector<uint8_t>> CSimDisplay::Received() const

@@ -129,6 +129,9 @@ public:
     void RecordRequest(const std::vector<uint8_t>& wire);
     std::vector<std::vector<uint8_t>> Received() const;
     void ClearReceived();
+    // Also hands every request to observer as it arrives (quilvane-sim's --log), on the
+    // transport's thread.
+    void SetRequestObserver(std::function<void(const std::vector<uint8_t>&)> observer);
 
     // Handlers: the built-in table covers power, identity and ID set-up; later commands are added
     // here or per display.
@@ -152,6 +155,7 @@ private:
     int m_splitGreetingPauseMs = 0;
     std::optional<std::vector<uint8_t>> m_rawProbe;
     std::vector<std::vector<uint8_t>> m_received;
+    std::function<void(const std::vector<uint8_t>&)> m_requestObserver;
     std::map<std::string, SimTextHandler> m_textHandlers;
     std::map<uint8_t, SimBinaryHandler> m_binaryHandlers;
     std::string m_patternSeen;  // the pattern shown after the last request; empty: none

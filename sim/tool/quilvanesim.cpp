@@ -6,13 +6,58 @@
 #include "sim/simsceneserver.h"
 #include "sim/tool/simcommandline.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+namespace {
+
+// One line per request, written as it arrives, so that a peer's test can tell what the display
+// was asked and when.
+class RequestLog {
+public:
+    explicit RequestLog(std::FILE* file) : m_file(file), m_start(std::chrono::steady_clock::now()) {}
+    ~RequestLog()
+    {
+        if (m_file != nullptr) {
+            std::fclose(m_file);
+        }
+    }
+    RequestLog(const RequestLog&) = delete;
+    RequestLog& operator=(const RequestLog&) = delete;
+
+    void Write(int displayId, const std::vector<uint8_t>& request)
+    {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start);
+        std::string line = std::to_string(elapsed.count()) + " " + std::to_string(displayId) + " ";
+        for (const uint8_t byte : request) {
+            if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+                line.push_back(static_cast<char>(byte));
+            } else {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+                line += escaped;
+            }
+        }
+        line.push_back('\n');
+        std::lock_guard lock(m_mutex);
+        std::fputs(line.c_str(), m_file);
+        std::fflush(m_file);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::FILE* m_file;
+    std::chrono::steady_clock::time_point m_start;
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -41,8 +86,26 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    std::unique_ptr<RequestLog> log;
+    if (!options.logPath.empty()) {
+        std::FILE* file = std::fopen(options.logPath.c_str(), "w");
+        if (file == nullptr) {
+            std::fprintf(stderr, "quilvane-sim: cannot write %s\n", options.logPath.c_str());
+            return 1;
+        }
+        log = std::make_unique<RequestLog>(file);
+    }
+
     CSimDisplayWall wall(config);
     std::string error;
+    if (log) {
+        // Before the endpoints start, so that the first request is written too.
+        for (size_t i = 0; i < wall.Count(); ++i) {
+            CSimDisplay& display = wall.Display(i);
+            const int id = display.Config().displayId;
+            display.SetRequestObserver([&log, id](const std::vector<uint8_t>& request) { log->Write(id, request); });
+        }
+    }
     if (!wall.Start(error)) {
         std::fprintf(stderr, "quilvane-sim: %s\n", error.c_str());
         return 1;

@@ -31,6 +31,9 @@ const char kSimUsage[] =
     "                   model code (e.g. OV-55PS) for model types 4-32, a platform label (e.g.\n"
     "                   OR-47X1) for 1-3, 33 and 34; default: the first model of the type, the\n"
     "                   one the connection dialog accepts (use another to see a display refused)\n"
+    "  --log FILE       write every request a display receives to FILE as it arrives, one line\n"
+    "                   each: milliseconds since start, display ID, the request (bytes outside\n"
+    "                   printable ASCII as \\xNN)\n"
     "  --user U         protected mode: the LAN login user name\n"
     "                   (the password comes from the environment variable QUILVANE_SIM_PASSWORD)\n"
     "  --help           this text\n"
@@ -102,6 +105,12 @@ SimCommandLine ParseSimCommandLine(int argc, char** argv, SimToolOptions& option
             ok = v != nullptr && *v != '\0';
             if (ok) {
                 config.reportedName = v;
+            }
+        } else if (option == "--log") {
+            const char* v = value();
+            ok = v != nullptr && *v != '\0';
+            if (ok) {
+                options.logPath = v;
             }
         } else if (option == "--no-lan") {
             config.lan = false;

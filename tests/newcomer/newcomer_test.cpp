@@ -1,9 +1,13 @@
-// A newcomer's first session, end to end: quilvane-sim runs as its own process with the run
+// A newcomer's first sessions, end to end: quilvane-sim runs as its own process with the run
 // command's arguments (on this test's own loopback block, 127.0.148.x), the real application
-// object starts, and every step is done with the mouse and keyboard on what the user sees:
-// the model chosen, the address range searched and connected, the backlight changed, the wall
-// saved and loaded back, one display calibrated with the simulated meter and the wall adjusted
-// with the simulated camera. Each step leaves a screenshot beside the other tests' screenshots.
+// object starts, and every step is done with the mouse and keyboard on what the user sees. The
+// LAN walk: the model chosen, the address range searched and connected, the eco mode set to
+// Custom and the backlight changed, the wall saved, changed behind the program's back and loaded
+// back, one display calibrated with the simulated meter and the wall adjusted with the simulated
+// camera. The RS-232C walk: a first-generation wall found on the chain, a picture value changed,
+// saved and loaded back. What each step did is read back from the displays over their own
+// protocols. Each step leaves a screenshot beside the other tests' screenshots, and the commands
+// the simulated displays received are kept beside them (newcomer-*-requests.log).
 
 #include "app/appglobals.h"
 #include "application/tessavaneapp.h"
@@ -25,11 +29,13 @@
 #include "view/common/checklistboxex.h"
 #include "view/connection/connectsettingdialog.h"
 #include "view/connection/connecttablanpanel.h"
+#include "view/connection/connecttabrs232cpanel.h"
 #include "view/mainwindow/maincontrolpanel.h"
 #include "view/mainwindow/mainframe.h"
 #include "view/calibration/subcalibrationpanel.h"
 #include "view/settings/subcontrolpanelbase.h"
 #include "view/settings/subotherpellarpanel.h"
+#include "view/settings/subpictureadjustmentorvelpanel.h"
 #include "view/settings/subpictureadjustmentpellarpanel.h"
 #include "view/autoadjust/wizarddialog.h"
 
@@ -46,7 +52,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -56,9 +64,15 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,12 +82,16 @@ using namespace quilvane::test;
 
 namespace {
 
-// The run command's wall, on this test's own addresses (scripts/run.sh starts it with 127.0.0.11).
-constexpr char kFirstAddress[] = "127.0.148.11";
-constexpr char kLastAddress[] = "127.0.148.14";
-// The display the user works on.
-constexpr char kWorkedAddress[] = "127.0.148.12";
-constexpr int kScenePort = 1025;
+// The run command's wall plays on 127.0.0.11-14 (scripts/run.sh); this test's walls play on a
+// block of their own, 127.0.148.x, or 127.0.N.x with QUILVANE_NEWCOMER_BLOCK=N, so that several
+// runs can go side by side.
+std::string BlockAddress(int last)
+{
+    const char* block = std::getenv("QUILVANE_NEWCOMER_BLOCK");
+    const int n = block != nullptr ? std::atoi(block) : 0;
+    return "127.0." + std::to_string(n >= 1 && n <= 254 ? n : 148) + "." + std::to_string(last);
+}
+
 // Generous bounds of the waits on conditions; a busy machine only makes them longer.
 // QUILVANE_NEWCOMER_STEP_SECONDS shortens them while a person looks for a step that fails.
 qint64 StepLimitMs()
@@ -89,6 +107,10 @@ constexpr int kTemperatureRows = 7;
 constexpr double kTargetLuminance = 250.0;
 // The eco-mode choice of the Other page (Custom, On).
 constexpr int kEcoModeComboId = 1196;
+// The value the user gives, and the one another controller sets behind the program's back
+// between the save and the load.
+constexpr int kUserValue = 30;
+constexpr int kOtherControllersValue = 70;
 
 QString ScreenshotPath(const QString& name)
 {
@@ -102,11 +124,13 @@ void Screenshot(QWidget* widget, const char* name)
     EXPECT_TRUE(widget->grab().save(ScreenshotPath(QString::fromLatin1(name)))) << name;
 }
 
-// quilvane-sim as its own process, started as the run command starts it.
+// quilvane-sim as its own process, started as the run command starts it, writing every request
+// its displays receive to a log.
 class SimProcess {
 public:
-    explicit SimProcess(const QStringList& arguments)
+    SimProcess(QStringList arguments, const std::string& log) : m_log(log)
     {
+        arguments << "--log" << QString::fromStdString(log);
         m_process.setProgram(QCoreApplication::applicationDirPath() + "/quilvane-sim");
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -131,46 +155,132 @@ public:
 
     bool Ready() const { return m_output.contains("ready\n"); }
     const QByteArray& Output() const { return m_output; }
+    // The rest of the first start-up line that begins with prefix ("serial ", "scene ").
+    std::string Line(const char* prefix) const
+    {
+        for (const QByteArray& line : m_output.split('\n')) {
+            if (line.startsWith(prefix))
+                return line.mid(int(std::strlen(prefix))).toStdString();
+        }
+        return {};
+    }
+    // The requests display `id` received so far, in order.
+    std::vector<std::string> Requests(int id) const
+    {
+        std::vector<std::string> requests;
+        std::ifstream in(m_log);
+        std::string time;
+        int display = 0;
+        std::string request;
+        while (in >> time >> display >> request) {
+            if (display == id)
+                requests.push_back(request);
+        }
+        return requests;
+    }
+    // Keeps the log beside the screenshots for a person to read.
+    void KeepLog(const char* name) const
+    {
+        QFile::remove(ScreenshotPath(QString::fromLatin1(name)));
+        QFile::copy(QString::fromStdString(m_log), ScreenshotPath(QString::fromLatin1(name)));
+    }
 
 private:
     QProcess m_process;
     QByteArray m_output;
+    std::string m_log;
 };
 
-// Asks a simulated display over its own text protocol, as another controller on the LAN would
-// (one command per connection); the answer without its "00" head and CR, empty on failure.
-std::string AskDisplay(const char* address, const std::string& command)
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += "  " + line + "\n";
+    return text;
+}
+
+// One TCP connection to a simulated display's control port, as another controller on the LAN
+// would open; -1 when it cannot connect.
+int ConnectTo(const std::string& address)
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return {};
+        return -1;
     const timeval limit{10, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(1024);
-    inet_pton(AF_INET, address, &peer.sin_addr);
-    std::string received;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) {
-        // The greeting ends with CR; then the request, then the answer up to its CR.
-        const auto readLine = [&]() {
-            std::string line;
-            char c = 0;
-            while (recv(fd, &c, 1, 0) == 1 && c != '\r')
-                line.push_back(c);
-            return line;
-        };
-        readLine();
-        const std::string request = "00" + command + "\r";
-        if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size()))
-            received = readLine();
+    inet_pton(AF_INET, address.c_str(), &peer.sin_addr);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+        close(fd);
+        return -1;
     }
+    return fd;
+}
+
+// Asks (or tells) a second-generation display over its own text protocol, one command per
+// connection; the answer without its "00" head and CR, empty on failure.
+std::string AskDisplay(const std::string& address, const std::string& command)
+{
+    const int fd = ConnectTo(address);
+    if (fd < 0)
+        return {};
+    // The greeting ends with CR; then the request, then the answer up to its CR.
+    const auto readLine = [&]() {
+        std::string line;
+        char c = 0;
+        while (recv(fd, &c, 1, 0) == 1 && c != '\r')
+            line.push_back(c);
+        return line;
+    };
+    readLine();
+    std::string received;
+    const std::string request = "00" + command + "\r";
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size()))
+        received = readLine();
     close(fd);
     return received.rfind("00", 0) == 0 ? received.substr(2) : std::string();
 }
 
-// The steps of the walk, each done once its condition holds. A step's action may open a modal
-// dialog; the following steps then run inside its loop, as the user's next clicks would.
+// Sends one first-generation binary request (A6 ID 00 00 00 len 01 code data... xor) over the
+// display's LAN port and returns the data of its reply (21 ID 00 00 L 01 code data... xor);
+// nullopt when no well-formed reply comes.
+std::optional<std::vector<uint8_t>> AskFirstGeneration(const std::string& address, uint8_t displayId, uint8_t code,
+                                                       const std::vector<uint8_t>& data = {})
+{
+    std::vector<uint8_t> frame{0xA6, displayId, 0, 0, 0, uint8_t(data.size() + 3), 0x01, code};
+    frame.insert(frame.end(), data.begin(), data.end());
+    uint8_t check = 0;
+    for (const uint8_t byte : frame)
+        check ^= byte;
+    frame.push_back(check);
+    const int fd = ConnectTo(address);
+    if (fd < 0)
+        return std::nullopt;
+    std::vector<uint8_t> reply;
+    const auto readBytes = [&](size_t count) {
+        uint8_t byte = 0;
+        while (count > 0 && recv(fd, &byte, 1, 0) == 1) {
+            reply.push_back(byte);
+            --count;
+        }
+        return count == 0;
+    };
+    const bool read = send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == ssize_t(frame.size()) && readBytes(5) &&
+                      reply[0] == 0x21 && readBytes(reply[4]);
+    close(fd);
+    uint8_t sum = 0;
+    for (const uint8_t byte : reply)
+        sum ^= byte;
+    if (!read || sum != 0 || reply.size() < 8)
+        return std::nullopt;
+    return std::vector<uint8_t>(reply.begin() + 7, reply.end() - 1);
+}
+
+// The steps of a walk, each done once its condition holds. A step's action may open a modal
+// dialog; the following steps then run inside its loop, as the user's next clicks would. A
+// failure inside an action names the step.
 class Walk {
 public:
     struct Step {
@@ -180,8 +290,10 @@ public:
     };
     void Then(std::string name, std::function<bool()> ready, std::function<void()> act)
     {
-        m_steps.push_back({std::move(name), std::move(ready), std::move(act)});
+        m_steps.push_back({m_part + ": " + std::move(name), std::move(ready), std::move(act)});
     }
+    // The part of the walk the following steps belong to.
+    void Part(std::string part) { m_part = std::move(part); }
     void Start()
     {
         m_timer.setInterval(20);
@@ -190,7 +302,6 @@ public:
         m_timer.start();
     }
     bool Finished() const { return m_next >= m_steps.size() && !m_failed; }
-    bool Failed() const { return m_failed; }
     // What was done, for the failure message.
     std::string Done() const
     {
@@ -229,7 +340,8 @@ private:
         // The action runs from a timer of its own: a timer does not fire again while its own
         // handler runs, and this one must keep polling inside the action's modal loops, where
         // the next step runs once its condition holds, as the user's next click would.
-        QTimer::singleShot(0, [this, act = step.act] {
+        QTimer::singleShot(0, [this, name = step.name, act = step.act] {
+            SCOPED_TRACE("the step \"" + name + "\"");
             act();
             if (testing::Test::HasFatalFailure())
                 m_failed = true;
@@ -251,6 +363,7 @@ private:
     }
 
     std::vector<Step> m_steps;
+    std::string m_part;
     size_t m_next = 0;
     bool m_failed = false;
     QTimer m_timer;
@@ -326,183 +439,299 @@ P* ClickPageTab(CMainFrame& frame)
     return nullptr;
 }
 
-}  // namespace
-
-TEST(Newcomer, WalksTheRunCommandsWallAsAUserDoes)
+// The share of the widget's pixels that are lit (not near black), as a user sees it.
+double LitShare(QWidget* widget)
 {
-    SimProcess sim({"--model", "4", "--count", "4", "--address", kFirstAddress, "--scene-port",
-                    QString::number(kScenePort)});
-    ASSERT_TRUE(sim.Ready()) << sim.Output().toStdString();
-    TempFolder folder;
-    setenv("QUILVANE_CONFIG_DIR", folder.Path().c_str(), 1);
-    setenv("QUILVANE_SIM_SCENE", (std::string(kFirstAddress) + ":" + std::to_string(kScenePort)).c_str(), 1);
-    const QString wallFile = QString::fromStdString(folder.Path() + "newcomer-wall.dsi");
+    const QImage image = widget->grab().toImage();
+    qint64 lit = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            lit += qGray(image.pixel(x, y)) > 48 ? 1 : 0;
+    }
+    return image.isNull() ? 0.0 : double(lit) / (double(image.width()) * image.height());
+}
 
-    CTessavaneApp app;
-    app.keepAwakePulse = [] {};
+// What one walk works with: the application, the simulated wall, the display the user works on
+// and how its value is read and changed over the display's own protocol.
+struct Session {
+    Session(const SimProcess& simulator, CTessavaneApp& application, Walk& steps, std::string first, std::string last,
+            std::string worked)
+        : sim(simulator), app(application), walk(steps), firstAddress(std::move(first)), lastAddress(std::move(last)),
+          workedAddress(std::move(worked))
+    {
+    }
+    const SimProcess& sim;
+    CTessavaneApp& app;
+    Walk& walk;
+    std::string firstAddress;
+    std::string lastAddress;
+    // The second display of the wall: its address and display ID.
+    std::string workedAddress;
+    int workedId = 2;
+    std::string wallFile;
+    std::function<std::optional<int>()> readValue;
+    std::function<bool(int)> writeValue;
     CMainFrame* frame = nullptr;
     CConnectSettingDialog* connection = nullptr;
     CSubOtherPellarPanel* other = nullptr;
-    CSubPictureAdjustmentPellarPanel* picture = nullptr;
-    CSubCalibrationPanel* calibration = nullptr;
-    Walk walk;
+};
 
-    // 1. The connection dialog: the default model, chosen again by its series button and list
-    //    item, the LAN range typed and searched.
-    walk.Then(
-        "the connection dialog opens", [&] { return (connection = ActiveModal<CConnectSettingDialog>()) != nullptr; },
-        [&] {
-            Screenshot(connection, "newcomer-1-connection.png");
-            ASSERT_TRUE(UserClick(connection->SeriesTabs()->button(0)));
-            const int item = connection->ModelCombo()->findText(QStringLiteral("OV-32PA"), Qt::MatchContains);
-            ASSERT_GE(item, 0);
-            ASSERT_TRUE(UserChoose(connection->ModelCombo(), item));
-            ASSERT_EQ(connection->GetSelectedModelType(), 4);
-            CTabCtrlEx* tabs = connection->ConnectionTabs();
+bool MainWindowIdle(Session& s)
+{
+    s.frame = qobject_cast<CMainFrame*>(s.app.MainWindow());
+    return s.frame != nullptr && s.frame->isVisible() && ActiveModal<QDialog>() == nullptr;
+}
+
+// The connection dialog: the model chosen by its series button and list item.
+void ChooseModel(Session& s, const char* model, int modelType)
+{
+    s.walk.Then(
+        "the connection dialog opens", [&s] { return (s.connection = ActiveModal<CConnectSettingDialog>()) != nullptr; },
+        [&s, model, modelType] {
+            Screenshot(s.connection, "newcomer-1-connection.png");
+            ASSERT_TRUE(UserClick(s.connection->SeriesTabs()->button(0)));
+            const int item = s.connection->ModelCombo()->findText(QString::fromLatin1(model), Qt::MatchContains);
+            ASSERT_GE(item, 0) << model;
+            ASSERT_TRUE(UserChoose(s.connection->ModelCombo(), item));
+            ASSERT_EQ(s.connection->GetSelectedModelType(), modelType);
+        });
+}
+
+// The LAN tab: the address range typed and searched, the four displays connected.
+void SearchTheLan(Session& s)
+{
+    s.walk.Part("connect over LAN");
+    ChooseModel(s, "OV-32PA", 4);
+    s.walk.Then(
+        "the LAN range searched", [] { return true; },
+        [&s] {
+            CTabCtrlEx* tabs = s.connection->ConnectionTabs();
             ASSERT_TRUE(UserClick(tabs, tabs->tabRect(CConnectSettingDialog::kTabLan).center()));
-            CConnectTabLanPanel* lan = connection->LanPanel();
+            CConnectTabLanPanel* lan = s.connection->LanPanel();
             ASSERT_TRUE(UserType(lan->GetDlgItemAs<QLineEdit>(CConnectTabLanPanel::kStartAddressId),
-                                 QString::fromLatin1(kFirstAddress)));
+                                 QString::fromStdString(s.firstAddress)));
             auto* range = lan->GetDlgItemAs<QCheckBox>(CConnectTabLanPanel::kEndCheckId);
             if (!range->isChecked()) {
                 ASSERT_TRUE(UserClick(range));
             }
             ASSERT_TRUE(UserType(lan->GetDlgItemAs<QLineEdit>(CConnectTabLanPanel::kEndAddressId),
-                                 QString::fromLatin1(kLastAddress)));
+                                 QString::fromStdString(s.lastAddress)));
             ASSERT_TRUE(UserClick(lan->GetDlgItemAs<QPushButton>(CConnectTabLanPanel::kUpdateId)));
         });
-    walk.Then(
+    s.walk.Then(
         "the search lists the four displays",
-        [&] { return connection->LanPanel()->ResultList()->count() == 4 && ActiveModal<CConnectSettingDialog>(); },
-        [&] {
-            Screenshot(connection, "newcomer-2-search.png");
-            ASSERT_TRUE(UserClick(connection->GetDlgItemAs<QPushButton>(IDOK)));
+        [&s] { return s.connection->LanPanel()->ResultList()->count() == 4 && ActiveModal<CConnectSettingDialog>(); },
+        [&s] {
+            Screenshot(s.connection, "newcomer-2-search.png");
+            ASSERT_TRUE(UserClick(s.connection->GetDlgItemAs<QPushButton>(IDOK)));
         });
+}
 
-    // 2. The main window lists the four displays.
-    walk.Then(
+// The RS-232C tab: the display-ID range on COM1 searched, the four displays connected.
+void SearchTheChain(Session& s, const char* model, int modelType)
+{
+    s.walk.Part("connect over RS-232C");
+    ChooseModel(s, model, modelType);
+    s.walk.Then(
+        "the ID range searched on COM1", [] { return true; },
+        [&s] {
+            CTabCtrlEx* tabs = s.connection->ConnectionTabs();
+            ASSERT_TRUE(UserClick(tabs, tabs->tabRect(CConnectSettingDialog::kTabRs232c).center()));
+            CConnectTabRs232cPanel* serial = s.connection->Rs232cPanel();
+            ASSERT_TRUE(UserChoose(serial->GetDlgItemAs<QComboBox>(CConnectTabRs232cPanel::kStartIdId), QStringLiteral("1")));
+            auto* range = serial->GetDlgItemAs<QCheckBox>(CConnectTabRs232cPanel::kEndCheckId);
+            if (!range->isChecked()) {
+                ASSERT_TRUE(UserClick(range));
+            }
+            ASSERT_TRUE(UserChoose(serial->GetDlgItemAs<QComboBox>(CConnectTabRs232cPanel::kEndIdId), QStringLiteral("4")));
+            auto* ports = serial->GetDlgItemAs<QComboBox>(CConnectTabRs232cPanel::kComPortComboId);
+            const int com1 = ports->findText(QStringLiteral("COM1"), Qt::MatchContains);
+            ASSERT_GE(com1, 0);
+            ASSERT_TRUE(UserChoose(ports, com1));
+            ASSERT_TRUE(UserClick(serial->GetDlgItemAs<QPushButton>(CConnectTabRs232cPanel::kUpdateId)));
+        });
+    s.walk.Then(
+        "the search lists the four displays",
+        [&s] { return s.connection->Rs232cPanel()->ResultList()->count() == 4 && ActiveModal<CConnectSettingDialog>(); },
+        [&s] {
+            Screenshot(s.connection, "newcomer-serial-2-search.png");
+            ASSERT_TRUE(UserClick(s.connection->GetDlgItemAs<QPushButton>(IDOK)));
+        });
+}
+
+// The main window lists the four displays, each under what names it; the user picks the second.
+void PickTheSecondDisplay(Session& s, int modelType, const std::function<QString(int)>& shownAs, const char* shot)
+{
+    s.walk.Part("the main window");
+    s.walk.Then(
         "the main window lists four displays",
-        [&] {
-            frame = qobject_cast<CMainFrame*>(app.MainWindow());
-            return frame != nullptr && frame->isVisible() && ActiveModal<QDialog>() == nullptr &&
-                   frame->View()->MainControlPanel()->DisplayList()->count() == 4;
-        },
-        [&] {
-            EXPECT_EQ(ModelType.load(), 4);
-            CCheckListBoxEx* list = frame->View()->MainControlPanel()->DisplayList();
+        [&s] { return MainWindowIdle(s) && s.frame->View()->MainControlPanel()->DisplayList()->count() == 4; },
+        [&s, modelType, shownAs, shot] {
+            EXPECT_EQ(ModelType.load(), modelType);
+            CCheckListBoxEx* list = s.frame->View()->MainControlPanel()->DisplayList();
             for (int i = 0; i < 4; ++i)
-                EXPECT_TRUE(list->item(i)->text().contains(QStringLiteral("127.0.148.%1").arg(11 + i)))
-                    << list->item(i)->text().toStdString();
-            Screenshot(frame, "newcomer-3-main-window.png");
-            // The user picks the second display to work on.
-            ASSERT_TRUE(UserClickRow(list, 1));
-            other = ClickPageTab<CSubOtherPellarPanel>(*frame);
+                EXPECT_TRUE(list->item(i)->text().contains(shownAs(i))) << list->item(i)->text().toStdString();
+            Screenshot(s.frame, shot);
+            ASSERT_TRUE(UserClickRow(list, s.workedId - 1));
         });
+}
 
-    // 3. The backlight of that display, typed on the picture page. The display comes with its
-    //    eco mode on, which holds the backlight: the user sets it to Custom on the Other page.
-    walk.Then(
+// The Other page: the display comes with its eco mode on, which holds the backlight; the user
+// sets it to Custom.
+void SetEcoModeCustom(Session& s)
+{
+    s.walk.Part("eco mode");
+    // The program reads the eco group of the display just chosen, switching its eco mode off for
+    // the power-management values and back: the user goes on once that read is over.
+    const auto ecoCommands = [&s] {
+        std::vector<std::string> commands;
+        int groupReads = 0;
+        for (const std::string& request : s.sim.Requests(s.workedId)) {
+            if (request.find("SSU:ECS") != std::string::npos)
+                commands.push_back(request);
+            groupReads += request.find("QSU:AOF") != std::string::npos ? 1 : 0;
+        }
+        return std::make_pair(commands, groupReads);
+    };
+    const auto readOver = [ecoCommands] {
+        const auto [commands, groupReads] = ecoCommands();
+        return groupReads > 0 && (commands.empty() || commands.back().find("SSU:ECS0") == std::string::npos);
+    };
+    s.walk.Then(
+        "the other page", [&s, readOver] { return MainWindowIdle(s) && readOver(); },
+        [&s] { s.other = ClickPageTab<CSubOtherPellarPanel>(*s.frame); });
+    s.walk.Then(
         "the other page shows the eco mode",
-        [&] {
-            // The page's read runs under a wait dialog; the user waits until it has gone.
-            return other != nullptr && other->isVisible() && other->ControlAs<QComboBox>(kEcoModeComboId)->isEnabled() &&
-                   QApplication::activeModalWidget() == nullptr;
+        [&s, readOver] {
+            return MainWindowIdle(s) && s.other != nullptr && s.other->isVisible() &&
+                   s.other->ControlAs<QComboBox>(kEcoModeComboId)->isEnabled() && readOver();
         },
-        [&] {
-            ASSERT_TRUE(UserChoose(other->ControlAs<QComboBox>(kEcoModeComboId), 0));
+        [&s, ecoCommands] {
+            // Nobody has asked for another eco mode yet: the display holds its own, and the
+            // program read its eco group once.
+            const std::vector<std::string> requests = s.sim.Requests(s.workedId);
+            EXPECT_EQ(AskDisplay(s.workedAddress, "QSU:ECS"), "ECS1") << Joined(requests);
+            EXPECT_EQ(ecoCommands().second, 1) << "the eco group was read more than once:\n" << Joined(requests);
+            ASSERT_TRUE(UserChoose(s.other->ControlAs<QComboBox>(kEcoModeComboId), 0));
         });
-    walk.Then(
-        "the eco mode is custom", [&] { return AskDisplay(kWorkedAddress, "QSU:ECS") == "ECS0"; },
-        [&] {
-            Screenshot(frame, "newcomer-4-eco-mode.png");
-            picture = ClickPageTab<CSubPictureAdjustmentPellarPanel>(*frame);
-        });
+    s.walk.Then(
+        "the eco mode is custom", [&s] { return AskDisplay(s.workedAddress, "QSU:ECS") == "ECS0"; },
+        [&s] { Screenshot(s.frame, "newcomer-4-eco-mode.png"); });
+}
 
-    walk.Then(
-        "the picture page shows the backlight",
-        [&] {
-            return picture != nullptr && picture->isVisible() &&
-                   picture->Edit(CSubPictureAdjustmentPellarPanel::kBacklightId)->isEnabled() &&
-                   !picture->Edit(CSubPictureAdjustmentPellarPanel::kBacklightId)->text().isEmpty();
+// A picture value typed on the picture page of type P, read back from the display.
+template <typename P>
+void TypeThePictureValue(Session& s, int editId, const char* shot)
+{
+    s.walk.Part("picture value");
+    auto page = std::make_shared<P*>(nullptr);
+    s.walk.Then(
+        "the picture page", [&s] { return MainWindowIdle(s); },
+        [&s, page] { *page = ClickPageTab<P>(*s.frame); });
+    s.walk.Then(
+        "the picture page shows the value",
+        [&s, page, editId] {
+            return MainWindowIdle(s) && *page != nullptr && (*page)->isVisible() && (*page)->Edit(editId)->isEnabled() &&
+                   !(*page)->Edit(editId)->text().isEmpty();
         },
-        [&] {
-            ASSERT_NE(AskDisplay(kWorkedAddress, "QPC:BLT"), "BLT030");
-            ASSERT_TRUE(UserType(picture->Edit(CSubPictureAdjustmentPellarPanel::kBacklightId), QStringLiteral("30")));
+        [&s, page, editId] {
+            ASSERT_NE(s.readValue(), std::optional<int>(kUserValue));
+            ASSERT_TRUE(UserType((*page)->Edit(editId), QString::number(kUserValue)));
         });
-    walk.Then(
-        "the display holds the new backlight", [&] { return AskDisplay(kWorkedAddress, "QPC:BLT") == "BLT030"; },
-        [&] { Screenshot(frame, "newcomer-5-backlight.png"); });
+    s.walk.Then(
+        "the display holds the new value", [&s] { return s.readValue() == kUserValue; },
+        [&s, shot] { Screenshot(s.frame, shot); });
+}
 
-    // 4. The wall saved to a file and loaded back.
-    walk.Then(
-        "File Save", [&] { return ActiveModal<QDialog>() == nullptr; },
-        [&] { ASSERT_TRUE(UserClick(frame->ToolBarButton(CMainFrame::kSaveAllId))); });
-    walk.Then(
-        "the save dialog", [&] { return ActiveModal<QFileDialog>() != nullptr; },
-        [&] {
-            Screenshot(ActiveModal<QFileDialog>(), "newcomer-6-save-dialog.png");
-            ChooseFileInDialog(wallFile);
+// The wall saved to a file; another controller changes the value; the file loaded back puts it
+// back. Each message is the success text.
+void SaveChangeAndLoad(Session& s, const char* shotPrefix)
+{
+    s.walk.Part("save and load");
+    const std::string prefix = shotPrefix;
+    s.walk.Then(
+        "File Save", [&s] { return MainWindowIdle(s); },
+        [&s] { ASSERT_TRUE(UserClick(s.frame->ToolBarButton(CMainFrame::kSaveAllId))); });
+    s.walk.Then(
+        "the save dialog", [] { return ActiveModal<QFileDialog>() != nullptr; },
+        [&s, prefix] {
+            Screenshot(ActiveModal<QFileDialog>(), (prefix + "6-save-dialog.png").c_str());
+            ChooseFileInDialog(QString::fromStdString(s.wallFile));
         });
-    QString saved;
-    walk.Then(
-        "the wall is saved", [&] { return ActiveModal<QMessageBox>() != nullptr; },
-        [&] {
-            Screenshot(ActiveModal<QMessageBox>(), "newcomer-7-saved.png");
+    s.walk.Then(
+        "the wall is saved", [] { return ActiveModal<QMessageBox>() != nullptr; },
+        [&s, prefix] {
+            Screenshot(ActiveModal<QMessageBox>(), (prefix + "7-saved.png").c_str());
+            QString saved;
             AnswerMessageBox(QMessageBox::Ok, &saved);
-            EXPECT_TRUE(std::filesystem::exists(wallFile.toStdString()));
+            EXPECT_EQ(saved.toStdString(), UiTextByKey("Success.SavedEditFile").toStdString());
+            EXPECT_TRUE(std::filesystem::exists(s.wallFile));
+            // Another controller changes the value behind the program's back.
+            ASSERT_TRUE(s.writeValue(kOtherControllersValue));
+            ASSERT_EQ(s.readValue(), kOtherControllersValue);
         });
-    walk.Then(
-        "File Load", [&] { return ActiveModal<QDialog>() == nullptr; },
-        [&] { ASSERT_TRUE(UserClick(frame->ToolBarButton(CMainFrame::kLoadAllId))); });
-    walk.Then(
-        "the load dialog", [&] { return ActiveModal<QFileDialog>() != nullptr; },
-        [&] { ChooseFileInDialog(wallFile); });
-    walk.Then(
-        "the question whether to apply the file", [&] { return ActiveModal<QMessageBox>() != nullptr; },
-        [&] {
-            Screenshot(ActiveModal<QMessageBox>(), "newcomer-8-load-question.png");
+    s.walk.Then(
+        "File Load", [&s] { return MainWindowIdle(s); },
+        [&s] { ASSERT_TRUE(UserClick(s.frame->ToolBarButton(CMainFrame::kLoadAllId))); });
+    s.walk.Then(
+        "the load dialog", [] { return ActiveModal<QFileDialog>() != nullptr; },
+        [&s] { ChooseFileInDialog(QString::fromStdString(s.wallFile)); });
+    s.walk.Then(
+        "the question whether to apply the file", [] { return ActiveModal<QMessageBox>() != nullptr; },
+        [prefix] {
+            Screenshot(ActiveModal<QMessageBox>(), (prefix + "8-load-question.png").c_str());
             AnswerMessageBox(QMessageBox::Yes);
         });
-    QString loaded;
-    walk.Then(
-        "the wall is loaded", [&] { return ActiveModal<QMessageBox>() != nullptr; },
-        [&] {
+    s.walk.Then(
+        "the wall is loaded", [] { return ActiveModal<QMessageBox>() != nullptr; },
+        [&s, prefix] {
+            Screenshot(ActiveModal<QMessageBox>(), (prefix + "8-loaded.png").c_str());
+            QString loaded;
             AnswerMessageBox(QMessageBox::Ok, &loaded);
-            // The file kept the backlight the user had set.
-            EXPECT_EQ(AskDisplay(kWorkedAddress, "QPC:BLT"), "BLT030");
+            EXPECT_EQ(loaded.toStdString(), UiTextByKey("Success.SetBulkDisplaySetting").toStdString());
+            // Only the file can have put the user's value back.
+            EXPECT_EQ(s.readValue(), kUserValue);
         });
+}
 
-    // 5. The calibration page: the simulated Spyder5 connected, the current display calibrated
-    //    at 9300 K to a target luminance, then read back from the display and measured.
-    walk.Then(
-        "the calibration page", [&] { return ActiveModal<QDialog>() == nullptr; },
-        [&] { calibration = ClickPageTab<CSubCalibrationPanel>(*frame); });
-    walk.Then(
-        "the meter connects", [&] { return calibration != nullptr && calibration->isVisible(); },
-        [&] {
-            auto* meters = calibration->GetDlgItemAs<QComboBox>(CSubCalibrationPanel::kMeterComboId);
+// The calibration page: the simulated Spyder5 connected, the current display calibrated at
+// 9300 K to a target luminance, then read back from the display and measured.
+void CalibrateTheDisplay(Session& s)
+{
+    s.walk.Part("calibration");
+    struct Page {
+        CSubCalibrationPanel* panel = nullptr;
+        double targetX = 0.0;
+        double targetY = 0.0;
+    };
+    auto page = std::make_shared<Page>();
+    s.walk.Then(
+        "the calibration page", [&s] { return MainWindowIdle(s); },
+        [&s, page] { page->panel = ClickPageTab<CSubCalibrationPanel>(*s.frame); });
+    s.walk.Then(
+        "the meter connects", [page] { return page->panel != nullptr && page->panel->isVisible(); },
+        [page] {
+            auto* meters = page->panel->GetDlgItemAs<QComboBox>(CSubCalibrationPanel::kMeterComboId);
             ASSERT_TRUE(UserChoose(meters, QStringLiteral("Spyder5")));
-            ASSERT_TRUE(UserClick(calibration->GetDlgItem(CSubCalibrationPanel::kConnectId)));
+            ASSERT_TRUE(UserClick(page->panel->GetDlgItem(CSubCalibrationPanel::kConnectId)));
         });
-    QString connected;
-    walk.Then(
-        "the meter is connected", [&] { return ActiveModal<QMessageBox>() != nullptr; },
-        [&] {
+    s.walk.Then(
+        "the meter is connected", [] { return ActiveModal<QMessageBox>() != nullptr; },
+        [] {
             Screenshot(ActiveModal<QMessageBox>(), "newcomer-9-meter-connected.png");
+            QString connected;
             AnswerMessageBox(QMessageBox::Ok, &connected);
-            EXPECT_EQ(connected, UiTextByKey("Calibration.CompletedConnectSensor"));
+            EXPECT_EQ(connected.toStdString(), UiTextByKey("Calibration.CompletedConnectSensor").toStdString());
         });
-    double targetX = 0.0;
-    double targetY = 0.0;
-    walk.Then(
+    s.walk.Then(
         "the targets and Calibrate",
-        [&] {
-            return ActiveModal<QDialog>() == nullptr &&
-                   calibration->GetDlgItem(CSubCalibrationPanel::kCalibrationId)->isEnabled();
+        [page] {
+            return ActiveModal<QDialog>() == nullptr && page->panel->GetDlgItem(CSubCalibrationPanel::kCalibrationId)->isEnabled();
         },
-        [&] {
+        [&s, page] {
+            CSubCalibrationPanel* calibration = page->panel;
             // The display comes at 6500 K.
-            ASSERT_EQ(AskDisplay(kWorkedAddress, "QPC:TMP"), "TMP065");
+            ASSERT_EQ(AskDisplay(s.workedAddress, "QPC:TMP"), "TMP065");
             ASSERT_TRUE(UserType(calibration->GetDlgItemAs<QLineEdit>(CSubCalibrationPanel::kLuminanceId),
                                  QString::number(kTargetLuminance)));
             // Only the 9300 K row: every other row the user unticks.
@@ -514,137 +743,246 @@ TEST(Newcomer, WalksTheRunCommandsWallAsAUserDoes)
                 EXPECT_EQ(check->isChecked(), row == k9300KRow) << row;
             }
             const int edit = CSubCalibrationPanel::kFirstRowEditId + 2 * k9300KRow;
-            targetX = calibration->GetDlgItemAs<QLineEdit>(edit)->text().toDouble();
-            targetY = calibration->GetDlgItemAs<QLineEdit>(edit + 1)->text().toDouble();
-            EXPECT_GT(targetX, 0.2);
-            EXPECT_GT(targetY, 0.2);
-            Screenshot(frame, "newcomer-10-calibration-targets.png");
+            page->targetX = calibration->GetDlgItemAs<QLineEdit>(edit)->text().toDouble();
+            page->targetY = calibration->GetDlgItemAs<QLineEdit>(edit + 1)->text().toDouble();
+            EXPECT_GT(page->targetX, 0.2);
+            EXPECT_GT(page->targetY, 0.2);
+            Screenshot(s.frame, "newcomer-10-calibration-targets.png");
             ASSERT_TRUE(UserClick(calibration->GetDlgItem(CSubCalibrationPanel::kCalibrationId)));
         });
-    walk.Then(
-        "the calibration starts", [&] { return ActiveModal<QMessageBox>() != nullptr; },
-        [&] { AnswerMessageBox(QMessageBox::Yes); });
-    QString calibrated;
-    walk.Then(
-        "the calibration completes", [&] { return ActiveModal<QMessageBox>() != nullptr; },
-        [&] {
+    s.walk.Then(
+        "the calibration starts", [] { return ActiveModal<QMessageBox>() != nullptr; },
+        [] { AnswerMessageBox(QMessageBox::Yes); });
+    s.walk.Then(
+        "the calibration completes", [] { return ActiveModal<QMessageBox>() != nullptr; },
+        [&s] {
             Screenshot(ActiveModal<QMessageBox>(), "newcomer-11-calibrated.png");
+            QString calibrated;
             AnswerMessageBox(QMessageBox::Ok, &calibrated);
-            ASSERT_EQ(calibrated, UiTextByKey("Calibration.CompletedCalibration"));
+            ASSERT_EQ(calibrated.toStdString(), UiTextByKey("Calibration.CompletedCalibration").toStdString());
             // The display holds what the run left it: 9300 K, and the backlight that gives the
             // target luminance in place of the one the user typed.
-            EXPECT_EQ(AskDisplay(kWorkedAddress, "QPC:TMP"), "TMP093");
-            const std::string backlight = AskDisplay(kWorkedAddress, "QPC:BLT");
+            EXPECT_EQ(AskDisplay(s.workedAddress, "QPC:TMP"), "TMP093");
+            const std::string backlight = AskDisplay(s.workedAddress, "QPC:BLT");
             EXPECT_EQ(backlight.rfind("BLT", 0), 0U) << backlight;
-            EXPECT_FALSE(AskDisplay(kWorkedAddress, "QWB:GMM").empty());
+            EXPECT_FALSE(AskDisplay(s.workedAddress, "QWB:GMM").empty());
         });
-    walk.Then(
-        "a test measurement", [&] { return ActiveModal<QDialog>() == nullptr; },
-        [&] { ASSERT_TRUE(UserClick(calibration->GetDlgItem(CSubCalibrationPanel::kMeasureId))); });
+    s.walk.Then(
+        "a test measurement", [] { return ActiveModal<QDialog>() == nullptr; },
+        [page] { ASSERT_TRUE(UserClick(page->panel->GetDlgItem(CSubCalibrationPanel::kMeasureId))); });
     // The test measurement reads on until the user cancels it.
-    const auto reading = [&](int id) { return calibration->GetDlgItemAs<QLineEdit>(id)->text().toDouble(); };
-    walk.Then(
+    const auto reading = [page](int id) { return page->panel->GetDlgItemAs<QLineEdit>(id)->text().toDouble(); };
+    s.walk.Then(
         "the display measures its white point",
-        [&] {
+        [reading] {
             auto* waiting = ActiveModal<CWaitDialog>();
             return waiting != nullptr && waiting->GetDlgItem(IDCANCEL)->isEnabled() &&
                    reading(CSubCalibrationPanel::kLvId) > 0.0 && reading(CSubCalibrationPanel::kXId) > 0.0;
         },
-        [&] {
-            Screenshot(frame, "newcomer-12-measured.png");
+        [&s, page, reading] {
+            Screenshot(s.frame, "newcomer-12-measured.png");
             for (const int id : {CSubCalibrationPanel::kLvId, CSubCalibrationPanel::kTId, CSubCalibrationPanel::kDuvId,
                                  CSubCalibrationPanel::kXId, CSubCalibrationPanel::kYId})
-                EXPECT_TRUE(ShowsWholeText(calibration->GetDlgItemAs<QLineEdit>(id))) << id;
-            EXPECT_NEAR(reading(CSubCalibrationPanel::kXId), targetX, 0.005);
-            EXPECT_NEAR(reading(CSubCalibrationPanel::kYId), targetY, 0.005);
+                EXPECT_TRUE(ShowsWholeText(page->panel->GetDlgItemAs<QLineEdit>(id))) << id;
+            EXPECT_NEAR(reading(CSubCalibrationPanel::kXId), page->targetX, 0.005);
+            EXPECT_NEAR(reading(CSubCalibrationPanel::kYId), page->targetY, 0.005);
             EXPECT_NEAR(reading(CSubCalibrationPanel::kLvId), kTargetLuminance, 0.03 * kTargetLuminance);
             ASSERT_TRUE(UserClick(ActiveModal<CWaitDialog>()->GetDlgItem(IDCANCEL)));
         });
+}
 
-    // 6. Auto Adjust: every page of the wizard with the simulated camera, to the end dialog.
-    CWizardDialog* wizard = nullptr;
-    const auto onPage = [&](int page) {
-        wizard = ActiveModal<CWizardDialog>();
-        return wizard != nullptr && wizard->CurrentPage() == page;
+// Auto Adjust: every page of the wizard with the simulated camera, to the end dialog.
+void AdjustTheWall(Session& s)
+{
+    s.walk.Part("auto adjust");
+    auto wizard = std::make_shared<CWizardDialog*>(nullptr);
+    const auto onPage = [wizard](int page) {
+        *wizard = ActiveModal<CWizardDialog>();
+        return *wizard != nullptr && (*wizard)->CurrentPage() == page;
     };
-    const auto next = [&] { return wizard->GetDlgItemAs<QPushButton>(CWizardDialog::kNextId); };
-    const auto pageShot = [&](int page) {
-        Screenshot(wizard, ("newcomer-13-wizard-page-" + std::to_string(page + 1) + ".png").c_str());
+    const auto next = [wizard] { return (*wizard)->GetDlgItemAs<QPushButton>(CWizardDialog::kNextId); };
+    const auto pageShot = [wizard](int page) {
+        Screenshot(*wizard, ("newcomer-13-wizard-page-" + std::to_string(page + 1) + ".png").c_str());
     };
-    walk.Then(
-        "Auto Adjust", [&] { return ActiveModal<QDialog>() == nullptr; },
-        [&] { ASSERT_TRUE(UserClick(frame->AutoAdjustButton())); });
-    walk.Then(
-        "the displays to adjust", [&] { return onPage(0); },
-        [&] {
+    s.walk.Then(
+        "Auto Adjust", [&s] { return MainWindowIdle(s); },
+        [&s] { ASSERT_TRUE(UserClick(s.frame->AutoAdjustButton())); });
+    s.walk.Then(
+        "the displays to adjust", [onPage] { return onPage(0); },
+        [wizard, next, pageShot] {
             pageShot(0);
-            ASSERT_TRUE(UserClick(wizard->Page(0)->GetDlgItem(CAutoAdjustDisplaySelectionPanel::kAddAllId)));
+            ASSERT_TRUE(UserClick((*wizard)->Page(0)->GetDlgItem(CAutoAdjustDisplaySelectionPanel::kAddAllId)));
             ASSERT_TRUE(UserClick(next()));
         });
-    walk.Then(
-        "the layout", [&] { return onPage(1); },
-        [&] {
+    s.walk.Then(
+        "the layout", [onPage] { return onPage(1); },
+        [wizard, pageShot] {
             pageShot(1);
-            ASSERT_TRUE(UserClick(wizard->Page(1)->GetDlgItem(CAutoAdjustLayoutPanel::kApplyId)));
+            ASSERT_TRUE(UserClick((*wizard)->Page(1)->GetDlgItem(CAutoAdjustLayoutPanel::kApplyId)));
         });
-    walk.Then(
-        "the layout applied", [&] { return onPage(1) && next()->isEnabled(); },
-        [&] { ASSERT_TRUE(UserClick(next())); });
-    walk.Then(
-        "the settings to copy", [&] { return onPage(2) && next()->isEnabled(); },
-        [&] {
+    s.walk.Then(
+        "the layout applied", [onPage, next] { return onPage(1) && next()->isEnabled(); },
+        [next] { ASSERT_TRUE(UserClick(next())); });
+    s.walk.Then(
+        "the settings to copy", [onPage, next] { return onPage(2) && next()->isEnabled(); },
+        [next, pageShot] {
             pageShot(2);
             ASSERT_TRUE(UserClick(next()));
         });
-    walk.Then(
-        "the camera connection", [&] { return onPage(3); },
-        [&] {
+    s.walk.Then(
+        "the camera connection", [onPage] { return onPage(3); },
+        [wizard, pageShot] {
             pageShot(3);
-            ASSERT_TRUE(UserClick(wizard->Page(3)->GetDlgItem(CAutoAdjustCameraConnection::kConnectId)));
+            ASSERT_TRUE(UserClick((*wizard)->Page(3)->GetDlgItem(CAutoAdjustCameraConnection::kConnectId)));
         });
-    walk.Then(
-        "the camera connected", [&] { return onPage(3) && next()->isEnabled(); },
-        [&] { ASSERT_TRUE(UserClick(next())); });
-    walk.Then(
-        "the camera set-up", [&] { return onPage(4); },
-        [&] {
+    s.walk.Then(
+        "the camera connected", [onPage, next] { return onPage(3) && next()->isEnabled(); },
+        [next] { ASSERT_TRUE(UserClick(next())); });
+    s.walk.Then(
+        "the camera set-up", [onPage] { return onPage(4); },
+        [wizard, pageShot] {
             pageShot(4);
-            ASSERT_TRUE(UserClick(wizard->Page(4)->GetDlgItem(CAutoAdjustCameraSetup::kAutoSetupId)));
+            ASSERT_TRUE(UserClick((*wizard)->Page(4)->GetDlgItem(CAutoAdjustCameraSetup::kAutoSetupId)));
         });
-    walk.Then(
-        "the camera set up", [&] { return onPage(4) && next()->isEnabled(); },
-        [&] {
-            Screenshot(wizard, "newcomer-13-wizard-page-5-set-up.png");
+    s.walk.Then(
+        "the camera set up", [onPage, next] { return onPage(4) && next()->isEnabled(); },
+        [wizard, next] {
+            Screenshot(*wizard, "newcomer-13-wizard-page-5-set-up.png");
+            // A successful set-up shows the wall in its test shot: the displays fill most of
+            // the preview, lit. A failed exposure search leaves the preview black.
+            QWidget* preview = (*wizard)->Page(4)->GetDlgItem(CAutoAdjustCameraSetup::kPreviewAreaId);
+            ASSERT_NE(preview, nullptr);
+            EXPECT_GT(LitShare(preview), 0.4) << "the set-up's test shot shows no lit wall";
             ASSERT_TRUE(UserClick(next()));
         });
-    walk.Then(
-        "the notice", [&] { return onPage(5) && next()->isEnabled(); },
-        [&] {
+    s.walk.Then(
+        "the notice", [onPage, next] { return onPage(5) && next()->isEnabled(); },
+        [next, pageShot] {
             pageShot(5);
             ASSERT_TRUE(UserClick(next()));
         });
-    walk.Then(
-        "the adjustment ends", [&] { return ActiveModal<CAutoAdjustEnd>() != nullptr; },
-        [&] {
+    s.walk.Then(
+        "the adjustment ends", [] { return ActiveModal<CAutoAdjustEnd>() != nullptr; },
+        [pageShot] {
             pageShot(6);
             Screenshot(ActiveModal<CAutoAdjustEnd>(), "newcomer-14-adjusted.png");
             ASSERT_TRUE(UserClick(ActiveModal<CAutoAdjustEnd>()->GetDlgItem(IDOK)));
         });
+}
 
-    // The end: the program closes its window.
-    walk.Then(
-        "the session ends", [&] { return ActiveModal<QDialog>() == nullptr; },
-        [&] {
-            frame->confirmExit = nullptr;
-            frame->close();
+// The end: the program closes its window.
+void EndTheSession(Session& s)
+{
+    s.walk.Part("the end");
+    s.walk.Then(
+        "the session ends", [&s] { return MainWindowIdle(s); },
+        [&s] {
+            s.frame->confirmExit = nullptr;
+            s.frame->close();
         });
+}
 
-    walk.Start();
-    EXPECT_EQ(app.Run(), 0);
-    EXPECT_TRUE(walk.Finished()) << "done:\n" << walk.Done();
-    EXPECT_FALSE(saved.isEmpty());
-    EXPECT_FALSE(loaded.isEmpty());
+// Runs the walk in the application and checks that every step was done.
+void RunTheWalk(Session& s)
+{
+    s.walk.Start();
+    EXPECT_EQ(s.app.Run(), 0);
+    EXPECT_TRUE(s.walk.Finished()) << "done:\n" << s.walk.Done();
     GetDisplayDeviceManager().DeleteAllDevices();
+}
+
+}  // namespace
+
+TEST(Newcomer, WalksTheRunCommandsWallAsAUserDoes)
+{
+    TempFolder folder;
+    const SimProcess sim({"--model", "4", "--count", "4", "--address", QString::fromStdString(BlockAddress(11)),
+                          "--scene-port", "0"},
+                         folder.Path() + "sim-requests.log");
+    ASSERT_TRUE(sim.Ready()) << sim.Output().toStdString();
+    setenv("QUILVANE_CONFIG_DIR", folder.Path().c_str(), 1);
+    setenv("QUILVANE_SIM_SCENE", sim.Line("scene ").c_str(), 1);
+
+    CTessavaneApp app;
+    app.keepAwakePulse = [] {};
+    Walk walk;
+    Session s(sim, app, walk, BlockAddress(11), BlockAddress(14), BlockAddress(12));
+    s.wallFile = folder.Path() + "newcomer-wall.dsi";
+    s.readValue = [&s]() -> std::optional<int> {
+        const std::string answer = AskDisplay(s.workedAddress, "QPC:BLT");
+        if (answer.size() != 6 || answer.rfind("BLT", 0) != 0)
+            return std::nullopt;
+        return std::atoi(answer.c_str() + 3);
+    };
+    s.writeValue = [&s](int value) {
+        char command[16];
+        std::snprintf(command, sizeof command, "VPC:BLT%03d", value);
+        return !AskDisplay(s.workedAddress, command).empty();
+    };
+
+    SearchTheLan(s);
+    // A display found over LAN is listed under its address.
+    PickTheSecondDisplay(s, 4, [](int i) { return QString::fromStdString(BlockAddress(11 + i)); },
+                         "newcomer-3-main-window.png");
+    SetEcoModeCustom(s);
+    TypeThePictureValue<CSubPictureAdjustmentPellarPanel>(s, CSubPictureAdjustmentPellarPanel::kBacklightId,
+                                                          "newcomer-5-backlight.png");
+    SaveChangeAndLoad(s, "newcomer-");
+    CalibrateTheDisplay(s);
+    AdjustTheWall(s);
+    EndTheSession(s);
+    RunTheWalk(s);
+    sim.KeepLog("newcomer-lan-requests.log");
     unsetenv("QUILVANE_SIM_SCENE");
+    unsetenv("QUILVANE_CONFIG_DIR");
+}
+
+TEST(Newcomer, WalksTheRunCommandsRs232cWallOfTheFirstGeneration)
+{
+    // QUILVANE_SIM_SERIAL=1 QUILVANE_SIM_MODEL=1 bash scripts/run.sh: the wall also on a chain
+    // behind a pseudo-terminal that the program finds as COM1. Its displays keep their LAN ports,
+    // over which this test asks them as another controller would.
+    TempFolder folder;
+    const SimProcess sim({"--model", "1", "--count", "4", "--address", QString::fromStdString(BlockAddress(21)),
+                          "--udp-port", "-1", "--serial"},
+                         folder.Path() + "sim-requests.log");
+    ASSERT_TRUE(sim.Ready()) << sim.Output().toStdString();
+    ASSERT_FALSE(sim.Line("serial ").empty()) << sim.Output().toStdString();
+    setenv("QUILVANE_CONFIG_DIR", folder.Path().c_str(), 1);
+    setenv("QUILVANE_COM1", sim.Line("serial ").c_str(), 1);
+
+    CTessavaneApp app;
+    app.keepAwakePulse = [] {};
+    Walk walk;
+    Session s(sim, app, walk, BlockAddress(21), BlockAddress(24), BlockAddress(22));
+    s.wallFile = folder.Path() + "newcomer-serial-wall.dsi";
+    // The brightness, the first of the video parameters.
+    constexpr uint8_t kGetVideoParameters = 0x33;
+    constexpr uint8_t kSetVideoParameters = 0x32;
+    const uint8_t id = uint8_t(s.workedId);
+    s.readValue = [&s, id]() -> std::optional<int> {
+        const auto data = AskFirstGeneration(s.workedAddress, id, kGetVideoParameters);
+        if (!data || data->size() != 5)
+            return std::nullopt;
+        return (*data)[0];
+    };
+    s.writeValue = [&s, id](int value) {
+        auto data = AskFirstGeneration(s.workedAddress, id, kGetVideoParameters);
+        if (!data || data->size() != 5)
+            return false;
+        (*data)[0] = uint8_t(value);
+        return AskFirstGeneration(s.workedAddress, id, kSetVideoParameters, *data).has_value();
+    };
+
+    SearchTheChain(s, "OR-42X1", 1);
+    // A display found on the chain is listed under its display ID.
+    PickTheSecondDisplay(s, 1, [](int i) { return QStringLiteral("%1").arg(i + 1, 3, 10, QChar('0')); }, "newcomer-serial-3-main-window.png");
+    TypeThePictureValue<CSubPictureAdjustmentOrvelPanel>(s, CSubPictureAdjustmentOrvelPanel::kBrightnessId,
+                                                         "newcomer-serial-5-brightness.png");
+    SaveChangeAndLoad(s, "newcomer-serial-");
+    EndTheSession(s);
+    RunTheWalk(s);
+    sim.KeepLog("newcomer-serial-requests.log");
+    unsetenv("QUILVANE_COM1");
     unsetenv("QUILVANE_CONFIG_DIR");
 }

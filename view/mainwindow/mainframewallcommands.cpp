@@ -842,15 +842,18 @@ int CMainFrameWallCommands::ApplyLoadedSettings(const CDisplayDeviceDeserializer
         targets,
         [&sources, clearMenu](CDisplayDevice* target, const std::function<void(double)>& own) {
             CommandInfoList list;
+            int failed = 0;
             for (CDisplayDevice* source : sources.at(target)) {
-                // A device whose records cannot be built is skipped whole.
+                // A device whose records cannot be built is skipped whole, and the load does
+                // not report it as applied: the display keeps settings the file does not hold.
                 CommandInfoList part;
                 if (target->GetCommandControl()->AppendLayoutCommands(target, source, part) >= 0) {
                     list.insert(list.end(), part.begin(), part.end());
+                } else {
+                    ++failed;
                 }
             }
             CDisplayCommandManager& manager = GetDisplayCommandManager();
-            int failed = 0;
             const size_t n = list.size();
             for (size_t k = 0; k < n; ++k) {
                 _CommandInfo& record = list[k];
