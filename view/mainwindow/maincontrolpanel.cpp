@@ -361,19 +361,31 @@ void CMainControlPanel::FillDisplayList(int index)
 
 std::string CMainControlPanel::FormatDisplayListText(const CDisplayDevice& device)
 {
-    std::string text;
+    std::vector<std::string> parts;
     if (const std::optional<int> id = device.GetDisplayId()) {
         char buffer[16];
         std::snprintf(buffer, sizeof buffer, "%03d", *id);
-        text = buffer;
+        parts.emplace_back(buffer);
     }
-    if (const std::optional<std::string> name = device.GetDisplayName()) {
-        text += " " + StripControlCharacters(*name);
+    const std::string name = StripControlCharacters(device.GetDisplayName().value_or(""));
+    if (!name.empty()) {
+        parts.push_back(name);
     }
     if (device.IsLan()) {
-        text += " (" + device.GetIpAddressText() + ")";
+        const std::string address = device.GetIpAddressText();
+        parts.push_back(parts.empty() ? address : "(" + address + ")");
+    }
+    std::string text;
+    for (const std::string& part : parts) {
+        text += (text.empty() ? "" : " ") + part;
     }
     return text;
+}
+
+std::string CMainControlPanel::DisplayCaption(const CDisplayDevice& device)
+{
+    const std::string name = StripControlCharacters(device.GetDisplayName().value_or(""));
+    return name.empty() ? FormatDisplayListText(device) : name;
 }
 
 int CMainControlPanel::CurrentListIndex() const
@@ -553,7 +565,7 @@ void CMainControlPanel::UpdateTransferGroupText(const CDisplayDevice& device)
 {
     std::string text = Text(StringKey("Main.TransferGroup"));
     if (text.find("%s") != std::string::npos) {
-        text = SubstituteText(text, {StripControlCharacters(device.GetDisplayName().value_or(""))});
+        text = SubstituteText(text, {DisplayCaption(device)});
     }
     m_transferGroup->setTitle(QString::fromStdString(text));
 }
