@@ -361,23 +361,20 @@ void CMainControlPanel::FillDisplayList(int index)
 
 std::string CMainControlPanel::FormatDisplayListText(const CDisplayDevice& device)
 {
-    std::vector<std::string> parts;
+    std::string text;
     if (const std::optional<int> id = device.GetDisplayId()) {
         char buffer[16];
         std::snprintf(buffer, sizeof buffer, "%03d", *id);
-        parts.emplace_back(buffer);
+        text = buffer;
     }
     const std::string name = StripControlCharacters(device.GetDisplayName().value_or(""));
     if (!name.empty()) {
-        parts.push_back(name);
+        text += " " + name;
     }
     if (device.IsLan()) {
+        // A display known by neither ID nor name is shown by its address alone.
         const std::string address = device.GetIpAddressText();
-        parts.push_back(parts.empty() ? address : "(" + address + ")");
-    }
-    std::string text;
-    for (const std::string& part : parts) {
-        text += (text.empty() ? "" : " ") + part;
+        text += text.empty() ? address : " (" + address + ")";
     }
     return text;
 }

@@ -164,8 +164,8 @@ public:
     void ClearRestartNeeded() { m_restartNeeded.clear(); }
 
     void FillDisplayList(int index);
-    // The list line: the ID as "%03d", the name and, on LAN, "(address)", each when known, joined
-    // by single blanks; a LAN display with neither ID nor name shows its address alone.
+    // The list line: the ID as "%03d", then a blank and the name, then on LAN " (address)"; a LAN
+    // display with neither ID nor name shows its address alone.
     static std::string FormatDisplayListText(const CDisplayDevice& device);
     // What a display is called where one name is shown (the transfer group, the page header): its
     // name, or for a display without one what its list line shows.

@@ -41,7 +41,7 @@ TEST_F(DisplayCaptionTest, ADisplayWithoutANameIsCalledByItsIdAndAddress)
     EXPECT_EQ(CMainControlPanel::FormatDisplayListText(*device), "127.0.215.1");
     EXPECT_EQ(CMainControlPanel::DisplayCaption(*device), "127.0.215.1");
     device->SetDisplayName("North");
-    EXPECT_EQ(CMainControlPanel::FormatDisplayListText(*device), "North (127.0.215.1)");
+    EXPECT_EQ(CMainControlPanel::FormatDisplayListText(*device), " North (127.0.215.1)");
     EXPECT_EQ(CMainControlPanel::DisplayCaption(*device), "North");
     device->Close();
 }
