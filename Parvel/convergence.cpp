@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "Parvel/analysis/debugtext.h"
 #include "Parvel/analysis/textfilewriter.h"
 #include "Parvel/analysis/wallmeasurement.h"
 #include "Parvel/backlightanalysis.h"
@@ -60,18 +61,18 @@ int JudgeConvergence(BacklightSetup& setup, BacklightVerdict& verdict, const std
         return error;
     }
     if (!retry) {
-        std::printf("FINISH!\n");
+        AnalysisDebugText("FINISH!");
         return 0;
     }
     if (verdict.limitFlag == 1) {
-        std::printf("UPPER LIMIT OVER!\n");
-        std::printf("Recommended setting is %d\n", verdict.referenceBacklight);
+        AnalysisDebugText("UPPER LIMIT OVER!");
+        AnalysisDebugText("Recommended setting is %d", verdict.referenceBacklight);
         return kPassUpperLimit;
     }
     if (verdict.limitFlag == 2) {
-        std::printf("LOWER LIMIT OVER!\n");
+        AnalysisDebugText("LOWER LIMIT OVER!");
         return kPassLowerLimit;
     }
-    std::printf("RETRY!\n");
+    AnalysisDebugText("RETRY!");
     return kPassRetry;
 }

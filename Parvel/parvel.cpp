@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Parvel/analysis/colorrunparams.h"
+#include "Parvel/analysis/debugtext.h"
 #include "Parvel/analysis/localeguard.h"
 #include "Parvel/analysis/textfilewriter.h"
 #include "Parvel/backlightanalysis.h"
@@ -17,6 +18,7 @@ extern "C" int FB_PV(const char* pass, const char* initFile, const char* workFol
     ResetBestPass();
     const std::string passText = pass ? pass : "01";
     const std::string work = workFolder ? workFolder : "";
+    const CAnalysisDebugScope trace(work);
     // Without an explicit file the pass's own folder holds it, not whatever folder the caller is in.
     const std::string init = initFile ? initFile : work + "InitializeBR.dat";
 

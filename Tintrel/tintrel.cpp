@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Parvel/analysis/debugtext.h"
 #include "Parvel/analysis/localeguard.h"
 #include "Parvel/analysis/textfilewriter.h"
 #include "Parvel/analysis/textscanner.h"
@@ -94,8 +95,8 @@ int RunColorPass(ColorRunParams& record)
     for (int i = 0; i < count; ++i) {
         const Rgb& before = measurement->averages[i].region;
         const Rgb& after = converted[i].region;
-        std::printf("(%.2f, %.2f, %.2f) -> (%.2f, %.2f, %.2f)\n", before[0], before[1], before[2], after[0], after[1],
-                    after[2]);
+        AnalysisDebugText("(%.2f, %.2f, %.2f) -> (%.2f, %.2f, %.2f)", before[0], before[1], before[2], after[0],
+                          after[1], after[2]);
     }
     if (const int error =
             WriteResultFile(WorkPath(work, "Result" + runId + ".csv"), *measurement, converted, count, -1)) {
@@ -205,5 +206,10 @@ extern "C" int Tintrel(ColorRunParams* record)
         return kFormatError;
     }
     CLocaleGuard locale;
+    // A measurement alone (mode 0) leaves no file behind, its progress lines included.
+    if (record->mode == 0) {
+        return RunColorPass(*record);
+    }
+    const CAnalysisDebugScope trace(std::string(record->workFolder, strnlen(record->workFolder, sizeof record->workFolder)));
     return RunColorPass(*record);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/appglobals.h"
@@ -43,6 +44,27 @@ bool EnsureFolder(const std::string& folder)
     return std::filesystem::is_directory(folder, error) || CreateFolderPath(folder);
 }
 
+// The correction libraries leave their progress lines (verdicts, the strips measured, the
+// colour conversions) in this file of the work folder instead of on the terminal.
+constexpr const char* kLibraryTraceFile = "AnalysisTrace.txt";
+
+// Takes the library's lines into the trace log and removes the file, so that each pass starts
+// with none.
+void TakeLibraryTraceLines(const std::string& folder)
+{
+    const std::string path = folder + kLibraryTraceFile;
+    {
+        std::ifstream file(path);
+        std::string line;
+        const std::string model = GetModelTypeName(ModelType.load());
+        while (file && std::getline(file, line)) {
+            TraceLogSerial(-1, kTraceInformation, model, kTraceNoDirection, line, "model/autoadjustment", __LINE__);
+        }
+    }
+    std::error_code error;
+    std::filesystem::remove(path, error);
+}
+
 }  // namespace
 
 std::string CAutoAdjustment::GetWorkFolder() const
@@ -66,7 +88,11 @@ int CAutoAdjustment::CallCorrectionLibrary(const char* fileName, const char* ent
         return -1;
     char passText[16];
     std::snprintf(passText, sizeof passText, "%02d", pass);
-    return function(passText, initFile.c_str(), folder.c_str());
+    std::error_code stale;
+    std::filesystem::remove(folder + kLibraryTraceFile, stale);
+    const int code = function(passText, initFile.c_str(), folder.c_str());
+    TakeLibraryTraceLines(folder);
+    return code;
 }
 
 int CAutoAdjustment::CaptureAndAnalyze(const std::string& folder, const std::string& passFolderName,
@@ -308,9 +334,16 @@ int CAutoAdjustment::RunWhiteBalancePass(const std::string& folder, const Displa
                 return kAutoAdjustDisplayCommandFailed;
             }
         } else {
+            // Every drive is sent whatever the one before answered, so that a display refusing
+            // one colour still gets the other two; the pass stops after the three.
             CDisplayCommandControlPellarEx* control = PellarControl(display);
-            if (control == nullptr || control->SetRedDrive(display, gain[1]) < 0 ||
-                control->SetGreenDrive(display, gain[2]) < 0 || control->SetBlueDrive(display, gain[3]) < 0) {
+            bool written = control != nullptr;
+            if (written) {
+                written = control->SetRedDrive(display, gain[1]) >= 0;
+                written = control->SetGreenDrive(display, gain[2]) >= 0 && written;
+                written = control->SetBlueDrive(display, gain[3]) >= 0 && written;
+            }
+            if (!written) {
                 NoteFailure(display, "it refused the gains " + GainText(gain) + ".", __LINE__);
                 return kAutoAdjustDisplayCommandFailed;
             }

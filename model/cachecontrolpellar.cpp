@@ -505,7 +505,12 @@ int CCacheControlPellar::ReadPictureValues(CDisplayDevice* device)
     read |= ReadEnhancementValues(c, d, false);
     read |= ReadWhiteBalance(d) == 1;
     read |= ReadEcoSettings(d) == 1;
-    d->SetLocalDimmingState(1);
+    // Where the display reports its local dimming, its own answer is kept: the calibration and
+    // the luminance estimate put this state back afterwards, and a user's "off" must stay off.
+    if (ModelHasLocalDimming() && !d->GetLocalDimmingState())
+        read |= Query(c, d, &Control::GetLocalDimming, &Device::SetLocalDimmingState, 0, 0, 1);
+    if (!d->GetLocalDimmingState())
+        d->SetLocalDimmingState(1);
     return read ? 1 : 0;
 }
 

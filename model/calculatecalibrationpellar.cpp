@@ -341,7 +341,7 @@ int CCalculateCalibrationPellar::PrepareDisplay()
 {
     CDisplayDevice* device = m_device;
     // Read before it is switched off below, which the device model would then remember.
-    m_localDimming = device ? device->GetLocalDimmingState() : std::nullopt;
+    m_localDimming = ModelHasLocalDimming() ? FormerLocalDimming(m_port, device) : std::nullopt;
     m_featuresSwitched = 0;
     m_port.SetQXRBeginEnd(device, 1);
     int result = m_port.SuspendDisturbingFeatures(device, &m_featuresSwitched);

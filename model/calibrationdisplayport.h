@@ -5,11 +5,17 @@
 // generation. Every operation sends synchronously and returns 0 or a negative result.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "model/whitebalancevalues.h"
 
 class CDisplayDevice;
+class ICalibrationDisplayPort;
+
+// The local dimming to put back after a measurement switched it off: the state the device model
+// knows, else what the display reports (then kept in the device model), else none.
+std::optional<int> FormerLocalDimming(ICalibrationDisplayPort& port, CDisplayDevice* device);
 
 class ICalibrationDisplayPort {
 public:
@@ -66,6 +72,8 @@ public:
     virtual int GetGamma(CDisplayDevice* device, int* gammaCode) = 0;
     virtual int GetColorTemperature(CDisplayDevice* device, int* colourTemperature) = 0;
     virtual int SetLocalDimming(CDisplayDevice* device, int on) = 0;
+    // The local-dimming switch as the display reports it; ports without the query refuse.
+    virtual int GetLocalDimming(CDisplayDevice* /*device*/, int* /*on*/) { return -1; }
     virtual int SetOnScreenDisplay(CDisplayDevice* device, int value) = 0;
     // The calibration page's measurements: the backlight read before it is changed, and the
     // on-screen display cleared so that the meter sees only the pattern.

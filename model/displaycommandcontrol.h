@@ -145,6 +145,8 @@ public:
     virtual int GetOnScreenDisplay(CDisplayDevice* /*device*/, int* /*value*/) { return E_NOTIMPL; }
     virtual int GetNoSignalImageFunction(CDisplayDevice* /*device*/, int* /*value*/) { return E_NOTIMPL; }
     virtual int GetLongLifeMode(CDisplayDevice* /*device*/, int* /*value*/) { return E_NOTIMPL; }
+    // The local-dimming switch as the display reports it (1 on, 0 off).
+    virtual int GetLocalDimming(CDisplayDevice* /*device*/, int* /*value*/) { return E_NOTIMPL; }
 
     // Getters of several values.
     virtual int GetPresentTime(CDisplayDevice* /*device*/, int* /*hour*/, int* /*minute*/) { return E_NOTIMPL; }

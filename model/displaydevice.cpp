@@ -2,29 +2,25 @@
 
 #include <array>
 #include <iterator>
+#include <span>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
+#include "app/modelnames.h"
 #include "model/cachecontrol.h"
 #include "platform/hresult.h"
 
 namespace {
 
-// Product model names of the offline virtual displays, one per model type 1-34. Types 6 and 7
-// share the default entry.
-const char* VirtualModelName(int modelType)
+// An offline display calls itself by the first name of the model the user chose, as a display
+// of that model reports it.
+std::string VirtualModelName(int modelType)
 {
-    static constexpr const char* kNames[] = {
-        "",           "OR-42X1",    "OR-47X1",    "OR-55X1",    "PL-M40",     "PL-V46S",    "PL-V55",
-        "PL-V55",     "PL-U46D",    "PL-U55D",    "PL-X42",     "PL-X46",     "PL-V46E",    "PL-V55Q",
-        "PL-C32",     "PL-C40",     "PL-C47",     "PL-C55",     "PL-C65",     "PL-W49",     "PL-W55U",
-        "PL-W46F",    "PL-W55F",    "PL-W55G",    "PL-W55H",    "PL-W98U",    "PL-W49G",    "PL-W49H",
-        "PL-U55E",    "PL-X55",     "PL-X55T",    "PL-X65T",    "PL-C49",     "DR-55A",     "DR-55B"};
-    static_assert(std::size(kNames) == 35);
-    if (modelType < 1 || modelType > 34)
-        return "";
-    return kNames[modelType];
+    const std::span<const std::string_view> names = ListedModelNames(modelType);
+    return names.empty() ? std::string() : std::string(names.front());
 }
 
 constexpr int kOffsetMax = 255;

@@ -1,5 +1,7 @@
 #include "Parvel/analysis/regionwork.h"
 
+#include "Parvel/analysis/debugtext.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -71,8 +73,7 @@ void PrintStrips(int columns, int rows, int index, const std::array<StripRange, 
     line += strips[kStripRight].used ? "right " : "";
     line += strips[kStripUpper].used ? "upper " : "";
     line += strips[kStripLower].used ? "lower " : "";
-    line += "\n";
-    std::fputs(line.c_str(), stdout);
+    AnalysisDebugText("%s", line.c_str());
 }
 
 std::array<StripRange, 4> SelectStrips(int columns, int rows, int index, int height, int width, int flags,

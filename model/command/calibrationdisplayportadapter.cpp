@@ -240,6 +240,11 @@ int CCalibrationDisplayPortAdapter::SetLocalDimming(CDisplayDevice* device, int 
     return Forward(Pellar(), device, [&](auto& control) { return control.SetLocalDimming(device, on); });
 }
 
+int CCalibrationDisplayPortAdapter::GetLocalDimming(CDisplayDevice* device, int* on)
+{
+    return Forward(Pellar(), device, [&](auto& control) { return control.GetLocalDimming(device, on); });
+}
+
 int CCalibrationDisplayPortAdapter::SetOnScreenDisplay(CDisplayDevice* device, int value)
 {
     return Forward(Pellar(), device, [&](auto& control) { return control.SetOnScreenDisplay(device, value); });

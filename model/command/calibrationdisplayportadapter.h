@@ -53,6 +53,7 @@ public:
     int GetGamma(CDisplayDevice* device, int* gammaCode) override;
     int GetColorTemperature(CDisplayDevice* device, int* colourTemperature) override;
     int SetLocalDimming(CDisplayDevice* device, int on) override;
+    int GetLocalDimming(CDisplayDevice* device, int* on) override;
     int SetOnScreenDisplay(CDisplayDevice* device, int value) override;
     int GetBackLight(CDisplayDevice* device, int* value) override;
     int ClearOnScreenDisplay(CDisplayDevice* device) override;

@@ -265,6 +265,8 @@ public:
     int SetStandbyPowerExtended(CDisplayDevice* device, int value);
 
     int SetLocalDimming(CDisplayDevice* device, int value);
+    // "QSP:LDM"; offline the device's own state.
+    int GetLocalDimming(CDisplayDevice* device, int* value) override;
     int GetYUVRGBinSelect(CDisplayDevice* device, int* value) override;
     int SetYUVRGBinSelect(CDisplayDevice* device, int value);
     int GetVeltrunkOutSelect(CDisplayDevice* device, int* value) override;

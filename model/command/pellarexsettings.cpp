@@ -245,6 +245,13 @@ int CDisplayCommandControlPellarEx::SetLocalDimming(CDisplayDevice* device, int 
         });
 }
 
+int CDisplayCommandControlPellarEx::GetLocalDimming(CDisplayDevice* device, int* value)
+{
+    return GetValue(
+        device, value, [](CPellarDisplayDevice& pellar) { return pellar.GetLocalDimmingState(); }, "QSP", "LDM",
+        OnOffDigit());
+}
+
 int CDisplayCommandControlPellarEx::GetYUVRGBinSelect(CDisplayDevice* device, int* value)
 {
     return GetValue(

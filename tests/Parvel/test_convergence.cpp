@@ -43,7 +43,12 @@ TEST(BacklightRun, ConvergesOnWallWithDifferingDisplays)
         testing::internal::CaptureStdout();
         code = FB_PV(text, folder.InitPath().c_str(), folder.Path().c_str());
         std::fflush(stdout);
-        testing::internal::GetCapturedStdout();
+        // Nothing on the terminal: the progress lines go to the work folder's trace file, the
+        // pass's verdict last, for the program to take into its trace log.
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        const auto trace = folder.ReadLines("AnalysisTrace.txt");
+        ASSERT_FALSE(trace.empty());
+        EXPECT_EQ(trace.back(), code == 4006 ? "RETRY!" : "FINISH!");
         if (code != 4006) {
             break;
         }

@@ -28,7 +28,8 @@ PassRun RunPass(const char* pass, const char* init, const char* work)
     std::fflush(stdout);
     std::fflush(stderr);
     run.err = testing::internal::GetCapturedStderr();
-    run.out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    run.out = work != nullptr ? TakeTraceLines(work) : std::string();
     return run;
 }
 

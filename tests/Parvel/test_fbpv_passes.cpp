@@ -22,7 +22,8 @@ Outcome RunPassNumber(const CWorkFolder& folder, int pass)
     testing::internal::CaptureStdout();
     const int code = FB_PV(text.c_str(), folder.InitPath().c_str(), folder.Path().c_str());
     std::fflush(stdout);
-    return {code, testing::internal::GetCapturedStdout()};
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    return {code, TakeTraceLines(folder.Path())};
 }
 
 TEST(FbPvStep, HalvesAfterOvershootFromDarkToBright)

@@ -5,10 +5,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include <unistd.h>
+
+#include "Parvel/analysis/debugtext.h"
 #include "Parvel/analysis/decodenef.h"
 #include "Parvel/analysis/edgechain.h"
 #include "Parvel/analysis/regionwork.h"
@@ -29,11 +36,23 @@ std::string Strips(int columns, int rows, int index, int flags)
     const auto pixels = Flat(20, 20, 1000);
     const CSampleCurve curve(1.0);
     Rgb mean{}, maximum{}, minimum{};
+    // The strips measured are a progress line of the call's trace file, never on the terminal.
+    const std::string folder = testing::TempDir() + "/strips-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + kAnalysisTraceFileName;
+    std::remove(path.c_str());
     testing::internal::CaptureStdout();
-    MeasureBorder(columns, rows, index, pixels.data(), 20, 20, mean, maximum, minimum, flags, curve,
-                  Rgb{65536, 65536, 65536}, 0.1);
+    {
+        const CAnalysisDebugScope trace(folder);
+        MeasureBorder(columns, rows, index, pixels.data(), 20, 20, mean, maximum, minimum, flags, curve,
+                      Rgb{65536, 65536, 65536}, 0.1);
+    }
     std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    std::ifstream file(path);
+    const std::string lines((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    return lines;
 }
 
 TEST(MeasureBorder, ChoosesStripsByFlagsOrByGridPosition)

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/raw/ppmrawdecoder.h"
@@ -204,3 +205,14 @@ void Prepare(const CWorkFolder& folder, FixtureWall& wall, int pass, int autoRef
     WritePreviousPass(folder, wall, pass, autoReference, steps, previousRatios, bestWorst, bestPass);
 }
 
+std::string TakeTraceLines(const std::string& workFolder)
+{
+    const std::string path = workFolder + "AnalysisTrace.txt";
+    std::string lines;
+    {
+        std::ifstream file(path);
+        lines.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    std::remove(path.c_str());
+    return lines;
+}

@@ -88,3 +88,7 @@ void WritePreviousPass(const CWorkFolder& folder, const FixtureWall& wall, int p
 void Prepare(const CWorkFolder& folder, FixtureWall& wall, int pass, int autoReference,
              const std::vector<double>& steps, const std::vector<double>& previousRatios, double bestWorst = 1.2,
              int bestPass = 1);
+
+// The progress lines a library call left in its work folder's trace file, which is removed after
+// reading: the libraries print nothing on the terminal.
+std::string TakeTraceLines(const std::string& workFolder);

@@ -151,7 +151,11 @@ TEST_F(TintrelPass, FirstPassCorrectsGainsTowardTheDarkestDisplay)
     const std::string param = Read("ParamW01.dat");
     std::string out;
     ASSERT_EQ(Run(&out), 0);
-    EXPECT_NE(out.find("(40.00, 50.00, 70.00) -> (40.00, 50.00, 70.00)\n"), std::string::npos) << out;
+    // The conversions go to the work folder's trace file for the program's trace log, not to the
+    // terminal.
+    EXPECT_EQ(out, "");
+    const std::string trace = Read("AnalysisTrace.txt");
+    EXPECT_NE(trace.find("(40.00, 50.00, 70.00) -> (40.00, 50.00, 70.00)\n"), std::string::npos) << trace;
     EXPECT_EQ(Read("ParamW01.dat"), param);
 
     const auto result = Lines("ResultW01.csv");

@@ -228,8 +228,12 @@ TEST(DisplaySearch, FirstGenerationLanAsksEveryDisplayIdBehindTheAddress)
         s.platformLabel = "OR-42AB";
         s.power = 1;
     });
+    // The top of the range of IDs behind one address is asked too.
+    one.displayId = 26;
+    auto last = std::make_shared<CSimDisplay>(one);
     endpoint.AddDisplay(first);
     endpoint.AddDisplay(fifth);
+    endpoint.AddDisplay(last);
     std::string error;
     ASSERT_TRUE(endpoint.Start(error)) << error;
     FakeClock clock;
@@ -244,6 +248,7 @@ TEST(DisplaySearch, FirstGenerationLanAsksEveryDisplayIdBehindTheAddress)
         if (autoPowerOn == 1) {
             expected.push_back("1/0/127.0.13.31/5/OR-42AB");
         }
+        expected.push_back("1/0/127.0.13.31/26/OR-55X1");
         expected.push_back("2/0//0/");
         EXPECT_EQ(collector.reports, expected);
     }

@@ -20,7 +20,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDebug>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -567,7 +566,8 @@ int CAutoAdjustCameraSetup::TakeTestShot()
     m_preview->setGeometry((area->width() - width) / 2, (area->height() - height) / 2, width, height);
     m_preview->setPixmap(QPixmap::fromImage(m_image.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     m_preview->show();
-    qDebug().noquote() << QString::fromStdString(m_shotPath);
+    // The shot shown goes into the trace log (level: information), not onto the terminal.
+    Log(1, m_shotPath, __LINE__);
     return 1;
 }
 

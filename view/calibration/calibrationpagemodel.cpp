@@ -655,7 +655,8 @@ int CCalibrationPageModel::EstimateMaxLuminanceJob(int sensorType, int* estimate
     if (!device)
         return -1;
     const bool dimming = ModelHasLocalDimming();
-    const std::optional<int> formerDimming = device->GetLocalDimmingState();
+    // Asked before it is switched off below, so that the user's setting comes back.
+    const std::optional<int> formerDimming = dimming ? FormerLocalDimming(*m_port, device) : std::nullopt;
     const bool pictureFamily4 = GetPictureModeFamily() == 4;
     int formerTemperature = -1;
     int formerBacklight = 0;
@@ -740,7 +741,8 @@ int CCalibrationPageModel::MeasureTargetJob(int sensorType, CalibrationPageTarge
     const int model = ModelType.load();
     const bool orvel = model >= 1 && model <= 3;
     const bool dimming = !orvel && ModelHasLocalDimming();
-    const std::optional<int> formerDimming = device ? device->GetLocalDimmingState() : std::nullopt;
+    // Asked before it is switched off below, so that the user's setting comes back.
+    const std::optional<int> formerDimming = dimming ? FormerLocalDimming(*m_port, device) : std::nullopt;
     const std::optional<int> input = CurrentInputCode(device);
     int formerTemperature = -1;
     int formerGamma = -1;

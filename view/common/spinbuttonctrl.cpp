@@ -2,6 +2,7 @@
 
 #include "view/common/editex.h"
 
+#include <QEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,11 +33,31 @@ void CSpinButtonCtrl::SetRange(int lower, int upper)
 
 void CSpinButtonCtrl::SetBuddy(CEditEx* edit)
 {
+    if (m_buddy) {
+        m_buddy->removeEventFilter(this);
+    }
     m_buddy = edit;
+    if (m_buddy) {
+        m_buddy->installEventFilter(this);
+        setEnabled(m_buddy->isEnabled());
+    }
+}
+
+bool CSpinButtonCtrl::eventFilter(QObject* watched, QEvent* event)
+{
+    // The arrows go grey and live again with the value they step.
+    if (watched == m_buddy.data() && event->type() == QEvent::EnabledChange) {
+        setEnabled(m_buddy->isEnabled());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CSpinButtonCtrl::Step(int steps)
 {
+    // A value the page has disabled is not the user's to change, by arrows or otherwise.
+    if (m_buddy && !m_buddy->isEnabled()) {
+        return;
+    }
     if (deltaHandler && deltaHandler(steps)) {
         return;
     }

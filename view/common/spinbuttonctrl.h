@@ -1,6 +1,7 @@
 #pragma once
 // The up-down buttons beside a numeric CEditEx. A press steps the edit's value by one (integer
-// edit) or by one tenth (decimal edit) within the spin's range and the edit's limits.
+// edit) or by one tenth (decimal edit) within the spin's range and the edit's limits. The buttons
+// are enabled exactly while the edit is, and a disabled edit is never stepped.
 
 #include <QPointer>
 #include <QWidget>
@@ -28,6 +29,9 @@ public:
     // Sees every press first (steps as Step gets them); when it answers true the spin leaves
     // the buddy alone, as the handler has taken care of the value.
     std::function<bool(int steps)> deltaHandler;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int m_lower = 0;

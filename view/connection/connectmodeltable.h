@@ -3,6 +3,8 @@
 // reports. Second-generation names are the form the controllers report ("OV-" and a model code,
 // see control/textcommands.cpp); first-generation names are platform labels. Stateless.
 
+#include "app/modelnames.h"
+
 #include <span>
 #include <string_view>
 
@@ -20,10 +22,6 @@ const char* ModelNameKey(int modelType);
 // The series tab and combo item that show modelType; the J variants 7, 24 and 27 show as 6, 23
 // and 26. False when no series holds it (with offer32 clear, type 32 is held by none).
 bool FindModelItem(int modelType, bool offer32, int& series, int& item);
-
-// The names a display of modelType reports (7, 24, 27 share 6, 23, 26); for 33 and 34 the
-// nine-character base names. Empty outside 1-34.
-std::span<const std::string_view> ListedModelNames(int modelType);
 
 inline constexpr size_t kModelNameBaseLength = 9;
 inline constexpr size_t kMaxModelNameLength = 63;

@@ -328,6 +328,16 @@ void CConnectTabLanPanel::OnUpdate()
 {
     ClearResultList();
     m_searchSnapshot = ReadControls();
+    uint32_t start = 0;
+    uint32_t end = 0;
+    if (ParseHostAddress(m_searchSnapshot.startAddress, start) && ParseHostAddress(m_searchSnapshot.endAddress, end) &&
+        LanSearchAddressCount(start, end) > kMaxLanSearchAddresses) {
+        m_searchSnapshot.login = LanCredential();
+        messageBox(this, StringKey("Word.ApplicationName"), StringKey("Error.LanSearchRangeTooLarge"),
+                   MB_OK | MB_ICONEXCLAMATION);
+        EnableOwnerOk(AnySelected());
+        return;
+    }
 
     CWaitDialog wait(this);
     wait.cancellable = 1;

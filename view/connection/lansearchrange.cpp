@@ -15,3 +15,8 @@ std::vector<LanSearchRange> SplitLanSearchRange(uint32_t start, uint32_t end)
     }
     return ranges;
 }
+
+uint64_t LanSearchAddressCount(uint32_t start, uint32_t end)
+{
+    return (end < start ? uint64_t{start} - end : uint64_t{end} - start) + 1;
+}

@@ -16,3 +16,12 @@ struct LanSearchRange {
 
 // The parts of start..end (either direction); min(count, 4) of them.
 std::vector<LanSearchRange> SplitLanSearchRange(uint32_t start, uint32_t end);
+
+// The most addresses one search walks: a /16 network. Each silent address costs the search a
+// connection attempt, so a wider range would keep the dialog busy for hours (0.0.0.0 to
+// 255.255.255.255 are four billion addresses); a wall's displays sit in one network of at most
+// that size.
+inline constexpr uint64_t kMaxLanSearchAddresses = 65536;
+
+// How many addresses start..end holds (either direction, both ends counted).
+uint64_t LanSearchAddressCount(uint32_t start, uint32_t end);

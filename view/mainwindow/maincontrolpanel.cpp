@@ -367,13 +367,22 @@ std::string CMainControlPanel::FormatDisplayListText(const CDisplayDevice& devic
         std::snprintf(buffer, sizeof buffer, "%03d", *id);
         text = buffer;
     }
-    if (const std::optional<std::string> name = device.GetDisplayName()) {
-        text += " " + StripControlCharacters(*name);
+    const std::string name = StripControlCharacters(device.GetDisplayName().value_or(""));
+    if (!name.empty()) {
+        text += " " + name;
     }
     if (device.IsLan()) {
-        text += " (" + device.GetIpAddressText() + ")";
+        // A display known by neither ID nor name is shown by its address alone.
+        const std::string address = device.GetIpAddressText();
+        text += text.empty() ? address : " (" + address + ")";
     }
     return text;
+}
+
+std::string CMainControlPanel::DisplayCaption(const CDisplayDevice& device)
+{
+    const std::string name = StripControlCharacters(device.GetDisplayName().value_or(""));
+    return name.empty() ? FormatDisplayListText(device) : name;
 }
 
 int CMainControlPanel::CurrentListIndex() const
@@ -553,7 +562,7 @@ void CMainControlPanel::UpdateTransferGroupText(const CDisplayDevice& device)
 {
     std::string text = Text(StringKey("Main.TransferGroup"));
     if (text.find("%s") != std::string::npos) {
-        text = SubstituteText(text, {StripControlCharacters(device.GetDisplayName().value_or(""))});
+        text = SubstituteText(text, {DisplayCaption(device)});
     }
     m_transferGroup->setTitle(QString::fromStdString(text));
 }

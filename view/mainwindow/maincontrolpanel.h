@@ -164,7 +164,12 @@ public:
     void ClearRestartNeeded() { m_restartNeeded.clear(); }
 
     void FillDisplayList(int index);
+    // The list line: the ID as "%03d", then a blank and the name, then on LAN " (address)"; a LAN
+    // display with neither ID nor name shows its address alone.
     static std::string FormatDisplayListText(const CDisplayDevice& device);
+    // What a display is called where one name is shown (the transfer group, the page header): its
+    // name, or for a display without one what its list line shows.
+    static std::string DisplayCaption(const CDisplayDevice& device);
     // The information text of control 1033, lines joined by CR LF.
     std::string FormatDisplayInfo(const CDisplayDevice& device) const;
 

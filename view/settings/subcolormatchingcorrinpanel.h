@@ -61,6 +61,7 @@ public:
     ~CSubColorMatchingCorrinPanel() override;
 
     void UpdateFromDevice() override;
+    int ReloadPageData() override { return ReloadCurrentDisplay(PageValues::ColorMatching); }
     // The sub-control panel's tab rule asks for the selected test pattern.
     int GetColorMatchingFunction() const override { return GetSelectedTestPattern(); }
 

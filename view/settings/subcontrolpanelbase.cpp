@@ -162,9 +162,9 @@ void CSubControlPanelBase::UpdateNameText()
     if (device == nullptr) {
         return;
     }
-    if (const std::optional<std::string> name = device->GetDisplayName()) {
-        m_nameText->setText(QString::fromStdString(StripControlCharacters(*name)));
-    }
+    // A display without a name is called as its list line calls it, never by the name of the
+    // display shown before.
+    m_nameText->setText(QString::fromStdString(CMainControlPanel::DisplayCaption(*device)));
 }
 
 void CSubControlPanelBase::FocusRemotePage()
@@ -189,7 +189,10 @@ int CSubControlPanelBase::RefreshPageData()
 
 int CSubControlPanelBase::ReloadPageData()
 {
-    CSubPanelBase* page = GetCurrentPage();
+    // Runs on the undo job's worker thread: the page shown is taken from what the user-interface
+    // thread recorded, not from the tab control (no widget is touched here). No tab can change
+    // while the job's wait dialog is up.
+    CSubPanelBase* page = m_shownPage;
     if (page == nullptr || GetDisplayDeviceManager().GetCurrentDevice() == nullptr) {
         return 0;
     }

@@ -57,6 +57,7 @@ public:
     ~CSubOtherOrvelPanel() override;
 
     void UpdateFromDevice() override;
+    int ReloadPageData() override { return ReloadCurrentDisplay(PageValues::Other); }
 
     COrvelDisplayDevice& EditCopy() const;
 

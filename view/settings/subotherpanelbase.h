@@ -78,6 +78,7 @@ public:
     ~CSubOtherPanelBase() override;
 
     void UpdateFromDevice() override;
+    int ReloadPageData() override { return ReloadCurrentDisplay(PageValues::Other); }
     // The enable rules of the backup-input, eco and position groups on the current display's
     // cached values; they only disable for a rule, and only enable what the display has.
     void UpdateDependentStates();

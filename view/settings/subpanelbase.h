@@ -24,6 +24,9 @@ public:
     virtual void UpdateFromDevice() {}
     virtual bool IsPageDataIncomplete() const { return false; }
     virtual int RefreshPageData() { return 0; }
+    // After an undo or redo, on the job's worker thread: asks the current display again for the
+    // values this page shows that the device already holds, so that the page shows what the
+    // display holds now. 1 when something was read.
     virtual int ReloadPageData() { return 0; }
 
     // The remote-control page's flag: set after commands that may have changed display
@@ -34,6 +37,12 @@ public:
     virtual int GetColorMatchingFunction() const { return -1; }
 
     const std::string& TitleKey() const { return m_titleKey; }
+
+protected:
+    enum class PageValues { Picture, Other, ColorMatching };
+    // Asks the current display again for the values of that kind it has answered before; 1 when
+    // something was read, 0 without a current display.
+    static int ReloadCurrentDisplay(PageValues values);
 
 private:
     std::string m_titleKey;

@@ -97,6 +97,7 @@ public:
     ~CSubPictureAdjustmentOrvelPanel() override;
 
     void UpdateFromDevice() override;
+    int ReloadPageData() override { return ReloadCurrentDisplay(PageValues::Picture); }
     virtual void RefreshWhiteBalance();
 
     // The values shown on another scale by some series.

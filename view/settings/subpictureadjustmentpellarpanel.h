@@ -113,6 +113,7 @@ public:
     ~CSubPictureAdjustmentPellarPanel() override;
 
     void UpdateFromDevice() override;
+    int ReloadPageData() override { return ReloadCurrentDisplay(PageValues::Picture); }
     void UpdateControlStates(CPellarDisplayDevice& display);
     void RefreshWhiteBalance();
     void FillColorTemperatureCombo();

@@ -257,6 +257,37 @@ TEST(AdjustmentRun, FirstGenerationRefusedGainWriteEndsWith126)
     EXPECT_NE(f.wall.TraceLog().find(detail), std::string::npos);
 }
 
+// A second-generation display that refuses its new red drive still gets the green and blue ones
+// before the pass stops with -126: the three go out together.
+TEST(AdjustmentRun, RefusedRedDriveStillSendsGreenAndBlueThenEndsWith126)
+{
+    RunFixture f;
+    f.fbtn.State().defaultCode = 3006;
+    f.answer = 0;
+    bool started = false;
+    f.sink.onPost = [&f, &started](uint32_t message, intptr_t wParam, intptr_t lParam) {
+        if (message == WM_AUTOADJUST_STATUS && wParam == 0 && lParam == 70 && !started) {
+            started = true;
+            f.wall.RefuseCommand(3, "VWB", "RGN");
+            f.wall.TakeAll();
+        }
+        if (message == WM_AUTOADJUST_STATUS && wParam == 2) {
+            f.questions.push_back(int(lParam));
+            f.adjustment.SetUserReply(f.answer);
+        }
+    };
+    f.adjustment.Run();
+    EXPECT_EQ(f.sink.Reports(), std::vector<int>{-126});
+    const Frames frames = f.wall.Take(3);
+    size_t red = 0;
+    while (red < frames.size() && frames[red].rfind("VWB:RGN", 0) != 0)
+        ++red;
+    ASSERT_LT(red + 2, frames.size());
+    EXPECT_EQ(frames[red + 1].rfind("VWB:GGN", 0), 0U) << frames[red + 1];
+    EXPECT_EQ(frames[red + 2].rfind("VWB:BGN", 0), 0U) << frames[red + 2];
+    EXPECT_NE(f.adjustment.GetFailureDetail().find("it refused the gains"), std::string::npos);
+}
+
 // The library must not work from the values of an older run: a before-file that cannot be written
 // stops the run before the first pass changes a display.
 TEST(AdjustmentRun, UnwritableBeforeFileEndsBeforeTheFirstPass)

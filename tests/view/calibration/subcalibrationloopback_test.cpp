@@ -203,7 +203,6 @@ TEST_F(SubCalibrationLoopbackTest, EstimateMeasuresTheDisplayAndLeavesItAsFound)
         s.values["QPC:BLT"] = "040";
         s.values["QSP:LDM"] = "0";
     });
-    m_device->SetLocalDimmingState(0);
     CSubCalibrationPanel& page = MakePage();
     EXPECT_TRUE(quilvane::test::UserClick(page.GetDlgItem(CSubCalibrationPanel::kEstimateButtonId)));
     QCoreApplication::processEvents();
@@ -249,7 +248,9 @@ TEST_F(SubCalibrationLoopbackTest, TargetMeasurementOutOfRangeRestoresTheDisplay
     EXPECT_EQ(page.GetDlgItemAs<QLineEdit>(CSubCalibrationPanel::kFirstRowEditId)->text(), before);
     EXPECT_EQ(Value(Display(), "QPC:TMP"), "075");
     EXPECT_EQ(Value(Display(), "$SP").rfind("PTN1", 0), std::string::npos);
-    EXPECT_TRUE(Received(Display(), "OSP:LDM1"));
+    // Local dimming back as the display had it (off).
+    EXPECT_TRUE(Received(Display(), "OSP:LDM0"));
+    EXPECT_EQ(Value(Display(), "QSP:LDM"), "0");
 }
 
 // The run's last step brings the luminance to the target at 9300K in the user's picture mode; the
@@ -260,7 +261,6 @@ TEST_F(SubCalibrationLoopbackTest, SecondGenerationRunKeepsTheReachedLuminanceIn
         s.values["QSP:LDM"] = "0";
         s.values["QPC:BLT"] = "045";
     });
-    m_device->SetLocalDimmingState(0);
     const SimDisplayState before = Display().State();
     CSubCalibrationPanel& page = MakePage();
     page.GetDlgItemAs<QLineEdit>(1072)->setText("300");
@@ -321,7 +321,6 @@ TEST_F(SubCalibrationLoopbackTest, SecondGenerationRunKeepsTheReachedLuminanceIn
 TEST_F(SubCalibrationLoopbackTest, CalibratedDisplayMeasuresItsTargetsBack)
 {
     Display().UpdateState([](SimDisplayState& s) { s.values["QSP:LDM"] = "0"; });
-    m_device->SetLocalDimmingState(0);
     CalibrateEveryRowAndMeasureTargetsBack();
 }
 
@@ -650,7 +649,6 @@ TEST_F(CalibrationAccuracyLoopbackTest, SecondGenerationDisplayMeetsItsTargets)
         s.values["QWB:GMM"] = "22";
         s.values["QSP:LDM"] = "0";
     });
-    m_device->SetLocalDimmingState(0);
     CCalibrationDisplayPortAdapter port;
     CCalibrationPageModel model(&port, GetDisplayDeviceManager());
     constexpr int kLuminance = 350;

@@ -1,9 +1,14 @@
 #include "view/connection/connectmodeltable.h"
 
+#include "app/appglobals.h"
+#include "app/stringtable.h"
+#include "model/displaydevice.h"
+#include "model/displaydevicemanager.h"
 #include "sim/simidentity.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -106,5 +111,27 @@ TEST(ConnectModelTable, EveryModelNameIsOneOfOurOwnLines)
         for (std::string_view listed : ListedModelNames(modelType)) {
             EXPECT_TRUE(ours(listed)) << listed;
         }
+    }
+}
+
+// An offline (virtual) display of each model type calls itself by a name of the model the user
+// chose in the dialog: one the dialog accepts for that type and one its combo item shows.
+TEST(ConnectModelTable, AnOfflineDisplayCallsItselfByTheModelChosen)
+{
+    for (int type = 1; type <= 34; ++type) {
+        SCOPED_TRACE(type);
+        const ScopedModelType model(type);
+        std::unique_ptr<CDisplayDevice> device = GetDisplayDeviceManager().CreateDevice(type);
+        ASSERT_NE(device, nullptr);
+        device->SetVirtualDefaults();
+        const std::string name = device->GetModelName().value_or("");
+        EXPECT_EQ(IsAcceptedModelNameFor(type, name.c_str()), 1) << name;
+        int series = -1;
+        int item = -1;
+        ASSERT_TRUE(FindModelItem(type, true, series, item));
+        const int shown = SeriesModelTypes(series, true)[static_cast<size_t>(item)];
+        std::string text;
+        LoadStringByKey(ModelNameKey(shown), text);
+        EXPECT_NE(text.find(name.substr(0, kModelNameBaseLength)), std::string::npos) << name << " / " << text;
     }
 }

@@ -1,4 +1,10 @@
+#include "tests/view/connection/lantabtestsupport.h"
+#include "view/common/waitdialog.h"
 #include "view/connection/lansearchrange.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -55,4 +61,48 @@ TEST(SplitLanSearchRange, EveryAddressOnceAcrossTheTopOfTheAddressSpace)
         }
     }
     EXPECT_EQ(seen.size(), 16u);
+}
+
+TEST(LanSearchAddressCount, BothEndsCountInEitherDirection)
+{
+    struct Case {
+        uint32_t start;
+        uint32_t end;
+        uint64_t count;
+    } const cases[] = {
+        {kBase, kBase, 1},
+        {kBase, kBase + 0xFFFF, 65536},
+        {kBase + 0xFFFF, kBase, 65536},
+        {kBase, kBase + 0x10000, 65537},
+        {0, 0xFFFFFFFFu, uint64_t{1} << 32},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LanSearchAddressCount(c.start, c.end), c.count) << c.start << " to " << c.end;
+    }
+    EXPECT_EQ(kMaxLanSearchAddresses, 65536u);
+}
+
+// A range wider than a /16 network gets its message and no search: loopback addresses only, and a
+// search that starts all the same is cancelled at once.
+TEST_F(LanTabTest, ARangeWiderThanOneNetworkIsRefusedWithItsMessage)
+{
+    GetUserSettings().tarselModelType = 6;
+    LanDialogUnderTest t;
+    t.dialog.show();
+    t.SetRange("127.0.0.1", "127.255.255.254");
+    bool searched = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* wait = qobject_cast<CWaitDialog*>(QApplication::activeModalWidget())) {
+            searched = true;
+            wait->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+        }
+    });
+    poll.start(10);
+    t.Search();
+    poll.stop();
+    EXPECT_FALSE(searched);
+    ASSERT_EQ(t.panelBoxes.shown.size(), 1u);
+    EXPECT_EQ(t.panelBoxes.shown[0].text, "Error.LanSearchRangeTooLarge");
+    EXPECT_TRUE(t.Listed().isEmpty());
 }

@@ -1,0 +1,47 @@
+// How the main window calls a LAN display that has no name, against a simulated display on
+// loopback (block 127.0.215.x) that reports none: its list line, the transfer group and the page
+// header name it by its ID and address, with no stray blank; without an ID too, by its address.
+
+#include "tests/view/simwallwindowtest.h"
+#include "view/common/checklistboxex.h"
+#include "view/settings/subcontrolpanelbase.h"
+
+#include <QGroupBox>
+#include <QLabel>
+
+#include <memory>
+
+namespace {
+
+class DisplayCaptionTest : public SimWallWindowTest {};
+
+}  // namespace
+
+TEST_F(DisplayCaptionTest, ADisplayWithoutANameIsCalledByItsIdAndAddress)
+{
+    StartWall(5, 1, "127.0.215.1", SimWallSetup{});
+    ASSERT_FALSE(GetDisplayDeviceManager().GetDeviceAt(0)->GetDisplayName().has_value());
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    CMainControlPanel* panel = OpenWindow(frame);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return panel->DisplayList()->count() == 1; }));
+    EXPECT_EQ(panel->DisplayList()->item(0)->text(), "001 (127.0.215.1)");
+    auto* transfer = panel->GetDlgItemAs<QGroupBox>(CMainControlPanel::kTransferGroupId);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return transfer->title() == "Transfer to 001 (127.0.215.1)"; }))
+        << transfer->title().toStdString();
+    QLabel* header = frame.View()->SubControlPanel()->NameText();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return header->text() == "001 (127.0.215.1)"; })) << header->text().toStdString();
+    frame.close();
+
+    // A display whose ID is not known either is called by its address alone.
+    std::unique_ptr<CDisplayDevice> device = GetDisplayDeviceManager().CreateDevice(5);
+    ConnectionSettings settings;
+    settings.SetLan(m_wall->Endpoint(0).Address(), m_wall->Endpoint(0).Port(), "", "", 1000);
+    ASSERT_EQ(device->OpenLan(settings), 0);
+    EXPECT_EQ(CMainControlPanel::FormatDisplayListText(*device), "127.0.215.1");
+    EXPECT_EQ(CMainControlPanel::DisplayCaption(*device), "127.0.215.1");
+    device->SetDisplayName("North");
+    EXPECT_EQ(CMainControlPanel::FormatDisplayListText(*device), " North (127.0.215.1)");
+    EXPECT_EQ(CMainControlPanel::DisplayCaption(*device), "North");
+    device->Close();
+}
