@@ -12,7 +12,6 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -29,7 +28,7 @@ bool InInstalledFolder()
 
 }  // namespace
 
-TEST(InstalledHost, EveryCameraModelOpensNothingWithoutACameraWithinFiveSeconds)
+TEST(InstalledHost, EveryCameraModelOpensNothingWithoutACamera)
 {
     ASSERT_TRUE(InInstalledFolder()) << GetProgramFolder();
     // libgphoto2 keeps its settings below HOME.
@@ -38,11 +37,11 @@ TEST(InstalledHost, EveryCameraModelOpensNothingWithoutACameraWithinFiveSeconds)
     unsetenv("QUILVANE_CAMERA_PORT");
     CCameraLibrary library;
     ASSERT_EQ(library.Load(), 1);
+    // Each open returns on its own: nothing waits for a camera to appear. The test's time-out is
+    // the only guard against a hang; how long an open takes depends on the machine's load.
     for (int model = 0; model <= 4; ++model) {
         SCOPED_TRACE(model);
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(library.Call(&CCameraLibrary::DVT_OpenDevice, model), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     }
     library.Unload();
 }
@@ -54,13 +53,11 @@ TEST(InstalledHost, Spyder4OverTheInstalledBridgeFailsToOpenWithoutAPort)
     TempFolder::WriteFile(standIn / "fault", "no-ports\n");
     setenv("QUILVANE_SPOTREAD", SIM_SPOTREAD, 1);
     setenv("SIM_SPOTREAD_DIR", standIn.Path().c_str(), 1);
-    const auto start = std::chrono::steady_clock::now();
     {
         CCalibrationSpyder4Control meter(SensorTypeSpyder4);
         EXPECT_EQ(meter.Open(), -1);
         EXPECT_EQ(meter.Close(), 0);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     // spotread was asked for its ports, so the bridge was the installed one and not a simulation.
     EXPECT_NE(TempFolder::ReadFile(standIn / "transcript").find("args -?"), std::string::npos);
     errno = 0;

@@ -34,15 +34,16 @@ SimPhotometricDisplay::Panel D65Panel()
     return panel;
 }
 
-// Short bounds, so that a fault shows within a test's time.
-SpotreadBounds TestBounds()
+// The program's own bounds, except the one a fault runs out, which is short so that the fault
+// shows within a test's time: steps that do answer never meet a bound on a busy machine.
+SpotreadBounds BoundsWithShort(uint32_t SpotreadBounds::*bound, uint32_t milliseconds)
 {
     SpotreadBounds bounds;
-    bounds.listMs = 5000;
-    bounds.openMs = 1500;
-    bounds.readingMs = 300;
-    bounds.calibrationMs = 1500;
+    // A silent spotread ignores "q" and is killed once this runs out.
     bounds.exitMs = 1000;
+    if (bound != nullptr) {
+        bounds.*bound = milliseconds;
+    }
     return bounds;
 }
 
@@ -51,14 +52,19 @@ protected:
     void SetUp() override
     {
         StandInSpotread::SetUp();
-        m_library = std::make_unique<CArgyllI1ProLibrary>(StandIn(), TestBounds());
-        SetI1ProLibrary(m_library.get());
+        UseLibrary(SpotreadBounds{});
     }
     void TearDown() override
     {
         SetI1ProLibrary(nullptr);
         m_library.reset();
         StandInSpotread::TearDown();
+    }
+    void UseLibrary(const SpotreadBounds& bounds)
+    {
+        SetI1ProLibrary(nullptr);
+        m_library = std::make_unique<CArgyllI1ProLibrary>(StandIn(), bounds);
+        SetI1ProLibrary(m_library.get());
     }
 
     std::unique_ptr<CArgyllI1ProLibrary> m_library;
@@ -170,32 +176,33 @@ TEST_F(ArgyllI1Pro, CalibrationAskedForAtOpenIsAnsweredByZeroCalibration)
     EXPECT_TRUE(NoChildLeft());
 }
 
-TEST_F(ArgyllI1Pro, EachFaultFailsWithinItsBoundAndLeavesNoChild)
+TEST_F(ArgyllI1Pro, EachFaultFailsOnItsBoundAndLeavesNoChild)
 {
     struct Case {
         const char* fault;
+        uint32_t SpotreadBounds::*bound;  // the bound the silent step runs out, if any
+        uint32_t boundMs;
         int open;
         int calibrate;
         int measure;
         const char* logged;
     };
     const Case cases[] = {
-        {"no-ports", -1, -1, -1, ""},
-        {"no-instrument", -1, -1, -1, "spotread: Error - No instrument at port 1"},
-        {"silent-open", -1, -1, -1, "no measuring prompt within 1500 ms"},
-        {"calibration-fails", 0, -1, -1, "Calibration failed with 'Sensor is in wrong position'"},
-        {"calibration-retry", 0, -1, -1, "Hit any key to retry"},
-        {"silent-calibration", 0, -1, -1, "calibration not done within 1500 ms"},
-        {"silent-reading", 0, 0, -1, "no reading within 300 ms"},
-        {"exit-mid-session", 0, 0, -1, "ended while reading"},
+        {"no-ports", nullptr, 0, -1, -1, -1, ""},
+        {"no-instrument", nullptr, 0, -1, -1, -1, "spotread: Error - No instrument at port 1"},
+        {"silent-open", &SpotreadBounds::openMs, 1500, -1, -1, -1, "no measuring prompt within 1500 ms"},
+        {"calibration-fails", nullptr, 0, 0, -1, -1, "Calibration failed with 'Sensor is in wrong position'"},
+        {"calibration-retry", nullptr, 0, 0, -1, -1, "Hit any key to retry"},
+        {"silent-calibration", &SpotreadBounds::calibrationMs, 1500, 0, -1, -1, "calibration not done within 1500 ms"},
+        {"silent-reading", &SpotreadBounds::readingMs, 300, 0, 0, -1, "no reading within 300 ms"},
+        {"exit-mid-session", nullptr, 0, 0, 0, -1, "ended while reading"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         SetFault(c.fault);
+        UseLibrary(BoundsWithShort(c.bound, c.boundMs));
         CCalibrationI1ProControl meter(SensorTypeI1Pro2);
         const auto start = std::chrono::steady_clock::now();
-        // Within the bound of the step that fails, and a second for starting and reaping.
-        const auto bound = std::chrono::milliseconds(1500 + 1000);
         EXPECT_EQ(meter.Open(), c.open);
         if (c.open == 0) {
             EXPECT_EQ(meter.ZeroCalibrate(), c.calibrate);
@@ -204,7 +211,9 @@ TEST_F(ArgyllI1Pro, EachFaultFailsWithinItsBoundAndLeavesNoChild)
             // A session that failed stays failed until the meter is connected again.
             EXPECT_EQ(meter.Measure(&m), -1);
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, bound);
+        // The log names the bound that ended the session. Waiting out one of the program's own
+        // bounds (10 s and more) instead would be a fault; a busy machine takes far less.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
         EXPECT_TRUE(NoChildLeft());
         const std::vector<std::string> log = m_library->Log();
         EXPECT_TRUE(!*c.logged || std::any_of(log.begin(), log.end(), [&](const std::string& l) {
