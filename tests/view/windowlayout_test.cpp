@@ -4,8 +4,9 @@
 // simulated displays on loopback (block 127.0.155.x), and looked over as a user sees it: each
 // visible control lies wholly inside its parent and its window, no two visible siblings overlap
 // (a group box or frame and what lies on it aside), a click at its centre reaches it, no combo,
-// edit or spin box is smaller than its minimum size hint, and a label's, button's or check box's
-// text fits (the style's margins counted, not its wish for wider buttons). A fault names the
+// edit or spin box is smaller than its minimum size hint, an edit holds the value it shows, and a
+// label's, button's or check box's text fits, as many lines high as it has lines (the style's
+// margins counted, not its wish for wider buttons). A fault names the
 // window, the control's object name and the rule. A screenshot of each window is saved.
 
 #include "model/autoadjustment.h"
@@ -143,8 +144,9 @@ void CheckControl(const QWidget* w, std::vector<std::string>& faults)
             }
             return;
         }
+        // As many lines high as the text has lines.
         const QSize needed = fm.size(0, label->text());
-        if (needed.width() > area.width() || fm.height() > area.height()) {
+        if (needed.width() > area.width() || needed.height() > area.height()) {
             faults.push_back(name + ": text does not fit: \"" + label->text().toStdString() + "\" needs " +
                              SizeText(needed) + ", has " + SizeText(area.size()));
         }
@@ -160,7 +162,7 @@ void CheckControl(const QWidget* w, std::vector<std::string>& faults)
                             2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
         const QSize text = fm.size(Qt::TextShowMnemonic, button->text());
         const int iconWidth = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
-        const QSize needed(text.width() + iconWidth + margins, fm.height() + 4);
+        const QSize needed(text.width() + iconWidth + margins, text.height() + 4);
         if (needed.width() > button->width() || needed.height() > button->height()) {
             faults.push_back(name + ": text does not fit: \"" + PlainText(button->text()).toStdString() + "\" needs " +
                              SizeText(needed) + ", has " + SizeText(button->size()));
@@ -170,6 +172,23 @@ void CheckControl(const QWidget* w, std::vector<std::string>& faults)
     if (qobject_cast<const QToolButton*>(w) != nullptr || qobject_cast<const QAbstractScrollArea*>(w) != nullptr ||
         qobject_cast<const QTabBar*>(w) != nullptr || qobject_cast<const QMenuBar*>(w) != nullptr) {
         return;
+    }
+    // An edit, read-only or not, and a spin box's edit hold the value they show now (the values
+    // filled in: readings, addresses, names), not only what their size hint asks for an empty one.
+    const auto* edit = qobject_cast<const QLineEdit*>(w);
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) {
+        edit = spin->findChild<const QLineEdit*>();
+    }
+    if (edit != nullptr && !edit->displayText().isEmpty()) {
+        const int frame = edit->hasFrame() ? 2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
+        constexpr int kEditInnerMargins = 2 * 2;  // QLineEdit's own horizontal margin
+        const QMargins text = edit->textMargins();
+        const int room = edit->width() - frame - kEditInnerMargins - text.left() - text.right();
+        const int needed = QFontMetrics(edit->font()).horizontalAdvance(edit->displayText());
+        if (needed > room) {
+            faults.push_back(name + ": value does not fit: \"" + edit->displayText().toStdString() + "\" needs " +
+                             std::to_string(needed) + " px, has " + std::to_string(room));
+        }
     }
     // Check boxes and radio buttons (their text and indicator, and a line of text high), combos
     // (their widest item), edits, spin boxes.
