@@ -419,6 +419,18 @@ void MainWindow(WindowLayoutTest& t)
     ExpectEveryControlReachable(*frame, "least size");
 }
 
+// Maximised on the tests' laptop screen (1366 x 768): the panels take the whole width.
+void MainWindowMaximised(WindowLayoutTest& t)
+{
+    t.Wall();
+    std::unique_ptr<CMainFrame> frame = t.OpenMainWindow();
+    frame->showMaximized();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return frame->isMaximized(); }));
+    SettleEvents();
+    t.CheckEveryPage(*frame, "maximised");
+    ExpectEveryControlReachable(*frame, "maximised");
+}
+
 void ConnectDialog(WindowLayoutTest& t)
 {
     ScopedAppValue service(ServiceMode, 1);
@@ -640,13 +652,20 @@ const WindowCase kWindows[] = {
     {"main window", 24, MainWindow},
     {"main window", 29, MainWindow},
     {"main window", 33, MainWindow},
+    {"main window maximised", 4, MainWindowMaximised},
+    {"main window maximised", 33, MainWindowMaximised},
     {"layout dialog", 4, LayoutDialog},
     {"layout dialog", 10, LayoutDialog},
     {"layout dialog", 20, LayoutDialog},
     {"layout dialog", 24, LayoutDialog},
     {"layout dialog", 1, LayoutDialog},
+    {"layout dialog", 29, LayoutDialog},
+    {"layout dialog", 33, LayoutDialog},
+    {"layout dialog", 34, LayoutDialog},
     {"white-balance copy", 5, CopyWhiteBalanceDialog},
+    {"white-balance copy", 1, CopyWhiteBalanceDialog},
     {"retouch dialog", 5, RetouchDialog},
+    {"retouch dialog", 1, RetouchDialog},
     {"wizard", 5, Wizard},
     {"wizard", 1, Wizard},
     {"end and result", 5, EndAndResultDialogs},
