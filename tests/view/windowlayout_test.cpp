@@ -35,6 +35,7 @@
 #include "view/connection/displayidautosetupdialog.h"
 #include "view/connection/lansetupbyrs232cdialog.h"
 #include "view/connection/needpassworddialog.h"
+#include "view/common/editex.h"
 #include "view/connection/passworddialog.h"
 #include "view/layout/layoutdialog.h"
 #include "view/layout/layoutpanel.h"
@@ -50,11 +51,13 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -431,17 +434,60 @@ void MainWindowMaximised(WindowLayoutTest& t)
     ExpectEveryControlReachable(*frame, "maximised");
 }
 
+// The connection dialog as it opens, each tab a user can choose, and the offline tab a service
+// engineer adds through Option > Service Password and the password prompt.
 void ConnectDialog(WindowLayoutTest& t)
 {
-    ScopedAppValue service(ServiceMode, 1);
+    using quilvane::test::UserClick;
     CConnectSettingDialog dialog(nullptr, 0);
     dialog.show();
     SettleEvents();
+    t.Check(dialog, "as it opens");
     CTabCtrlEx* tabs = dialog.ConnectionTabs();
     for (int i = 0; i < tabs->count(); ++i) {
-        tabs->SelectTab(i);
-        t.Check(dialog, "tab " + tabs->tabText(i).toStdString());
+        if (tabs->isTabEnabled(i)) {
+            ASSERT_TRUE(UserClick(tabs, tabs->tabRect(i).center()));
+            t.Check(dialog, "tab " + tabs->tabText(i).toStdString());
+        }
     }
+    // A series whose displays have a LAN port, its LAN tab chosen.
+    for (QAbstractButton* series : dialog.SeriesTabs()->buttons()) {
+        ASSERT_TRUE(UserClick(series));
+        if (tabs->isTabEnabled(CConnectSettingDialog::kTabLan)) {
+            ASSERT_TRUE(UserClick(tabs, tabs->tabRect(CConnectSettingDialog::kTabLan).center()));
+            t.Check(dialog, "LAN tab of " + series->text().toStdString());
+            break;
+        }
+    }
+    EXPECT_EQ(tabs->currentIndex(), CConnectSettingDialog::kTabLan) << "no series reaches the LAN tab";
+    const int before = tabs->count();
+
+    bool answered = false;
+    auto* prompter = new QTimer();
+    QObject::connect(prompter, &QTimer::timeout, [prompter, &t, &answered] {
+        auto* prompt = qobject_cast<CPasswordDialog*>(QApplication::activeModalWidget());
+        if (prompt == nullptr) {
+            return;
+        }
+        prompter->stop();
+        prompter->deleteLater();
+        t.Check(*prompt, "service password prompt");
+        EXPECT_TRUE(quilvane::test::UserType(prompt->PasswordEdit(), QString::fromStdString(std::string("48") + "02")));
+        EXPECT_TRUE(UserClick(prompt->GetDlgItemAs<QPushButton>(IDOK)));
+        answered = true;
+    });
+    prompter->start(10);
+    auto* bar = dialog.findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QMenu* option = dialog.OptionMenu();
+    ASSERT_TRUE(UserClick(bar, bar->actionGeometry(option->menuAction()).center()));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return option->isVisible(); }));
+    QAction* item = dialog.MenuItem(CConnectSettingDialog::kMenuServicePassword);
+    ASSERT_TRUE(UserClick(option, option->actionGeometry(item).center()));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return answered && tabs->count() == before + 1; }));
+    SettleEvents();
+    EXPECT_EQ(tabs->currentIndex(), before);
+    t.Check(dialog, "offline tab");
 }
 
 // The connection dialog's Option menu: display-ID auto setup and LAN setup over RS-232C.
