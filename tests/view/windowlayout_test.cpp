@@ -73,6 +73,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -266,6 +267,30 @@ void CheckChildren(const QWidget* area, const QWidget* parent, std::vector<std::
     }
 }
 
+// What a window must show whatever its page or state (object names): a control missing or hidden
+// fails, which the rules above, visiting only what is shown, would not notice.
+const std::map<std::string, std::vector<std::string>> kMustShow = {
+    // The toolbar, the Auto Adjust button, the tab strip, the display's name and the command log.
+    {"main window", {"ctl59392", "ctl32794", "ctl1051", "ctl1426", "ctl1033"}},
+    {"main window maximised", {"ctl59392", "ctl32794", "ctl1051", "ctl1426", "ctl1033"}},
+};
+
+void CheckMustShow(const QWidget& window, const std::string& kind, std::vector<std::string>& faults)
+{
+    const auto wanted = kMustShow.find(kind);
+    if (wanted == kMustShow.end()) {
+        return;
+    }
+    for (const std::string& name : wanted->second) {
+        const QWidget* w = window.findChild<const QWidget*>(QString::fromStdString(name));
+        if (w == nullptr) {
+            faults.push_back(name + ": missing");
+        } else if (!w->isVisibleTo(&window)) {
+            faults.push_back(name + ": hidden");
+        }
+    }
+}
+
 class WindowLayoutTest;
 
 struct WindowCase {
@@ -301,6 +326,7 @@ public:
         SettleEvents();
         std::vector<std::string> faults;
         CheckChildren(&window, &window, faults);
+        CheckMustShow(window, GetParam().name, faults);
         std::string file = "layout-" + std::string(GetParam().name) + "-" + std::to_string(GetParam().modelType) +
                            "-" + what + ".png";
         for (char& c : file) {
