@@ -40,6 +40,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -409,6 +410,12 @@ TEST(Newcomer, WalksTheRunCommandsWallAsAUserDoes)
                    QApplication::activeModalWidget() == nullptr;
         },
         [&] {
+            // The page's read may put its wait dialog up between the look and the choice: the
+            // user waits for it to go.
+            QDeadlineTimer limit(StepLimitMs());
+            while (QApplication::activeModalWidget() != nullptr && !limit.hasExpired()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
             ASSERT_TRUE(UserChoose(other->ControlAs<QComboBox>(kEcoModeComboId), 0));
         });
     walk.Then(
