@@ -46,6 +46,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,8 +4,9 @@
 // simulated displays on loopback (block 127.0.155.x), and looked over as a user sees it: each
 // visible control lies wholly inside its parent and its window, no two visible siblings overlap
 // (a group box or frame and what lies on it aside), a click at its centre reaches it, no combo,
-// edit or spin box is smaller than its minimum size hint, and a label's, button's or check box's
-// text fits (the style's margins counted, not its wish for wider buttons). A fault names the
+// edit or spin box is smaller than its minimum size hint, an edit holds the value it shows, and a
+// label's, button's or check box's text fits, as many lines high as it has lines (the style's
+// margins counted, not its wish for wider buttons). A fault names the
 // window, the control's object name and the rule. A screenshot of each window is saved.
 
 #include "model/autoadjustment.h"
@@ -34,6 +35,7 @@
 #include "view/connection/displayidautosetupdialog.h"
 #include "view/connection/lansetupbyrs232cdialog.h"
 #include "view/connection/needpassworddialog.h"
+#include "view/common/editex.h"
 #include "view/connection/passworddialog.h"
 #include "view/layout/layoutdialog.h"
 #include "view/layout/layoutpanel.h"
@@ -49,11 +51,13 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -69,6 +73,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,8 +148,9 @@ void CheckControl(const QWidget* w, std::vector<std::string>& faults)
             }
             return;
         }
+        // As many lines high as the text has lines.
         const QSize needed = fm.size(0, label->text());
-        if (needed.width() > area.width() || fm.height() > area.height()) {
+        if (needed.width() > area.width() || needed.height() > area.height()) {
             faults.push_back(name + ": text does not fit: \"" + label->text().toStdString() + "\" needs " +
                              SizeText(needed) + ", has " + SizeText(area.size()));
         }
@@ -160,7 +166,7 @@ void CheckControl(const QWidget* w, std::vector<std::string>& faults)
                             2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
         const QSize text = fm.size(Qt::TextShowMnemonic, button->text());
         const int iconWidth = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
-        const QSize needed(text.width() + iconWidth + margins, fm.height() + 4);
+        const QSize needed(text.width() + iconWidth + margins, text.height() + 4);
         if (needed.width() > button->width() || needed.height() > button->height()) {
             faults.push_back(name + ": text does not fit: \"" + PlainText(button->text()).toStdString() + "\" needs " +
                              SizeText(needed) + ", has " + SizeText(button->size()));
@@ -170,6 +176,23 @@ void CheckControl(const QWidget* w, std::vector<std::string>& faults)
     if (qobject_cast<const QToolButton*>(w) != nullptr || qobject_cast<const QAbstractScrollArea*>(w) != nullptr ||
         qobject_cast<const QTabBar*>(w) != nullptr || qobject_cast<const QMenuBar*>(w) != nullptr) {
         return;
+    }
+    // An edit, read-only or not, and a spin box's edit hold the value they show now (the values
+    // filled in: readings, addresses, names), not only what their size hint asks for an empty one.
+    const auto* edit = qobject_cast<const QLineEdit*>(w);
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) {
+        edit = spin->findChild<const QLineEdit*>();
+    }
+    if (edit != nullptr && !edit->displayText().isEmpty()) {
+        const int frame = edit->hasFrame() ? 2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
+        constexpr int kEditInnerMargins = 2 * 2;  // QLineEdit's own horizontal margin
+        const QMargins text = edit->textMargins();
+        const int room = edit->width() - frame - kEditInnerMargins - text.left() - text.right();
+        const int needed = QFontMetrics(edit->font()).horizontalAdvance(edit->displayText());
+        if (needed > room) {
+            faults.push_back(name + ": value does not fit: \"" + edit->displayText().toStdString() + "\" needs " +
+                             std::to_string(needed) + " px, has " + std::to_string(room));
+        }
     }
     // Check boxes and radio buttons (their text and indicator, and a line of text high), combos
     // (their widest item), edits, spin boxes.
@@ -244,6 +267,30 @@ void CheckChildren(const QWidget* area, const QWidget* parent, std::vector<std::
     }
 }
 
+// What a window must show whatever its page or state (object names): a control missing or hidden
+// fails, which the rules above, visiting only what is shown, would not notice.
+const std::map<std::string, std::vector<std::string>> kMustShow = {
+    // The toolbar, the Auto Adjust button, the tab strip, the display's name and the command log.
+    {"main window", {"ctl59392", "ctl32794", "ctl1051", "ctl1426", "ctl1033"}},
+    {"main window maximised", {"ctl59392", "ctl32794", "ctl1051", "ctl1426", "ctl1033"}},
+};
+
+void CheckMustShow(const QWidget& window, const std::string& kind, std::vector<std::string>& faults)
+{
+    const auto wanted = kMustShow.find(kind);
+    if (wanted == kMustShow.end()) {
+        return;
+    }
+    for (const std::string& name : wanted->second) {
+        const QWidget* w = window.findChild<const QWidget*>(QString::fromStdString(name));
+        if (w == nullptr) {
+            faults.push_back(name + ": missing");
+        } else if (!w->isVisibleTo(&window)) {
+            faults.push_back(name + ": hidden");
+        }
+    }
+}
+
 class WindowLayoutTest;
 
 struct WindowCase {
@@ -279,6 +326,7 @@ public:
         SettleEvents();
         std::vector<std::string> faults;
         CheckChildren(&window, &window, faults);
+        CheckMustShow(window, GetParam().name, faults);
         std::string file = "layout-" + std::string(GetParam().name) + "-" + std::to_string(GetParam().modelType) +
                            "-" + what + ".png";
         for (char& c : file) {
@@ -400,17 +448,72 @@ void MainWindow(WindowLayoutTest& t)
     ExpectEveryControlReachable(*frame, "least size");
 }
 
+// Maximised on the tests' laptop screen (1366 x 768): the panels take the whole width.
+void MainWindowMaximised(WindowLayoutTest& t)
+{
+    t.Wall();
+    std::unique_ptr<CMainFrame> frame = t.OpenMainWindow();
+    frame->showMaximized();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return frame->isMaximized(); }));
+    SettleEvents();
+    t.CheckEveryPage(*frame, "maximised");
+    ExpectEveryControlReachable(*frame, "maximised");
+}
+
+// The connection dialog as it opens, each tab a user can choose, and the offline tab a service
+// engineer adds through Option > Service Password and the password prompt.
 void ConnectDialog(WindowLayoutTest& t)
 {
-    ScopedAppValue service(ServiceMode, 1);
+    using quilvane::test::UserClick;
     CConnectSettingDialog dialog(nullptr, 0);
     dialog.show();
     SettleEvents();
+    t.Check(dialog, "as it opens");
     CTabCtrlEx* tabs = dialog.ConnectionTabs();
     for (int i = 0; i < tabs->count(); ++i) {
-        tabs->SelectTab(i);
-        t.Check(dialog, "tab " + tabs->tabText(i).toStdString());
+        if (tabs->isTabEnabled(i)) {
+            ASSERT_TRUE(UserClick(tabs, tabs->tabRect(i).center()));
+            t.Check(dialog, "tab " + tabs->tabText(i).toStdString());
+        }
     }
+    // A series whose displays have a LAN port, its LAN tab chosen.
+    for (QAbstractButton* series : dialog.SeriesTabs()->buttons()) {
+        ASSERT_TRUE(UserClick(series));
+        if (tabs->isTabEnabled(CConnectSettingDialog::kTabLan)) {
+            ASSERT_TRUE(UserClick(tabs, tabs->tabRect(CConnectSettingDialog::kTabLan).center()));
+            t.Check(dialog, "LAN tab of " + series->text().toStdString());
+            break;
+        }
+    }
+    EXPECT_EQ(tabs->currentIndex(), CConnectSettingDialog::kTabLan) << "no series reaches the LAN tab";
+    const int before = tabs->count();
+
+    bool answered = false;
+    auto* prompter = new QTimer();
+    QObject::connect(prompter, &QTimer::timeout, [prompter, &t, &answered] {
+        auto* prompt = qobject_cast<CPasswordDialog*>(QApplication::activeModalWidget());
+        if (prompt == nullptr) {
+            return;
+        }
+        prompter->stop();
+        prompter->deleteLater();
+        t.Check(*prompt, "service password prompt");
+        EXPECT_TRUE(quilvane::test::UserType(prompt->PasswordEdit(), QString::fromStdString(std::string("48") + "02")));
+        EXPECT_TRUE(UserClick(prompt->GetDlgItemAs<QPushButton>(IDOK)));
+        answered = true;
+    });
+    prompter->start(10);
+    auto* bar = dialog.findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QMenu* option = dialog.OptionMenu();
+    ASSERT_TRUE(UserClick(bar, bar->actionGeometry(option->menuAction()).center()));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return option->isVisible(); }));
+    QAction* item = dialog.MenuItem(CConnectSettingDialog::kMenuServicePassword);
+    ASSERT_TRUE(UserClick(option, option->actionGeometry(item).center()));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return answered && tabs->count() == before + 1; }));
+    SettleEvents();
+    EXPECT_EQ(tabs->currentIndex(), before);
+    t.Check(dialog, "offline tab");
 }
 
 // The connection dialog's Option menu: display-ID auto setup and LAN setup over RS-232C.
@@ -621,13 +724,20 @@ const WindowCase kWindows[] = {
     {"main window", 24, MainWindow},
     {"main window", 29, MainWindow},
     {"main window", 33, MainWindow},
+    {"main window maximised", 4, MainWindowMaximised},
+    {"main window maximised", 33, MainWindowMaximised},
     {"layout dialog", 4, LayoutDialog},
     {"layout dialog", 10, LayoutDialog},
     {"layout dialog", 20, LayoutDialog},
     {"layout dialog", 24, LayoutDialog},
     {"layout dialog", 1, LayoutDialog},
+    {"layout dialog", 29, LayoutDialog},
+    {"layout dialog", 33, LayoutDialog},
+    {"layout dialog", 34, LayoutDialog},
     {"white-balance copy", 5, CopyWhiteBalanceDialog},
+    {"white-balance copy", 1, CopyWhiteBalanceDialog},
     {"retouch dialog", 5, RetouchDialog},
+    {"retouch dialog", 1, RetouchDialog},
     {"wizard", 5, Wizard},
     {"wizard", 1, Wizard},
     {"end and result", 5, EndAndResultDialogs},
