@@ -87,7 +87,8 @@ protected:
             return path;
         };
         m_page->InitDialog();
-        m_page->resize(640, 900);
+        // The page as the main window shows it, on a laptop screen.
+        m_page->setGeometry(0, 0, 640, 700);
         m_page->show();
         return *m_page;
     }

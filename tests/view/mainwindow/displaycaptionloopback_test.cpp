@@ -1,6 +1,6 @@
 // How the main window calls a LAN display that has no name, against a simulated display on
-// loopback (block 127.0.215.x) that reports none: its list line, the transfer group and the page
-// header name it by its ID and address, with no stray blank; without an ID too, by its address.
+// loopback (block 127.0.215.x) that reports none and has no ID over the LAN: its list line, the
+// transfer group and the page header name it by its address, with no stray blank.
 
 #include "tests/view/simwallwindowtest.h"
 #include "view/common/checklistboxex.h"
@@ -17,23 +17,23 @@ class DisplayCaptionTest : public SimWallWindowTest {};
 
 }  // namespace
 
-TEST_F(DisplayCaptionTest, ADisplayWithoutANameIsCalledByItsIdAndAddress)
+TEST_F(DisplayCaptionTest, ADisplayWithoutANameOrIdIsCalledByItsAddress)
 {
     StartWall(5, 1, "127.0.215.1", SimWallSetup{});
-    ASSERT_FALSE(GetDisplayDeviceManager().GetDeviceAt(0)->GetDisplayName().has_value());
+    ASSERT_EQ(GetDisplayDeviceManager().GetDeviceAt(0)->GetDisplayName().value_or(""), "");
     RecordingCommands commands;
     CMainFrame frame(commands);
     CMainControlPanel* panel = OpenWindow(frame);
     ASSERT_TRUE(ProcessEventsUntil([&] { return panel->DisplayList()->count() == 1; }));
-    EXPECT_EQ(panel->DisplayList()->item(0)->text(), "001 (127.0.215.1)");
+    EXPECT_EQ(panel->DisplayList()->item(0)->text(), "127.0.215.1");
     auto* transfer = panel->GetDlgItemAs<QGroupBox>(CMainControlPanel::kTransferGroupId);
-    EXPECT_TRUE(ProcessEventsUntil([&] { return transfer->title() == "Transfer to 001 (127.0.215.1)"; }))
+    EXPECT_TRUE(ProcessEventsUntil([&] { return transfer->title() == "Transfer to 127.0.215.1"; }))
         << transfer->title().toStdString();
     QLabel* header = frame.View()->SubControlPanel()->NameText();
-    EXPECT_TRUE(ProcessEventsUntil([&] { return header->text() == "001 (127.0.215.1)"; })) << header->text().toStdString();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return header->text() == "127.0.215.1"; })) << header->text().toStdString();
     frame.close();
 
-    // A display whose ID is not known either is called by its address alone.
+    // The same display known by no name at all, then by a name.
     std::unique_ptr<CDisplayDevice> device = GetDisplayDeviceManager().CreateDevice(5);
     ConnectionSettings settings;
     settings.SetLan(m_wall->Endpoint(0).Address(), m_wall->Endpoint(0).Port(), "", "", 1000);

@@ -70,7 +70,7 @@ TEST_F(MainWindowLoopbackTest, SelectionReselectsTheInputAndARefusedCommandIsLog
     // ID stays empty and the list shows the address alone.
     EXPECT_TRUE(info().contains(QRegularExpression("^Display ID: *$", QRegularExpression::MultilineOption)))
         << info().toStdString();
-    EXPECT_EQ(panel->DisplayList()->item(0)->text(), "  (127.0.87.1)");
+    EXPECT_EQ(panel->DisplayList()->item(0)->text(), "127.0.87.1");
 
     // The second refuses it: its line shows in the log view.
     commands.calls.clear();

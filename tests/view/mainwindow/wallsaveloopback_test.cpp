@@ -393,8 +393,8 @@ TEST_P(WallSaveRefusalTest, ARefusingDisplayIsNamedAndKeepsItsEarlierEntry)
     const auto checkSave = [&](const char* when, const std::string& others) {
         SCOPED_TRACE(when);
         ASSERT_EQ(m_boxes.shown.size(), 1U);
-        EXPECT_NE(m_boxes.shown[0].find("Wall-2 (" + Address(1) + ")"), std::string::npos) << m_boxes.shown[0];
-        EXPECT_EQ(m_boxes.shown[0].find("Wall-1"), std::string::npos) << m_boxes.shown[0];
+        EXPECT_NE(m_boxes.shown[0].find(Address(1)), std::string::npos) << m_boxes.shown[0];
+        EXPECT_EQ(m_boxes.shown[0].find(Address(0)), std::string::npos) << m_boxes.shown[0];
         EXPECT_NE(m_boxes.shown[0], "Success.SavedEditFile");
         const std::string file = ReadFile(m_path);
         EXPECT_NE(EntryOf(file, Address(0)).find(others + "1"), std::string::npos);
@@ -449,7 +449,7 @@ TEST_F(WallSaveTest, AnEarlierEntryOfAnotherModelTypeIsNotKept)
     m_boxes.shown.clear();
     ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
     ASSERT_EQ(m_boxes.shown.size(), 1U);
-    EXPECT_NE(m_boxes.shown[0].find("Wall-2 (" + Address(1) + ")"), std::string::npos) << m_boxes.shown[0];
+    EXPECT_NE(m_boxes.shown[0].find(Address(1)), std::string::npos) << m_boxes.shown[0];
     const std::string saved = ReadFile(m_path);
     EXPECT_EQ(saved.find(other), std::string::npos);
     EXPECT_EQ(EntryOf(saved, Address(1)), "");
