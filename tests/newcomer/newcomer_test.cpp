@@ -41,6 +41,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -135,6 +137,9 @@ public:
         m_process.setProgram(QCoreApplication::applicationDirPath() + "/quilvane-sim");
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A test that aborts (a sanitizer's finding) must not leave the wall holding its
+        // addresses for the next run: the simulator ends with the test's process.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.start();
         if (!m_process.waitForStarted(30000))
             return;

@@ -37,6 +37,7 @@ void CSpinButtonCtrl::SetBuddy(CEditEx* edit)
         m_buddy->removeEventFilter(this);
     }
     m_buddy = edit;
+    m_buddyObject = edit;
     if (m_buddy) {
         m_buddy->installEventFilter(this);
         setEnabled(m_buddy->isEnabled());
@@ -46,8 +47,12 @@ void CSpinButtonCtrl::SetBuddy(CEditEx* edit)
 bool CSpinButtonCtrl::eventFilter(QObject* watched, QEvent* event)
 {
     // The arrows go grey and live again with the value they step.
-    if (watched == m_buddy.data() && event->type() == QEvent::EnabledChange) {
-        setEnabled(m_buddy->isEnabled());
+    // Only the event's type and the watched object's own widget state are looked at: the edit
+    // sends events while it is being destroyed, when it is no longer a CEditEx.
+    if (event->type() == QEvent::EnabledChange && !m_buddy.isNull()) {
+        if (auto* edit = qobject_cast<QWidget*>(watched); edit != nullptr && watched == m_buddyObject) {
+            setEnabled(edit->isEnabled());
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

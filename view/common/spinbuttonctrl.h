@@ -37,6 +37,7 @@ private:
     int m_lower = 0;
     int m_upper = 100;
     QPointer<CEditEx> m_buddy;
+    QObject* m_buddyObject = nullptr;  // compared only: events arrive while the edit is destroyed
     QToolButton* m_up;
     QToolButton* m_down;
 };
