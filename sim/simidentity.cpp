@@ -57,11 +57,7 @@ SimIdentity SimIdentityOf(int modelType, std::string_view name)
         identity.version = std::string(kVersionHead);
     }
     if (IsJVariant(modelType)) {
-        // g++ 12 -O3 sees a 2^63-byte overlapping copy in the inlined string assignment (GCC bug 105651).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
         identity.variantLetter = "J";
-#pragma GCC diagnostic pop
     }
     return identity;
 }

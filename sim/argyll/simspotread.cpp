@@ -160,11 +160,7 @@ int main(int argc, char** argv)
     int port = 1;
     bool usage = false;
     for (int i = 1; i < argc; ++i) {
-        // g++ 12 -O3 sees a 2^63-byte overlapping copy in the inlined string insert (GCC bug 105651).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
         args += (i > 1 ? " " : "") + std::string(argv[i]);
-#pragma GCC diagnostic pop
         usage = usage || std::strcmp(argv[i], "-?") == 0;
         if (std::strcmp(argv[i], "-c") == 0 && i + 1 < argc) {
             port = std::atoi(argv[i + 1]);

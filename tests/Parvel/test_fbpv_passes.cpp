@@ -18,11 +18,7 @@ struct Outcome {
 
 Outcome RunPassNumber(const CWorkFolder& folder, int pass)
 {
-    // g++ 12 -O3 sees a 2^63-byte overlapping copy in the inlined string insert (GCC bug 105651).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
     const std::string text = (pass < 10 ? "0" : "") + std::to_string(pass);
-#pragma GCC diagnostic pop
     testing::internal::CaptureStdout();
     const int code = FB_PV(text.c_str(), folder.InitPath().c_str(), folder.Path().c_str());
     std::fflush(stdout);

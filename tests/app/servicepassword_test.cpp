@@ -39,12 +39,8 @@ TEST(ServicePassword, DefaultHashTakesOnlyTheExactPassword)
 {
     const ScopedHash none(std::nullopt);
     EXPECT_TRUE(IsServicePassword(DefaultPassword()));
-    // g++ 12 -O3 sees a 2^63-byte overlapping copy in the inlined string insert (GCC bug 105651).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
     for (const std::string& wrong : {" " + DefaultPassword(), DefaultPassword() + " ", std::string("4803"),
                                      std::string(), DefaultPassword() + DefaultPassword(), std::string("abcd")}) {
-#pragma GCC diagnostic pop
         SCOPED_TRACE(wrong);
         EXPECT_FALSE(IsServicePassword(wrong));
     }

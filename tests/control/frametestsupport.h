@@ -38,13 +38,7 @@ inline Bytes TextFrame(std::string_view text)
 inline Bytes LanReply(std::string_view text)
 {
     Bytes reply = ToBytes("00");
-    // g++ 12 -O3 sees the inlined byte copy into the grown vector read and write past the old
-    // end (GCC bug 107852).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
     reply.insert(reply.end(), text.begin(), text.end());
-#pragma GCC diagnostic pop
     reply.push_back(kCr);
     return reply;
 }

@@ -82,17 +82,12 @@ std::vector<uint8_t> UsbContainer(uint16_t type, uint16_t code, const std::vecto
 {
     std::vector<uint8_t> bytes;
     const uint32_t length = static_cast<uint32_t>(12 + payload.size());
-    // g++ 12 -O3 sees the inlined byte copies of a growing vector read from an empty region
-    // (GCC bug 107852).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstringop-overread"
     for (int i = 0; i < 4; ++i) {
         bytes.push_back(static_cast<uint8_t>(length >> (8 * i)));
     }
     bytes.insert(bytes.end(), {static_cast<uint8_t>(type), 0, static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8),
                                7, 0, 0, 0});
     bytes.insert(bytes.end(), payload.begin(), payload.end());
-#pragma GCC diagnostic pop
     return bytes;
 }
 
