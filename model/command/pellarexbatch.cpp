@@ -171,8 +171,12 @@ int CDisplayCommandControlPellarEx::AppendWhiteBalanceBlock(CDisplayDevice* targ
         return result;
     // The bracket is closed even after a refused value, so the display leaves calibration.
     int closing = AppendPellarFrame(target, list, BuildEndCalibrationCommand);
+    // The suspend list switched the on-screen display off; only a restore list puts it back on,
+    // and there is none when nothing else was switched off. The user's setting goes back either way.
     if (to->GetOnScreenDisplay() == 0)
         closing = FirstFailure(closing, AppendPellarFrame(target, list, BindValue(BuildSetOnScreenDisplayCommand, 0)));
+    else if (switched != 1)
+        closing = FirstFailure(closing, AppendPellarFrame(target, list, BindValue(BuildSetOnScreenDisplayCommand, 1)));
     closing = FirstFailure(closing, restore());
     return FirstFailure(result, closing);
 }

@@ -344,10 +344,16 @@ TEST_F(WallLoopbackTest, AnUndoTheDisplayRefusesIsLoggedAndReported)
 }
 
 // The user's on-screen menu setting is the file's: a load while the current display shows a test
-// pattern leaves its menu on as the file says, and the panel says what the display holds.
+// pattern leaves its menu on as the file says, and the panel says what the display holds. The
+// displays' eco mode is off, so the white-balance writes of the load switch nothing off but the
+// menu, and no restore of switched-off features brings it back.
 TEST_F(WallLoopbackTest, LoadWithATestPatternShowingKeepsTheMenuAsTheFileSays)
 {
-    StartWall(4, 2, "127.0.95.41");
+    SimWallSetup setup;
+    setup.prepare = [](size_t, CSimDisplay& display) {
+        display.UpdateState([](SimDisplayState& s) { s.values["QSU:ECS"] = "0"; });
+    };
+    StartWall(4, 2, "127.0.95.41", setup);
     CMainFrame frame(m_commands);
     CMainFrameWallCommands* wall = OpenWallCommands(frame);
     const std::string file = Path("osd.dsi");
