@@ -23,9 +23,11 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPlainTextEdit>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -71,6 +73,9 @@ int AskBinary(CSimDisplay& display, uint8_t getCode, size_t index)
     return reply[7 + index];
 }
 
+// The other page's eco-mode list (Custom 0, On 1).
+constexpr int kEcoModeComboId = 1196;
+
 struct UndoCase {
     const char* name;
     int modelType;
@@ -80,7 +85,16 @@ struct UndoCase {
     int editId;
     // What the display holds for that value, asked over its own protocol.
     std::function<int(CSimDisplay&)> held;
+    // The value is locked while the display's eco mode is on: the user sets it to Custom on the
+    // other page first.
+    bool ecoCustomFirst = false;
 };
+
+// The case's name in a failure, not its bytes.
+void PrintTo(const UndoCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 template <typename P>
 bool Is(CSubPanelBase* page)
@@ -91,6 +105,8 @@ bool Is(CSubPanelBase* page)
 const UndoCase kCases[] = {
     {"SecondGenerationPicture", 5, "127.0.214.1", Is<CSubPictureAdjustmentPellarPanel>,
      CSubPictureAdjustmentPellarPanel::kContrastId, [](CSimDisplay& d) { return AskText(d, "QPC:PIC"); }},
+    {"SecondGenerationBacklight", 5, "127.0.214.41", Is<CSubPictureAdjustmentPellarPanel>,
+     CSubPictureAdjustmentPellarPanel::kBacklightId, [](CSimDisplay& d) { return AskText(d, "QPC:BLT"); }, true},
     {"SecondGenerationOther", 5, "127.0.214.11", Is<CSubOtherPellarPanel>, CSubOtherPellarPanel::kHPositionId,
      [](CSimDisplay& d) { return AskText(d, "QGE:HPO"); }},
     {"FirstGenerationPicture", 1, "127.0.214.21", Is<CSubPictureAdjustmentOrvelPanel>,
@@ -163,6 +179,20 @@ TEST_P(UndoRedoLoopbackTest, ThePageShowsWhatTheDisplayHoldsAfterUndoAndRedo)
     frame.WallCommands()->messageBox = m_boxes.Box();
     ASSERT_TRUE(frame.View()->MainControlPanel()->GetDlgItemAs<QCheckBox>(CMainControlPanel::kAutoTransferId)->isChecked());
 
+    if (c.ecoCustomFirst) {
+        CSubPanelBase* other = nullptr;
+        for (CSubPanelBase* candidate : sub->Pages()) {
+            other = other != nullptr ? other : dynamic_cast<CSubOtherPellarPanel*>(candidate);
+        }
+        ASSERT_NE(other, nullptr);
+        ASSERT_TRUE(ClickTab(frame, other));
+        auto* eco = static_cast<CSettingsPageBase*>(other)->ControlAs<QComboBox>(kEcoModeComboId);
+        ASSERT_NE(eco, nullptr);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return eco->isEnabled() && eco->currentIndex() >= 0; }));
+        ASSERT_EQ(AskText(display, "QSU:ECS"), 1);
+        ASSERT_TRUE(quilvane::test::UserChoose(eco, eco->findData(QVariant::fromValue<qint64>(0))));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return AskText(display, "QSU:ECS") == 0; }));
+    }
     CSubPanelBase* page = nullptr;
     for (CSubPanelBase* candidate : sub->Pages()) {
         if (c.isPage(candidate)) {
