@@ -1,0 +1,246 @@
+// Edit > Undo and Edit > Redo in the real main window against a simulated LAN display on
+// loopback (block 127.0.214.x), used as a person would: a value typed into a picture or other
+// page goes out with Auto Transfer, Undo (the toolbar button or Ctrl+Z) puts the display's value
+// back, and the page then shows what the display holds, also after the user switches tabs; Redo
+// likewise. For both display generations; what the display holds is asked over its own protocol.
+
+#include "control/binaryframe.h"
+#include "sim/simdisplaywall.h"
+#include "sim/simframes.h"
+#include "tests/view/common/userinput.h"
+#include "tests/view/simwallwindowtest.h"
+#include "view/common/editex.h"
+#include "view/common/tabctrlex.h"
+#include "view/mainwindow/childview.h"
+#include "view/mainwindow/mainframe.h"
+#include "view/mainwindow/mainframewallcommands.h"
+#include "view/settings/settingspagebase.h"
+#include "view/settings/subcontrolpanelbase.h"
+#include "view/settings/subotherorvelpanel.h"
+#include "view/settings/subotherpellarpanel.h"
+#include "view/settings/subpictureadjustmentorvelpanel.h"
+#include "view/settings/subpictureadjustmentpellarpanel.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+namespace {
+
+using quilvane::test::UserClick;
+using quilvane::test::UserKey;
+using quilvane::test::UserType;
+
+// The value a second-generation display answers to a query ("QPC:PIC" answers "050"), as it
+// answers over LAN.
+int AskText(CSimDisplay& display, const std::string& query)
+{
+    SimTextRequest request;
+    request.text = query;
+    request.command = query.substr(0, 3);
+    request.parameter = query.size() > 4 ? query.substr(4) : std::string();
+    const SimResponse response = display.RespondText(request, true);
+    std::string body(response.bytes.begin(), response.bytes.end());
+    // "00" + value + CR; the answer repeats the sub-item it is for ("PIC050").
+    if (body.compare(0, 2, "00") == 0) {
+        body = body.substr(2);
+    }
+    while (!body.empty() && (body.back() == '\r' || body.back() == '\n')) {
+        body.pop_back();
+    }
+    if (!request.parameter.empty() && body.compare(0, request.parameter.size(), request.parameter) == 0) {
+        body = body.substr(request.parameter.size());
+    }
+    return body.empty() ? -1 : std::stoi(body);
+}
+
+// Data byte `index` of a first-generation display's answer to the get request of that code
+// (header, ID, 0, 0, length, 1, code, data..., checksum).
+int AskBinary(CSimDisplay& display, uint8_t getCode, size_t index)
+{
+    SimBinaryRequest request;
+    request.displayId = static_cast<uint8_t>(display.Config().displayId);
+    request.code = getCode;
+    const std::vector<uint8_t> reply = display.RespondBinary(request).bytes;
+    if (reply.size() < 9 || reply[6] != getCode || reply.size() < 8 + index + 1) {
+        return -1;
+    }
+    return reply[7 + index];
+}
+
+// The other page's eco-mode list (Custom 0, On 1).
+constexpr int kEcoModeComboId = 1196;
+
+struct UndoCase {
+    const char* name;
+    int modelType;
+    const char* address;
+    // Which page of the sub-control panel, and its edit the user types into.
+    std::function<bool(CSubPanelBase*)> isPage;
+    int editId;
+    // What the display holds for that value, asked over its own protocol.
+    std::function<int(CSimDisplay&)> held;
+    // The value is locked while the display's eco mode is on: the user sets it to Custom on the
+    // other page first.
+    bool ecoCustomFirst = false;
+};
+
+// The case's name in a failure, not its bytes.
+void PrintTo(const UndoCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+template <typename P>
+bool Is(CSubPanelBase* page)
+{
+    return dynamic_cast<P*>(page) != nullptr;
+}
+
+const UndoCase kCases[] = {
+    {"SecondGenerationPicture", 5, "127.0.214.1", Is<CSubPictureAdjustmentPellarPanel>,
+     CSubPictureAdjustmentPellarPanel::kContrastId, [](CSimDisplay& d) { return AskText(d, "QPC:PIC"); }},
+    {"SecondGenerationBacklight", 5, "127.0.214.41", Is<CSubPictureAdjustmentPellarPanel>,
+     CSubPictureAdjustmentPellarPanel::kBacklightId, [](CSimDisplay& d) { return AskText(d, "QPC:BLT"); }, true},
+    {"SecondGenerationOther", 5, "127.0.214.11", Is<CSubOtherPellarPanel>, CSubOtherPellarPanel::kHPositionId,
+     [](CSimDisplay& d) { return AskText(d, "QGE:HPO"); }},
+    {"FirstGenerationPicture", 1, "127.0.214.21", Is<CSubPictureAdjustmentOrvelPanel>,
+     CSubPictureAdjustmentOrvelPanel::kContrastId,
+     [](CSimDisplay& d) { return AskBinary(d, kBinaryGetVideoParameters, 2); }},
+    {"FirstGenerationOther", 1, "127.0.214.31", Is<CSubOtherOrvelPanel>, CSubOtherOrvelPanel::kVolumeId,
+     [](CSimDisplay& d) { return AskBinary(d, kBinaryGetVolume, 0); }},
+};
+
+class UndoRedoLoopbackTest : public SimWallWindowTest, public ::testing::WithParamInterface<UndoCase> {
+protected:
+    // Clicks the tab of the page, as a user does; true once it shows.
+    ::testing::AssertionResult ClickTab(CMainFrame& frame, CSubPanelBase* page)
+    {
+        CSubControlPanelBase* sub = frame.View()->SubControlPanel();
+        for (size_t i = 0; i < sub->Pages().size(); ++i) {
+            if (sub->Pages()[i] == page) {
+                CTabCtrlEx* tabs = sub->Tabs();
+                if (auto clicked = UserClick(tabs, tabs->tabRect(static_cast<int>(i)).center()); !clicked) {
+                    return clicked;
+                }
+                return ProcessEventsUntil([&] { return page->isVisible(); })
+                           ? ::testing::AssertionSuccess()
+                           : ::testing::AssertionFailure() << "the page did not show";
+            }
+        }
+        return ::testing::AssertionFailure() << "no such page";
+    }
+
+    // Another page than `page`, for a user's look elsewhere and back.
+    static CSubPanelBase* AnotherPage(CMainFrame& frame, CSubPanelBase* page)
+    {
+        for (CSubPanelBase* other : frame.View()->SubControlPanel()->Pages()) {
+            if (other != page && dynamic_cast<CSettingsPageBase*>(other) != nullptr) {
+                return other;
+            }
+        }
+        return nullptr;
+    }
+
+    // Whether the edit shows the value the display holds now.
+    static ::testing::AssertionResult ShowsHeld(const CEditEx* edit, CSimDisplay& display, const UndoCase& c)
+    {
+        const int held = c.held(display);
+        if (edit->text() == QString::number(held)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure()
+               << "the page shows " << edit->text().toStdString() << ", the display holds " << held;
+    }
+
+    ScriptedBoxes m_boxes;
+};
+
+}  // namespace
+
+TEST_P(UndoRedoLoopbackTest, ThePageShowsWhatTheDisplayHoldsAfterUndoAndRedo)
+{
+    const UndoCase& c = GetParam();
+    StartWall(c.modelType, 1, c.address);
+    CSimDisplay& display = m_wall->Display(0);
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    frame.show();
+    frame.activateWindow();
+    auto* info = frame.View()->MainControlPanel()->GetDlgItemAs<QPlainTextEdit>(CMainControlPanel::kInfoId);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !info->toPlainText().isEmpty(); }));
+    CSubControlPanelBase* sub = frame.View()->SubControlPanel();
+    sub->messageBox = m_boxes.Box();
+    frame.WallCommands()->messageBox = m_boxes.Box();
+    ASSERT_TRUE(frame.View()->MainControlPanel()->GetDlgItemAs<QCheckBox>(CMainControlPanel::kAutoTransferId)->isChecked());
+
+    if (c.ecoCustomFirst) {
+        CSubPanelBase* other = nullptr;
+        for (CSubPanelBase* candidate : sub->Pages()) {
+            other = other != nullptr ? other : dynamic_cast<CSubOtherPellarPanel*>(candidate);
+        }
+        ASSERT_NE(other, nullptr);
+        ASSERT_TRUE(ClickTab(frame, other));
+        auto* eco = static_cast<CSettingsPageBase*>(other)->ControlAs<QComboBox>(kEcoModeComboId);
+        ASSERT_NE(eco, nullptr);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return eco->isEnabled() && eco->currentIndex() >= 0; }));
+        ASSERT_EQ(AskText(display, "QSU:ECS"), 1);
+        ASSERT_TRUE(quilvane::test::UserChoose(eco, eco->findData(QVariant::fromValue<qint64>(0))));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return AskText(display, "QSU:ECS") == 0; }));
+    }
+    CSubPanelBase* page = nullptr;
+    for (CSubPanelBase* candidate : sub->Pages()) {
+        if (c.isPage(candidate)) {
+            page = candidate;
+        }
+    }
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(ClickTab(frame, page));
+    CEditEx* edit = static_cast<CSettingsPageBase*>(page)->Edit(c.editId);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return edit->isEnabled() && static_cast<bool>(ShowsHeld(edit, display, c)); }))
+        << ShowsHeld(edit, display, c).message();
+    const int before = c.held(display);
+    const int typed = before + 7;
+
+    // The user types a new value and presses Enter: Auto Transfer sends it.
+    ASSERT_TRUE(UserType(edit, QString::number(typed)));
+    ASSERT_TRUE(UserKey(edit, Qt::Key_Return));
+    QAction* undo = frame.MenuAction(CMainFrame::kUndoId);
+    QAction* redo = frame.MenuAction(CMainFrame::kRedoId);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return c.held(display) == typed && undo->isEnabled(); }))
+        << "the display holds " << c.held(display) << ", Undo enabled " << undo->isEnabled();
+    EXPECT_EQ(edit->text(), QString::number(typed));
+
+    // Undo, Redo and Undo again from the toolbar: after each the display holds the value it is
+    // meant to, and the page shows it.
+    for (const int expected : {before, typed, before}) {
+        QAction* step = expected == before ? undo : redo;
+        ASSERT_TRUE(step->isEnabled());
+        ASSERT_TRUE(ClickToolBar(frame, expected == before ? CMainFrame::kUndoId : CMainFrame::kRedoId));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return c.held(display) == expected; }))
+            << "the display holds " << c.held(display) << ", not " << expected;
+        EXPECT_TRUE(ProcessEventsUntil([&] { return static_cast<bool>(ShowsHeld(edit, display, c)); }))
+            << ShowsHeld(edit, display, c).message();
+    }
+
+    // A look at another page and back (which ends the history) shows the same.
+    CSubPanelBase* other = AnotherPage(frame, page);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(ClickTab(frame, other));
+    ASSERT_TRUE(ClickTab(frame, page));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return static_cast<bool>(ShowsHeld(edit, display, c)); }))
+        << ShowsHeld(edit, display, c).message();
+    EXPECT_EQ(c.held(display), before);
+    EXPECT_TRUE(m_boxes.shown.empty()) << m_boxes.shown.front();
+    SaveScreenshot(frame, QString("undoredo_%1.png").arg(c.name));
+    frame.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, UndoRedoLoopbackTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<UndoCase>& info) { return std::string(info.param.name); });
