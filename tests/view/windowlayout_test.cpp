@@ -267,27 +267,67 @@ void CheckChildren(const QWidget* area, const QWidget* parent, std::vector<std::
     }
 }
 
-// What a window must show whatever its page or state (object names): a control missing or hidden
-// fails, which the rules above, visiting only what is shown, would not notice.
+// What each kind of window must show whatever its page or state, by the window's class: object
+// names, a name written "Class>name" being the control of that name placed on a widget of that
+// class (a name the window uses more than once, as the main window's information view, its log
+// view and the calibration page's colour temperature do, is told apart so). A control missing or hidden fails, which the rules above, visiting only what is shown,
+// would not notice.
 const std::map<std::string, std::vector<std::string>> kMustShow = {
     // The toolbar, the Auto Adjust button, the tab strip, the display's name and the command log.
-    {"main window", {"ctl59392", "ctl32794", "ctl1051", "ctl1426", "ctl1033"}},
-    {"main window maximised", {"ctl59392", "ctl32794", "ctl1051", "ctl1426", "ctl1033"}},
+    {"CMainFrame",
+     {"ctl59392", "ctl32794", "CSubControlPanelBase>ctl1051", "ctl1426", "CSubControlPanelBase>ctl1033"}},
+    // The series, the model, the connection tabs, OK and Cancel.
+    {"CConnectSettingDialog", {"ctl1005", "ctl1006", "ctl1007", "ctl1", "ctl2"}},
+    // The tabs, the display ID and Start.
+    {"CDisplayIdAutoSetupDialog", {"ctl1404", "ctl1352", "ctl1409"}},
+    // The address asked for, user name, password, OK and Skip.
+    {"CConnectPassDialog", {"ctl1289", "ctl1012", "ctl1003", "ctl1", "ctl2"}},
+    // The mode, Initialize and Apply.
+    {"CLayoutDialog", {"ctl1537", "ctl1306", "ctl1296"}},
+    // Back, Next, Cancel.
+    {"CWizardDialog", {"ctl1351", "ctl1352", "ctl1353"}},
+    // The two ways to copy, Apply and Close.
+    {"CCopyOtherWBDialog", {"ctl1443", "ctl1444", "ctl1296", "ctl1507"}},
+    {"CRetouchDialog", {"ctl1507"}},
+    // The message, the bar and Cancel.
+    {"CProgressDialog", {"ctl1058", "ctl1059", "ctl2"}},
+    {"CPasswordDialog", {"ctl1", "ctl2"}},
 };
 
-void CheckMustShow(const QWidget& window, const std::string& kind, std::vector<std::string>& faults)
+// The controls of the window named name (the "Class>name" form as above).
+std::vector<const QWidget*> NamedControls(const QWidget& window, const std::string& name)
 {
-    const auto wanted = kMustShow.find(kind);
-    if (wanted == kMustShow.end()) {
-        return;
+    const size_t split = name.find('>');
+    const std::string container = split == std::string::npos ? std::string() : name.substr(0, split);
+    const QString object = QString::fromStdString(split == std::string::npos ? name : name.substr(split + 1));
+    std::vector<const QWidget*> found;
+    for (const QWidget* w : window.findChildren<const QWidget*>(object)) {
+        if (container.empty() || w->parentWidget()->inherits(container.c_str())) {
+            found.push_back(w);
+        }
     }
-    for (const std::string& name : wanted->second) {
-        const QWidget* w = window.findChild<const QWidget*>(QString::fromStdString(name));
-        if (w == nullptr) {
+    return found;
+}
+
+void CheckMustShow(const QWidget& window, const std::vector<std::string>& names, std::vector<std::string>& faults)
+{
+    for (const std::string& name : names) {
+        const std::vector<const QWidget*> found = NamedControls(window, name);
+        if (found.empty()) {
             faults.push_back(name + ": missing");
-        } else if (!w->isVisibleTo(&window)) {
+        } else if (found.size() > 1) {
+            // Which one a user must see is not said: the table names it more closely.
+            faults.push_back(name + ": names " + std::to_string(found.size()) + " controls");
+        } else if (!found.front()->isVisibleTo(&window)) {
             faults.push_back(name + ": hidden");
         }
+    }
+}
+
+void CheckMustShow(const QWidget& window, std::vector<std::string>& faults)
+{
+    if (const auto wanted = kMustShow.find(window.metaObject()->className()); wanted != kMustShow.end()) {
+        CheckMustShow(window, wanted->second, faults);
     }
 }
 
@@ -321,12 +361,14 @@ public:
     }
 
     // Looks the window over as it is now and saves its picture; every fault fails the test.
-    void Check(QWidget& window, const std::string& what)
+    // mustShow: what this state of the window shows besides what every state of it shows.
+    void Check(QWidget& window, const std::string& what, const std::vector<std::string>& mustShow = {})
     {
         SettleEvents();
         std::vector<std::string> faults;
         CheckChildren(&window, &window, faults);
-        CheckMustShow(window, GetParam().name, faults);
+        CheckMustShow(window, faults);
+        CheckMustShow(window, mustShow, faults);
         std::string file = "layout-" + std::string(GetParam().name) + "-" + std::to_string(GetParam().modelType) +
                            "-" + what + ".png";
         for (char& c : file) {
