@@ -302,7 +302,8 @@ const std::map<std::string, std::vector<std::string>> kMustShow = {
     {"CRetouchDialog", {"ctl1507"}},
     // The message, the bar and Cancel.
     {"CProgressDialog", {"ctl1058", "ctl1059", "ctl2"}},
-    {"CPasswordDialog", {"ctl1", "ctl2"}},
+    // The password and OK.
+    {"CPasswordDialog", {"ctl1003", "ctl1"}},
 };
 
 // The controls of the window named name (the "Class>name" form as above).
