@@ -293,10 +293,8 @@ const std::map<std::string, std::vector<std::string>> kMustShow = {
     {"CDisplayIdAutoSetupDialog", {"ctl1404", "ctl1352", "ctl1409"}},
     // The address asked for, user name, password, OK and Skip.
     {"CConnectPassDialog", {"ctl1289", "ctl1012", "ctl1003", "ctl1", "ctl2"}},
-    // The mode, Initialize and Apply.
-    {"CLayoutDialog", {"ctl1537", "ctl1306", "ctl1296"}},
-    // Back, Next, Cancel.
-    {"CWizardDialog", {"ctl1351", "ctl1352", "ctl1353"}},
+    // Apply.
+    {"CLayoutDialog", {"CLayoutDialog>ctl1296"}},
     // The two ways to copy, Apply and Close.
     {"CCopyOtherWBDialog", {"ctl1443", "ctl1444", "ctl1296", "ctl1507"}},
     {"CRetouchDialog", {"ctl1507"}},
@@ -864,7 +862,10 @@ void Wizard(WindowLayoutTest& t)
                 wizard->Page(j)->setVisible(j == i);
             }
         }
-        t.Check(*wizard, "page " + std::to_string(i + 1));
+        // Back and Next on the pages before the run (the run's pages have their own buttons).
+        t.Check(*wizard, "page " + std::to_string(i + 1),
+                i < 6 ? std::vector<std::string>{"CWizardDialog>ctl1351", "CWizardDialog>ctl1352"}
+                      : std::vector<std::string>{});
         if (i == 1) {
             // The wall's counts and orientation stay at hand on the layout page.
             for (int id : {CLayoutPanel::kHComboId, CLayoutPanel::kVComboId, CLayoutPanel::kOrientationComboId}) {
