@@ -10,7 +10,10 @@
 // window, the control's object name and the rule. A screenshot of each window is saved.
 
 #include "model/autoadjustment.h"
+#include "platform/clock.h"
+#include "sim/simsceneserver.h"
 #include "tests/view/autoadjust/autoadjusttestsupport.h"
+#include "tests/view/connection/lantabtestsupport.h"
 #include "tests/view/common/userinput.h"
 #include "tests/view/layout/layouttestsupport.h"
 #include "tests/view/simwallwindowtest.h"
@@ -46,6 +49,10 @@
 #include "view/settings/subcontrolpanelbase.h"
 #include "view/settings/subpanelbase.h"
 #include "view/autoadjust/wizarddialog.h"
+#include "view/calibration/subcalibrationpanel.h"
+#include "view/connection/connectpassdialog.h"
+#include "view/connection/connecttablanpanel.h"
+#include "view/mainwindow/mainframewallcommands.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
@@ -66,15 +73,18 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -267,27 +277,73 @@ void CheckChildren(const QWidget* area, const QWidget* parent, std::vector<std::
     }
 }
 
-// What a window must show whatever its page or state (object names): a control missing or hidden
-// fails, which the rules above, visiting only what is shown, would not notice.
+// What each kind of window must show whatever its page or state, by the window's class: object
+// names, a name written "Class>name" being the control of that name placed on a widget of that
+// class, "Class>>name" anywhere inside one (a name the window uses more than once, as the main
+// window's information view, its log view and the calibration page's colour temperature do, is
+// told apart so). A control missing or hidden fails, which the rules above, visiting only what is shown,
+// would not notice.
 const std::map<std::string, std::vector<std::string>> kMustShow = {
     // The toolbar, the Auto Adjust button, the tab strip, the display's name and the command log.
-    {"main window", {"ctl59392", "ctl32794", "ctl1051", "ctl1426", "ctl1033"}},
-    {"main window maximised", {"ctl59392", "ctl32794", "ctl1051", "ctl1426", "ctl1033"}},
+    {"CMainFrame",
+     {"ctl59392", "ctl32794", "CSubControlPanelBase>ctl1051", "ctl1426", "CSubControlPanelBase>ctl1033"}},
+    // The series, the model, the connection tabs, OK and Cancel.
+    {"CConnectSettingDialog", {"ctl1005", "ctl1006", "ctl1007", "ctl1", "ctl2"}},
+    // The tabs, the display ID and Start.
+    {"CDisplayIdAutoSetupDialog", {"ctl1404", "ctl1352", "ctl1409"}},
+    // The address asked for, user name, password, OK and Skip.
+    {"CConnectPassDialog", {"ctl1289", "ctl1012", "ctl1003", "ctl1", "ctl2"}},
+    // Apply.
+    {"CLayoutDialog", {"CLayoutDialog>ctl1296"}},
+    // The two ways to copy, Apply and Close.
+    {"CCopyOtherWBDialog", {"ctl1443", "ctl1444", "ctl1296", "ctl1507"}},
+    {"CRetouchDialog", {"ctl1507"}},
+    // The message, the bar and Cancel.
+    {"CProgressDialog", {"ctl1058", "ctl1059", "ctl2"}},
+    // The password and OK.
+    {"CPasswordDialog", {"ctl1003", "ctl1"}},
 };
 
-void CheckMustShow(const QWidget& window, const std::string& kind, std::vector<std::string>& faults)
+// The controls of the window named name (the "Class>name" form as above).
+std::vector<const QWidget*> NamedControls(const QWidget& window, const std::string& name)
 {
-    const auto wanted = kMustShow.find(kind);
-    if (wanted == kMustShow.end()) {
-        return;
+    const size_t split = name.find('>');
+    const bool anywhere = split != std::string::npos && name.compare(split, 2, ">>") == 0;
+    const std::string container = split == std::string::npos ? std::string() : name.substr(0, split);
+    const QString object =
+        QString::fromStdString(split == std::string::npos ? name : name.substr(split + (anywhere ? 2 : 1)));
+    std::vector<const QWidget*> found;
+    for (const QWidget* w : window.findChildren<const QWidget*>(object)) {
+        bool inside = container.empty() || w->parentWidget()->inherits(container.c_str());
+        for (const QWidget* up = w->parentWidget(); anywhere && !inside && up != &window; up = up->parentWidget()) {
+            inside = up->inherits(container.c_str());
+        }
+        if (inside) {
+            found.push_back(w);
+        }
     }
-    for (const std::string& name : wanted->second) {
-        const QWidget* w = window.findChild<const QWidget*>(QString::fromStdString(name));
-        if (w == nullptr) {
+    return found;
+}
+
+void CheckMustShow(const QWidget& window, const std::vector<std::string>& names, std::vector<std::string>& faults)
+{
+    for (const std::string& name : names) {
+        const std::vector<const QWidget*> found = NamedControls(window, name);
+        if (found.empty()) {
             faults.push_back(name + ": missing");
-        } else if (!w->isVisibleTo(&window)) {
+        } else if (found.size() > 1) {
+            // Which one a user must see is not said: the table names it more closely.
+            faults.push_back(name + ": names " + std::to_string(found.size()) + " controls");
+        } else if (!found.front()->isVisibleTo(&window)) {
             faults.push_back(name + ": hidden");
         }
+    }
+}
+
+void CheckMustShow(const QWidget& window, std::vector<std::string>& faults)
+{
+    if (const auto wanted = kMustShow.find(window.metaObject()->className()); wanted != kMustShow.end()) {
+        CheckMustShow(window, wanted->second, faults);
     }
 }
 
@@ -321,12 +377,14 @@ public:
     }
 
     // Looks the window over as it is now and saves its picture; every fault fails the test.
-    void Check(QWidget& window, const std::string& what)
+    // mustShow: what this state of the window shows besides what every state of it shows.
+    void Check(QWidget& window, const std::string& what, const std::vector<std::string>& mustShow = {})
     {
         SettleEvents();
         std::vector<std::string> faults;
         CheckChildren(&window, &window, faults);
-        CheckMustShow(window, GetParam().name, faults);
+        CheckMustShow(window, faults);
+        CheckMustShow(window, mustShow, faults);
         std::string file = "layout-" + std::string(GetParam().name) + "-" + std::to_string(GetParam().modelType) +
                            "-" + what + ".png";
         for (char& c : file) {
@@ -334,7 +392,8 @@ public:
                 c = '_';
             }
         }
-        SaveScreenshot(window, QString::fromStdString(file));
+        // A dialog may be narrow by design (the login prompt): the rules above say whether it is laid out.
+        EXPECT_TRUE(window.grab().save(ScreenshotPath(QString::fromStdString(file)))) << file;
         for (const std::string& fault : faults) {
             ADD_FAILURE() << GetParam().name << " model " << GetParam().modelType << ", " << what << " ("
                           << SizeText(window.size()) << "): " << fault;
@@ -388,6 +447,8 @@ public:
         return dialog;
     }
 
+    CSimDisplayWall& SimWall() { return *m_wall; }
+
     RecordingCommands m_commands;
     int checked = 0;
 
@@ -395,21 +456,43 @@ private:
     std::unique_ptr<ScopedModelType> m_model;
 };
 
-// Closes the modal window that opens next once it has been looked over.
-void CheckWhenModal(WindowLayoutTest& test, const std::string& what)
+// The hands inside the next modal window of kind T once it is up: act runs in its event loop.
+template <typename T>
+void WhenModal(std::function<void(T&)> act)
 {
     auto* timer = new QTimer();
-    QObject::connect(timer, &QTimer::timeout, [timer, &test, what] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr) {
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (modal == nullptr || !modal->isVisible()) {
             return;
         }
         timer->stop();
         timer->deleteLater();
-        test.Check(*modal, what);
-        modal->close();
+        act(*modal);
     });
     timer->start(10);
+}
+
+// Closes the modal window that opens next once it has been looked over.
+void CheckWhenModal(WindowLayoutTest& test, const std::string& what)
+{
+    WhenModal<QWidget>([&test, what](QWidget& modal) {
+        test.Check(modal, what);
+        modal.close();
+    });
+}
+
+// The connection dialog's Option menu item, chosen with the mouse.
+void ChooseOption(CConnectSettingDialog& dialog, int item)
+{
+    auto* bar = dialog.findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QMenu* option = dialog.OptionMenu();
+    ASSERT_TRUE(quilvane::test::UserClick(bar, bar->actionGeometry(option->menuAction()).center()));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return option->isVisible(); }));
+    QAction* action = dialog.MenuItem(item);
+    ASSERT_TRUE(action->isEnabled()) << action->text().toStdString();
+    ASSERT_TRUE(quilvane::test::UserClick(option, option->actionGeometry(action).center()));
 }
 
 // Every visible control of the window, scrolled to where needed, is one a user can click.
@@ -489,48 +572,215 @@ void ConnectDialog(WindowLayoutTest& t)
     const int before = tabs->count();
 
     bool answered = false;
-    auto* prompter = new QTimer();
-    QObject::connect(prompter, &QTimer::timeout, [prompter, &t, &answered] {
-        auto* prompt = qobject_cast<CPasswordDialog*>(QApplication::activeModalWidget());
-        if (prompt == nullptr) {
-            return;
-        }
-        prompter->stop();
-        prompter->deleteLater();
-        t.Check(*prompt, "service password prompt");
-        EXPECT_TRUE(quilvane::test::UserType(prompt->PasswordEdit(), QString::fromStdString(std::string("48") + "02")));
-        EXPECT_TRUE(UserClick(prompt->GetDlgItemAs<QPushButton>(IDOK)));
+    WhenModal<CPasswordDialog>([&t, &answered](CPasswordDialog& prompt) {
+        t.Check(prompt, "service password prompt");
+        EXPECT_TRUE(quilvane::test::UserType(prompt.PasswordEdit(), QString::fromStdString(std::string("48") + "02")));
+        EXPECT_TRUE(quilvane::test::UserClick(prompt.GetDlgItemAs<QPushButton>(IDOK)));
         answered = true;
     });
-    prompter->start(10);
-    auto* bar = dialog.findChild<QMenuBar*>();
-    ASSERT_NE(bar, nullptr);
-    QMenu* option = dialog.OptionMenu();
-    ASSERT_TRUE(UserClick(bar, bar->actionGeometry(option->menuAction()).center()));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return option->isVisible(); }));
-    QAction* item = dialog.MenuItem(CConnectSettingDialog::kMenuServicePassword);
-    ASSERT_TRUE(UserClick(option, option->actionGeometry(item).center()));
+    ASSERT_NO_FATAL_FAILURE(ChooseOption(dialog, CConnectSettingDialog::kMenuServicePassword));
     ASSERT_TRUE(ProcessEventsUntil([&] { return answered && tabs->count() == before + 1; }));
     SettleEvents();
     EXPECT_EQ(tabs->currentIndex(), before);
     t.Check(dialog, "offline tab");
 }
 
-// The connection dialog's Option menu: display-ID auto setup and LAN setup over RS-232C.
+// The connection dialog's Option menu: display-ID auto setup, each of its tabs, and LAN setup over
+// RS-232C, each opened from the menu.
 void ConnectOptionDialogs(WindowLayoutTest& t)
 {
-    {
-        CDisplayIdAutoSetupDialog dialog(nullptr);
-        dialog.InitDialog();
-        dialog.show();
-        t.Check(dialog, "display-ID auto setup");
+    // A model whose displays take an ID set-up (the dialog opens at the last one chosen).
+    GetUserSettings().tarselModelType = t.GetParam().modelType;
+    CConnectSettingDialog dialog(nullptr, 0);
+    ScriptedBoxes boxes;
+    dialog.messageBox = boxes.Box();
+    dialog.show();
+    SettleEvents();
+    bool seen = false;
+    WhenModal<CDisplayIdAutoSetupDialog>([&t, &seen](CDisplayIdAutoSetupDialog& setup) {
+        t.Check(setup, "display-ID auto setup");
+        auto* tabs = setup.GetDlgItemAs<QTabBar>(CDisplayIdAutoSetupDialog::kTabsId);
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (i != tabs->currentIndex() && tabs->isTabEnabled(i)) {
+                EXPECT_TRUE(quilvane::test::UserClick(tabs, tabs->tabRect(i).center()));
+                // The RS-232C tab's port.
+                t.Check(setup, "display-ID auto setup tab " + tabs->tabText(i).toStdString(),
+                        i == 1 ? std::vector<std::string>{"CDisplayIdAutoSetupTabRS232Panel>ctl1055"}
+                               : std::vector<std::string>{});
+            }
+        }
+        EXPECT_GE(tabs->count(), 2);
+        seen = true;
+        setup.close();
+    });
+    ASSERT_NO_FATAL_FAILURE(ChooseOption(dialog, CConnectSettingDialog::kMenuAutoSettings));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return seen; }));
+
+    seen = false;
+    WhenModal<CLANSetupByRS232CDialog>([&t, &seen](CLANSetupByRS232CDialog& setup) {
+        t.Check(setup, "LAN setup by RS-232C");
+        seen = true;
+        // Only looked at: ended without the close question its Close asks.
+        setup.QDialog::done(IDCANCEL);
+    });
+    ASSERT_NO_FATAL_FAILURE(ChooseOption(dialog, CConnectSettingDialog::kMenuLanSetupByRs232c));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return seen; }));
+}
+
+// The LAN login prompt: a display that asks for a login, reached with a wrong password typed on
+// the connection dialog's LAN tab; the right one typed into the prompt connects it.
+void LanLoginPrompt(WindowLayoutTest& t)
+{
+    using quilvane::test::UserClick;
+    using quilvane::test::UserType;
+    ScopedNetworkAdapters adapters({NetworkAdapterAddress{"lo", "127.0.0.1", "255.0.0.0", true, false},
+                                    NetworkAdapterAddress{"eth7", "127.0.155.200", "255.255.255.0", false, true}});
+    GetUserSettings().tarselModelType = t.GetParam().modelType;
+    ConnectDisplayCommands(GetDisplayDeviceManager());
+    SimAddress display("127.0.155.61", {DisplayConfig(t.GetParam().modelType, 1, "admin", "wall-pass")});
+    ASSERT_TRUE(display.started);
+    CConnectSettingDialog dialog(nullptr, 0);
+    ScriptedBoxes boxes;
+    dialog.messageBox = boxes.Box();
+    dialog.LanPanel()->messageBox = boxes.Box();
+    dialog.show();
+    SettleEvents();
+    ASSERT_EQ(dialog.ConnectionTabs()->currentIndex(), CConnectSettingDialog::kTabLan);
+    CConnectTabLanPanel* lan = dialog.LanPanel();
+    ASSERT_TRUE(UserType(lan->GetDlgItem(CConnectTabLanPanel::kStartAddressId), "127.0.155.61"));
+    ASSERT_TRUE(UserType(lan->GetDlgItem(CConnectTabLanPanel::kUserNameId), "admin"));
+    ASSERT_TRUE(UserType(lan->GetDlgItem(CConnectTabLanPanel::kPasswordId), "typo"));
+    bool prompted = false;
+    WhenModal<CConnectPassDialog>([&t, &prompted](CConnectPassDialog& prompt) {
+        t.Check(prompt, "login prompt");
+        EXPECT_TRUE(UserType(prompt.GetDlgItem(CConnectPassDialog::kPasswordEditId), "wall-pass"));
+        EXPECT_TRUE(UserClick(prompt.GetDlgItem(IDOK)));
+        prompted = true;
+    });
+    ASSERT_TRUE(UserClick(dialog.GetDlgItem(IDOK)));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return prompted && !dialog.isVisible(); }));
+    EXPECT_EQ(GetDisplayDeviceManager().GetDeviceCount(), 1);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front();
+}
+
+// The calibration page of the main window with the readings of a test measurement against the
+// simulated meter over the simulated wall, as the run command has them.
+void CalibrationReadings(WindowLayoutTest& t)
+{
+    t.Wall(2);
+    CSimSceneServer scene("127.0.155.10", 0, {&t.SimWall().Display(0), &t.SimWall().Display(1)});
+    std::string error;
+    ASSERT_TRUE(scene.Start(error)) << error;
+    struct SceneVariable {
+        explicit SceneVariable(const std::string& value) { setenv("QUILVANE_SIM_SCENE", value.c_str(), 1); }
+        ~SceneVariable() { unsetenv("QUILVANE_SIM_SCENE"); }
+    } variable(scene.Address() + ":" + std::to_string(scene.Port()));
+    std::unique_ptr<CMainFrame> frame = t.OpenMainWindow();
+    CSubControlPanelBase* sub = frame->View()->SubControlPanel();
+    ScriptedBoxes boxes;
+    sub->messageBox = boxes.Box();
+    CSubCalibrationPanel* page = nullptr;
+    int tab = -1;
+    for (size_t i = 0; i < sub->Pages().size(); ++i) {
+        if (auto* found = qobject_cast<CSubCalibrationPanel*>(sub->Pages()[i])) {
+            page = found;
+            tab = static_cast<int>(i);
+        }
     }
-    {
-        CLANSetupByRS232CDialog dialog(nullptr);
-        dialog.InitDialog();
-        dialog.show();
-        t.Check(dialog, "LAN setup by RS-232C");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(quilvane::test::UserClick(sub->Tabs(), sub->Tabs()->tabRect(tab).center()));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return page->isVisible() && GetDisplayCommands().IsCompletionIdle(); }));
+    // The test measurement goes on, its wait dialog up, until the user stops it with the readings in.
+    const auto reading = [page](int id) { return page->GetDlgItemAs<QLineEdit>(id)->text(); };
+    bool stopped = false;
+    int ticks = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* wait = qobject_cast<CWaitDialog*>(QApplication::activeModalWidget());
+        // (Readings that never come are stopped after a while: the test then fails, not hangs.)
+        if (stopped || wait == nullptr || (reading(CSubCalibrationPanel::kYId).toDouble() <= 0 && ++ticks < 3000)) {
+            return;
+        }
+        stopped = true;
+        QTimer::singleShot(0, [wait] { EXPECT_TRUE(quilvane::test::UserClick(wait->GetDlgItem(IDCANCEL))); });
+    });
+    watch.start(10);
+    ASSERT_TRUE(quilvane::test::UserClick(page->GetDlgItem(CSubCalibrationPanel::kMeasureId)));
+    watch.stop();
+    ASSERT_TRUE(stopped) << (boxes.shown.empty() ? std::string() : boxes.shown.back());
+    ASSERT_GT(reading(CSubCalibrationPanel::kYId).toDouble(), 0);
+    for (int id : {CSubCalibrationPanel::kLvId, CSubCalibrationPanel::kTId, CSubCalibrationPanel::kXId}) {
+        EXPECT_GT(reading(id).toDouble(), 0) << id;
     }
+    // The readings, the button that takes them and the run.
+    t.Check(*frame, "readings",
+            {"CSubCalibrationPanel>>ctl1033", "CSubCalibrationPanel>>ctl1034", "CSubCalibrationPanel>>ctl1035",
+             "CSubCalibrationPanel>>ctl1036", "CSubCalibrationPanel>>ctl1037", "CSubCalibrationPanel>>ctl1057",
+             "CSubCalibrationPanel>>ctl1079"});
+}
+
+// Save all while it reads the wall: the second display holds its answer to its third picture query
+// until the progress dialog, showing that display at work on a line of its own, has been looked over.
+void SaveAllProgress(WindowLayoutTest& t)
+{
+    t.Wall(3);
+    std::unique_ptr<CMainFrame> frame = t.OpenMainWindow();
+    ASSERT_TRUE(quilvane::test::UserClick(frame->View()->MainControlPanel()->GetDlgItem(CMainControlPanel::kAllOnId)));
+    SettleEvents();
+    QTemporaryDir folder;
+    ScriptedBoxes boxes;
+    CMainFrameWallCommands* wall = frame->WallCommands();
+    wall->messageBox = boxes.Box();
+    wall->chooseFile = [&folder](bool, const std::string&) { return folder.path().toStdString() + "/wall.dsi"; };
+
+    struct Hold {
+        std::mutex lock;
+        std::condition_variable changed;
+        int requests = 0;
+        bool held = false;
+        bool released = false;
+    };
+    auto hold = std::make_shared<Hold>();
+    const SimTextHandler answer = CSimDisplay::DefaultTextHandlers().at("QPC");
+    t.SimWall().Display(1).SetTextHandler("QPC", [hold, answer](SimDisplayState& s, const SimTextRequest& r) {
+        std::unique_lock lock(hold->lock);
+        if (++hold->requests == 3) {
+            hold->held = true;
+            hold->changed.wait(lock, [&] { return hold->released; });
+        }
+        return answer(s, r);
+    });
+    const auto release = [hold] {
+        const std::lock_guard lock(hold->lock);
+        hold->released = true;
+        hold->changed.notify_all();
+    };
+    const std::string address = t.SimWall().Endpoint(1).Address();
+    bool looked = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CProgressDialog*>(QApplication::activeModalWidget());
+        if (looked || dialog == nullptr) {
+            return;
+        }
+        const std::lock_guard lock(hold->lock);
+        const QString text = dialog->GetDlgItemAs<QLabel>(CProgressDialog::kMessageLabelId)->text();
+        if (!hold->held || !text.contains(QString::fromStdString(address))) {
+            return;
+        }
+        looked = true;
+        QTimer::singleShot(0, [&t, dialog, text, release] {
+            EXPECT_GE(text.count(QLatin1Char('\n')), 1) << text.toStdString();
+            t.Check(*dialog, "save all under way");
+            release();
+        });
+    });
+    watch.start(10);
+    ASSERT_TRUE(quilvane::test::UserClick(frame->ToolBarButton(CMainFrame::kSaveAllId)));
+    watch.stop();
+    release();
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
 }
 
 void LayoutDialog(WindowLayoutTest& t)
@@ -612,7 +862,10 @@ void Wizard(WindowLayoutTest& t)
                 wizard->Page(j)->setVisible(j == i);
             }
         }
-        t.Check(*wizard, "page " + std::to_string(i + 1));
+        // Back and Next on the pages before the run (the run's pages have their own buttons).
+        t.Check(*wizard, "page " + std::to_string(i + 1),
+                i < 6 ? std::vector<std::string>{"CWizardDialog>ctl1351", "CWizardDialog>ctl1352"}
+                      : std::vector<std::string>{});
         if (i == 1) {
             // The wall's counts and orientation stay at hand on the layout page.
             for (int id : {CLayoutPanel::kHComboId, CLayoutPanel::kVComboId, CLayoutPanel::kOrientationComboId}) {
@@ -716,6 +969,9 @@ void CommonDialogs(WindowLayoutTest& t)
 const WindowCase kWindows[] = {
     {"connect dialog", 4, ConnectDialog},
     {"connect option dialogs", 4, ConnectOptionDialogs},
+    {"LAN login prompt", 4, LanLoginPrompt},
+    {"calibration page", 4, CalibrationReadings},
+    {"save all progress", 5, SaveAllProgress},
     {"main window", 1, MainWindow},
     {"main window", 4, MainWindow},
     {"main window", 5, MainWindow},
