@@ -39,6 +39,28 @@ inline std::vector<std::string> FramesWith(const CSimDisplay& display, const std
     return frames;
 }
 
+// What a second-generation display answers to a text query, as over the LAN, without the status
+// and the sub-item it repeats ("QPC:BLT" gives "050").
+inline std::string AskText(CSimDisplay& display, const std::string& query)
+{
+    SimTextRequest request;
+    request.text = query;
+    request.command = query.substr(0, 3);
+    request.parameter = query.size() > 4 ? query.substr(4) : std::string();
+    const SimResponse response = display.RespondText(request, true);
+    std::string body(response.bytes.begin(), response.bytes.end());
+    if (body.size() >= 2 && body.compare(0, 2, "00") == 0) {
+        body = body.substr(2);
+    }
+    while (!body.empty() && (body.back() == '\r' || body.back() == '\n')) {
+        body.pop_back();
+    }
+    if (!request.parameter.empty() && body.compare(0, request.parameter.size(), request.parameter) == 0) {
+        body = body.substr(request.parameter.size());
+    }
+    return body;
+}
+
 // How many requests the display received that hold the text.
 inline int CountReceived(const CSimDisplay& display, const std::string& text)
 {

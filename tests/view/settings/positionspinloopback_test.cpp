@@ -36,30 +36,6 @@ namespace {
 
 using quilvane::test::UserClick;
 
-// The value a second-generation display gives for a query ("QPC:BLT" gives "050"), as it answers
-// on LAN.
-std::string AskText(CSimDisplay& display, const std::string& query)
-{
-    SimTextRequest request;
-    request.text = query;
-    request.command = query.substr(0, 3);
-    request.parameter = query.size() > 4 ? query.substr(4) : std::string();
-    const SimResponse response = display.RespondText(request, true);
-    std::string body(response.bytes.begin(), response.bytes.end());
-    // "00" + value + CR
-    if (body.size() >= 3 && body.compare(0, 2, "00") == 0) {
-        body = body.substr(2);
-    }
-    while (!body.empty() && (body.back() == '\r' || body.back() == '\n')) {
-        body.pop_back();
-    }
-    // The answer repeats the sub-item it is for ("BLT050").
-    if (!request.parameter.empty() && body.compare(0, request.parameter.size(), request.parameter) == 0) {
-        body = body.substr(request.parameter.size());
-    }
-    return body;
-}
-
 class PositionSpinLoopbackTest : public SimWallWindowTest {
 protected:
     // The window shown and the first display's selection run (its information text filled).

@@ -36,27 +36,11 @@ using quilvane::test::UserClick;
 using quilvane::test::UserKey;
 using quilvane::test::UserType;
 
-// The value a second-generation display answers to a query ("QPC:PIC" answers "050"), as it
-// answers over LAN.
-int AskText(CSimDisplay& display, const std::string& query)
+// The number a second-generation display answers to a query, -1 for none.
+int AskNumber(CSimDisplay& display, const std::string& query)
 {
-    SimTextRequest request;
-    request.text = query;
-    request.command = query.substr(0, 3);
-    request.parameter = query.size() > 4 ? query.substr(4) : std::string();
-    const SimResponse response = display.RespondText(request, true);
-    std::string body(response.bytes.begin(), response.bytes.end());
-    // "00" + value + CR; the answer repeats the sub-item it is for ("PIC050").
-    if (body.compare(0, 2, "00") == 0) {
-        body = body.substr(2);
-    }
-    while (!body.empty() && (body.back() == '\r' || body.back() == '\n')) {
-        body.pop_back();
-    }
-    if (!request.parameter.empty() && body.compare(0, request.parameter.size(), request.parameter) == 0) {
-        body = body.substr(request.parameter.size());
-    }
-    return body.empty() ? -1 : std::stoi(body);
+    const std::string value = AskText(display, query);
+    return value.empty() ? -1 : std::stoi(value);
 }
 
 // Data byte `index` of a first-generation display's answer to the get request of that code
@@ -104,11 +88,11 @@ bool Is(CSubPanelBase* page)
 
 const UndoCase kCases[] = {
     {"SecondGenerationPicture", 5, "127.0.214.1", Is<CSubPictureAdjustmentPellarPanel>,
-     CSubPictureAdjustmentPellarPanel::kContrastId, [](CSimDisplay& d) { return AskText(d, "QPC:PIC"); }},
+     CSubPictureAdjustmentPellarPanel::kContrastId, [](CSimDisplay& d) { return AskNumber(d, "QPC:PIC"); }},
     {"SecondGenerationBacklight", 5, "127.0.214.41", Is<CSubPictureAdjustmentPellarPanel>,
-     CSubPictureAdjustmentPellarPanel::kBacklightId, [](CSimDisplay& d) { return AskText(d, "QPC:BLT"); }, true},
+     CSubPictureAdjustmentPellarPanel::kBacklightId, [](CSimDisplay& d) { return AskNumber(d, "QPC:BLT"); }, true},
     {"SecondGenerationOther", 5, "127.0.214.11", Is<CSubOtherPellarPanel>, CSubOtherPellarPanel::kHPositionId,
-     [](CSimDisplay& d) { return AskText(d, "QGE:HPO"); }},
+     [](CSimDisplay& d) { return AskNumber(d, "QGE:HPO"); }},
     {"FirstGenerationPicture", 1, "127.0.214.21", Is<CSubPictureAdjustmentOrvelPanel>,
      CSubPictureAdjustmentOrvelPanel::kContrastId,
      [](CSimDisplay& d) { return AskBinary(d, kBinaryGetVideoParameters, 2); }},
@@ -189,9 +173,9 @@ TEST_P(UndoRedoLoopbackTest, ThePageShowsWhatTheDisplayHoldsAfterUndoAndRedo)
         auto* eco = static_cast<CSettingsPageBase*>(other)->ControlAs<QComboBox>(kEcoModeComboId);
         ASSERT_NE(eco, nullptr);
         ASSERT_TRUE(ProcessEventsUntil([&] { return eco->isEnabled() && eco->currentIndex() >= 0; }));
-        ASSERT_EQ(AskText(display, "QSU:ECS"), 1);
+        ASSERT_EQ(AskNumber(display, "QSU:ECS"), 1);
         ASSERT_TRUE(quilvane::test::UserChoose(eco, eco->findData(QVariant::fromValue<qint64>(0))));
-        ASSERT_TRUE(ProcessEventsUntil([&] { return AskText(display, "QSU:ECS") == 0; }));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return AskNumber(display, "QSU:ECS") == 0; }));
     }
     CSubPanelBase* page = nullptr;
     for (CSubPanelBase* candidate : sub->Pages()) {
