@@ -57,7 +57,7 @@ SimIdentity SimIdentityOf(int modelType, std::string_view name)
         identity.version = std::string(kVersionHead);
     }
     if (IsJVariant(modelType)) {
-        identity.variantLetter = "J";
+        identity.variantLetter.push_back('J');
     }
     return identity;
 }

@@ -160,7 +160,10 @@ int main(int argc, char** argv)
     int port = 1;
     bool usage = false;
     for (int i = 1; i < argc; ++i) {
-        args += (i > 1 ? " " : "") + std::string(argv[i]);
+        if (i > 1) {
+            args += ' ';
+        }
+        args += argv[i];
         usage = usage || std::strcmp(argv[i], "-?") == 0;
         if (std::strcmp(argv[i], "-c") == 0 && i + 1 < argc) {
             port = std::atoi(argv[i + 1]);

@@ -18,9 +18,10 @@ struct Outcome {
 
 Outcome RunPassNumber(const CWorkFolder& folder, int pass)
 {
-    const std::string text = (pass < 10 ? "0" : "") + std::to_string(pass);
+    char text[12];
+    std::snprintf(text, sizeof text, "%02d", pass);
     testing::internal::CaptureStdout();
-    const int code = FB_PV(text.c_str(), folder.InitPath().c_str(), folder.Path().c_str());
+    const int code = FB_PV(text, folder.InitPath().c_str(), folder.Path().c_str());
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     return {code, TakeTraceLines(folder.Path())};

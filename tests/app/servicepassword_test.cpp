@@ -39,7 +39,7 @@ TEST(ServicePassword, DefaultHashTakesOnlyTheExactPassword)
 {
     const ScopedHash none(std::nullopt);
     EXPECT_TRUE(IsServicePassword(DefaultPassword()));
-    for (const std::string& wrong : {" " + DefaultPassword(), DefaultPassword() + " ", std::string("4803"),
+    for (const std::string& wrong : {std::string(" ") + DefaultPassword(), DefaultPassword() + " ", std::string("4803"),
                                      std::string(), DefaultPassword() + DefaultPassword(), std::string("abcd")}) {
         SCOPED_TRACE(wrong);
         EXPECT_FALSE(IsServicePassword(wrong));

@@ -37,7 +37,10 @@ inline Bytes TextFrame(std::string_view text)
 // "00", text, CR.
 inline Bytes LanReply(std::string_view text)
 {
-    Bytes reply = ToBytes("00");
+    Bytes reply;
+    reply.reserve(text.size() + 3);
+    reply.push_back('0');
+    reply.push_back('0');
     reply.insert(reply.end(), text.begin(), text.end());
     reply.push_back(kCr);
     return reply;

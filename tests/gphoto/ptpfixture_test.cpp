@@ -82,6 +82,7 @@ std::vector<uint8_t> UsbContainer(uint16_t type, uint16_t code, const std::vecto
 {
     std::vector<uint8_t> bytes;
     const uint32_t length = static_cast<uint32_t>(12 + payload.size());
+    bytes.reserve(length);
     for (int i = 0; i < 4; ++i) {
         bytes.push_back(static_cast<uint8_t>(length >> (8 * i)));
     }

@@ -281,7 +281,7 @@ TEST(DsiReader, TruncatedAndMangledGoldenFilesNeverCrash)
                     break;
                 }
                 if (copy.empty())
-                    copy = "[";
+                    copy.push_back('[');
             }
             variants.push_back(copy);
         }

@@ -109,7 +109,7 @@ std::string SizeText(QSize size)
 
 std::string RectText(const QRect& r)
 {
-    return "(" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + SizeText(r.size()) + ")";
+    return std::string("(") + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + SizeText(r.size()) + ")";
 }
 
 // A control a user reads or presses as a whole; what lies inside it is the toolkit's own.

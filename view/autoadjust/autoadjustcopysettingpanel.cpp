@@ -245,7 +245,10 @@ void CAutoAdjustCopySettingPanel::OnWizardNext(bool& /*consent*/)
             continue;
         }
         inputs.push_back(code->second);
-        names += (names.empty() ? "" : ":") + GetInputName(code->second);
+        if (!names.empty()) {
+            names += ':';
+        }
+        names += GetInputName(code->second);
     }
     m_adjustment->SetCopyToInputs(inputs);
     LogAdjustmentDisplays(*m_adjustment, 0, SubstituteText("Set Adjustment data copy setting %s", {names}), kSource,

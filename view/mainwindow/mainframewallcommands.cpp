@@ -510,10 +510,11 @@ std::vector<CWallReader::Outcome> CMainFrameWallCommands::ReadWall(const std::ve
             sum += outcome.ended ? 100.0 : std::clamp(outcome.percent, 0.0, 100.0);
             done += outcome.ended ? 1 : 0;
             if (outcome.ended && outcome.failure != 0 && outcome.failure != kCommandNotSent) {
-                lines += "\n" + SubstituteText(TextByKey("Progress.DisplayGivenUp"), {labels[i]});
+                lines += '\n';
+                lines += SubstituteText(TextByKey("Progress.DisplayGivenUp"), {labels[i]});
             } else if (outcome.started && !outcome.ended) {
-                lines += "\n" + SubstituteText(TextByKey("Progress.DisplayWorking"),
-                                               {labels[i], static_cast<int>(outcome.percent)});
+                lines += '\n';
+                lines += SubstituteText(TextByKey("Progress.DisplayWorking"), {labels[i], static_cast<int>(outcome.percent)});
             }
         }
         if (m_progressMessage) {

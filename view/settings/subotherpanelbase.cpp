@@ -917,7 +917,10 @@ void CSubOtherPanelBase::RunAutoSetup()
     }
     const char* key = result == -1 ? StringKey("Error.InvalidAutoSetup") : StringKey("Error.FailedAutoSetup");
     if (display != nullptr) {
-        WriteOperationLog(*display, 3, std::string_view("\"" + TextByKey(key) + "\""), __FILE__, __LINE__);
+        std::string quoted(1, '"');
+        quoted += TextByKey(key);
+        quoted += '"';
+        WriteOperationLog(*display, 3, std::string_view(quoted), __FILE__, __LINE__);
     }
     auto* panel = qobject_cast<CSubControlPanelBase*>(Owner());
     const ConnectMessageBox box = panel != nullptr ? panel->messageBox : DefaultConnectMessageBox();

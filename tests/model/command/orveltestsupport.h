@@ -44,7 +44,11 @@ inline Bytes Request(uint8_t id, uint8_t code, const Bytes& data = {})
 // 21 ID 00 00 (n+3) 01 code data... checksum
 inline Bytes DataReply(uint8_t id, uint8_t code, const Bytes& data)
 {
-    Bytes frame = {0x21, id, 0x00, 0x00, static_cast<uint8_t>(data.size() + 3), 0x01, code};
+    Bytes frame;
+    frame.reserve(data.size() + 8);
+    for (const uint8_t byte : {uint8_t{0x21}, id, uint8_t{0x00}, uint8_t{0x00}, static_cast<uint8_t>(data.size() + 3),
+                               uint8_t{0x01}, code})
+        frame.push_back(byte);
     frame.insert(frame.end(), data.begin(), data.end());
     frame.push_back(Xor(frame));
     return frame;
@@ -60,8 +64,11 @@ inline Bytes AckReply(uint8_t id, uint8_t status = 0)
 inline std::string Hex(const std::vector<Bytes>& frames)
 {
     std::string text;
-    for (const Bytes& frame : frames)
-        text += "[" + Hex(frame) + "] ";
+    for (const Bytes& frame : frames) {
+        text += '[';
+        text += Hex(frame);
+        text += "] ";
+    }
     return text;
 }
 

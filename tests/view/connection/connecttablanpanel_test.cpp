@@ -185,7 +185,8 @@ TEST_F(LanTabTest, NothingFoundTellsWhatToCheckButAPasswordNotSetDisplayGetsTheN
     for (const char* key : {"Error.Check_CurrentModel", "Error.Check_ConnectSetting", "Error.Check_ConnectCable",
                             "Error.Check_PowerState", "Error.Check_ComunicationProtcol",
                             "Error.Check_NetworkPassword"}) {
-        expected += "\n" + TextByKey(key);
+        expected += '\n';
+        expected += TextByKey(key);
     }
     EXPECT_EQ(t.panelBoxes.shown[0].text, expected);
     EXPECT_FALSE(t.Ok()->isEnabled());
