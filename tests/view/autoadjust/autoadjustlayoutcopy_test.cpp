@@ -203,6 +203,7 @@ TEST(AutoAdjustCopyPage, BoxesOfTheModelAndTheInputsStored)
         AdjustWall wall(2, 1, "127.0.102.45");
         CAutoAdjustment adjustment;
         CWizardDialog wizard;
+        DressAsTheProgram(wizard);
         auto* page = new CAutoAdjustCopySettingPanel(0, &adjustment, &wizard);
         wizard.AddPage(page);
         wizard.show();
@@ -220,6 +221,7 @@ TEST(AutoAdjustCopyPage, BoxesOfTheModelAndTheInputsStored)
     CAutoAdjustment adjustment;
     adjustment.SetSelectedDisplays(wall.devices);
     CWizardDialog wizard;
+    DressAsTheProgram(wizard);
     auto* page = new CAutoAdjustCopySettingPanel(0, &adjustment, &wizard);
     wizard.AddPage(page);
     wizard.show();

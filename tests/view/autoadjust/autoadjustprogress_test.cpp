@@ -232,13 +232,13 @@ TEST(AutoAdjustProgress, CloseAfterTheWorkerEndedAsksNothingAndTheCancelQuestion
     QWidget* cancel = host.wizard.GetDlgItem(CWizardDialog::kCancelId);
     for (int answer : {2, 1}) {
         bool answered = false;
-        WhenModalShown([&host] { return host.page->CancelQuestion(); },
-                       [&host, &answered, answer](QWidget*) {
-                           CMessageBox* question = host.page->CancelQuestion();
-                           EXPECT_EQ(question->text, UiTextByKey("AutoAdjust.Progress.Cancel"));
-                           EXPECT_TRUE(quilvane::test::UserClick(question->Button(answer)));
-                           answered = true;
-                       });
+        const WhenModalShown answerer([&host] { return host.page->CancelQuestion(); },
+                                      [&host, &answered, answer](QWidget*) {
+                                          CMessageBox* question = host.page->CancelQuestion();
+                                          EXPECT_EQ(question->text, UiTextByKey("AutoAdjust.Progress.Cancel"));
+                                          EXPECT_TRUE(quilvane::test::UserClick(question->Button(answer)));
+                                          answered = true;
+                                      });
         ASSERT_TRUE(quilvane::test::UserClick(cancel));
         ASSERT_TRUE(PumpUntil([&] { return answered && host.page->CancelQuestion() == nullptr; }));
         PumpEvents();
@@ -278,6 +278,7 @@ TEST(AutoAdjustNotify, TargetTextsAndTheBlackLevelRow)
     CAutoAdjustment adjustment;
     adjustment.SetTargetDefaults(nullptr);
     CWizardDialog wizard;
+    DressAsTheProgram(wizard);
     auto* notify = new CAutoAdjustNotify(2, &adjustment, &wizard);
     wizard.AddPage(notify);
     wizard.show();

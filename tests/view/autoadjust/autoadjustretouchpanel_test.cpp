@@ -175,7 +175,7 @@ TEST(RetouchPanel, ButtonsAmountAndResetOnASecondGenerationWall)
     EXPECT_EQ(ComboData(*page), 3);
     EXPECT_FALSE(Enabled(*page, CAutoAdjustRetouchPanel::kResetId));
     // Reset without a correction sends nothing. Its button is disabled then, so no click leads
-    // here; the page's handler stands for any other way in.
+    // here: the page's handler is asked directly.
     page->OnReset();
     EXPECT_TRUE(f.wall.Take(0).empty());
 

@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -105,20 +104,27 @@ public:
     int GetDialogId() const override { return 900; }
 };
 
-// Once the modal dialog `find` returns is on top (looked for while its own loop runs), hands it
-// to `act` (which answers it as a user would). Waits for the dialog, not for a time.
-inline void WhenModalShown(const std::function<QWidget*()>& find, const std::function<void(QWidget*)>& act)
-{
-    auto* poll = new QTimer(QCoreApplication::instance());
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, find, act] {
-        QWidget* dialog = find();
-        if (dialog == nullptr || !dialog->isVisible() || QApplication::activeModalWidget() != dialog) {
-            return;
-        }
-        poll->stop();
-        poll->deleteLater();
-        act(dialog);
-    });
-    poll->start();
-}
+// While it lives: once the modal dialog `find` returns is on top (looked for while the dialog's
+// own loop runs), hands it to `act`, which answers it as a user would. Waits for the dialog, not
+// for a time; gone with the scope, it looks no more (a test that failed leaves nothing behind).
+class WhenModalShown {
+public:
+    WhenModalShown(std::function<QWidget*()> find, std::function<void(QWidget*)> act)
+    {
+        m_poll.setInterval(5);
+        QObject::connect(&m_poll, &QTimer::timeout, [this, find = std::move(find), act = std::move(act)] {
+            QWidget* dialog = find();
+            if (dialog == nullptr || !dialog->isVisible() || QApplication::activeModalWidget() != dialog) {
+                return;
+            }
+            m_poll.stop();
+            act(dialog);
+        });
+        m_poll.start();
+    }
+    WhenModalShown(const WhenModalShown&) = delete;
+    WhenModalShown& operator=(const WhenModalShown&) = delete;
+
+private:
+    QTimer m_poll;
+};
