@@ -49,6 +49,7 @@ struct ConnectionHost {
         EXPECT_TRUE(fake.IsOpen());
         adjustment.SetSelectedDisplays(wall.devices);
         adjustment.GetCameraLibrary().SetLibraryFolder(fake.Folder());
+        DressAsTheProgram(wizard);
         page = new CAutoAdjustCameraConnection(1, &adjustment, &wizard);
         page->SetNextActive(false);
         wizard.AddPage(page);
@@ -132,7 +133,8 @@ TEST(AutoAdjustCameraConnection, ModelsAreTriedNewestFirstAndAMissingLibraryIsNo
 namespace {
 
 // Two displays on loopback from the address, the stand-in camera library and the setup page in a
-// wizard; Show() opens it as the user meets it.
+// wizard dressed as the program's, with a page after it for Next to go to and Back to come back
+// from; Show() opens it as the user meets it.
 struct SetupHost {
     explicit SetupHost(const std::string& firstAddress) : wall(5, 2, firstAddress)
     {
@@ -141,9 +143,25 @@ struct SetupHost {
         adjustment.GetCameraLibrary().SetLibraryFolder(fake.Folder());
         EXPECT_EQ(adjustment.GetCameraLibrary().Load(), 1);
         wizard = std::make_unique<CWizardDialog>();
+        DressAsTheProgram(*wizard);
         page = new CAutoAdjustCameraSetup(1, &adjustment, wizard.get());
         page->showAutoFocusError = [this](QWidget*) { ++autoFocusErrors; };
         wizard->AddPage(page);
+        wizard->AddPage(new StandInPage(wizard.get(), 2));
+    }
+    // A click on one of the wizard's buttons.
+    void Press(int id)
+    {
+        EXPECT_TRUE(quilvane::test::UserClick(wizard->GetDlgItem(id))) << id;
+        PumpEvents();
+    }
+    // Auto Setup clicked; waits until its worker has ended and the page took its result.
+    void RunAutoSetup()
+    {
+        auto* autoSetup = page->GetDlgItemAs<QPushButton>(CAutoAdjustCameraSetup::kAutoSetupId);
+        EXPECT_TRUE(quilvane::test::UserClick(autoSetup));
+        EXPECT_TRUE(PumpUntil([&] { return !page->IsWorkerRunning() && autoSetup->isEnabled(); }));
+        PumpEvents();
     }
     void Show()
     {
@@ -191,17 +209,21 @@ TEST(AutoAdjustCameraSetup, ShutterListEndsAt1Over15AndManualSetupKeepsTheUsersS
     EXPECT_EQ(CallsOf(fake.State(), "DVT_SetISO"), std::vector<std::string>{"DVT_SetISO 1"});
     EXPECT_TRUE(SaveScreenshot(*host.wizard, "autoadjust-camerasetup.png"));
 
+    // Manual Setup off again: Next waits for an automatic set-up, and after one hands on that the
+    // camera is set automatically.
     EXPECT_TRUE(quilvane::test::UserClick(host.page->GetDlgItemAs<QCheckBox>(CAutoAdjustCameraSetup::kManualId)));
     EXPECT_FALSE(host.wizard->GetDlgItem(CWizardDialog::kNextId)->isEnabled());
-    // Next stays disabled until an automatic set-up has run, so no click leads here: the page is
-    // asked directly what it would hand on with Manual Setup turned off again.
-    bool consent = true;
-    host.page->OnWizardNext(consent);
+    host.RunAutoSetup();
+    host.Press(CWizardDialog::kNextId);
+    ASSERT_EQ(host.wizard->CurrentPage(), 1);
     EXPECT_EQ(host.adjustment.GetAutoCameraSetup(), 1);
 
-    // Manual Setup on again: Next hands the user's settings on.
+    // Back, Manual Setup on again: Next hands the user's settings on.
+    host.Press(CWizardDialog::kBackId);
+    ASSERT_EQ(host.wizard->CurrentPage(), 0);
     EXPECT_TRUE(quilvane::test::UserClick(host.page->GetDlgItemAs<QCheckBox>(CAutoAdjustCameraSetup::kManualId)));
-    EXPECT_TRUE(quilvane::test::UserClick(host.wizard->GetDlgItem(CWizardDialog::kNextId)));
+    host.Press(CWizardDialog::kNextId);
+    EXPECT_EQ(host.wizard->CurrentPage(), 1);
     EXPECT_EQ(host.adjustment.GetAutoCameraSetup(), 0);
 }
 
@@ -215,8 +237,9 @@ TEST(AutoAdjustCameraSetup, TheWizardCannotCloseUnderTheWorkerAndTheWorkerEndsCl
     ASSERT_TRUE(host.page->IsWorkerRunning());
     EXPECT_FALSE(autoSetup->isEnabled());
     // The close request goes to the page, which refuses while its worker waits on it. The page
-    // shows no Cancel: the window manager's close box is the only way out, and a test cannot
-    // press a window manager's button, so the request is made directly.
+    // shows no Cancel, and in the program's wizard its Back goes to the page before without
+    // closing: the window manager's close box is the only way out, and a test has no window
+    // manager to press, so the close box's request is made directly.
     EXPECT_FALSE(host.wizard->OnClose());
     EXPECT_TRUE(host.wizard->isVisible());
     ASSERT_TRUE(PumpUntil([&] { return !host.page->IsWorkerRunning(); }));
@@ -226,14 +249,12 @@ TEST(AutoAdjustCameraSetup, TheWizardCannotCloseUnderTheWorkerAndTheWorkerEndsCl
     // The stand-in offers no exposure lists: the set-up ends before the autofocus, without a box.
     EXPECT_TRUE(CallsOf(fake.State(), "DVT_AutoFocus").empty());
     EXPECT_EQ(host.autoFocusErrors, 0);
-    EXPECT_TRUE(host.wizard->OnClose());
 
-    // Destroyed while a worker waits on the page: no hang, no use of the page afterwards; the
-    // page's shot folder goes with it. (The wizard was closed above, so its button is out of a
-    // user's reach here: the set-up is started directly.)
+    // Destroyed while a worker waits on the page (the program ending under it): no hang, no use
+    // of the page afterwards; the page's shot folder goes with it.
     const std::string folder = host.page->ShotFolder();
     EXPECT_TRUE(std::filesystem::is_directory(folder));
-    host.page->OnAutoSetup();
+    EXPECT_TRUE(quilvane::test::UserClick(autoSetup));
     ASSERT_TRUE(host.page->IsWorkerRunning());
     host.wizard.reset();
     EXPECT_FALSE(std::filesystem::exists(folder));
@@ -263,6 +284,10 @@ TEST(AutoAdjustCameraSetup, AFailedAutoSetupIsShownOnThePage)
     EXPECT_TRUE(quilvane::test::UserClick(autoSetup));
     EXPECT_FALSE(failure->isVisible());
     ASSERT_TRUE(PumpUntil([&] { return !host.page->IsWorkerRunning() && autoSetup->isEnabled(); }));
+    // With the worker ended the page lets the wizard close (the close box's request, made
+    // directly as above).
+    EXPECT_TRUE(host.wizard->OnClose());
+    EXPECT_FALSE(host.wizard->isVisible());
 }
 
 // The reason under "not found" is the one of this connection: a reason an earlier connection left

@@ -24,6 +24,7 @@ namespace {
 struct SelectionHost {
     explicit SelectionHost(CAutoAdjustment& adjustment)
     {
+        DressAsTheProgram(wizard);
         page = new CAutoAdjustDisplaySelectionPanel(0, &adjustment, &wizard);
         page->SetNextActive(false);
         page->messageBox = box.Seam();

@@ -7,6 +7,7 @@
 #include "tests/model/autoadjust/adjustwall.h"
 #include "tests/view/common/userinput.h"
 #include "tests/view/autoadjust/autoadjusttestsupport.h"
+#include "tests/view/simwallsupport.h"
 #include "view/autoadjust/autoadjustcopysettingpanel.h"
 #include "view/autoadjust/autoadjustlayoutpanel.h"
 #include "view/common/editex.h"
@@ -17,37 +18,68 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QTest>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace {
 
+// The layout page in a wizard dressed as the program's, with a page after it: Next leaves the page
+// with its consent and Back enters it again, reading the layout from the displays anew.
 struct LayoutHost {
     LayoutHost(AdjustWall& wall, CAutoAdjustment& adjustment)
     {
         adjustment.SetSelectedDisplays(wall.devices);
+        DressAsTheProgram(wizard);
         page = new CAutoAdjustLayoutPanel(0, &adjustment, &wizard);
         page->SetNextActive(false);
         page->runWaitJob = RunJobDirectly;
         page->messageBox = box.Seam();
         wizard.AddPage(page);
+        wizard.AddPage(new StandInPage(&wizard));
         wizard.show();
         PumpEvents();
     }
     bool NextEnabled() { return wizard.GetDlgItem(CWizardDialog::kNextId)->isEnabled(); }
     // A click on the page's control id.
     void Click(int id) { EXPECT_TRUE(quilvane::test::UserClick(page->GetDlgItem(id))) << id; }
+    // A click on one of the wizard's buttons.
+    void Press(int id)
+    {
+        EXPECT_TRUE(quilvane::test::UserClick(wizard.GetDlgItem(id))) << id;
+        PumpEvents();
+    }
+    // Drags the tile of display `from` with the mouse and drops it on cell `position`.
+    void DragTile(size_t from, int position)
+    {
+        CLayoutPanel& layout = page->Layout();
+        CLayoutItem* tile = layout.Items().at(from);
+        ASSERT_TRUE(quilvane::test::Reachable(tile));
+        const QPoint start(10, 10);
+        const LayoutRect cell = layout.CellOf(position);
+        const QPoint target = tile->mapFrom(&layout, QPoint(cell.x + cell.width / 2, cell.y + cell.height / 2));
+        QTest::mousePress(tile, Qt::LeftButton, {}, start);
+        QTest::mouseMove(tile, start + QPoint(30, 0));
+        QTest::mouseMove(tile, target);
+        QTest::mouseRelease(tile, Qt::LeftButton, {}, target);
+        PumpEvents();
+    }
     CWizardDialog wizard;
     CAutoAdjustLayoutPanel* page;
     ScriptedBox box;
 };
 
-void DisableTiling(AdjustWall& wall)
+// What the display's multi-display setup holds, asked over its own protocol: on and its cell.
+std::pair<bool, int> TilingOnTheDisplay(AdjustWall& wall, size_t index)
 {
-    for (CDisplayDevice* device : wall.devices) {
-        tagTilingInfo tiling{};
-        device->SetTilingInfo(&tiling);
+    const std::string setup = AskText(wall.Display(index), "QDC:EXP");
+    if (setup.size() < 3) {
+        ADD_FAILURE() << "multi-display setup answer: " << setup;
+        return {};
     }
+    return {setup.front() == '1', std::stoi(setup.substr(setup.size() - 2))};
 }
 
 }  // namespace
@@ -56,36 +88,35 @@ TEST(AutoAdjustLayoutPage, NextWaitsForTilingAndAChangedLayoutAsksBeforeNext)
 {
     AdjustWall wall(5, 2, "127.0.102.30");
     wall.StartTraceLog();
+    // The displays come with their multi-display setup off: the page reads that from them and
+    // keeps Next closed until the layout is applied.
+    for (size_t i = 0; i < wall.devices.size(); ++i) {
+        ASSERT_EQ(TilingOnTheDisplay(wall, i), std::pair(false, 1)) << i;
+    }
     CAutoAdjustment adjustment;
     LayoutHost host(wall, adjustment);
-    DisableTiling(wall);
-    bool consent = true;
-    host.page->OnWizardEnter(consent);
-    DisableTiling(wall);
+    EXPECT_EQ(host.wizard.CurrentPage(), 0);
     host.Click(CAutoAdjustLayoutPanel::kAutoId);
     EXPECT_FALSE(host.NextEnabled());
     host.Click(CAutoAdjustLayoutPanel::kApplyId);
     EXPECT_TRUE(host.NextEnabled());
     EXPECT_TRUE(SaveScreenshot(host.wizard, "autoadjust-layout.png"));
 
-    // The page is the wizard's only one here and the displays' tiling is set on the devices, not
-    // read from the displays, so going Back and Next again would read it anew: the page's answer
-    // to Next is asked directly.
-    // A tile moved to another cell: Next asks, and No keeps the page.
-    CLayoutItem* item = host.page->Layout().Items().front();
-    item->SetPosition(item->Position() + 2);
+    // The first tile dragged onto the second cell: Next asks, and No keeps the page.
+    host.DragTile(0, 2);
     host.box.answers = {IDNO};
-    consent = true;
-    host.page->OnWizardNext(consent);
-    EXPECT_FALSE(consent);
+    host.Press(CWizardDialog::kNextId);
+    EXPECT_EQ(host.wizard.CurrentPage(), 0);
     EXPECT_EQ(host.box.asked, std::vector<std::string>{"AutoAdjust.Layout.DirtyMessage"});
 
-    // Yes applies; the automatic backlight 55 is stored and logged for every display.
+    // Yes applies the moved layout to the adjustment's records; the automatic backlight 55 is
+    // stored and logged for every display.
     host.box.answers = {IDYES};
     EXPECT_TRUE(quilvane::test::UserType(&host.page->Luminance(), QStringLiteral("55")));
-    consent = true;
-    host.page->OnWizardNext(consent);
-    EXPECT_TRUE(consent);
+    host.Press(CWizardDialog::kNextId);
+    EXPECT_EQ(host.wizard.CurrentPage(), 1);
+    EXPECT_EQ(wall.devices[0]->GetTilingInfo().value_or(tagTilingInfo{}).position, 2);
+    EXPECT_EQ(wall.devices[1]->GetTilingInfo().value_or(tagTilingInfo{}).position, 1);
     EXPECT_EQ(adjustment.GetBacklightStartValue(), 55);
     EXPECT_EQ(adjustment.GetTargetDisplay(), nullptr);
     const std::string log = wall.TraceLog();
@@ -95,24 +126,34 @@ TEST(AutoAdjustLayoutPage, NextWaitsForTilingAndAChangedLayoutAsksBeforeNext)
         ++lines;
     }
     EXPECT_EQ(lines, 2U);
+    // The wizard's layout is the adjustment's record only: the wall itself was not changed.
+    for (size_t i = 0; i < wall.devices.size(); ++i) {
+        EXPECT_EQ(TilingOnTheDisplay(wall, i), std::pair(false, 1)) << i;
+    }
 
-    // Nothing changed: no question.
+    // Back reads the layout from the displays again, so Next waits for Apply once more; with
+    // nothing changed after it, Next asks nothing.
     host.box.asked.clear();
-    consent = true;
-    host.page->OnWizardNext(consent);
+    host.Press(CWizardDialog::kBackId);
+    ASSERT_EQ(host.wizard.CurrentPage(), 0);
+    EXPECT_FALSE(host.NextEnabled());
+    host.Click(CAutoAdjustLayoutPanel::kApplyId);
+    host.Press(CWizardDialog::kNextId);
     EXPECT_TRUE(host.box.asked.empty());
-    EXPECT_TRUE(consent);
+    EXPECT_EQ(host.wizard.CurrentPage(), 1);
 
     // Manual: 100 and the reference display of the combo.
+    host.Press(CWizardDialog::kBackId);
+    host.Click(CAutoAdjustLayoutPanel::kApplyId);
     EXPECT_TRUE(quilvane::test::UserClick(host.page->GetDlgItemAs<QRadioButton>(CAutoAdjustLayoutPanel::kManualId)));
     EXPECT_TRUE(quilvane::test::UserChoose(host.page->TargetCombo(), 1));
-    consent = true;
-    host.page->OnWizardNext(consent);
+    host.Press(CWizardDialog::kNextId);
+    EXPECT_EQ(host.wizard.CurrentPage(), 1);
     EXPECT_EQ(adjustment.GetBacklightStartValue(), 100);
     EXPECT_EQ(adjustment.GetTargetDisplay(), wall.devices[1]);
 
     // Coming back keeps the reference display.
-    host.page->OnWizardEnter(consent);
+    host.Press(CWizardDialog::kBackId);
     EXPECT_EQ(host.page->TargetCombo()->currentIndex(), 1);
 }
 
@@ -162,6 +203,7 @@ TEST(AutoAdjustCopyPage, BoxesOfTheModelAndTheInputsStored)
         AdjustWall wall(2, 1, "127.0.102.45");
         CAutoAdjustment adjustment;
         CWizardDialog wizard;
+        DressAsTheProgram(wizard);
         auto* page = new CAutoAdjustCopySettingPanel(0, &adjustment, &wizard);
         wizard.AddPage(page);
         wizard.show();
@@ -179,6 +221,7 @@ TEST(AutoAdjustCopyPage, BoxesOfTheModelAndTheInputsStored)
     CAutoAdjustment adjustment;
     adjustment.SetSelectedDisplays(wall.devices);
     CWizardDialog wizard;
+    DressAsTheProgram(wizard);
     auto* page = new CAutoAdjustCopySettingPanel(0, &adjustment, &wizard);
     wizard.AddPage(page);
     wizard.show();

@@ -229,19 +229,24 @@ TEST(AutoAdjustProgress, CloseAfterTheWorkerEndedAsksNothingAndTheCancelQuestion
     adjustment.SetSelectedDisplays(wall.devices);
     host.wizard.show();
     ASSERT_TRUE(adjustment.IsWorkerRunning());
+    QWidget* cancel = host.wizard.GetDlgItem(CWizardDialog::kCancelId);
     for (int answer : {2, 1}) {
-        QTimer::singleShot(50, [&host, answer] {
-            if (CMessageBox* question = host.page->CancelQuestion()) {
-                EXPECT_EQ(question->text, UiTextByKey("AutoAdjust.Progress.Cancel"));
-                EXPECT_TRUE(quilvane::test::UserClick(question->Button(answer)));
-            }
-        });
-        bool consent = true;
-        host.page->OnWizardClose(consent);
-        EXPECT_EQ(consent, answer == 1) << answer << " running " << adjustment.IsWorkerRunning() << " shown "
-                                        << host.shown.size();
+        bool answered = false;
+        const WhenModalShown answerer([&host] { return host.page->CancelQuestion(); },
+                                      [&host, &answered, answer](QWidget*) {
+                                          CMessageBox* question = host.page->CancelQuestion();
+                                          EXPECT_EQ(question->text, UiTextByKey("AutoAdjust.Progress.Cancel"));
+                                          EXPECT_TRUE(quilvane::test::UserClick(question->Button(answer)));
+                                          answered = true;
+                                      });
+        ASSERT_TRUE(quilvane::test::UserClick(cancel));
+        ASSERT_TRUE(PumpUntil([&] { return answered && host.page->CancelQuestion() == nullptr; }));
+        PumpEvents();
+        // Cancel keeps the run and the wizard; OK ends both.
+        EXPECT_EQ(host.wizard.isVisible(), answer != 1)
+            << answer << " running " << adjustment.IsWorkerRunning() << " shown " << host.shown.size();
+        EXPECT_EQ(adjustment.IsWorkerRunning(), answer != 1) << answer;
     }
-    EXPECT_FALSE(adjustment.IsWorkerRunning());
     EXPECT_EQ(host.box.asked, std::vector<std::string>{"AutoAdjust.Progress.CanceledProcess"});
 }
 
@@ -273,6 +278,7 @@ TEST(AutoAdjustNotify, TargetTextsAndTheBlackLevelRow)
     CAutoAdjustment adjustment;
     adjustment.SetTargetDefaults(nullptr);
     CWizardDialog wizard;
+    DressAsTheProgram(wizard);
     auto* notify = new CAutoAdjustNotify(2, &adjustment, &wizard);
     wizard.AddPage(notify);
     wizard.show();

@@ -5,10 +5,12 @@
 #include "model/adjustmentstore.h"
 #include "model/autoadjustment.h"
 #include "model/displayretoucher.h"
+#include "tests/view/autoadjust/autoadjusttestsupport.h"
 #include "tests/view/common/userinput.h"
 #include "tests/model/autoadjust/adjustwall.h"
 #include "view/autoadjust/autoadjustretouchpanel.h"
 #include "view/common/appmessage.h"
+#include "view/layout/layoutitem.h"
 #include "view/layout/layoutpanel.h"
 #include "view/autoadjust/wizarddialog.h"
 
@@ -54,8 +56,8 @@ struct RetouchWall {
     }
     ~RetouchWall() { AdjustmentDataStore().clear(); }
 
-    // A page of its own, created and entered as the wizard would.
-    CAutoAdjustRetouchPanel* MakePage(CDialogBase* parent = nullptr)
+    // The page, for the wizard or the dialog that is its parent.
+    CAutoAdjustRetouchPanel* MakePage(CDialogBase* parent)
     {
         auto* page = new CAutoAdjustRetouchPanel(2, adjustment.get(), parent);
         page->runWaitJob = RunDirectly;
@@ -66,9 +68,10 @@ struct RetouchWall {
         };
         return page;
     }
-    void Select(CAutoAdjustRetouchPanel& page, int index)
+    // A click on the display's tile in the page's picture of the wall.
+    static void Select(CAutoAdjustRetouchPanel& page, size_t index)
     {
-        PostAppMessage(&page.Layout(), WM_LAYOUT_SELECT_DISPLAY, static_cast<uintptr_t>(index), 0);
+        EXPECT_TRUE(quilvane::test::UserClick(page.Layout().Items().at(index))) << index;
         Pump();
     }
 
@@ -85,23 +88,49 @@ int ComboData(CAutoAdjustRetouchPanel& page)
     return page.GetDlgItemAs<QComboBox>(CAutoAdjustRetouchPanel::kAmountComboId)->currentData().toInt();
 }
 
+// The user picks the amount from the page's list.
 void ChooseAmount(CAutoAdjustRetouchPanel& page, int amount)
 {
     auto* combo = page.GetDlgItemAs<QComboBox>(CAutoAdjustRetouchPanel::kAmountComboId);
-    combo->setCurrentIndex(combo->findData(amount));
-    page.OnAmountChange();
+    EXPECT_TRUE(quilvane::test::UserChoose(combo, combo->findData(amount))) << amount;
+    Pump();
 }
+
+// A wizard dressed as the program's with a page before the retouch page: Next on that page shows
+// the retouch page as the end dialog's Retouch does in the program (both show the page after the
+// run's page, asking it to prepare).
+struct RetouchWizard {
+    explicit RetouchWizard(RetouchWall& f)
+    {
+        DressAsTheProgram(wizard);
+        wizard.AddPage(new StandInPage(&wizard, 1));
+        page = f.MakePage(&wizard);
+        wizard.AddPage(page);
+        wizard.show();
+        Pump();
+    }
+    QPushButton* Next() { return wizard.GetDlgItemAs<QPushButton>(CWizardDialog::kNextId); }
+    // From the page before: Next.
+    void GoToRetouch()
+    {
+        ASSERT_EQ(wizard.CurrentPage(), 0);
+        EXPECT_TRUE(quilvane::test::UserClick(Next()));
+        Pump();
+    }
+    CWizardDialog wizard;
+    CAutoAdjustRetouchPanel* page;
+};
 
 }  // namespace
 
 TEST(RetouchPanel, ButtonsAmountAndResetOnASecondGenerationWall)
 {
     RetouchWall f("127.0.94.1");
-    std::unique_ptr<CAutoAdjustRetouchPanel> page(f.MakePage());
-    page->show();
-    bool show = true;
-    EXPECT_EQ(page->OnEnterPage(&show), 0);
-    EXPECT_TRUE(show);
+    RetouchWizard w(f);
+    w.GoToRetouch();
+    CAutoAdjustRetouchPanel* page = w.page;
+    ASSERT_EQ(w.wizard.CurrentPage(), 1);
+    ASSERT_TRUE(page->isVisible());
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_TRUE(Holds(f.wall.Take(i), "VWB:CAL1"));
     }
@@ -145,7 +174,8 @@ TEST(RetouchPanel, ButtonsAmountAndResetOnASecondGenerationWall)
     EXPECT_EQ(page->PressedButton(), 0);
     EXPECT_EQ(ComboData(*page), 3);
     EXPECT_FALSE(Enabled(*page, CAutoAdjustRetouchPanel::kResetId));
-    // Reset without a correction sends nothing.
+    // Reset without a correction sends nothing. Its button is disabled then, so no click leads
+    // here: the page's handler is asked directly.
     page->OnReset();
     EXPECT_TRUE(f.wall.Take(0).empty());
 
@@ -168,29 +198,16 @@ TEST(RetouchPanel, ButtonsAmountAndResetOnASecondGenerationWall)
     EXPECT_EQ(page->PressedButton(), 1362);
 }
 
-namespace {
-
-class PlainPage : public CWizardPanel {
-public:
-    explicit PlainPage(CDialogBase* parent) : CWizardPanel(1, 900, parent) {}
-    int GetDialogId() const override { return 900; }
-};
-
-}  // namespace
-
 TEST(RetouchPanel, WizardPathPreparesFinishesAndGoesBack)
 {
     RetouchWall f("127.0.94.11", 2);
-    CWizardDialog wizard;
-    wizard.AddPage(new PlainPage(&wizard));
-    CAutoAdjustRetouchPanel* page = f.MakePage(&wizard);
-    wizard.AddPage(page);
+    RetouchWizard w(f);
+    CWizardDialog& wizard = w.wizard;
+    CAutoAdjustRetouchPanel* page = w.page;
 
     // A failed preparation goes back to the page before and shows the end-of-run dialog again.
     f.wall.Refuse(1);
-    wizard.show();
-    wizard.OnJumpToPage(1);
-    Pump();
+    w.GoToRetouch();
     EXPECT_EQ(wizard.CurrentPage(), 0);
     EXPECT_FALSE(page->isVisible());
     ASSERT_FALSE(f.wall.sink.posted.empty());
@@ -198,8 +215,7 @@ TEST(RetouchPanel, WizardPathPreparesFinishesAndGoesBack)
     f.wall.Refuse(1, SimFaultKind::None);
     f.wall.sink.posted.clear();
 
-    wizard.OnJumpToPage(1);
-    Pump();
+    w.GoToRetouch();
     ASSERT_EQ(wizard.CurrentPage(), 1);
     EXPECT_TRUE(page->isVisible());
     EXPECT_EQ(wizard.GetDlgItemAs<QPushButton>(CWizardDialog::kNextId)->text(), QStringLiteral("Finish"));
@@ -211,7 +227,8 @@ TEST(RetouchPanel, WizardPathPreparesFinishesAndGoesBack)
     Pump();
     EXPECT_TRUE(page->isVisible());
     EXPECT_EQ(f.asked, (std::vector<std::string>{"AutoAdjust.Retouch.FinishMessage"}));
-    // Closing the wizard on this page asks the same question.
+    // Closing the wizard on this page asks the same question. The page shows no Cancel; the
+    // window manager's close box posts this request, and a test has no window manager to press.
     wizard.close();
     PostAppMessage(&wizard, WM_CLOSE);
     Pump();
@@ -229,8 +246,7 @@ TEST(RetouchPanel, WizardPathPreparesFinishesAndGoesBack)
     EXPECT_EQ(f.wall.sink.posted.back(), (RecordingSink::Posted{WM_AUTOADJUST_STATUS, 1, 0}));
 
     // With a correction it is stored and stays on the display.
-    wizard.OnJumpToPage(1);
-    Pump();
+    w.GoToRetouch();
     f.Select(*page, 0);
     EXPECT_TRUE(quilvane::test::UserClick(page->GetDlgItemAs<QPushButton>(1363)));
     ASSERT_TRUE(Holds(f.wall.Take(0), "VWB:GGN394"));
@@ -253,18 +269,27 @@ TEST(RetouchPanel, FirstGenerationRedGainTwoGoesToZeroAtHighAndResetGivesItBack)
     display->SetGainB(100);
     CAutoAdjustment adjustment;
     adjustment.SetSelectedDisplays(wall.devices);
-    CAutoAdjustRetouchPanel page(2, &adjustment, nullptr);
-    page.runWaitJob = RunDirectly;
-    page.show();
-    PostAppMessage(&page.Layout(), WM_LAYOUT_SELECT_DISPLAY, 0, 0);
+    CWizardDialog wizard;
+    DressAsTheProgram(wizard);
+    wizard.AddPage(new StandInPage(&wizard, 1));
+    auto* page = new CAutoAdjustRetouchPanel(2, &adjustment, &wizard);
+    page->runWaitJob = RunDirectly;
+    page->Layout().runWaitJob = RunDirectly;
+    wizard.AddPage(page);
+    wizard.show();
+    EXPECT_TRUE(quilvane::test::UserClick(wizard.GetDlgItem(CWizardDialog::kNextId)));
     Pump();
-    ASSERT_EQ(page.Layout().SelectedDisplay(), display);
+    ASSERT_EQ(wizard.CurrentPage(), 1);
+    RetouchWall::Select(*page, 0);
+    ASSERT_EQ(page->Layout().SelectedDisplay(), display);
 
-    ChooseAmount(page, 5);
-    EXPECT_TRUE(quilvane::test::UserClick(page.GetDlgItemAs<QPushButton>(1362)));
+    // Red at Mid, then High: the gain of 2 stops at 0.
+    EXPECT_TRUE(quilvane::test::UserClick(page->GetDlgItemAs<QPushButton>(1362)));
+    ChooseAmount(*page, 5);
+    EXPECT_EQ(page->Amount(), 5);
     EXPECT_EQ(display->GetGainR(), 0);
     EXPECT_EQ(display->GetGainG(), 150);
-    EXPECT_TRUE(quilvane::test::UserClick(page.GetDlgItemAs<QPushButton>(CAutoAdjustRetouchPanel::kResetId)));
+    EXPECT_TRUE(quilvane::test::UserClick(page->GetDlgItemAs<QPushButton>(CAutoAdjustRetouchPanel::kResetId)));
     EXPECT_EQ(display->GetGainR(), 2);
-    EXPECT_EQ(page.PressedButton(), 0);
+    EXPECT_EQ(page->PressedButton(), 0);
 }

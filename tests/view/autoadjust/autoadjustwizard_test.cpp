@@ -20,8 +20,8 @@
 #include "view/autoadjust/autoadjustmsgbox.h"
 #include "view/autoadjust/autoadjustprogress.h"
 #include "view/autoadjust/autoadjustretouchpanel.h"
-#include "view/common/appmessage.h"
 #include "view/common/uitext.h"
+#include "view/layout/layoutitem.h"
 #include "view/layout/layoutpanel.h"
 #include "view/autoadjust/wizarddialog.h"
 
@@ -205,7 +205,9 @@ TEST(AutoAdjustWizard, ClickThroughAllPagesAdjustsRetouchesAndRestoresATwoByTwoW
     EXPECT_FALSE(AdjustmentResultStore().empty());
 
     // Page 8: one display a little less red, then Finish.
-    PostAppMessage(&retouch->Layout(), WM_LAYOUT_SELECT_DISPLAY, 0, 0);
+    // The tiles appear once the page's layout panel has placed them.
+    ASSERT_TRUE(PumpUntil([&] { return retouch->Layout().Items().at(0)->isVisible(); }));
+    ASSERT_TRUE(quilvane::test::UserClick(retouch->Layout().Items().at(0)));
     PumpEvents();
     ASSERT_NE(retouch->Layout().SelectedDisplay(), nullptr);
     ASSERT_TRUE(quilvane::test::UserClick(retouch->GetDlgItemAs<QPushButton>(1362)));

@@ -8,7 +8,7 @@
 #include "tests/view/common/userinput.h"
 #include "tests/model/autoadjust/adjustwall.h"
 #include "view/autoadjust/autoadjustretouchpanel.h"
-#include "view/common/appmessage.h"
+#include "view/layout/layoutitem.h"
 #include "view/layout/layoutpanel.h"
 #include "view/autoadjust/retouchdialog.h"
 
@@ -77,7 +77,7 @@ TEST(RetouchDialog, ChecksDisplaysKeepsTheCurrentOneAndFinishKeepsTheCorrections
         EXPECT_TRUE(page.Layout().GetDlgItem(CLayoutPanel::kOrientationComboId)->isVisible());
 
         // The tile of another display selects it for the page only.
-        PostAppMessage(&page.Layout(), WM_LAYOUT_SELECT_DISPLAY, 1, 0);
+        EXPECT_TRUE(quilvane::test::UserClick(page.Layout().Items().at(1)));
         Pump();
         EXPECT_EQ(page.Layout().SelectedDisplay(), wall.devices[1]);
         EXPECT_EQ(GetDisplayDeviceManager().GetCurrentDevice(), wall.devices[0]);

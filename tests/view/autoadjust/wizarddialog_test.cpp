@@ -3,6 +3,7 @@
 
 #include "view/common/appmessage.h"
 #include "view/common/wizardsteplabel.h"
+#include "tests/view/common/userinput.h"
 #include "view/autoadjust/wizarddialog.h"
 #include "view/autoadjust/wizardpanel.h"
 
@@ -101,12 +102,13 @@ TEST(WizardDialog, ButtonFlagsPlaceAndShowTheButtons)
     EXPECT_TRUE(cancel->isVisible());
     EXPECT_EQ(cancel->geometry(), dialog.ButtonSlot(0));
 
+    // Page 0 shows no Next: only a page's own request leads on, which is this call of the wizard.
     dialog.OnJumpToPage(1);  // 0x121: Next alone
     EXPECT_TRUE(next->isVisible());
     EXPECT_FALSE(back->isVisible());
     EXPECT_FALSE(cancel->isVisible());
 
-    dialog.OnJumpToPage(2);  // 0x109: Next and Back, Back in the middle
+    EXPECT_TRUE(quilvane::test::UserClick(next));  // 0x109: Next and Back, Back in the middle
     EXPECT_TRUE(next->isVisible());
     EXPECT_TRUE(back->isVisible());
     EXPECT_FALSE(cancel->isVisible());
@@ -130,7 +132,7 @@ TEST(WizardDialog, RefusedEnterSkipsToTheNextPageWithItsButtonsMessageAndStep)
     wizard.pages[2]->SetWizardMessage(QStringLiteral("third"));
     EXPECT_EQ(wizard.dialog.StepLabel(0)->active, 1);
 
-    wizard.Button(CWizardDialog::kNextId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(wizard.Button(CWizardDialog::kNextId)));
     EXPECT_EQ(wizard.dialog.CurrentPage(), 2);
     EXPECT_FALSE(wizard.pages[1]->isVisible());
     EXPECT_TRUE(wizard.pages[2]->isVisible());
@@ -148,21 +150,21 @@ TEST(WizardDialog, BackOnTheFirstPageClosesOnlyWithTheCloseConsent)
     EXPECT_TRUE(wizard.Button(CWizardDialog::kBackId)->isEnabled());
 
     wizard.pages[0]->allowBack = false;
-    wizard.Button(CWizardDialog::kBackId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(wizard.Button(CWizardDialog::kBackId)));
     wizard.Pump();
     EXPECT_TRUE(wizard.dialog.isVisible());
     EXPECT_EQ(wizard.pages[0]->asked.back(), WM_WIZARD_BACK);
 
     wizard.pages[0]->allowBack = true;
     wizard.pages[0]->allowClose = false;
-    wizard.Button(CWizardDialog::kBackId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(wizard.Button(CWizardDialog::kBackId)));
     wizard.Pump();
     EXPECT_TRUE(wizard.dialog.isVisible());
     EXPECT_TRUE(wizard.pages[0]->isVisible());
     EXPECT_EQ(wizard.pages[0]->asked.back(), WM_WIZARD_CLOSE);
 
     wizard.pages[0]->allowClose = true;
-    wizard.Button(CWizardDialog::kBackId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(wizard.Button(CWizardDialog::kBackId)));
     wizard.Pump();
     EXPECT_FALSE(wizard.dialog.isVisible());
     EXPECT_EQ(wizard.dialog.result(), IDCANCEL);
@@ -172,8 +174,8 @@ TEST(WizardDialog, NextOnTheLastPageClosesAndARefusalLeavesNoPageShown)
 {
     Wizard wizard({{0, 0x109}, {1, 0x121}});
     wizard.pages[1]->allowClose = false;
-    wizard.Button(CWizardDialog::kNextId)->click();
-    wizard.Button(CWizardDialog::kNextId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(wizard.Button(CWizardDialog::kNextId)));
+    EXPECT_TRUE(quilvane::test::UserClick(wizard.Button(CWizardDialog::kNextId)));
     wizard.Pump();
     EXPECT_TRUE(wizard.dialog.isVisible());
     EXPECT_EQ(wizard.VisiblePages(), 0);
@@ -182,7 +184,7 @@ TEST(WizardDialog, NextOnTheLastPageClosesAndARefusalLeavesNoPageShown)
     // A refused Next changes nothing.
     Wizard refusing({{0, 0x109}, {1, 0x109}});
     refusing.pages[0]->allowNext = false;
-    refusing.Button(CWizardDialog::kNextId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(refusing.Button(CWizardDialog::kNextId)));
     EXPECT_EQ(refusing.dialog.CurrentPage(), 0);
     EXPECT_TRUE(refusing.pages[0]->isVisible());
     EXPECT_TRUE(refusing.pages[1]->asked.empty());
@@ -227,15 +229,16 @@ TEST(WizardDialog, NotificationsTextsAndStepLabels)
     EXPECT_FALSE(wizard.Button(CWizardDialog::kNextId)->isEnabled());
     wizard.pages[0]->SetNextActive(true);
 
-    // A Next text stays for later pages.
+    // A Next text stays for later pages. Button texts and the close box are set by pages through
+    // the wizard's interface, not by a user: the calls are the pages'.
     wizard.dialog.OnSetButtonText(1, QStringLiteral("Go"));
     wizard.dialog.OnSetButtonText(7, QStringLiteral("ignored"));
-    wizard.Button(CWizardDialog::kNextId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(wizard.Button(CWizardDialog::kNextId)));
     EXPECT_EQ(wizard.Button(CWizardDialog::kNextId)->text(), QStringLiteral("Go"));
     // Pages of one step keep its label active.
     EXPECT_EQ(wizard.dialog.CurrentStep(), 0);
     EXPECT_EQ(wizard.dialog.StepLabel(0)->active, 1);
-    wizard.Button(CWizardDialog::kNextId)->click();
+    EXPECT_TRUE(quilvane::test::UserClick(wizard.Button(CWizardDialog::kNextId)));
     EXPECT_EQ(wizard.Button(CWizardDialog::kNextId)->text(), QStringLiteral("Go"));
     EXPECT_EQ(wizard.dialog.StepLabel(0)->active, 0);
     EXPECT_EQ(wizard.dialog.StepLabel(1)->active, 1);
