@@ -11,6 +11,7 @@
 #include "platform/appmessages.h"
 #include "platform/clock.h"
 #include "sim/simdisplaywall.h"
+#include "tests/view/common/userinput.h"
 #include "tests/view/mainwindow/mainwindowtestsupport.h"
 #include "tests/view/pollingclock.h"
 #include "tests/view/simwallsupport.h"
@@ -179,12 +180,16 @@ TEST_F(OrvelPagesLoopbackTest, AutoSetupRealignsAndShowsTheValuesReadAgain)
     RecordingCommands commands;
     CMainFrame frame(commands);
     auto& page = OpenPage<CSubOtherOrvelPanel>(frame);
+    // Auto Setup aligns the picture of the PC input: the user switches the display to it.
+    auto* input = frame.View()->MainControlPanel()->GetDlgItemAs<QComboBox>(CMainControlPanel::kInputId);
+    ASSERT_TRUE(quilvane::test::UserChoose(input, input->findData(QVariant::fromValue<qint64>(CSubOtherOrvelPanel::kPcInputCode))));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return page.Control(CSubOtherOrvelPanel::kAutoSetupId)->isEnabled(); }));
     Device().RefreshOtherSettings();
     page.UpdateFromDevice();
     Display().UpdateState([](SimDisplayState& s) { s.values["bin:44"] = std::string(1, '\x2A'); });
     Display().ClearReceived();
     const uint64_t slept = m_clock.TotalSlept();
-    page.OnAutoSetup();
+    ASSERT_TRUE(quilvane::test::UserClick(page.Control(CSubOtherOrvelPanel::kAutoSetupId)));
     EXPECT_GE(m_clock.TotalSlept() - slept, CSubOtherOrvelPanel::kAutoSetupSettleMs);
     const std::vector<ReceivedFrame> frames = Frames(Display());
     const int alignment = IndexOf(frames, kBinaryVideoAlignment);
@@ -204,6 +209,8 @@ TEST_F(OrvelPagesLoopbackTest, RetouchWithHeldEditsDropsThemAndGreysUndo)
     TurnAutoTransferOff(frame);
     Device().RefreshPictureSettings();
     page.UpdateFromDevice();
+    // Retouch works on the white balance: the user lets it be edited first.
+    ASSERT_TRUE(quilvane::test::UserClick(page.Control(CSubPictureAdjustmentOrvelPanel::kEnableEditingId)));
     CEditEx* brightness = page.Edit(CSubPictureAdjustmentOrvelPanel::kBrightnessId);
     ASSERT_TRUE(brightness->isEnabled());
     brightness->setText("33");
@@ -220,7 +227,7 @@ TEST_F(OrvelPagesLoopbackTest, RetouchWithHeldEditsDropsThemAndGreysUndo)
     int opened = 0;
     page.runRetouchDialog = [&](QWidget*) { ++opened; };
     m_boxes.answers = {IDYES};
-    page.OnRetouch();
+    ASSERT_TRUE(quilvane::test::UserClick(page.Control(CSubPictureAdjustmentOrvelPanel::kRetouchId)));
     EXPECT_EQ(opened, 1);
     EXPECT_FALSE(page.HasEditData());
     EXPECT_TRUE(ProcessEventsUntil([&] { return !frame.MenuAction(CMainFrame::kUndoId)->isEnabled(); }));
@@ -238,25 +245,40 @@ TEST_F(OrvelPagesLoopbackTest, TheLocalDimmingTransferSwitchesEveryCheckedDispla
     Device().SetSelected(true);
     Display().ClearReceived();
 
-    // Off asks first; the display then ends local dimming by starting calibration.
-    m_boxes.answers = {IDYES};
-    page.ControlAs<QRadioButton>(CSubPictureAdjustmentOrvelPanel::kLocalDimmingOffId)->setChecked(true);
-    page.OnLocalDimmingTransfer();
-    std::vector<ReceivedFrame> frames = Frames(Display());
-    int at = IndexOf(frames, 0xE0);
-    ASSERT_GE(at, 0);
-    EXPECT_EQ(frames[static_cast<size_t>(at)].data, (std::vector<int>{0x46, 0x08, 0x00}));
-    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.LocalDimmingOFF"}));
+    // The window starts with automatic transfer on: the choice goes to the current display at
+    // once. Off asks when it is chosen and again before the transfer; the display then ends
+    // local dimming by starting calibration.
+    using quilvane::test::UserClick;
+    ASSERT_EQ(AutoTransfer.load(), 1);
+    const auto lastCalibrationSwitch = [&] {
+        const std::vector<ReceivedFrame> frames = Frames(Display());
+        for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame) {
+            if (frame->code == 0xE0) {
+                return frame->data;
+            }
+        }
+        return std::vector<int>{};
+    };
+    const std::vector<int> dimmingOff{0x46, 0x08, 0x00};
+    const std::vector<int> dimmingOn{0x46, 0x08, 0x01};
+    m_boxes.answers = {IDYES, IDYES};
+    ASSERT_TRUE(UserClick(page.Control(CSubPictureAdjustmentOrvelPanel::kLocalDimmingOffId)));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !lastCalibrationSwitch().empty(); }));
+    EXPECT_EQ(lastCalibrationSwitch(), dimmingOff);
+    Display().ClearReceived();
+    ASSERT_TRUE(UserClick(page.Control(CSubPictureAdjustmentOrvelPanel::kLocalDimmingTransferId)));
+    EXPECT_EQ(lastCalibrationSwitch(), dimmingOff);
+    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.LocalDimmingOFF", "Question.LocalDimmingOFF"}));
     EXPECT_FALSE(page.EditCopy().GetLocalDimmingState());
 
     // On goes without a question.
     Display().ClearReceived();
-    page.ControlAs<QRadioButton>(CSubPictureAdjustmentOrvelPanel::kLocalDimmingOnId)->setChecked(true);
-    page.OnLocalDimmingTransfer();
-    frames = Frames(Display());
-    at = IndexOf(frames, 0xE0);
-    ASSERT_GE(at, 0);
-    EXPECT_EQ(frames[static_cast<size_t>(at)].data, (std::vector<int>{0x46, 0x08, 0x01}));
-    EXPECT_EQ(m_boxes.shown.size(), 1U);
+    ASSERT_TRUE(UserClick(page.Control(CSubPictureAdjustmentOrvelPanel::kLocalDimmingOnId)));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !lastCalibrationSwitch().empty(); }));
+    EXPECT_EQ(lastCalibrationSwitch(), dimmingOn);
+    Display().ClearReceived();
+    ASSERT_TRUE(UserClick(page.Control(CSubPictureAdjustmentOrvelPanel::kLocalDimmingTransferId)));
+    EXPECT_EQ(lastCalibrationSwitch(), dimmingOn);
+    EXPECT_EQ(m_boxes.shown.size(), 2U);
     frame.close();
 }
