@@ -205,7 +205,9 @@ inline ::testing::AssertionResult UserClickRow(QAbstractItemView* view, int row,
 }
 
 // Chooses item `index` of a combo box the way a user does with the keyboard on its open list:
-// click the combo (the list opens), move to the item, Return.
+// click the combo (the list opens), move to the item, Return. It succeeds when the combo reported
+// the item chosen (its activated signal); what the program then shows (it may put back the item
+// before, after a No to its question) is for the test to check.
 inline ::testing::AssertionResult UserChoose(QComboBox* combo, int index) {
     const std::string why = UnreachableReason(combo);
     if (!why.empty()) return ::testing::AssertionFailure() << "cannot choose: " << why;
@@ -224,8 +226,12 @@ inline ::testing::AssertionResult UserChoose(QComboBox* combo, int index) {
     const int from = list->currentIndex().isValid() ? list->currentIndex().row() : 0;
     const Qt::Key step = index >= from ? Qt::Key_Down : Qt::Key_Up;
     for (int i = 0; i < std::abs(index - from); ++i) QTest::keyClick(list, step);
+    int chosen = -1;
+    const QMetaObject::Connection report =
+        QObject::connect(combo, &QComboBox::activated, combo, [&chosen](int item) { chosen = item; });
     QTest::keyClick(list, Qt::Key_Return);
-    if (combo->currentIndex() != index)
+    QObject::disconnect(report);
+    if (chosen != index)
         return ::testing::AssertionFailure() << "item " << index << " could not be chosen (disabled?)";
     return ::testing::AssertionSuccess();
 }
