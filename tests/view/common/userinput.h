@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -201,6 +202,20 @@ inline ::testing::AssertionResult UserClickRow(QAbstractItemView* view, int row,
     if (rect.isEmpty() || !view->viewport()->rect().contains(rect.center()))
         return ::testing::AssertionFailure() << "row " << row << " cannot be shown in its list";
     QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, rect.center());
+    return ::testing::AssertionSuccess();
+}
+
+// Clicks tab `index` of a tab bar; a tab a user cannot select (disabled, or left unselected by
+// the click) fails.
+inline ::testing::AssertionResult UserClickTab(QTabBar* tabs, int index) {
+    if (tabs == nullptr) return ::testing::AssertionFailure() << "no such tab bar";
+    if (index < 0 || index >= tabs->count()) return ::testing::AssertionFailure() << "the tab bar has no tab " << index;
+    if (!tabs->isTabEnabled(index))
+        return ::testing::AssertionFailure() << "tab " << index << " (" << tabs->tabText(index).toStdString()
+                                             << ") is disabled";
+    if (::testing::AssertionResult clicked = UserClick(tabs, tabs->tabRect(index).center()); !clicked) return clicked;
+    if (tabs->currentIndex() != index)
+        return ::testing::AssertionFailure() << "tab " << index << " was not selected by the click";
     return ::testing::AssertionSuccess();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/comports.h"
 #include "model/command/displaycommandmanager.h"
 #include "tests/view/common/qtenvironment.h"
+#include "tests/view/common/userinput.h"
 #include "tests/view/connection/connectteststandins.h"
 #include "view/common/editex.h"
 #include "view/common/tabctrlex.h"
@@ -128,6 +129,7 @@ TEST_F(ConnectDialogTest, ModelChoiceMovesBetweenConnectionTabsAndMenuItems)
     ServiceMode = 1;  // offline tab reachable below
     ConnectDialogUnderTest t;
     t.dialog.InitDialog();
+    t.dialog.show();
     QAction* autoSettings = t.dialog.MenuItem(CConnectSettingDialog::kMenuAutoSettings);
     QAction* lanSetup = t.dialog.MenuItem(CConnectSettingDialog::kMenuLanSetupByRs232c);
     CTabCtrlEx* tabs = t.dialog.ConnectionTabs();
@@ -144,8 +146,8 @@ TEST_F(ConnectDialogTest, ModelChoiceMovesBetweenConnectionTabsAndMenuItems)
     } const firstGeneration[] = {{0, 0, 3}, {0, 1, 2}, {0, 2, 1}, {0, 6, 33}, {0, 7, 34}};
     for (const FirstGeneration& c : firstGeneration) {
         SCOPED_TRACE(c.type);
-        tabs->SelectTab(CConnectSettingDialog::kTabLan);
         choose(0, 3);  // type 4: both tabs and both items
+        ASSERT_TRUE(quilvane::test::UserClickTab(tabs, CConnectSettingDialog::kTabLan));
         EXPECT_TRUE(autoSettings->isEnabled());
         EXPECT_TRUE(lanSetup->isEnabled());
         choose(c.series, c.item);
@@ -160,7 +162,7 @@ TEST_F(ConnectDialogTest, ModelChoiceMovesBetweenConnectionTabsAndMenuItems)
     // 18 after 4 (through series 3, whose first item 14 runs first): the LAN tab, no RS-232C,
     // the menu items as the model before left them.
     choose(0, 3);
-    tabs->SelectTab(CConnectSettingDialog::kTabRs232c);
+    ASSERT_TRUE(quilvane::test::UserClickTab(tabs, CConnectSettingDialog::kTabRs232c));
     t.dialog.SelectSeriesTab(3);
     ASSERT_EQ(t.dialog.GetSelectedModelType(), 14);
     EXPECT_FALSE(autoSettings->isEnabled());
@@ -408,7 +410,7 @@ TEST_F(ConnectDialogTest, AVariantCountsOnlyFromThePanelThatJustConnected)
 
     // The RS-232C connect succeeds with the plain model: 6, not the LAN panel's 7.
     t.rs232c->script = [](ScriptedRs232cPanel&, int) { return 1; };
-    t.dialog.ConnectionTabs()->SelectTab(CConnectSettingDialog::kTabRs232c);
+    ASSERT_TRUE(quilvane::test::UserClickTab(t.dialog.ConnectionTabs(), CConnectSettingDialog::kTabRs232c));
     t.dialog.GetDlgItemAs<QPushButton>(IDOK)->click();
     EXPECT_EQ(t.dialog.result(), IDOK);
     EXPECT_EQ(ModelType.load(), 6);
