@@ -133,10 +133,10 @@ TEST_F(ConnectDialogTest, ModelChoiceMovesBetweenConnectionTabsAndMenuItems)
     QAction* autoSettings = t.dialog.MenuItem(CConnectSettingDialog::kMenuAutoSettings);
     QAction* lanSetup = t.dialog.MenuItem(CConnectSettingDialog::kMenuLanSetupByRs232c);
     CTabCtrlEx* tabs = t.dialog.ConnectionTabs();
+    // The series button, then the model's item, as a user picks a model.
     const auto choose = [&](int series, int item) {
-        t.dialog.SelectSeriesTab(series);
-        t.dialog.ModelCombo()->setCurrentIndex(item);
-        emit t.dialog.ModelCombo()->activated(item);
+        ASSERT_TRUE(quilvane::test::UserClick(t.dialog.SeriesTabs()->button(series)));
+        ASSERT_TRUE(quilvane::test::UserChoose(t.dialog.ModelCombo(), item));
     };
 
     struct FirstGeneration {
@@ -159,24 +159,24 @@ TEST_F(ConnectDialogTest, ModelChoiceMovesBetweenConnectionTabsAndMenuItems)
         EXPECT_FALSE(lanSetup->isEnabled());
     }
 
-    // 18 after 4 (through series 3, whose first item 14 runs first): the LAN tab, no RS-232C,
-    // the menu items as the model before left them.
+    // 18 (LAN only) after each model of its series (the series button runs its first item, 14,
+    // first): the LAN tab, no RS-232C, the menu items as the model before left them (a user
+    // reaches 18 only through its series, so the items come from one of these).
     choose(0, 3);
     ASSERT_TRUE(quilvane::test::UserClickTab(tabs, CConnectSettingDialog::kTabRs232c));
-    t.dialog.SelectSeriesTab(3);
-    ASSERT_EQ(t.dialog.GetSelectedModelType(), 14);
-    EXPECT_FALSE(autoSettings->isEnabled());
-    autoSettings->setEnabled(true);  // whatever state they had
-    lanSetup->setEnabled(false);
-    t.dialog.ModelCombo()->setCurrentIndex(4);
-    emit t.dialog.ModelCombo()->activated(4);
-    ASSERT_EQ(t.dialog.GetSelectedModelType(), 18);
-    EXPECT_EQ(t.dialog.SelectedConnectionTab(), CConnectSettingDialog::kTabLan);
-    EXPECT_TRUE(tabs->IsTabDisabled(CConnectSettingDialog::kTabRs232c));
-    EXPECT_FALSE(tabs->IsTabDisabled(CConnectSettingDialog::kTabLan));
-    EXPECT_TRUE(autoSettings->isEnabled());
-    EXPECT_FALSE(lanSetup->isEnabled());
-
+    for (int item : {0, 1, 2, 3}) {
+        SCOPED_TRACE(item);
+        choose(3, item);
+        const bool autoSettingsWas = autoSettings->isEnabled();
+        const bool lanSetupWas = lanSetup->isEnabled();
+        ASSERT_TRUE(quilvane::test::UserChoose(t.dialog.ModelCombo(), 4));
+        ASSERT_EQ(t.dialog.GetSelectedModelType(), 18);
+        EXPECT_EQ(t.dialog.SelectedConnectionTab(), CConnectSettingDialog::kTabLan);
+        EXPECT_TRUE(tabs->IsTabDisabled(CConnectSettingDialog::kTabRs232c));
+        EXPECT_FALSE(tabs->IsTabDisabled(CConnectSettingDialog::kTabLan));
+        EXPECT_EQ(autoSettings->isEnabled(), autoSettingsWas);
+        EXPECT_EQ(lanSetup->isEnabled(), lanSetupWas);
+    }
     // Back to a first-generation model after 18: the RS-232C tab comes back for it.
     choose(0, 0);
     EXPECT_EQ(t.dialog.SelectedConnectionTab(), CConnectSettingDialog::kTabRs232c);
