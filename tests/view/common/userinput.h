@@ -228,6 +228,9 @@ inline ::testing::AssertionResult UserChoose(QComboBox* combo, int index) {
     if (!why.empty()) return ::testing::AssertionFailure() << "cannot choose: " << why;
     if (index < 0 || index >= combo->count())
         return ::testing::AssertionFailure() << "the combo has no item " << index;
+    int chosen = -1;
+    const QMetaObject::Connection report =
+        QObject::connect(combo, &QComboBox::activated, combo, [&chosen](int item) { chosen = item; });
     QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, combo->rect().center());
     QAbstractItemView* list = combo->view();
     if (list == nullptr || !list->isVisible()) {
@@ -235,16 +238,12 @@ inline ::testing::AssertionResult UserChoose(QComboBox* combo, int index) {
         combo->setFocus(Qt::MouseFocusReason);
         QTest::keyClick(combo, Qt::Key_Home);
         for (int i = 0; i < index; ++i) QTest::keyClick(combo, Qt::Key_Down);
-        return combo->currentIndex() == index ? ::testing::AssertionSuccess()
-                                              : ::testing::AssertionFailure() << "item " << index << " cannot be chosen";
+    } else {
+        const int from = list->currentIndex().isValid() ? list->currentIndex().row() : 0;
+        const Qt::Key step = index >= from ? Qt::Key_Down : Qt::Key_Up;
+        for (int i = 0; i < std::abs(index - from); ++i) QTest::keyClick(list, step);
+        QTest::keyClick(list, Qt::Key_Return);
     }
-    const int from = list->currentIndex().isValid() ? list->currentIndex().row() : 0;
-    const Qt::Key step = index >= from ? Qt::Key_Down : Qt::Key_Up;
-    for (int i = 0; i < std::abs(index - from); ++i) QTest::keyClick(list, step);
-    int chosen = -1;
-    const QMetaObject::Connection report =
-        QObject::connect(combo, &QComboBox::activated, combo, [&chosen](int item) { chosen = item; });
-    QTest::keyClick(list, Qt::Key_Return);
     QObject::disconnect(report);
     if (chosen != index)
         return ::testing::AssertionFailure() << "item " << index << " could not be chosen (disabled?)";

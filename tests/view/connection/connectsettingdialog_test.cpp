@@ -147,7 +147,9 @@ TEST_F(ConnectDialogTest, ModelChoiceMovesBetweenConnectionTabsAndMenuItems)
     for (const FirstGeneration& c : firstGeneration) {
         SCOPED_TRACE(c.type);
         choose(0, 3);  // type 4: both tabs and both items
-        ASSERT_TRUE(quilvane::test::UserClickTab(tabs, CConnectSettingDialog::kTabLan));
+        ASSERT_TRUE(quilvane::test::UserClickTab(tabs, CConnectSettingDialog::kTabLan))
+            << "series " << t.dialog.SeriesTabs()->checkedId() << ", item " << t.dialog.ModelCombo()->currentIndex()
+            << ", model type " << t.dialog.GetSelectedModelType();
         EXPECT_TRUE(autoSettings->isEnabled());
         EXPECT_TRUE(lanSetup->isEnabled());
         choose(c.series, c.item);
