@@ -543,7 +543,10 @@ void CSubPictureAdjustmentOrvelPanel::OnLocalDimmingChanged()
         CheckLocalDimming(true);
         return;
     }
-    CommitChange([on](CDisplayDevice& device) { device.SetLocalDimmingState(on ? 1 : 0); }, false);
+    // A first-generation display keeps local dimming as its calibration switch: the state is 1
+    // while calibrating, which turns local dimming off (as the calibration start stores it), and
+    // the settings sent carry it that way.
+    CommitChange([on](CDisplayDevice& device) { device.SetLocalDimmingState(on ? 0 : 1); }, false);
 }
 
 void CSubPictureAdjustmentOrvelPanel::OnLocalDimmingTransfer()

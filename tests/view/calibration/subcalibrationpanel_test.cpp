@@ -204,6 +204,7 @@ TEST_F(SubCalibrationPanelTest, ReadingWithoutTemperatureShowsDashes)
     m.duv = -1.0f;
     m.x = 0.3f;
     m.y = 0.31f;
+    // No control leads here: a reading is the meter's callback, handed to the page by itself.
     page.OnMeterReading(m);
     EXPECT_EQ(EditText(CSubCalibrationPanel::kLvId), "250.5000");
     EXPECT_EQ(EditText(CSubCalibrationPanel::kTId), "--");

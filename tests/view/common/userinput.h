@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -204,13 +205,32 @@ inline ::testing::AssertionResult UserClickRow(QAbstractItemView* view, int row,
     return ::testing::AssertionSuccess();
 }
 
+// Clicks tab `index` of a tab bar; a tab a user cannot select (disabled, or left unselected by
+// the click) fails.
+inline ::testing::AssertionResult UserClickTab(QTabBar* tabs, int index) {
+    if (tabs == nullptr) return ::testing::AssertionFailure() << "no such tab bar";
+    if (index < 0 || index >= tabs->count()) return ::testing::AssertionFailure() << "the tab bar has no tab " << index;
+    if (!tabs->isTabEnabled(index))
+        return ::testing::AssertionFailure() << "tab " << index << " (" << tabs->tabText(index).toStdString()
+                                             << ") is disabled";
+    if (::testing::AssertionResult clicked = UserClick(tabs, tabs->tabRect(index).center()); !clicked) return clicked;
+    if (tabs->currentIndex() != index)
+        return ::testing::AssertionFailure() << "tab " << index << " was not selected by the click";
+    return ::testing::AssertionSuccess();
+}
+
 // Chooses item `index` of a combo box the way a user does with the keyboard on its open list:
-// click the combo (the list opens), move to the item, Return.
+// click the combo (the list opens), move to the item, Return. It succeeds when the combo reported
+// the item chosen (its activated signal); what the program then shows (it may put back the item
+// before, after a No to its question) is for the test to check.
 inline ::testing::AssertionResult UserChoose(QComboBox* combo, int index) {
     const std::string why = UnreachableReason(combo);
     if (!why.empty()) return ::testing::AssertionFailure() << "cannot choose: " << why;
     if (index < 0 || index >= combo->count())
         return ::testing::AssertionFailure() << "the combo has no item " << index;
+    int chosen = -1;
+    const QMetaObject::Connection report =
+        QObject::connect(combo, &QComboBox::activated, combo, [&chosen](int item) { chosen = item; });
     QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, combo->rect().center());
     QAbstractItemView* list = combo->view();
     if (list == nullptr || !list->isVisible()) {
@@ -218,14 +238,14 @@ inline ::testing::AssertionResult UserChoose(QComboBox* combo, int index) {
         combo->setFocus(Qt::MouseFocusReason);
         QTest::keyClick(combo, Qt::Key_Home);
         for (int i = 0; i < index; ++i) QTest::keyClick(combo, Qt::Key_Down);
-        return combo->currentIndex() == index ? ::testing::AssertionSuccess()
-                                              : ::testing::AssertionFailure() << "item " << index << " cannot be chosen";
+    } else {
+        const int from = list->currentIndex().isValid() ? list->currentIndex().row() : 0;
+        const Qt::Key step = index >= from ? Qt::Key_Down : Qt::Key_Up;
+        for (int i = 0; i < std::abs(index - from); ++i) QTest::keyClick(list, step);
+        QTest::keyClick(list, Qt::Key_Return);
     }
-    const int from = list->currentIndex().isValid() ? list->currentIndex().row() : 0;
-    const Qt::Key step = index >= from ? Qt::Key_Down : Qt::Key_Up;
-    for (int i = 0; i < std::abs(index - from); ++i) QTest::keyClick(list, step);
-    QTest::keyClick(list, Qt::Key_Return);
-    if (combo->currentIndex() != index)
+    QObject::disconnect(report);
+    if (chosen != index)
         return ::testing::AssertionFailure() << "item " << index << " could not be chosen (disabled?)";
     return ::testing::AssertionSuccess();
 }

@@ -3,6 +3,7 @@
 #include "platform/comports.h"
 #include "model/command/displaycommandmanager.h"
 #include "tests/view/common/qtenvironment.h"
+#include "tests/view/common/userinput.h"
 #include "tests/view/connection/connectteststandins.h"
 #include "view/common/editex.h"
 #include "view/common/tabctrlex.h"
@@ -128,13 +129,14 @@ TEST_F(ConnectDialogTest, ModelChoiceMovesBetweenConnectionTabsAndMenuItems)
     ServiceMode = 1;  // offline tab reachable below
     ConnectDialogUnderTest t;
     t.dialog.InitDialog();
+    t.dialog.show();
     QAction* autoSettings = t.dialog.MenuItem(CConnectSettingDialog::kMenuAutoSettings);
     QAction* lanSetup = t.dialog.MenuItem(CConnectSettingDialog::kMenuLanSetupByRs232c);
     CTabCtrlEx* tabs = t.dialog.ConnectionTabs();
+    // The series button, then the model's item, as a user picks a model.
     const auto choose = [&](int series, int item) {
-        t.dialog.SelectSeriesTab(series);
-        t.dialog.ModelCombo()->setCurrentIndex(item);
-        emit t.dialog.ModelCombo()->activated(item);
+        ASSERT_TRUE(quilvane::test::UserClick(t.dialog.SeriesTabs()->button(series)));
+        ASSERT_TRUE(quilvane::test::UserChoose(t.dialog.ModelCombo(), item));
     };
 
     struct FirstGeneration {
@@ -144,8 +146,10 @@ TEST_F(ConnectDialogTest, ModelChoiceMovesBetweenConnectionTabsAndMenuItems)
     } const firstGeneration[] = {{0, 0, 3}, {0, 1, 2}, {0, 2, 1}, {0, 6, 33}, {0, 7, 34}};
     for (const FirstGeneration& c : firstGeneration) {
         SCOPED_TRACE(c.type);
-        tabs->SelectTab(CConnectSettingDialog::kTabLan);
         choose(0, 3);  // type 4: both tabs and both items
+        ASSERT_TRUE(quilvane::test::UserClickTab(tabs, CConnectSettingDialog::kTabLan))
+            << "series " << t.dialog.SeriesTabs()->checkedId() << ", item " << t.dialog.ModelCombo()->currentIndex()
+            << ", model type " << t.dialog.GetSelectedModelType();
         EXPECT_TRUE(autoSettings->isEnabled());
         EXPECT_TRUE(lanSetup->isEnabled());
         choose(c.series, c.item);
@@ -157,24 +161,24 @@ TEST_F(ConnectDialogTest, ModelChoiceMovesBetweenConnectionTabsAndMenuItems)
         EXPECT_FALSE(lanSetup->isEnabled());
     }
 
-    // 18 after 4 (through series 3, whose first item 14 runs first): the LAN tab, no RS-232C,
-    // the menu items as the model before left them.
+    // 18 (LAN only) after each model of its series (the series button runs its first item, 14,
+    // first): the LAN tab, no RS-232C, the menu items as the model before left them (a user
+    // reaches 18 only through its series, so the items come from one of these).
     choose(0, 3);
-    tabs->SelectTab(CConnectSettingDialog::kTabRs232c);
-    t.dialog.SelectSeriesTab(3);
-    ASSERT_EQ(t.dialog.GetSelectedModelType(), 14);
-    EXPECT_FALSE(autoSettings->isEnabled());
-    autoSettings->setEnabled(true);  // whatever state they had
-    lanSetup->setEnabled(false);
-    t.dialog.ModelCombo()->setCurrentIndex(4);
-    emit t.dialog.ModelCombo()->activated(4);
-    ASSERT_EQ(t.dialog.GetSelectedModelType(), 18);
-    EXPECT_EQ(t.dialog.SelectedConnectionTab(), CConnectSettingDialog::kTabLan);
-    EXPECT_TRUE(tabs->IsTabDisabled(CConnectSettingDialog::kTabRs232c));
-    EXPECT_FALSE(tabs->IsTabDisabled(CConnectSettingDialog::kTabLan));
-    EXPECT_TRUE(autoSettings->isEnabled());
-    EXPECT_FALSE(lanSetup->isEnabled());
-
+    ASSERT_TRUE(quilvane::test::UserClickTab(tabs, CConnectSettingDialog::kTabRs232c));
+    for (int item : {0, 1, 2, 3}) {
+        SCOPED_TRACE(item);
+        choose(3, item);
+        const bool autoSettingsWas = autoSettings->isEnabled();
+        const bool lanSetupWas = lanSetup->isEnabled();
+        ASSERT_TRUE(quilvane::test::UserChoose(t.dialog.ModelCombo(), 4));
+        ASSERT_EQ(t.dialog.GetSelectedModelType(), 18);
+        EXPECT_EQ(t.dialog.SelectedConnectionTab(), CConnectSettingDialog::kTabLan);
+        EXPECT_TRUE(tabs->IsTabDisabled(CConnectSettingDialog::kTabRs232c));
+        EXPECT_FALSE(tabs->IsTabDisabled(CConnectSettingDialog::kTabLan));
+        EXPECT_EQ(autoSettings->isEnabled(), autoSettingsWas);
+        EXPECT_EQ(lanSetup->isEnabled(), lanSetupWas);
+    }
     // Back to a first-generation model after 18: the RS-232C tab comes back for it.
     choose(0, 0);
     EXPECT_EQ(t.dialog.SelectedConnectionTab(), CConnectSettingDialog::kTabRs232c);
@@ -408,7 +412,7 @@ TEST_F(ConnectDialogTest, AVariantCountsOnlyFromThePanelThatJustConnected)
 
     // The RS-232C connect succeeds with the plain model: 6, not the LAN panel's 7.
     t.rs232c->script = [](ScriptedRs232cPanel&, int) { return 1; };
-    t.dialog.ConnectionTabs()->SelectTab(CConnectSettingDialog::kTabRs232c);
+    ASSERT_TRUE(quilvane::test::UserClickTab(t.dialog.ConnectionTabs(), CConnectSettingDialog::kTabRs232c));
     t.dialog.GetDlgItemAs<QPushButton>(IDOK)->click();
     EXPECT_EQ(t.dialog.result(), IDOK);
     EXPECT_EQ(ModelType.load(), 6);

@@ -7,6 +7,7 @@
 #include "model/cachemanager.h"
 #include "model/command/displaycommandmanager.h"
 #include "model/pellardisplaydevice.h"
+#include "tests/view/common/userinput.h"
 #include "tests/view/layout/layouttestsupport.h"
 #include "tests/view/mainwindow/mainwindowtestsupport.h"
 #include "view/common/dialogbase.h"
@@ -146,14 +147,12 @@ TEST_F(LayoutPanelTest, ACountThatLeavesTilesOutsideAsksFirst)
     ASSERT_TRUE(panel->Items()[0]->Conflict());
 
     m_boxes.answers = {7};  // No
-    hCombo->setCurrentIndex(hCombo->findText("2"));
-    panel->OnHCountChanged();
+    ASSERT_TRUE(quilvane::test::UserChoose(hCombo, "2"));
     EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Layout.QUESTION_INITPOSITION"});
     EXPECT_EQ(hCombo->currentText(), "3");
     EXPECT_EQ(panel->Items()[0]->Position(), 4);
 
-    hCombo->setCurrentIndex(hCombo->findText("2"));
-    panel->OnHCountChanged();  // Yes
+    ASSERT_TRUE(quilvane::test::UserChoose(hCombo, "2"));  // Yes
     EXPECT_EQ(panel->HCount(), 2);
     EXPECT_EQ(panel->VCount(), 2);
     EXPECT_EQ(panel->Items()[2]->Position(), 3);
@@ -190,8 +189,7 @@ TEST_F(LayoutPanelTest, SevenRowsGreyTheFrameControlAutoSetup)
     EXPECT_TRUE(button->isVisible());
     EXPECT_FALSE(button->isEnabled());
     auto* hCombo = panel->GetDlgItemAs<QComboBox>(CLayoutPanel::kHComboId);
-    hCombo->setCurrentIndex(hCombo->findText("3"));
-    panel->OnHCountChanged();
+    ASSERT_TRUE(quilvane::test::UserChoose(hCombo, "3"));
     EXPECT_TRUE(button->isEnabled());  // six rows
 }
 
@@ -253,18 +251,18 @@ TEST_F(LayoutPanelTest, MultiInputListsAndAModeChangeStartsFromOff)
     CDialogBase host(0, nullptr);
     CMultiInputPanel page(&host);
     page.setGeometry(0, 0, 660, 420);
+    host.resize(660, 420);
     page.InitDialog();
+    host.show();
     EXPECT_EQ(page.Choice().type, 1);
     EXPECT_EQ(page.Choice().sound, 4);
     EXPECT_EQ(page.Choice().sources, (std::array<int, 4>{961, 964, 962, 965}));
     auto* mode = page.GetDlgItemAs<QComboBox>(CMultiInputPanel::kModeId);
-    mode->setCurrentIndex(7);  // PBP left and right
-    page.OnModeChanged();
+    ASSERT_TRUE(quilvane::test::UserChoose(mode, 7));  // PBP left and right
     EXPECT_EQ(page.Choice().sound, 0);
     EXPECT_EQ(page.Choice().sources, (std::array<int, 4>{960, 960, 960, 960}));
     EXPECT_FALSE(page.GetDlgItem(CMultiInputPanel::kAreaIds[2])->isVisibleTo(&page));
-    mode->setCurrentIndex(0);
-    page.OnModeChanged();
+    ASSERT_TRUE(quilvane::test::UserChoose(mode, 0));
     EXPECT_FALSE(page.GetDlgItem(CMultiInputPanel::kSoundId)->isEnabled());
     EXPECT_FALSE(page.GetDlgItem(CMultiInputPanel::kInputIds[0])->isEnabled());
 }

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -100,9 +101,16 @@ TEST_F(MainWindowTest, TheWhiteBalanceDialogOffersTheLastKelvinAndChoiceAndAsksO
         dialog.editingUser1 = true;
         dialog.messageBox = boxes.Box();
         dialog.InitDialog();
-        dialog.OnKelvinSpin(-1);
-        EXPECT_EQ(dialog.KelvinValue(), 9300);
         dialog.show();
+        // The spin's lower arrow steps down to the next colour temperature.
+        QToolButton* down = nullptr;
+        for (auto* arrow : dialog.GetDlgItem(CCopyOtherWBDialog::kKelvinSpinId)->findChildren<QToolButton*>()) {
+            if (arrow->arrowType() == Qt::DownArrow) {
+                down = arrow;
+            }
+        }
+        EXPECT_TRUE(quilvane::test::UserClick(down));
+        EXPECT_EQ(dialog.KelvinValue(), 9300);
         EXPECT_TRUE(quilvane::test::UserClick(dialog.GetDlgItemAs<QRadioButton>(CCopyOtherWBDialog::kCopyChoiceId)));
         EXPECT_FALSE(dialog.GetDlgItem(CCopyOtherWBDialog::kKelvinEditId)->isEnabled());
         const QImage picture = dialog.grab().toImage();

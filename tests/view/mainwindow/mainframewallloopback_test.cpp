@@ -12,8 +12,12 @@
 #include "platform/clock.h"
 #include "tests/view/common/userinput.h"
 #include "tests/view/simwallwindowtest.h"
+#include "view/common/editex.h"
+#include "view/common/tabctrlex.h"
 #include "view/mainwindow/mainframewallcommands.h"
+#include "view/settings/subpictureadjustmentpellarpanel.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QTemporaryDir>
 
@@ -70,27 +74,6 @@ SimTextResult Refused()
     return result;
 }
 
-// Eco mode on and every power management off: the reset switches the eco mode off first and
-// back on at the end.
-void SetEcoOn(CDisplayDevice* device)
-{
-    auto* pellar = static_cast<CPellarDisplayDevice*>(device);
-    pellar->SetEcoMode(2);
-    pellar->SetPowerSave(0);
-    pellar->SetNoSignalPowerOff(0);
-    pellar->SetHDMIPowerManagement(0);
-    pellar->SetHDMI2PowerManagement(0);
-    pellar->SetHDMI3PowerManagement(0);
-    pellar->SetUSBCPowerManagement(0);
-    pellar->SetVELTRUNKPowerManagement(0);
-    pellar->SetDVI1PowerManagement(0);
-    pellar->SetDVI2PowerManagement(0);
-    pellar->SetPCPowerManagement(0);
-    pellar->SetDisplayPortPowerManagement(0);
-    pellar->SetSLOTPowerManagement(0);
-    pellar->SetStandbyPowerExtended(0);
-}
-
 class WallLoopbackTest : public SimWallWindowTest {
 protected:
     void SetUp() override
@@ -121,28 +104,37 @@ protected:
 
 TEST_F(WallLoopbackTest, AllNewResetsEveryDisplayInOrderAndReportsARefusedReset)
 {
-    StartWall(10, 2, "127.0.95.1");
+    // The displays hold eco mode 2 with every power management off (the simulator's own
+    // default): the reset switches the eco mode off first and back on at the end, as the program
+    // learns it from the displays.
+    SimWallSetup ecoOn;
+    ecoOn.prepare = [](size_t, CSimDisplay& display) {
+        display.UpdateState([](SimDisplayState& s) { s.values["QSU:ECS"] = "2"; });
+    };
+    StartWall(10, 2, "127.0.95.1", ecoOn);
+    ASSERT_EQ(AskText(m_wall->Display(1), "QSU:ECS"), "2");
     CMainFrame frame(m_commands);
     OpenWallCommands(frame);
-    for (CDisplayDevice* device : GetDisplayDeviceManager().GetDevices()) {
-        SetEcoOn(device);
-    }
     // The first display refuses its reset; the second is reset all the same.
     m_wall->Display(0).SetTextHandler("$SP", [](SimDisplayState&, const SimTextRequest&) { return Refused(); });
 
     ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kAllNewId));
     EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.ResetFactoryState", "Error.FailSetItems"}));
 
-    // The second display: suspend, calibration on, the reset (no ID prefix: over LAN the program
-    // knows no display ID and the address alone picks the display), the defaults, the six colour
-    // matching values, calibration off, the restore.
+    // The second display: first the program learns its eco settings (eco mode off while it
+    // reads the power management, then back); then suspend, calibration on, the reset (no ID
+    // prefix: over LAN the program knows no display ID and the address alone picks the
+    // display), the defaults, the six colour matching values, calibration off, the restore.
     const std::vector<std::string> texts = ReceivedTexts(m_wall->Display(1));
-    const size_t suspend = Find(texts, "SSU:ECS0");
+    const size_t readEco = Find(texts, "QSU:ECS");
+    const size_t readBack = Find(texts, "SSU:ECS2", Find(texts, "SSU:ECS0", readEco));
+    ASSERT_LT(readBack, texts.size());
+    const size_t suspend = Find(texts, "SSU:ECS0", readBack);
     const size_t calibrationOn = Find(texts, "VWB:CAL1");
     const size_t reset = Find(texts, "$SP:RST");
     const size_t firstMatching = Find(texts, "CTP:CMG");
     const size_t calibrationOff = Find(texts, "VWB:CAL0");
-    const size_t restore = Find(texts, "SSU:ECS2");
+    const size_t restore = Find(texts, "SSU:ECS2", suspend);
     ASSERT_LT(restore, texts.size());
     EXPECT_LT(suspend, calibrationOn);
     EXPECT_LT(calibrationOn, reset);
@@ -290,6 +282,7 @@ TEST_F(WallLoopbackTest, LoadOnModel13WaitsForTheRestartingDisplaysTwoMinutesAtM
     EXPECT_EQ(CountReceived(m_wall->Display(1), "QSU:DOR"), 4);
     // Each display's menu is cleared once it answered.
     const std::vector<std::string> texts = ReceivedTexts(m_wall->Display(1));
+    for (size_t i = 0; i < 20 && i < texts.size(); ++i) fprintf(stderr, "DBG %zu %s\n", i, texts[i].c_str());
     EXPECT_LT(Find(texts, "VDO", Find(texts, "QSU:DOR") + 3), texts.size());
     EXPECT_EQ(theMessageManager.GetSuppress(), 0);
 
@@ -320,25 +313,37 @@ TEST_F(WallLoopbackTest, AnUndoTheDisplayRefusesIsLoggedAndReported)
 {
     StartWall(5, 1, "127.0.95.31");
     CMainFrame frame(m_commands);
-    CMainFrameWallCommands* wall = OpenWallCommands(frame);
+    OpenWallCommands(frame);
+    CSimDisplay& display = m_wall->Display(0);
 
-    const auto frameOf = [](const char* parameter) {
-        CommandFrame built;
-        std::array<uint8_t, kCommandFrameCapacity> text{};
-        int length = kCommandFrameCapacity;
-        EXPECT_GE(FrameTextCommand("VPC", "BLT", parameter, text.data(), &length), 0);
-        EXPECT_GE(AddDisplayIdPrefix(1, text.data(), length, built.frame.data(), &built.length), 0);
-        return built;
-    };
-    ASSERT_EQ(m_commands.History().Push({frameOf("040")}, {frameOf("060")}), 0);
-    m_wall->Display(0).SetTextHandler("VPC", [](SimDisplayState&, const SimTextRequest&) { return Refused(); });
+    // The user raises the contrast on the picture page (Auto Transfer sends it at once).
+    CSubControlPanelBase* sub = frame.View()->SubControlPanel();
+    sub->messageBox = m_boxes.Box();
+    const std::vector<CSubPanelBase*>& pages = sub->Pages();
+    const auto picture = std::find_if(pages.begin(), pages.end(), [](CSubPanelBase* page) {
+        return dynamic_cast<CSubPictureAdjustmentPellarPanel*>(page) != nullptr;
+    });
+    ASSERT_NE(picture, pages.end());
+    ASSERT_TRUE(quilvane::test::UserClickTab(sub->Tabs(), static_cast<int>(picture - pages.begin())));
+    CEditEx* contrast =
+        static_cast<CSubPictureAdjustmentPellarPanel*>(*picture)->Edit(CSubPictureAdjustmentPellarPanel::kContrastId);
+    const std::string before = AskText(display, "QPC:PIC");
+    const int held = std::stoi(before);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return contrast->isEnabled() && contrast->text() == QString::number(held); }));
+    const std::string raised = QString("%1").arg(held + 7, 3, 10, QChar('0')).toStdString();
+    ASSERT_TRUE(quilvane::test::UserType(contrast, QString::number(held + 7)));
+    ASSERT_TRUE(quilvane::test::UserKey(contrast, Qt::Key_Return));
+    QAction* undo = frame.MenuAction(CMainFrame::kUndoId);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return AskText(display, "QPC:PIC") == raised && undo->isEnabled(); }));
 
-    // The history is filled here directly, not by a change made in the window, so the toolbar's
-    // Undo (which follows the changes the window made) stays disabled: the command is run as its
-    // button would run it.
-    wall->OnUndo();
+    // The display refuses the value the toolbar's Undo sends back.
+    display.SetTextHandler("VPC", [](SimDisplayState&, const SimTextRequest&) { return Refused(); });
+    display.ClearReceived();
+    ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kUndoId));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !m_boxes.shown.empty(); }));
     EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Error.FailSetItems"});
-    EXPECT_EQ(CountReceived(m_wall->Display(0), "VPC:BLT040"), 1);
+    EXPECT_EQ(CountReceived(display, "VPC:PIC" + before), 1);
+    EXPECT_EQ(AskText(display, "QPC:PIC"), raised);
     EXPECT_TRUE(ProcessEventsUntil([&] { return LogHas(frame, AddressShown(0), "ERR2"); }));
     frame.close();
 }

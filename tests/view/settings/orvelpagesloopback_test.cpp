@@ -1,21 +1,21 @@
 // The first-generation settings pages inside the real main window against a simulated
 // first-generation display on a pseudo-terminal, used as a person would: a colour temperature
-// goes out at once and the white balance of the new one is read back; the auto setup realigns
-// the display and shows the values read again; Retouch with held edits asks, drops them and
-// greys Undo. A screenshot of the picture page is saved for a person to look at.
+// goes out at once and the white balance of the new one is read back; the auto setup of the PC
+// input realigns the display and shows the values read again; Retouch with held edits asks,
+// drops them and greys Undo; local dimming goes out as chosen. A screenshot of the picture page
+// is saved for a person to look at.
 
 #include "control/binaryframe.h"
 #include "model/cachemanager.h"
 #include "model/command/displaycommandmanager.h"
 #include "model/orveldisplaydevice.h"
-#include "platform/appmessages.h"
 #include "platform/clock.h"
 #include "sim/simdisplaywall.h"
+#include "tests/view/common/userinput.h"
 #include "tests/view/mainwindow/mainwindowtestsupport.h"
 #include "tests/view/pollingclock.h"
 #include "tests/view/simwallsupport.h"
 #include "view/mainwindow/childview.h"
-#include "view/common/appmessage.h"
 #include "view/common/editex.h"
 #include "view/mainwindow/maincontrolpanel.h"
 #include "view/mainwindow/mainframe.h"
@@ -26,14 +26,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QGroupBox>
 #include <QPlainTextEdit>
-#include <QRadioButton>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 namespace {
 
@@ -113,7 +109,7 @@ protected:
     {
         auto* box = frame.View()->MainControlPanel()->GetDlgItemAs<QCheckBox>(CMainControlPanel::kAutoTransferId);
         if (AutoTransfer.load() != 0) {
-            box->click();
+            ASSERT_TRUE(quilvane::test::UserClick(box));
         }
         ASSERT_EQ(AutoTransfer.load(), 0);
     }
@@ -138,7 +134,7 @@ TEST_F(OrvelPagesLoopbackTest, AColourTemperatureGoesOutAtOnceAndItsWhiteBalance
     RecordingCommands commands;
     CMainFrame frame(commands);
     auto& page = OpenPage<CSubPictureAdjustmentOrvelPanel>(frame);
-    TurnAutoTransferOff(frame);
+    ASSERT_NO_FATAL_FAILURE(TurnAutoTransferOff(frame));
     ASSERT_EQ(GetDisplayDeviceManager().GetCurrentDevice(), &Device());
     Device().RefreshPictureSettings();
     page.UpdateFromDevice();
@@ -146,9 +142,7 @@ TEST_F(OrvelPagesLoopbackTest, AColourTemperatureGoesOutAtOnceAndItsWhiteBalance
     ASSERT_TRUE(temperature->isEnabled());
 
     Display().ClearReceived();
-    const int index = temperature->findData(QVariant::fromValue<qint64>(6));  // 9300K
-    temperature->setCurrentIndex(index);
-    emit temperature->activated(index);
+    ASSERT_TRUE(quilvane::test::UserChoose(temperature, temperature->findData(QVariant::fromValue<qint64>(6))));  // 9300K
 
     // On the wire before the handler returned: the new colour temperature, then the query of
     // its white balance.
@@ -165,7 +159,7 @@ TEST_F(OrvelPagesLoopbackTest, AColourTemperatureGoesOutAtOnceAndItsWhiteBalance
     EXPECT_FALSE(page.HasEditData());
 
     // Editing the preset's white balance asks nothing while no edit is held.
-    page.ControlAs<QCheckBox>(CSubPictureAdjustmentOrvelPanel::kEnableEditingId)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(page.Control(CSubPictureAdjustmentOrvelPanel::kEnableEditingId)));
     EXPECT_TRUE(page.Edit(CSubPictureAdjustmentOrvelPanel::kGainRId)->isEnabled());
     EXPECT_EQ(page.Edit(CSubPictureAdjustmentOrvelPanel::kGainRId)->text(), "240");
     EXPECT_TRUE(m_boxes.shown.empty());
@@ -179,12 +173,16 @@ TEST_F(OrvelPagesLoopbackTest, AutoSetupRealignsAndShowsTheValuesReadAgain)
     RecordingCommands commands;
     CMainFrame frame(commands);
     auto& page = OpenPage<CSubOtherOrvelPanel>(frame);
+    // Auto Setup aligns the picture of the PC input: the user switches the display to it.
+    auto* input = frame.View()->MainControlPanel()->GetDlgItemAs<QComboBox>(CMainControlPanel::kInputId);
+    ASSERT_TRUE(quilvane::test::UserChoose(input, input->findData(QVariant::fromValue<qint64>(CSubOtherOrvelPanel::kPcInputCode))));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return page.Control(CSubOtherOrvelPanel::kAutoSetupId)->isEnabled(); }));
     Device().RefreshOtherSettings();
     page.UpdateFromDevice();
     Display().UpdateState([](SimDisplayState& s) { s.values["bin:44"] = std::string(1, '\x2A'); });
     Display().ClearReceived();
     const uint64_t slept = m_clock.TotalSlept();
-    page.OnAutoSetup();
+    ASSERT_TRUE(quilvane::test::UserClick(page.Control(CSubOtherOrvelPanel::kAutoSetupId)));
     EXPECT_GE(m_clock.TotalSlept() - slept, CSubOtherOrvelPanel::kAutoSetupSettleMs);
     const std::vector<ReceivedFrame> frames = Frames(Display());
     const int alignment = IndexOf(frames, kBinaryVideoAlignment);
@@ -201,26 +199,30 @@ TEST_F(OrvelPagesLoopbackTest, RetouchWithHeldEditsDropsThemAndGreysUndo)
     RecordingCommands commands;
     CMainFrame frame(commands);
     auto& page = OpenPage<CSubPictureAdjustmentOrvelPanel>(frame);
-    TurnAutoTransferOff(frame);
     Device().RefreshPictureSettings();
     page.UpdateFromDevice();
+    using quilvane::test::UserClick;
+    using quilvane::test::UserKey;
+    using quilvane::test::UserType;
+    // Retouch works on the white balance: the user lets it be edited first.
+    ASSERT_TRUE(UserClick(page.Control(CSubPictureAdjustmentOrvelPanel::kEnableEditingId)));
     CEditEx* brightness = page.Edit(CSubPictureAdjustmentOrvelPanel::kBrightnessId);
     ASSERT_TRUE(brightness->isEnabled());
-    brightness->setText("33");
-    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
-    QCoreApplication::sendEvent(brightness, &leave);
-    ASSERT_TRUE(page.HasEditData());
-
-    CommandFrameBatch frames(1);
-    frames[0].length = 1;
-    commands.History().Push(frames, frames);
-    PostAppMessage(frame.View()->MainControlPanel(), WM_UPDATE_UNDO_REDO);
+    // A brightness typed while automatic transfer is on goes out and can be undone; with it off
+    // the next one is held as an edit.
+    ASSERT_EQ(AutoTransfer.load(), 1);
+    ASSERT_TRUE(UserType(brightness, "34"));
+    ASSERT_TRUE(UserKey(brightness, Qt::Key_Return));
     ASSERT_TRUE(ProcessEventsUntil([&] { return frame.MenuAction(CMainFrame::kUndoId)->isEnabled(); }));
+    ASSERT_NO_FATAL_FAILURE(TurnAutoTransferOff(frame));
+    ASSERT_TRUE(UserType(brightness, "33"));
+    ASSERT_TRUE(UserKey(brightness, Qt::Key_Return));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return page.HasEditData(); }));
 
     int opened = 0;
     page.runRetouchDialog = [&](QWidget*) { ++opened; };
     m_boxes.answers = {IDYES};
-    page.OnRetouch();
+    ASSERT_TRUE(UserClick(page.Control(CSubPictureAdjustmentOrvelPanel::kRetouchId)));
     EXPECT_EQ(opened, 1);
     EXPECT_FALSE(page.HasEditData());
     EXPECT_TRUE(ProcessEventsUntil([&] { return !frame.MenuAction(CMainFrame::kUndoId)->isEnabled(); }));
@@ -238,25 +240,40 @@ TEST_F(OrvelPagesLoopbackTest, TheLocalDimmingTransferSwitchesEveryCheckedDispla
     Device().SetSelected(true);
     Display().ClearReceived();
 
-    // Off asks first; the display then ends local dimming by starting calibration.
-    m_boxes.answers = {IDYES};
-    page.ControlAs<QRadioButton>(CSubPictureAdjustmentOrvelPanel::kLocalDimmingOffId)->setChecked(true);
-    page.OnLocalDimmingTransfer();
-    std::vector<ReceivedFrame> frames = Frames(Display());
-    int at = IndexOf(frames, 0xE0);
-    ASSERT_GE(at, 0);
-    EXPECT_EQ(frames[static_cast<size_t>(at)].data, (std::vector<int>{0x46, 0x08, 0x00}));
-    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.LocalDimmingOFF"}));
+    // The window starts with automatic transfer on: the choice goes to the current display at
+    // once. Off asks when it is chosen and again before the transfer; the display then ends
+    // local dimming by starting calibration.
+    using quilvane::test::UserClick;
+    ASSERT_EQ(AutoTransfer.load(), 1);
+    const auto lastCalibrationSwitch = [&] {
+        const std::vector<ReceivedFrame> frames = Frames(Display());
+        for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame) {
+            if (frame->code == 0xE0) {
+                return frame->data;
+            }
+        }
+        return std::vector<int>{};
+    };
+    const std::vector<int> dimmingOff{0x46, 0x08, 0x00};
+    const std::vector<int> dimmingOn{0x46, 0x08, 0x01};
+    m_boxes.answers = {IDYES, IDYES};
+    ASSERT_TRUE(UserClick(page.Control(CSubPictureAdjustmentOrvelPanel::kLocalDimmingOffId)));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !lastCalibrationSwitch().empty(); }));
+    EXPECT_EQ(lastCalibrationSwitch(), dimmingOff);
+    Display().ClearReceived();
+    ASSERT_TRUE(UserClick(page.Control(CSubPictureAdjustmentOrvelPanel::kLocalDimmingTransferId)));
+    EXPECT_EQ(lastCalibrationSwitch(), dimmingOff);
+    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.LocalDimmingOFF", "Question.LocalDimmingOFF"}));
     EXPECT_FALSE(page.EditCopy().GetLocalDimmingState());
 
     // On goes without a question.
     Display().ClearReceived();
-    page.ControlAs<QRadioButton>(CSubPictureAdjustmentOrvelPanel::kLocalDimmingOnId)->setChecked(true);
-    page.OnLocalDimmingTransfer();
-    frames = Frames(Display());
-    at = IndexOf(frames, 0xE0);
-    ASSERT_GE(at, 0);
-    EXPECT_EQ(frames[static_cast<size_t>(at)].data, (std::vector<int>{0x46, 0x08, 0x01}));
-    EXPECT_EQ(m_boxes.shown.size(), 1U);
+    ASSERT_TRUE(UserClick(page.Control(CSubPictureAdjustmentOrvelPanel::kLocalDimmingOnId)));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !lastCalibrationSwitch().empty(); }));
+    EXPECT_EQ(lastCalibrationSwitch(), dimmingOn);
+    Display().ClearReceived();
+    ASSERT_TRUE(UserClick(page.Control(CSubPictureAdjustmentOrvelPanel::kLocalDimmingTransferId)));
+    EXPECT_EQ(lastCalibrationSwitch(), dimmingOn);
+    EXPECT_EQ(m_boxes.shown.size(), 2U);
     frame.close();
 }

@@ -230,9 +230,11 @@ TEST_F(SubPictureAdjustmentOrvelPanelTest, LocalDimmingOffAnsweredNoSendsNothing
     EXPECT_TRUE(m_sink.batches.empty());
     EXPECT_FALSE(page.EditCopy().GetLocalDimmingState());
 
+    // Yes holds the calibration switch on, which is how the first generation turns local
+    // dimming off.
     m_boxes.answers = {IDYES};
     off->click();
-    EXPECT_EQ(page.EditCopy().GetLocalDimmingState(), 0);
+    EXPECT_EQ(page.EditCopy().GetLocalDimmingState(), 1);
 }
 
 TEST_F(SubPictureAdjustmentOrvelPanelTest, LocalDimmingIsHiddenOutsideServiceMode)

@@ -7,15 +7,19 @@
 #include "model/command/displaycommandmanager.h"
 #include "platform/clock.h"
 #include "tests/view/common/fakeuitimers.h"
+#include "tests/view/common/userinput.h"
 #include "tests/view/settings/settingspagetestsupport.h"
 #include "view/common/editex.h"
 #include "view/common/spinbuttonctrl.h"
+#include "view/common/tabctrlex.h"
 #include "view/mainwindow/copyotherwbdialog.h"
 #include "view/settings/subpictureadjustmentpellarpanel.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -63,6 +67,19 @@ protected:
     }
 
     Page& MakePicturePage() { return MakePage<Page>(); }
+
+    // The panel on screen with the picture page's tab clicked, as a user opens the page to
+    // press its buttons.
+    void ShowOnScreen(Page& page)
+    {
+        m_panel->show();
+        const std::vector<CSubPanelBase*>& pages = m_panel->Pages();
+        const auto at = std::find(pages.begin(), pages.end(), &page);
+        ASSERT_NE(at, pages.end());
+        CTabCtrlEx* tabs = m_panel->Tabs();
+        ASSERT_TRUE(quilvane::test::UserClick(tabs, tabs->tabRect(static_cast<int>(at - pages.begin())).center()));
+        ASSERT_TRUE(page.isVisible());
+    }
 
     Page& ShowPage(CPellarDisplayDevice& current)
     {
@@ -243,9 +260,11 @@ TEST_F(SubPicturePellarTest, DefaultButtons)
     Page& page = ShowPage(display);
     CEditEx* contrast = page.Edit(Page::kDynamicContrastId);
     ASSERT_EQ(contrast->GetIntValue(), 3);
-    page.OnDefaultButton(1324);
+    ASSERT_NO_FATAL_FAILURE(ShowOnScreen(page));
+    using quilvane::test::UserClick;
+    ASSERT_TRUE(UserClick(page.Control(1324)));
     EXPECT_EQ(contrast->GetIntValue(), 0);
-    page.OnDefaultButton(1316);
+    ASSERT_TRUE(UserClick(page.Control(1316)));
     EXPECT_EQ(page.Edit(Page::kBacklightId)->GetIntValue(), 80);
     // The edit's delayed change stores the default like a typed value.
     timers.Advance(CEditEx::kChangeDelayMs);
@@ -260,11 +279,17 @@ TEST_F(SubPicturePellarTest, DefaultButtons)
     }
     KnowPictureValues(display);
     page.UpdateFromDevice();
+    int pressed = 0;
     for (int id = 1316; id <= 1328; ++id) {
-        if (id != 1324) {  // the Quarnet input's dynamic contrast has its own default
-            page.OnDefaultButton(id);
+        // The Quarnet input's dynamic contrast has its own default; a user presses only the
+        // Default buttons the page shows and enables.
+        QWidget* button = page.Control(id);
+        if (id != 1324 && button != nullptr && button->isVisible() && button->isEnabled()) {
+            EXPECT_TRUE(UserClick(button)) << id;
+            ++pressed;
         }
     }
+    EXPECT_GT(pressed, 5);
     timers.Advance(CEditEx::kChangeDelayMs);
     QCoreApplication::processEvents();
     EXPECT_EQ(page.Edit(Page::kBacklightId)->GetIntValue(), 50);
@@ -476,7 +501,9 @@ TEST_F(SubPicturePellarOfflineTest, TheWhiteBalanceTransferRefusesWhileTheCurren
         const auto lock = current.Lock();
         current.ClearAllSettings();
     }
-    page.OnWhiteBalanceTransfer();
+    // The page is not refreshed after the clearing: the Transfer button stays as it was.
+    ASSERT_NO_FATAL_FAILURE(ShowOnScreen(page));
+    ASSERT_TRUE(quilvane::test::UserClick(page.Control(Page::kWhiteBalanceTransferId)));
     ASSERT_EQ(m_boxes.shown.size(), 1U);
     EXPECT_EQ(m_boxes.shown[0], "Error.Pellar.WhiteBalanceTransfer");
     EXPECT_FALSE(other.GetGainR());
