@@ -36,6 +36,7 @@
 #include "view/common/progressdialog.h"
 #include "view/common/tabctrlex.h"
 #include "view/common/waitdialog.h"
+#include "view/common/wizardsteplabel.h"
 #include "view/connection/connectsettingdialog.h"
 #include "view/mainwindow/copyotherwbdialog.h"
 #include "view/connection/displayidautosetupdialog.h"
@@ -125,7 +126,8 @@ bool IsControl(const QWidget* w)
            qobject_cast<const QComboBox*>(w) != nullptr || qobject_cast<const QAbstractSpinBox*>(w) != nullptr ||
            qobject_cast<const QLineEdit*>(w) != nullptr || qobject_cast<const QAbstractScrollArea*>(w) != nullptr ||
            qobject_cast<const QTabBar*>(w) != nullptr || qobject_cast<const QAbstractSlider*>(w) != nullptr ||
-           qobject_cast<const QProgressBar*>(w) != nullptr || qobject_cast<const QMenuBar*>(w) != nullptr;
+           qobject_cast<const QProgressBar*>(w) != nullptr || qobject_cast<const QMenuBar*>(w) != nullptr ||
+           qobject_cast<const CWizardStepLabel*>(w) != nullptr;
 }
 
 // A frame drawn around other controls: a group box, or a plain framed rectangle.
@@ -179,6 +181,15 @@ void CheckControl(const QWidget* w, std::vector<std::string>& faults)
         if (needed.width() > area.width() || needed.height() > area.height()) {
             faults.push_back(name + ": text does not fit: \"" + label->text().toStdString() + "\" needs " +
                              SizeText(needed) + ", has " + SizeText(area.size()));
+        }
+        return;
+    }
+    // A wizard step's caption, drawn on one line above its bar.
+    if (const auto* step = qobject_cast<const CWizardStepLabel*>(w)) {
+        const int needed = fm.horizontalAdvance(step->caption);
+        if (needed > step->width()) {
+            faults.push_back(name + ": text does not fit: \"" + step->caption.toStdString() + "\" needs " +
+                             std::to_string(needed) + " px, has " + std::to_string(step->width()));
         }
         return;
     }
@@ -990,10 +1001,10 @@ void WizardRun(WindowLayoutTest& t)
     ASSERT_EQ(wizard->CurrentPage(), 6);
     ASSERT_TRUE(ProcessEventsUntil([&] { return hold.IsHeld(); }));
     ASSERT_TRUE(adjustment->IsWorkerRunning());
-    // The bar, its percentage and the time so far.
+    // The bar, its percentage, the time so far and Cancel.
     t.Check(*wizard, "run under way",
             {"CAutoAdjustProgress>ctl1058", "CAutoAdjustProgress>ctl1059", "CAutoAdjustProgress>ctl1381",
-             "CAutoAdjustProgress>ctl1379"});
+             "CAutoAdjustProgress>ctl1379", "CWizardDialog>ctl1353"});
 
     QString failure;
     WhenModal<CAutoAdjustMsgBox>([&t, &failure](CAutoAdjustMsgBox& box) {
