@@ -1001,6 +1001,8 @@ void WizardRun(WindowLayoutTest& t)
     ASSERT_EQ(wizard->CurrentPage(), 6);
     ASSERT_TRUE(ProcessEventsUntil([&] { return hold.IsHeld(); }));
     ASSERT_TRUE(adjustment->IsWorkerRunning());
+    // The run waits for the display, the wall's layout found.
+    ASSERT_TRUE(ProcessEventsUntil([progress] { return progress->PercentText() == QStringLiteral("5"); }));
     // The bar, its percentage, the time so far and Cancel.
     t.Check(*wizard, "run under way",
             {"CAutoAdjustProgress>ctl1058", "CAutoAdjustProgress>ctl1059", "CAutoAdjustProgress>ctl1381",
