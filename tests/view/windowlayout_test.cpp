@@ -5,9 +5,12 @@
 // visible control lies wholly inside its parent and its window, no two visible siblings overlap
 // (a group box or frame and what lies on it aside), a click at its centre reaches it, no combo,
 // edit or spin box is smaller than its minimum size hint, an edit holds the value it shows, and a
-// label's, button's or check box's text fits, as many lines high as it has lines (the style's
-// margins counted, not its wish for wider buttons). A fault names the
-// window, the control's object name and the rule. A screenshot of each window is saved.
+// label's, button's, check box's or wizard step's text fits, as many lines high as it has lines
+// (the style's margins counted, not its wish for wider buttons), and a message box's message shows
+// whole without scrolling. What each window must show is listed below: missing, hidden or blank
+// fails. The wizard's run page is walked to with clicks against the simulated camera photographing
+// the simulated wall. A fault names the window, the control's object name and the rule. A
+// screenshot of each window is saved.
 
 #include "model/autoadjustment.h"
 #include "platform/clock.h"
@@ -35,6 +38,7 @@
 #include "view/common/renamedialog.h"
 #include "view/common/progressdialog.h"
 #include "view/common/tabctrlex.h"
+#include "view/common/uitext.h"
 #include "view/common/waitdialog.h"
 #include "view/common/wizardsteplabel.h"
 #include "view/connection/connectsettingdialog.h"
@@ -1019,10 +1023,15 @@ void WizardRun(WindowLayoutTest& t)
     ASSERT_TRUE(PumpUntil([&] { return !failure.isEmpty() && !wizard->isVisible(); }, 60000));
     const QStringList lines = failure.split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 2) << failure.toStdString();
+    EXPECT_EQ(lines[0], UiTextByKey("Error.FailAutoAdjustment") + ": -126");
     EXPECT_TRUE(lines[1].contains(QString::fromStdString(t.SimWall().Endpoint(0).Address()))) << failure.toStdString();
     EXPECT_TRUE(lines[1].contains(QStringLiteral("backlight could not be read"))) << failure.toStdString();
+    // The camera's test shot goes with the page; its folder is the test's to remove.
+    const std::string shotFolder = setup->ShotFolder();
     wizard.reset();
     adjustment.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(shotFolder, ignored);
 }
 
 void EndAndResultDialogs(WindowLayoutTest& t)
