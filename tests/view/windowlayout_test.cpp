@@ -893,24 +893,49 @@ void RetouchDialog(WindowLayoutTest& t)
     t.Check(dialog, "open");
 }
 
+// The adjustment wizard as the Auto Adjust command builds it over the main window, the message
+// boxes of its pages answered by boxes; the wizard goes before the adjustment its pages use.
+struct WizardOverFrame {
+    explicit WizardOverFrame(CMainFrame& frame)
+        : adjustment(std::make_unique<CAutoAdjustment>()), wizard(CAutoAdjustCommand::BuildWizard(&frame, *adjustment)),
+          selection(static_cast<CAutoAdjustDisplaySelectionPanel*>(wizard->Page(0))),
+          layout(static_cast<CAutoAdjustLayoutPanel*>(wizard->Page(1))),
+          progress(static_cast<CAutoAdjustProgress*>(wizard->Page(6))),
+          retouch(static_cast<CAutoAdjustRetouchPanel*>(wizard->Page(7)))
+    {
+        selection->messageBox = boxes.Seam();
+        layout->messageBox = boxes.Seam();
+        progress->messageBox = boxes.Seam();
+        retouch->messageBox = boxes.Seam();
+    }
+    ~WizardOverFrame()
+    {
+        wizard.reset();
+        adjustment.reset();
+    }
+    WizardOverFrame(const WizardOverFrame&) = delete;
+    WizardOverFrame& operator=(const WizardOverFrame&) = delete;
+
+    ScriptedBox boxes;
+    std::unique_ptr<CAutoAdjustment> adjustment;
+    std::unique_ptr<CWizardDialog> wizard;
+    CAutoAdjustDisplaySelectionPanel* selection;
+    CAutoAdjustLayoutPanel* layout;
+    CAutoAdjustProgress* progress;
+    CAutoAdjustRetouchPanel* retouch;
+};
+
 void Wizard(WindowLayoutTest& t)
 {
     t.Wall(4);
     std::unique_ptr<CMainFrame> frame = t.OpenMainWindow();
-    auto adjustment = std::make_unique<CAutoAdjustment>();
+    WizardOverFrame built(*frame);
+    CAutoAdjustment* adjustment = built.adjustment.get();
+    CWizardDialog* wizard = built.wizard.get();
     adjustment->SetSelectedDisplays(GetDisplayDeviceManager().GetDevices());
-    std::unique_ptr<CWizardDialog> wizard = CAutoAdjustCommand::BuildWizard(frame.get(), *adjustment);
-    ScriptedBox boxes;
-    auto* selection = static_cast<CAutoAdjustDisplaySelectionPanel*>(wizard->Page(0));
-    selection->messageBox = boxes.Seam();
-    auto* layout = static_cast<CAutoAdjustLayoutPanel*>(wizard->Page(1));
-    layout->messageBox = boxes.Seam();
+    CAutoAdjustLayoutPanel* layout = built.layout;
     layout->runWaitJob = RunJobDirectly;
-    auto* progress = static_cast<CAutoAdjustProgress*>(wizard->Page(6));
-    progress->messageBox = boxes.Seam();
-    auto* retouch = static_cast<CAutoAdjustRetouchPanel*>(wizard->Page(7));
-    retouch->messageBox = boxes.Seam();
-    retouch->runWaitJob = RunJobDirectly;
+    built.retouch->runWaitJob = RunJobDirectly;
     wizard->InitDialog();
     wizard->show();
     SettleEvents();
@@ -938,8 +963,6 @@ void Wizard(WindowLayoutTest& t)
         }
     }
     wizard->hide();
-    wizard.reset();
-    adjustment.reset();
 }
 
 // The wizard's Next, pressed by the user.
@@ -964,20 +987,17 @@ void WizardRun(WindowLayoutTest& t)
     ASSERT_TRUE(scene.error.empty()) << scene.error;
     std::unique_ptr<CMainFrame> frame = t.OpenMainWindow();
     QTemporaryDir work;
-    auto adjustment = std::make_unique<CAutoAdjustment>();
+    WizardOverFrame built(*frame);
+    CAutoAdjustment* adjustment = built.adjustment.get();
     adjustment->SetWorkFolder(work.path().toStdString() + "/WorkTemp/");
-    std::unique_ptr<CWizardDialog> wizard = CAutoAdjustCommand::BuildWizard(frame.get(), *adjustment);
-    ScriptedBox boxes;
-    auto* selection = static_cast<CAutoAdjustDisplaySelectionPanel*>(wizard->Page(0));
-    selection->messageBox = boxes.Seam();
-    auto* layout = static_cast<CAutoAdjustLayoutPanel*>(wizard->Page(1));
-    layout->messageBox = boxes.Seam();
+    std::unique_ptr<CWizardDialog>& wizard = built.wizard;
+    CAutoAdjustDisplaySelectionPanel* selection = built.selection;
+    CAutoAdjustLayoutPanel* layout = built.layout;
+    CAutoAdjustProgress* progress = built.progress;
     auto* connection = static_cast<CAutoAdjustCameraConnection*>(wizard->Page(3));
     auto* setup = static_cast<CAutoAdjustCameraSetup*>(wizard->Page(4));
     int autoFocusErrors = 0;
     setup->showAutoFocusError = [&autoFocusErrors](QWidget*) { ++autoFocusErrors; };
-    auto* progress = static_cast<CAutoAdjustProgress*>(wizard->Page(6));
-    progress->messageBox = boxes.Seam();
     wizard->show();
     SettleEvents();
 
@@ -1029,7 +1049,6 @@ void WizardRun(WindowLayoutTest& t)
     // The camera's test shot goes with the page; its folder is the test's to remove.
     const std::string shotFolder = setup->ShotFolder();
     wizard.reset();
-    adjustment.reset();
     std::error_code ignored;
     std::filesystem::remove_all(shotFolder, ignored);
 }
