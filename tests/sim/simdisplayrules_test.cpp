@@ -251,6 +251,16 @@ TEST(SimDisplayRules, MultiScreenSwitchOffIsAccepted)
     EXPECT_EQ(display.Ask("QDC:MSC"), "MSC04IN");
 }
 
+// The tiling record a wall's set-up writes is the one the display reports; a fresh display reports
+// itself untiled, one by one, at position 1 (enable, columns, rows, bezels, position).
+TEST(SimDisplayRules, TheTilingRecordIsReportedAsWritten)
+{
+    Display display(5);
+    EXPECT_EQ(display.Ask("QDC:EXP"), "EXP00101000000001");
+    display.Set({"MDC:EXP10202012034003"});
+    EXPECT_EQ(display.Ask("QDC:EXP"), "EXP10202012034003");
+}
+
 TEST(SimDisplayRules, AutoSetupReportsProgressBeforeItIsDone)
 {
     Display display(4);

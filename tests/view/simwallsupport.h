@@ -20,9 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,56 @@ inline std::string AskText(CSimDisplay& display, const std::string& query)
     }
     return body;
 }
+
+// Holds back one answer of a simulated display: its nth request of the text command waits,
+// unanswered, on the display's own thread until Release (at the latest when the hold ends), so that
+// a test looks at a window while the program surely waits for that answer; every other request is
+// answered as the display answers it, or by answer where one is given.
+class HeldReply {
+public:
+    HeldReply(CSimDisplay& display, const std::string& command, int nth, SimTextHandler answer = {})
+        : m_state(std::make_shared<State>())
+    {
+        if (!answer) {
+            answer = CSimDisplay::DefaultTextHandlers().at(command);
+        }
+        display.SetTextHandler(command, [state = m_state, answer, nth](SimDisplayState& s, const SimTextRequest& r) {
+            std::unique_lock lock(state->lock);
+            if (++state->requests == nth) {
+                state->held = true;
+                state->changed.wait(lock, [&] { return state->released; });
+            }
+            return answer(s, r);
+        });
+    }
+    ~HeldReply() { Release(); }
+    HeldReply(const HeldReply&) = delete;
+    HeldReply& operator=(const HeldReply&) = delete;
+
+    // The held request has come and waits (true also after its release).
+    bool IsHeld() const
+    {
+        const std::lock_guard lock(m_state->lock);
+        return m_state->held;
+    }
+    // Any thread: the held request (or the one to come) is answered.
+    void Release()
+    {
+        const std::lock_guard lock(m_state->lock);
+        m_state->released = true;
+        m_state->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex lock;
+        std::condition_variable changed;
+        int requests = 0;
+        bool held = false;
+        bool released = false;
+    };
+    std::shared_ptr<State> m_state;
+};
 
 // How many requests the display received that hold the text.
 inline int CountReceived(const CSimDisplay& display, const std::string& text)

@@ -5,9 +5,12 @@
 // visible control lies wholly inside its parent and its window, no two visible siblings overlap
 // (a group box or frame and what lies on it aside), a click at its centre reaches it, no combo,
 // edit or spin box is smaller than its minimum size hint, an edit holds the value it shows, and a
-// label's, button's or check box's text fits, as many lines high as it has lines (the style's
-// margins counted, not its wish for wider buttons). A fault names the
-// window, the control's object name and the rule. A screenshot of each window is saved.
+// label's, button's, check box's or wizard step's text fits, as many lines high as it has lines
+// (the style's margins counted, not its wish for wider buttons), and a message box's message shows
+// whole without scrolling. What each window must show is listed below: missing, hidden or blank
+// fails. The wizard's run page is walked to with clicks against the simulated camera photographing
+// the simulated wall. A fault names the window, the control's object name and the rule. A
+// screenshot of each window is saved.
 
 #include "model/autoadjustment.h"
 #include "platform/clock.h"
@@ -18,6 +21,8 @@
 #include "tests/view/layout/layouttestsupport.h"
 #include "tests/view/simwallwindowtest.h"
 #include "view/autoadjust/adjustresultdialog.h"
+#include "view/autoadjust/autoadjustcameraconnection.h"
+#include "view/autoadjust/autoadjustcamerasetup.h"
 #include "view/autoadjust/autoadjustcommand.h"
 #include "view/autoadjust/autoadjustdisplayselectionpanel.h"
 #include "view/autoadjust/autoadjustend.h"
@@ -29,10 +34,13 @@
 #include "view/common/aboutdlg.h"
 #include "view/common/finishdialog.h"
 #include "view/common/messagebox.h"
+#include "view/common/messageboxbykey.h"
 #include "view/common/renamedialog.h"
 #include "view/common/progressdialog.h"
 #include "view/common/tabctrlex.h"
+#include "view/common/uitext.h"
 #include "view/common/waitdialog.h"
+#include "view/common/wizardsteplabel.h"
 #include "view/connection/connectsettingdialog.h"
 #include "view/mainwindow/copyotherwbdialog.h"
 #include "view/connection/displayidautosetupdialog.h"
@@ -61,15 +69,18 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -80,7 +91,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -119,7 +130,8 @@ bool IsControl(const QWidget* w)
            qobject_cast<const QComboBox*>(w) != nullptr || qobject_cast<const QAbstractSpinBox*>(w) != nullptr ||
            qobject_cast<const QLineEdit*>(w) != nullptr || qobject_cast<const QAbstractScrollArea*>(w) != nullptr ||
            qobject_cast<const QTabBar*>(w) != nullptr || qobject_cast<const QAbstractSlider*>(w) != nullptr ||
-           qobject_cast<const QProgressBar*>(w) != nullptr || qobject_cast<const QMenuBar*>(w) != nullptr;
+           qobject_cast<const QProgressBar*>(w) != nullptr || qobject_cast<const QMenuBar*>(w) != nullptr ||
+           qobject_cast<const CWizardStepLabel*>(w) != nullptr;
 }
 
 // A frame drawn around other controls: a group box, or a plain framed rectangle.
@@ -138,6 +150,16 @@ QString PlainText(QString text)
 {
     text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
     return text;
+}
+
+// The message of a message box (a log or information view scrolls by design).
+const QPlainTextEdit* MessageText(const QWidget* w)
+{
+    const QWidget* window = w->window();
+    if (window == nullptr || !(window->inherits("CMessageBox") || window->inherits("CAutoAdjustMsgBox"))) {
+        return nullptr;
+    }
+    return qobject_cast<const QPlainTextEdit*>(w);
 }
 
 // The text rules, and the minimum size hint of the controls whose hint is what they need to show.
@@ -166,6 +188,15 @@ void CheckControl(const QWidget* w, std::vector<std::string>& faults)
         }
         return;
     }
+    // A wizard step's caption, drawn on one line above its bar.
+    if (const auto* step = qobject_cast<const CWizardStepLabel*>(w)) {
+        const int needed = fm.horizontalAdvance(step->caption);
+        if (needed > step->width()) {
+            faults.push_back(name + ": text does not fit: \"" + step->caption.toStdString() + "\" needs " +
+                             std::to_string(needed) + " px, has " + std::to_string(step->width()));
+        }
+        return;
+    }
     if (const auto* button = qobject_cast<const QPushButton*>(w)) {
         if (button->text().isEmpty()) {
             return;
@@ -180,6 +211,14 @@ void CheckControl(const QWidget* w, std::vector<std::string>& faults)
         if (needed.width() > button->width() || needed.height() > button->height()) {
             faults.push_back(name + ": text does not fit: \"" + PlainText(button->text()).toStdString() + "\" needs " +
                              SizeText(needed) + ", has " + SizeText(button->size()));
+        }
+        return;
+    }
+    // A message box's message is read at once: its whole text without scrolling.
+    if (const QPlainTextEdit* box = MessageText(w)) {
+        if (box->verticalScrollBar()->maximum() > 0 || box->horizontalScrollBar()->maximum() > 0) {
+            faults.push_back(name + ": text does not fit: \"" + box->toPlainText().toStdString() + "\" scrolls in " +
+                             SizeText(box->viewport()->size()));
         }
         return;
     }
@@ -302,6 +341,10 @@ const std::map<std::string, std::vector<std::string>> kMustShow = {
     {"CProgressDialog", {"ctl1058", "ctl1059", "ctl2"}},
     // The password and OK.
     {"CPasswordDialog", {"ctl1003", "ctl1"}},
+    // The message boxes' message (their buttons follow the kind of question: each state names them).
+    {"CMessageBox", {"ctl1423"}},
+    {"CAutoAdjustMsgBox", {"ctl1315"}},
+    {"QMessageBox", {"qt_msgbox_label", "qt_msgbox_buttonbox"}},
 };
 
 // The controls of the window named name (the "Class>name" form as above).
@@ -325,6 +368,25 @@ std::vector<const QWidget*> NamedControls(const QWidget& window, const std::stri
     return found;
 }
 
+// A button, label or message without text, or a row of buttons without one: there, but it says
+// nothing.
+bool ShowsNothing(const QWidget* w)
+{
+    if (const auto* row = qobject_cast<const QDialogButtonBox*>(w)) {
+        return row->buttons().isEmpty();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
+        return button->text().isEmpty() && button->icon().isNull();
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(w)) {
+        return label->text().isEmpty() && label->pixmap().isNull();
+    }
+    if (const QPlainTextEdit* box = MessageText(w)) {
+        return box->toPlainText().isEmpty();
+    }
+    return false;
+}
+
 void CheckMustShow(const QWidget& window, const std::vector<std::string>& names, std::vector<std::string>& faults)
 {
     for (const std::string& name : names) {
@@ -336,6 +398,8 @@ void CheckMustShow(const QWidget& window, const std::vector<std::string>& names,
             faults.push_back(name + ": names " + std::to_string(found.size()) + " controls");
         } else if (!found.front()->isVisibleTo(&window)) {
             faults.push_back(name + ": hidden");
+        } else if (ShowsNothing(found.front())) {
+            faults.push_back(name + ": shows nothing");
         }
     }
 }
@@ -473,11 +537,11 @@ void WhenModal(std::function<void(T&)> act)
     timer->start(10);
 }
 
-// Closes the modal window that opens next once it has been looked over.
-void CheckWhenModal(WindowLayoutTest& test, const std::string& what)
+// Closes the modal window that opens next once it has been looked over (mustShow as for Check).
+void CheckWhenModal(WindowLayoutTest& test, const std::string& what, const std::vector<std::string>& mustShow = {})
 {
-    WhenModal<QWidget>([&test, what](QWidget& modal) {
-        test.Check(modal, what);
+    WhenModal<QWidget>([&test, what, mustShow](QWidget& modal) {
+        test.Check(modal, what, mustShow);
         modal.close();
     });
 }
@@ -663,18 +727,40 @@ void LanLoginPrompt(WindowLayoutTest& t)
     EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front();
 }
 
+// What the simulated meter and camera see of the wall's first count displays (in a grid), served
+// over loopback as the run command serves it and named to the program by QUILVANE_SIM_SCENE while
+// this lives; error says why it could not start.
+struct ServedScene {
+    ServedScene(CSimDisplayWall& wall, size_t count) : server("127.0.155.10", 0, Displays(wall, count))
+    {
+        if (server.Start(error)) {
+            setenv("QUILVANE_SIM_SCENE", (server.Address() + ":" + std::to_string(server.Port())).c_str(), 1);
+        }
+    }
+    ~ServedScene() { unsetenv("QUILVANE_SIM_SCENE"); }
+    ServedScene(const ServedScene&) = delete;
+    ServedScene& operator=(const ServedScene&) = delete;
+
+    static std::vector<CSimDisplay*> Displays(CSimDisplayWall& wall, size_t count)
+    {
+        std::vector<CSimDisplay*> displays;
+        for (size_t i = 0; i < count; ++i) {
+            displays.push_back(&wall.Display(i));
+        }
+        return displays;
+    }
+
+    std::string error;
+    CSimSceneServer server;
+};
+
 // The calibration page of the main window with the readings of a test measurement against the
 // simulated meter over the simulated wall, as the run command has them.
 void CalibrationReadings(WindowLayoutTest& t)
 {
     t.Wall(2);
-    CSimSceneServer scene("127.0.155.10", 0, {&t.SimWall().Display(0), &t.SimWall().Display(1)});
-    std::string error;
-    ASSERT_TRUE(scene.Start(error)) << error;
-    struct SceneVariable {
-        explicit SceneVariable(const std::string& value) { setenv("QUILVANE_SIM_SCENE", value.c_str(), 1); }
-        ~SceneVariable() { unsetenv("QUILVANE_SIM_SCENE"); }
-    } variable(scene.Address() + ":" + std::to_string(scene.Port()));
+    ServedScene scene(t.SimWall(), 2);
+    ASSERT_TRUE(scene.error.empty()) << scene.error;
     std::unique_ptr<CMainFrame> frame = t.OpenMainWindow();
     CSubControlPanelBase* sub = frame->View()->SubControlPanel();
     ScriptedBoxes boxes;
@@ -733,28 +819,7 @@ void SaveAllProgress(WindowLayoutTest& t)
     wall->messageBox = boxes.Box();
     wall->chooseFile = [&folder](bool, const std::string&) { return folder.path().toStdString() + "/wall.dsi"; };
 
-    struct Hold {
-        std::mutex lock;
-        std::condition_variable changed;
-        int requests = 0;
-        bool held = false;
-        bool released = false;
-    };
-    auto hold = std::make_shared<Hold>();
-    const SimTextHandler answer = CSimDisplay::DefaultTextHandlers().at("QPC");
-    t.SimWall().Display(1).SetTextHandler("QPC", [hold, answer](SimDisplayState& s, const SimTextRequest& r) {
-        std::unique_lock lock(hold->lock);
-        if (++hold->requests == 3) {
-            hold->held = true;
-            hold->changed.wait(lock, [&] { return hold->released; });
-        }
-        return answer(s, r);
-    });
-    const auto release = [hold] {
-        const std::lock_guard lock(hold->lock);
-        hold->released = true;
-        hold->changed.notify_all();
-    };
+    HeldReply hold(t.SimWall().Display(1), "QPC", 3);
     const std::string address = t.SimWall().Endpoint(1).Address();
     bool looked = false;
     QTimer watch;
@@ -763,22 +828,21 @@ void SaveAllProgress(WindowLayoutTest& t)
         if (looked || dialog == nullptr) {
             return;
         }
-        const std::lock_guard lock(hold->lock);
         const QString text = dialog->GetDlgItemAs<QLabel>(CProgressDialog::kMessageLabelId)->text();
-        if (!hold->held || !text.contains(QString::fromStdString(address))) {
+        if (!hold.IsHeld() || !text.contains(QString::fromStdString(address))) {
             return;
         }
         looked = true;
-        QTimer::singleShot(0, [&t, dialog, text, release] {
+        QTimer::singleShot(0, [&t, &hold, dialog, text] {
             EXPECT_GE(text.count(QLatin1Char('\n')), 1) << text.toStdString();
             t.Check(*dialog, "save all under way");
-            release();
+            hold.Release();
         });
     });
     watch.start(10);
     ASSERT_TRUE(quilvane::test::UserClick(frame->ToolBarButton(CMainFrame::kSaveAllId)));
     watch.stop();
-    release();
+    hold.Release();
     EXPECT_TRUE(looked);
     EXPECT_EQ(boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
 }
@@ -829,24 +893,49 @@ void RetouchDialog(WindowLayoutTest& t)
     t.Check(dialog, "open");
 }
 
+// The adjustment wizard as the Auto Adjust command builds it over the main window, the message
+// boxes of its pages answered by boxes; the wizard goes before the adjustment its pages use.
+struct WizardOverFrame {
+    explicit WizardOverFrame(CMainFrame& frame)
+        : adjustment(std::make_unique<CAutoAdjustment>()), wizard(CAutoAdjustCommand::BuildWizard(&frame, *adjustment)),
+          selection(static_cast<CAutoAdjustDisplaySelectionPanel*>(wizard->Page(0))),
+          layout(static_cast<CAutoAdjustLayoutPanel*>(wizard->Page(1))),
+          progress(static_cast<CAutoAdjustProgress*>(wizard->Page(6))),
+          retouch(static_cast<CAutoAdjustRetouchPanel*>(wizard->Page(7)))
+    {
+        selection->messageBox = boxes.Seam();
+        layout->messageBox = boxes.Seam();
+        progress->messageBox = boxes.Seam();
+        retouch->messageBox = boxes.Seam();
+    }
+    ~WizardOverFrame()
+    {
+        wizard.reset();
+        adjustment.reset();
+    }
+    WizardOverFrame(const WizardOverFrame&) = delete;
+    WizardOverFrame& operator=(const WizardOverFrame&) = delete;
+
+    ScriptedBox boxes;
+    std::unique_ptr<CAutoAdjustment> adjustment;
+    std::unique_ptr<CWizardDialog> wizard;
+    CAutoAdjustDisplaySelectionPanel* selection;
+    CAutoAdjustLayoutPanel* layout;
+    CAutoAdjustProgress* progress;
+    CAutoAdjustRetouchPanel* retouch;
+};
+
 void Wizard(WindowLayoutTest& t)
 {
     t.Wall(4);
     std::unique_ptr<CMainFrame> frame = t.OpenMainWindow();
-    auto adjustment = std::make_unique<CAutoAdjustment>();
+    WizardOverFrame built(*frame);
+    CAutoAdjustment* adjustment = built.adjustment.get();
+    CWizardDialog* wizard = built.wizard.get();
     adjustment->SetSelectedDisplays(GetDisplayDeviceManager().GetDevices());
-    std::unique_ptr<CWizardDialog> wizard = CAutoAdjustCommand::BuildWizard(frame.get(), *adjustment);
-    ScriptedBox boxes;
-    auto* selection = static_cast<CAutoAdjustDisplaySelectionPanel*>(wizard->Page(0));
-    selection->messageBox = boxes.Seam();
-    auto* layout = static_cast<CAutoAdjustLayoutPanel*>(wizard->Page(1));
-    layout->messageBox = boxes.Seam();
+    CAutoAdjustLayoutPanel* layout = built.layout;
     layout->runWaitJob = RunJobDirectly;
-    auto* progress = static_cast<CAutoAdjustProgress*>(wizard->Page(6));
-    progress->messageBox = boxes.Seam();
-    auto* retouch = static_cast<CAutoAdjustRetouchPanel*>(wizard->Page(7));
-    retouch->messageBox = boxes.Seam();
-    retouch->runWaitJob = RunJobDirectly;
+    built.retouch->runWaitJob = RunJobDirectly;
     wizard->InitDialog();
     wizard->show();
     SettleEvents();
@@ -874,8 +963,94 @@ void Wizard(WindowLayoutTest& t)
         }
     }
     wizard->hide();
+}
+
+// The wizard's Next, pressed by the user.
+void ClickNext(CWizardDialog& wizard)
+{
+    auto* next = wizard.GetDlgItemAs<QPushButton>(CWizardDialog::kNextId);
+    ASSERT_TRUE(ProcessEventsUntil([next] { return next->isEnabled(); })) << "page " << wizard.CurrentPage();
+    ASSERT_TRUE(quilvane::test::UserClick(next)) << "page " << wizard.CurrentPage();
+    SettleEvents();
+}
+
+// The run page as a user reaches it: every display added, the wall as the displays report it
+// (not yet tiled) laid out with Apply, the camera connected and set up against the simulated camera
+// photographing the simulated wall, then Start. The first display holds its first picture answer
+// of the run until the page, its run under way, has been looked over; it cannot report its
+// backlight, and the run's box says so, naming the display on a line of its own under the message.
+void WizardRun(WindowLayoutTest& t)
+{
+    using quilvane::test::UserClick;
+    t.Wall(4);
+    ServedScene scene(t.SimWall(), 4);
+    ASSERT_TRUE(scene.error.empty()) << scene.error;
+    std::unique_ptr<CMainFrame> frame = t.OpenMainWindow();
+    QTemporaryDir work;
+    WizardOverFrame built(*frame);
+    CAutoAdjustment* adjustment = built.adjustment.get();
+    adjustment->SetWorkFolder(work.path().toStdString() + "/WorkTemp/");
+    std::unique_ptr<CWizardDialog>& wizard = built.wizard;
+    CAutoAdjustDisplaySelectionPanel* selection = built.selection;
+    CAutoAdjustLayoutPanel* layout = built.layout;
+    CAutoAdjustProgress* progress = built.progress;
+    auto* connection = static_cast<CAutoAdjustCameraConnection*>(wizard->Page(3));
+    auto* setup = static_cast<CAutoAdjustCameraSetup*>(wizard->Page(4));
+    int autoFocusErrors = 0;
+    setup->showAutoFocusError = [&autoFocusErrors](QWidget*) { ++autoFocusErrors; };
+    wizard->show();
+    SettleEvents();
+
+    ASSERT_TRUE(UserClick(selection->GetDlgItem(CAutoAdjustDisplaySelectionPanel::kAddAllId)));
+    ASSERT_NO_FATAL_FAILURE(ClickNext(*wizard));
+    ASSERT_EQ(wizard->CurrentPage(), 1);
+    ASSERT_TRUE(UserClick(layout->GetDlgItem(CAutoAdjustLayoutPanel::kApplyId)));
+    ASSERT_NO_FATAL_FAILURE(ClickNext(*wizard));
+    ASSERT_NO_FATAL_FAILURE(ClickNext(*wizard));
+    ASSERT_EQ(wizard->CurrentPage(), 3);
+    ASSERT_TRUE(UserClick(connection->GetDlgItem(CAutoAdjustCameraConnection::kConnectId)));
+    ASSERT_NO_FATAL_FAILURE(ClickNext(*wizard));
+    ASSERT_EQ(wizard->CurrentPage(), 4);
+    ASSERT_TRUE(UserClick(setup->GetDlgItem(CAutoAdjustCameraSetup::kAutoSetupId)));
+    ASSERT_TRUE(PumpUntil([&] { return !setup->IsWorkerRunning(); }, 120000));
+    ASSERT_EQ(autoFocusErrors, 0);
+    ASSERT_NO_FATAL_FAILURE(ClickNext(*wizard));
+    ASSERT_EQ(wizard->CurrentPage(), 5);
+
+    const SimTextHandler picture = CSimDisplay::DefaultTextHandlers().at("QPC");
+    HeldReply hold(t.SimWall().Display(0), "QPC", 1, [picture](SimDisplayState& s, const SimTextRequest& r) {
+        return r.parameter.rfind("BLT", 0) == 0 ? SimTextResult{false, "", "ERR3"} : picture(s, r);
+    });
+    ASSERT_NO_FATAL_FAILURE(ClickNext(*wizard));
+    ASSERT_EQ(wizard->CurrentPage(), 6);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return hold.IsHeld(); }));
+    ASSERT_TRUE(adjustment->IsWorkerRunning());
+    // The run waits for the display, the wall's layout found.
+    ASSERT_TRUE(ProcessEventsUntil([progress] { return progress->PercentText() == QStringLiteral("5"); }));
+    // The bar, its percentage, the time so far and Cancel.
+    t.Check(*wizard, "run under way",
+            {"CAutoAdjustProgress>ctl1058", "CAutoAdjustProgress>ctl1059", "CAutoAdjustProgress>ctl1381",
+             "CAutoAdjustProgress>ctl1379", "CWizardDialog>ctl1353"});
+
+    QString failure;
+    WhenModal<CAutoAdjustMsgBox>([&t, &failure](CAutoAdjustMsgBox& box) {
+        failure = box.findChild<QPlainTextEdit*>()->toPlainText();
+        // Finish.
+        t.Check(box, "run failed", {"ctl1417"});
+        EXPECT_TRUE(quilvane::test::UserClick(box.Button(CAutoAdjustMsgBox::kMiddleId)));
+    });
+    hold.Release();
+    ASSERT_TRUE(PumpUntil([&] { return !failure.isEmpty() && !wizard->isVisible(); }, 60000));
+    const QStringList lines = failure.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << failure.toStdString();
+    EXPECT_EQ(lines[0], UiTextByKey("Error.FailAutoAdjustment") + ": -126");
+    EXPECT_TRUE(lines[1].contains(QString::fromStdString(t.SimWall().Endpoint(0).Address()))) << failure.toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("backlight could not be read"))) << failure.toStdString();
+    // The camera's test shot goes with the page; its folder is the test's to remove.
+    const std::string shotFolder = setup->ShotFolder();
     wizard.reset();
-    adjustment.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(shotFolder, ignored);
 }
 
 void EndAndResultDialogs(WindowLayoutTest& t)
@@ -956,13 +1131,22 @@ void CommonDialogs(WindowLayoutTest& t)
         box.text = QStringLiteral("Cancel the running adjustment?");
         box.InitDialog();
         box.show();
-        t.Check(box, "message box " + std::to_string(type));
+        // OK alone stands in the third place; the pairs take the first two.
+        t.Check(box, "message box " + std::to_string(type),
+                type == MB_OK ? std::vector<std::string>{"ctl3"} : std::vector<std::string>{"ctl1", "ctl2"});
     }
+    const std::vector<std::string> kAdjustmentButtons[] = {
+        {"ctl1417"}, {"ctl1415", "ctl1416"}, {"ctl1417"}, {"ctl1415", "ctl1416"}};
     for (int style : {CAutoAdjustMsgBox::kOk, CAutoAdjustMsgBox::kCancel, CAutoAdjustMsgBox::kFinish,
                       CAutoAdjustMsgBox::kRetry}) {
         CAutoAdjustMsgBox box;
-        CheckWhenModal(t, "adjustment message box " + std::to_string(style));
+        CheckWhenModal(t, "adjustment message box " + std::to_string(style), kAdjustmentButtons[style]);
         box.ShowMessage(QStringLiteral("Auto Adjust"), QStringLiteral("The camera did not answer. Try again?"), style);
+    }
+    // The box most messages come in, its text given by key.
+    for (unsigned type : {MB_OK | MB_ICONASTERISK, MB_YESNO | MB_ICONQUESTION}) {
+        CheckWhenModal(t, "message by key " + std::to_string(type));
+        ShowMessageBoxByKey(nullptr, "Word.ApplicationName", "AutoAdjust.RestoreBefore", type);
     }
 }
 
@@ -996,6 +1180,7 @@ const WindowCase kWindows[] = {
     {"retouch dialog", 1, RetouchDialog},
     {"wizard", 5, Wizard},
     {"wizard", 1, Wizard},
+    {"wizard run", 5, WizardRun},
     {"end and result", 5, EndAndResultDialogs},
     {"common dialogs", 5, CommonDialogs},
 };

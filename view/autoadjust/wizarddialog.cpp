@@ -7,8 +7,12 @@
 #include "view/autoadjust/wizardpanel.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -115,14 +119,24 @@ bool CWizardDialog::OnInitDialog()
     m_message->setGeometry(DluRect(12, 315, 309, 18, units));
     m_slots = {m_next->geometry(), m_back->geometry(), m_cancel->geometry()};
 
-    const int width = client.width();
+    // A caption wider than the label width in this font widens its own label (the labels draw in
+    // the wizard's font); the row still ends where a row of labels of that width ends.
+    const QFontMetrics metrics(font());
+    std::vector<int> widths;
+    int rowWidth = 0;
+    for (const QString& text : m_labelTexts) {
+        widths.push_back(std::max(m_labelWidth, metrics.horizontalAdvance(text)));
+        rowWidth += widths.back() + 8;
+    }
     const int count = static_cast<int>(m_labelTexts.size());
+    int x = client.width() - rowWidth - 2;
     for (int i = 0; i < count; ++i) {
         auto* label = new CWizardStepLabel(this);
         label->caption = m_labelTexts[static_cast<size_t>(i)];
         SetControlId(label, kStepLabelBaseId + i);
-        const int x = width - count * (m_labelWidth + 8) - 2 + i * 98;
-        label->setGeometry(x, 10, m_labelWidth, m_labelBottom - 10);
+        const int labelWidth = widths[static_cast<size_t>(i)];
+        label->setGeometry(x, 10, labelWidth, m_labelBottom - 10);
+        x += labelWidth + 8;
         label->show();
         m_labels.push_back(label);
     }

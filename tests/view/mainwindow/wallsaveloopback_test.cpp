@@ -196,28 +196,7 @@ TEST_F(WallSaveTest, ACancelledSaveLeavesTheFileAsItWasAndSaysNothing)
 
     // The second display holds its answer to its third picture query until the user has pressed
     // Cancel: the save is surely still reading when the user cancels.
-    struct Hold {
-        std::mutex lock;
-        std::condition_variable changed;
-        int requests = 0;
-        bool held = false;
-        bool released = false;
-    };
-    auto hold = std::make_shared<Hold>();
-    const SimTextHandler answer = CSimDisplay::DefaultTextHandlers().at("QPC");
-    m_wall->Display(1).SetTextHandler("QPC", [hold, answer](SimDisplayState& s, const SimTextRequest& r) {
-        std::unique_lock lock(hold->lock);
-        if (++hold->requests == 3) {
-            hold->held = true;
-            hold->changed.notify_all();
-            hold->changed.wait(lock, [&] { return hold->released; });
-        }
-        return answer(s, r);
-    });
-    const auto isHeld = [hold] {
-        const std::lock_guard lock(hold->lock);
-        return hold->held;
-    };
+    HeldReply hold(m_wall->Display(1), "QPC", 3);
 
     bool cancelClicked = false;
     QString progressText;
@@ -225,7 +204,7 @@ TEST_F(WallSaveTest, ACancelledSaveLeavesTheFileAsItWasAndSaysNothing)
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<CProgressDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !isHeld()) {
+        if (dialog == nullptr || !hold.IsHeld()) {
             return;
         }
         // The dialog shows the display at work with its own progress (given a few seconds to
@@ -240,11 +219,7 @@ TEST_F(WallSaveTest, ACancelledSaveLeavesTheFileAsItWasAndSaysNothing)
             cancelClicked = true;
             // The click waits for the job to end, serving events meanwhile; the display answers
             // once the click has reached the dialog.
-            QTimer::singleShot(0, [hold] {
-                const std::lock_guard lock(hold->lock);
-                hold->released = true;
-                hold->changed.notify_all();
-            });
+            QTimer::singleShot(0, [&hold] { hold.Release(); });
             EXPECT_TRUE(UserClick(cancel));
         }
     });
