@@ -317,7 +317,10 @@ void CSettingsPageBase::ShowBoundEditValue(CEditEx* edit, const CDisplayDevice* 
         return;
     }
     const std::optional<int> value = BoundValue(m_editCopy.get(), current, getter);
-    if (value) {
+    // A value the user typed waits for the end of the typing pause before it is taken; a refresh
+    // in that moment (a send or read that just ended) must not put the old value back under it,
+    // or the pause would send the old value in place of the typed one.
+    if (value && !edit->IsChangePending()) {
         edit->SetValue(converter ? converter(*value) : static_cast<float>(*value), 0);
     }
     edit->setEnabled(value.has_value());

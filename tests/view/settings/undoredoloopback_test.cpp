@@ -7,6 +7,7 @@
 #include "control/binaryframe.h"
 #include "sim/simdisplaywall.h"
 #include "sim/simframes.h"
+#include "tests/view/common/fakeuitimers.h"
 #include "tests/view/common/userinput.h"
 #include "tests/view/simwallwindowtest.h"
 #include "view/common/editex.h"
@@ -228,3 +229,46 @@ TEST_P(UndoRedoLoopbackTest, ThePageShowsWhatTheDisplayHoldsAfterUndoAndRedo)
 
 INSTANTIATE_TEST_SUITE_P(Pages, UndoRedoLoopbackTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<UndoCase>& info) { return std::string(info.param.name); });
+
+// The page is refreshed by the program whenever a send or a read ends, also while a value the user
+// typed still waits for the end of the typing pause (on a busy machine the refresh after an eco
+// mode change landed there and the pause then sent the old value back).
+class TypedValueLoopbackTest : public UndoRedoLoopbackTest {};
+
+TEST_F(TypedValueLoopbackTest, ARefreshDuringTheTypingPauseKeepsTheTypedValueAndThePauseSendsIt)
+{
+    FakeUiTimers timers;  // the edits' typing pause, on the test's time
+    StartWall(5, 1, "127.0.214.51");
+    CSimDisplay& display = m_wall->Display(0);
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    frame.show();
+    frame.activateWindow();
+    auto* info = frame.View()->MainControlPanel()->GetDlgItemAs<QPlainTextEdit>(CMainControlPanel::kInfoId);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !info->toPlainText().isEmpty(); }));
+    CSubControlPanelBase* sub = frame.View()->SubControlPanel();
+    sub->messageBox = m_boxes.Box();
+    CSubPanelBase* page = nullptr;
+    for (CSubPanelBase* candidate : sub->Pages()) {
+        page = page != nullptr ? page : dynamic_cast<CSubPictureAdjustmentPellarPanel*>(candidate);
+    }
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(ClickTab(frame, page));
+    CEditEx* edit = static_cast<CSettingsPageBase*>(page)->Edit(CSubPictureAdjustmentPellarPanel::kContrastId);
+    ASSERT_NE(edit, nullptr);
+    const int before = AskNumber(display, "QPC:PIC");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return edit->isEnabled() && edit->text() == QString::number(before); }));
+    const int typed = before + 7;
+
+    ASSERT_TRUE(UserType(edit, QString::number(typed)));
+    ASSERT_TRUE(edit->IsChangePending());
+    // No control leads to the program's own refresh; it is asked for here at the moment it once
+    // came by itself.
+    sub->UpdatePage();
+    EXPECT_EQ(edit->text().toStdString(), std::to_string(typed));
+
+    timers.Advance(CEditEx::kChangeDelayMs);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return AskNumber(display, "QPC:PIC") == typed; }))
+        << "the display holds " << AskNumber(display, "QPC:PIC") << ", the edit shows " << edit->text().toStdString();
+    frame.close();
+}
