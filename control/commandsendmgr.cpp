@@ -617,12 +617,17 @@ void CCommandSendMgr::SendBatch(CDisplayProperty& connection, CommandInfoList& b
         RefreshVideoParameters2(connection, refreshDisplayId);
     }
     m_transport.unlock();
+    // The batch enters the history before its records are handed on: whoever takes a record
+    // (and refreshes Undo and Redo from it) or sees the sender idle finds the batch there.
+    PushCommandHistory(undoFrames, redoFrames);
     {
         EventLock lock(m_queueLock);
         m_completed.push_back(std::move(completed));
         m_batchInFlight = false;
     }
-    PushCommandHistory(undoFrames, redoFrames);
+    if (m_completionListener) {
+        m_completionListener();
+    }
 }
 
 // ---- undo and redo ----

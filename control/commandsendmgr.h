@@ -101,6 +101,9 @@ public:
     void QueueBatch(const CommandInfoList& batch);
     // 0 with the oldest completed record; 3 when none waits.
     int PopCompletedCommand(_CommandInfo* record);
+    // Called on the sender thread each time a batch's records have been handed on (they can be
+    // popped from then on). Set while the sender is stopped.
+    void SetCompletionListener(std::function<void()> listener) { m_completionListener = std::move(listener); }
     // Whether the sender is transacting or has batches waiting (false while it is stopped).
     bool IsSenderBusy();
 
@@ -152,6 +155,7 @@ private:
     Event m_started{Event::ResetMode::Manual, false};
     CommandHistory m_history;
     DisplayIdReader m_displayIdReader;
+    std::function<void()> m_completionListener;
 };
 
 // The command key of a request: first generation (current model type) the command code when the

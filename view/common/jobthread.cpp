@@ -30,16 +30,22 @@ void CJobThread::JoinServingEvents()
     if (!m_thread.joinable()) {
         return;
     }
-    if (!m_ended) {
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
-            if (m_ended) {
-                loop.quit();
-            }
-        });
-        poll.start(5);
-        loop.exec();
-    }
+    ServeEventsUntil([this] { return m_ended.load(); });
     m_thread.join();
+}
+
+void ServeEventsUntil(const std::function<bool()>& done)
+{
+    if (done()) {
+        return;
+    }
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&done, &loop] {
+        if (done()) {
+            loop.quit();
+        }
+    });
+    poll.start(5);
+    loop.exec();
 }

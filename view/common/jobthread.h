@@ -6,6 +6,10 @@
 #include <functional>
 #include <thread>
 
+// Serves the user interface thread's event loop until done() holds (checked every few
+// milliseconds); returns at once when it holds already.
+void ServeEventsUntil(const std::function<bool()>& done);
+
 class CJobThread {
 public:
     CJobThread() = default;

@@ -22,6 +22,7 @@
 #include "view/common/appmessage.h"
 #include "view/common/checklistboxex.h"
 #include "view/common/dialogids.h"
+#include "view/common/jobthread.h"
 #include "view/common/messageboxbykey.h"
 #include "view/common/progressdialog.h"
 #include "view/common/renamedialog.h"
@@ -45,6 +46,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -629,12 +631,24 @@ bool CMainControlPanel::IsReadNeeded(const CDisplayDevice* device, int code)
 
 void CMainControlPanel::RunReadJob()
 {
+    // Two jobs reading one display at once would each switch its eco mode off to read the
+    // power-management values and back, and store what the other's switch made the display
+    // answer. The running job's dialog stays below this call until the call returns, so only its
+    // job's end can be waited for.
+    if (m_readJob != nullptr && !m_readJob->IsDone()) {
+        ServeEventsUntil([this] { return m_readJob == nullptr || m_readJob->IsDone(); });
+        if (!IsReadNeeded(GetDisplayDeviceManager().GetCurrentDevice())) {
+            return;
+        }
+    }
     CWaitDialog dialog(this);
     const int pageCode = ReadPageCode();
     const int input = GetSelectedInput();
     const int picture = GetSelectedPictureMode();
     dialog.job = [this, pageCode, input, picture](int) { return ReadMissingValues(pageCode, input, picture); };
+    CWaitDialog* const below = std::exchange(m_readJob, &dialog);
     dialog.DoModal();
+    m_readJob = below;
 }
 
 int CMainControlPanel::ReadMissingValues(int pageCode, int selectedInput, int selectedPictureMode)

@@ -24,6 +24,7 @@ class CDisplayCommandControl;
 class CDisplayDevice;
 class CSubControlPanelBase;
 class CSubPanelBase;
+class CWaitDialog;
 class IDisplayCommands;
 class QAction;
 class QCheckBox;
@@ -117,6 +118,10 @@ public:
     int ReadMissingValues(int pageCode, int selectedInput, int selectedPictureMode);
     // The page code the read job uses: the sub-control panel's, else the group's picture page.
     int ReadPageCode() const;
+    // Reads what the current display lacks for the page shown, in a wait dialog. Asked for
+    // while another read runs (a wait dialog serves events, among them a display or page change
+    // posted before it opened), it waits for that read and then reads only what is still missing.
+    void RunReadJob();
     void UpdateUndoRedoMenu();
 
     // Handlers of the panel's messages and buttons.
@@ -241,7 +246,6 @@ private:
     int ReadMissingPageValues(CDisplayDevice& device, int pageCode) const;
     // The sub-control panel's page of that code (null when there is none).
     CSubPanelBase* PageOfCode(int pageCode) const;
-    void RunReadJob();
     void RegisterDevices();
 
     IDisplayCommands& m_commands;
@@ -251,6 +255,9 @@ private:
     bool m_layoutOpen = false;
     bool m_filling = false;
     bool m_suppressChangeLog = false;
+    // The wait dialog of the read job that runs, or whose job has ended while its dialog is
+    // still open; null when none is.
+    CWaitDialog* m_readJob = nullptr;
     std::set<int> m_restartNeeded;  // serial numbers
     std::unique_ptr<CColorPanelWindowHelper> m_colorWindows;
 

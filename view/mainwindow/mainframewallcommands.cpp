@@ -1018,14 +1018,8 @@ void CMainFrameWallCommands::OnReload()
         m_mainPanel->UpdateUndoRedoMenu();
         CDisplayDevice* current = GetDisplayDeviceManager().GetCurrentDevice();
         if (current && m_mainPanel->IsReadNeeded(current)) {
-            CWaitDialog dialog(m_owner);
-            const int pageCode = m_mainPanel->ReadPageCode();
-            const int input = m_mainPanel->GetSelectedInput();
-            const int picture = m_mainPanel->GetSelectedPictureMode();
-            dialog.job = [this, pageCode, input, picture](int) {
-                return m_mainPanel->ReadMissingValues(pageCode, input, picture);
-            };
-            dialog.DoModal();
+            // The panel's read job, so that a read it is asked for meanwhile waits for this one.
+            m_mainPanel->RunReadJob();
         }
         // The pattern the display is known to show goes on again after the reads.
         if (current && CMainControlPanel::ShowsInternalTestPattern(*current)) {
