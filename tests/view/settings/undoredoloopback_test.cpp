@@ -143,6 +143,22 @@ protected:
                << "the page shows " << edit->text().toStdString() << ", the display holds " << held;
     }
 
+    // Shows the main window on the wall and waits for its first display's information; its
+    // message boxes are answered from m_boxes.
+    ::testing::AssertionResult ShowWindow(CMainFrame& frame)
+    {
+        frame.show();
+        frame.activateWindow();
+        auto* info = frame.View()->MainControlPanel()->GetDlgItemAs<QPlainTextEdit>(CMainControlPanel::kInfoId);
+        if (!ProcessEventsUntil([&] { return !info->toPlainText().isEmpty(); })) {
+            return ::testing::AssertionFailure() << "the window shows no display information";
+        }
+        frame.View()->SubControlPanel()->messageBox = m_boxes.Box();
+        frame.WallCommands()->messageBox = m_boxes.Box();
+        return ::testing::AssertionSuccess();
+    }
+
+    RecordingCommands m_commands;
     ScriptedBoxes m_boxes;
 };
 
@@ -153,15 +169,9 @@ TEST_P(UndoRedoLoopbackTest, ThePageShowsWhatTheDisplayHoldsAfterUndoAndRedo)
     const UndoCase& c = GetParam();
     StartWall(c.modelType, 1, c.address);
     CSimDisplay& display = m_wall->Display(0);
-    RecordingCommands commands;
-    CMainFrame frame(commands);
-    frame.show();
-    frame.activateWindow();
-    auto* info = frame.View()->MainControlPanel()->GetDlgItemAs<QPlainTextEdit>(CMainControlPanel::kInfoId);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !info->toPlainText().isEmpty(); }));
+    CMainFrame frame(m_commands);
+    ASSERT_TRUE(ShowWindow(frame));
     CSubControlPanelBase* sub = frame.View()->SubControlPanel();
-    sub->messageBox = m_boxes.Box();
-    frame.WallCommands()->messageBox = m_boxes.Box();
     ASSERT_TRUE(frame.View()->MainControlPanel()->GetDlgItemAs<QCheckBox>(CMainControlPanel::kAutoTransferId)->isChecked());
 
     if (c.ecoCustomFirst) {
@@ -240,14 +250,9 @@ TEST_F(TypedValueLoopbackTest, ARefreshDuringTheTypingPauseKeepsTheTypedValueAnd
     FakeUiTimers timers;  // the edits' typing pause, on the test's time
     StartWall(5, 1, "127.0.214.51");
     CSimDisplay& display = m_wall->Display(0);
-    RecordingCommands commands;
-    CMainFrame frame(commands);
-    frame.show();
-    frame.activateWindow();
-    auto* info = frame.View()->MainControlPanel()->GetDlgItemAs<QPlainTextEdit>(CMainControlPanel::kInfoId);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !info->toPlainText().isEmpty(); }));
+    CMainFrame frame(m_commands);
+    ASSERT_TRUE(ShowWindow(frame));
     CSubControlPanelBase* sub = frame.View()->SubControlPanel();
-    sub->messageBox = m_boxes.Box();
     CSubPanelBase* page = nullptr;
     for (CSubPanelBase* candidate : sub->Pages()) {
         page = page != nullptr ? page : dynamic_cast<CSubPictureAdjustmentPellarPanel*>(candidate);
