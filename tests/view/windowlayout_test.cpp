@@ -1,5 +1,5 @@
 // Every window and page the program shows, opened as the program opens it (same owner, same
-// size; the settings pages inside the main window at 1024 x 768, which is also its least size,
+// size; the settings pages inside the main window at 1024 x 768,
 // the wizard's pages inside the wizard, the layout dialog at its default and least size) against
 // simulated displays on loopback (block 127.0.155.x), and looked over as a user sees it: each
 // visible control lies wholly inside its parent and its window, no two visible siblings overlap
