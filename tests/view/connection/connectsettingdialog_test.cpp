@@ -70,22 +70,24 @@ TEST_F(ConnectDialogTest, EverySeriesItemNamesItsModelTypeAndNoSelectionGivesThr
     ConnectDialogUnderTest t;
     t.dialog.InitDialog();
     ASSERT_TRUE(t.dialog.IsModel32Offered());
+    t.dialog.show();
     for (size_t series = 0; series < kSeriesTable.size(); ++series) {
-        t.dialog.SelectSeriesTab(static_cast<int>(series));
+        ASSERT_TRUE(quilvane::test::UserClick(t.dialog.SeriesTabs()->button(static_cast<int>(series))));
         ASSERT_EQ(t.dialog.ModelCombo()->count(), static_cast<int>(kSeriesTable[series].size()));
         EXPECT_EQ(t.dialog.ModelCombo()->currentIndex(), series == 0 ? 3 : 0);
         for (size_t item = 0; item < kSeriesTable[series].size(); ++item) {
             SCOPED_TRACE(testing::Message() << "series " << series << " item " << item);
-            t.dialog.ModelCombo()->setCurrentIndex(static_cast<int>(item));
-            emit t.dialog.ModelCombo()->activated(static_cast<int>(item));
+            ASSERT_TRUE(quilvane::test::UserChoose(t.dialog.ModelCombo(), static_cast<int>(item)));
             EXPECT_EQ(t.dialog.GetSelectedModelType(), kSeriesTable[series][item]);
             EXPECT_EQ(ModelType.load(), kSeriesTable[series][item]);
             EXPECT_EQ(t.lan->TabModelType(), kSeriesTable[series][item]);
             EXPECT_FALSE(t.dialog.ModelCombo()->currentText().isEmpty());
         }
     }
+    // No control empties the combo; set by hand to see the fallback for no selection.
     t.dialog.ModelCombo()->setCurrentIndex(-1);
     EXPECT_EQ(t.dialog.GetSelectedModelType(), 3);
+    t.dialog.hide();
 }
 
 TEST_F(ConnectDialogTest, SavedChoicesSelectTheirSeriesItemAndTab)
@@ -265,15 +267,15 @@ TEST_F(ConnectDialogTest, AConfiguredHashAcceptsOnlyItsOwnPassword)
     prompt.messageBox = boxes.Box();
     prompt.show();
     for (const std::string& wrong : {Password(), std::string("ABCD"), std::string("abcd ")}) {
-        prompt.PasswordEdit()->setText(QString::fromStdString(wrong));
-        prompt.GetDlgItemAs<QPushButton>(IDOK)->click();
+        ASSERT_TRUE(quilvane::test::UserType(prompt.PasswordEdit(), QString::fromStdString(wrong)));
+        ASSERT_TRUE(quilvane::test::UserClick(prompt.GetDlgItem(IDOK)));
         EXPECT_EQ(ServiceMode.load(), 0) << wrong;
     }
     EXPECT_EQ(boxes.shown.size(), 3u);
     EXPECT_EQ(prompt.PasswordEdit()->maxLength(), 20);
     EXPECT_EQ(prompt.PasswordEdit()->echoMode(), QLineEdit::Password);
-    prompt.PasswordEdit()->setText("abcd");
-    prompt.GetDlgItemAs<QPushButton>(IDOK)->click();
+    ASSERT_TRUE(quilvane::test::UserType(prompt.PasswordEdit(), "abcd"));
+    ASSERT_TRUE(quilvane::test::UserClick(prompt.GetDlgItem(IDOK)));
     EXPECT_EQ(ServiceMode.load(), 1);
     EXPECT_FALSE(prompt.isVisible());
 }
