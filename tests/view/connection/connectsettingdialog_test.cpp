@@ -350,7 +350,7 @@ TEST_F(ConnectDialogTest, AnOfflineConnectThatCreatesNothingFailsAndTheDialogSta
     t.dialog.MenuItem(CConnectSettingDialog::kMenuServicePassword)->trigger();
     t.dialog.OfflinePanel()->NumberCombo()->clear();  // no number to read
     t.dialog.show();
-    t.dialog.GetDlgItemAs<QPushButton>(IDOK)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(t.dialog.GetDlgItem(IDOK)));
     EXPECT_TRUE(t.dialog.isVisible());
     EXPECT_EQ(GetDisplayDeviceManager().GetDeviceCount(), 0);
     EXPECT_EQ(ConnectionMode.load(), kConnectionModeNone);
@@ -365,7 +365,7 @@ TEST_F(ConnectDialogTest, FailedConnectsShowTheirReportAndLeaveEverythingAsItWas
     ConnectDialogUnderTest t;
     t.dialog.show();
     t.lan->script = [](ScriptedLanPanel&, int, QWidget*) { return 0; };
-    t.dialog.GetDlgItemAs<QPushButton>(IDOK)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(t.dialog.GetDlgItem(IDOK)));
     EXPECT_EQ(t.lan->connects, 1);
     EXPECT_TRUE(t.boxes.shown.empty());  // empty report: nothing shown
     EXPECT_TRUE(t.dialog.isVisible());
@@ -376,7 +376,7 @@ TEST_F(ConnectDialogTest, FailedConnectsShowTheirReportAndLeaveEverythingAsItWas
         panel.SetMessageText("No display was found at 127.0.0.3.");
         return 0;
     };
-    t.dialog.GetDlgItemAs<QPushButton>(IDOK)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(t.dialog.GetDlgItem(IDOK)));
     ASSERT_EQ(t.boxes.shown.size(), 1u);
     EXPECT_EQ(t.boxes.shown[0].text, "No display was found at 127.0.0.3.");
     EXPECT_EQ(t.boxes.shown[0].style, MB_OK | MB_ICONEXCLAMATION);
@@ -389,7 +389,7 @@ TEST_F(ConnectDialogTest, FailedConnectsShowTheirReportAndLeaveEverythingAsItWas
         panel.SetMessageText("One display was not added.");
         return 1;
     };
-    t.dialog.GetDlgItemAs<QPushButton>(IDOK)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(t.dialog.GetDlgItem(IDOK)));
     EXPECT_EQ(t.boxes.shown.size(), 2u);
     EXPECT_FALSE(t.dialog.isVisible());
     EXPECT_EQ(t.dialog.result(), IDOK);
@@ -408,14 +408,14 @@ TEST_F(ConnectDialogTest, AVariantCountsOnlyFromThePanelThatJustConnected)
         panel.SetTabModelType(7);
         return 0;
     };
-    t.dialog.GetDlgItemAs<QPushButton>(IDOK)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(t.dialog.GetDlgItem(IDOK)));
     ASSERT_TRUE(t.dialog.isVisible());
     ASSERT_EQ(t.lan->TabModelType(), 7);
 
     // The RS-232C connect succeeds with the plain model: 6, not the LAN panel's 7.
     t.rs232c->script = [](ScriptedRs232cPanel&, int) { return 1; };
     ASSERT_TRUE(quilvane::test::UserClickTab(t.dialog.ConnectionTabs(), CConnectSettingDialog::kTabRs232c));
-    t.dialog.GetDlgItemAs<QPushButton>(IDOK)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(t.dialog.GetDlgItem(IDOK)));
     EXPECT_EQ(t.dialog.result(), IDOK);
     EXPECT_EQ(ModelType.load(), 6);
     EXPECT_EQ(ConnectionMode.load(), kConnectionModeRs232c);
@@ -446,7 +446,7 @@ TEST_F(ConnectDialogTest, AVariantCountsOnlyFromThePanelThatJustConnected)
             panel.SetTabModelType(c.found);
             return 1;
         };
-        u.dialog.GetDlgItemAs<QPushButton>(IDOK)->click();
+        ASSERT_TRUE(quilvane::test::UserClick(u.dialog.GetDlgItem(IDOK)));
         EXPECT_EQ(ModelType.load(), c.expected);
         EXPECT_EQ(GetUserSettings().tarselModelType, c.selectedType);
     }
@@ -470,7 +470,7 @@ TEST_F(ConnectDialogTest, AddingKeepsTheWallsModelAndConnectionAndClosesWithoutA
     EXPECT_EQ(t.lan->Adding(), 1);
     EXPECT_EQ(t.dialog.OfflinePanel()->Adding(), 0);
 
-    t.dialog.GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(t.dialog.GetDlgItem(IDCANCEL)));
     EXPECT_FALSE(t.dialog.isVisible());
     EXPECT_EQ(t.dialog.result(), IDCANCEL);
     EXPECT_TRUE(t.boxes.shown.empty());
@@ -490,7 +490,7 @@ TEST_F(ConnectDialogTest, AtStartUpLeavingIsAskedOnceAndNoStays)
     ConnectDialogUnderTest t;
     t.dialog.show();
     t.boxes.answers = {IDNO};
-    t.dialog.GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(t.dialog.GetDlgItem(IDCANCEL)));
     EXPECT_TRUE(t.dialog.isVisible());
     ASSERT_EQ(t.boxes.shown.size(), 1u);
     EXPECT_EQ(t.boxes.shown[0].caption, "Word.ApplicationName");
