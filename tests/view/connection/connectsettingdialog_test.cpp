@@ -200,13 +200,14 @@ TEST_F(ConnectDialogTest, TheOfflineTabStaysWhenAFirstGenerationModelIsChosen)
     t.dialog.runPasswordPrompt = [] { ServiceMode = 1; };
     t.dialog.MenuItem(CConnectSettingDialog::kMenuServicePassword)->trigger();
     ASSERT_EQ(t.dialog.SelectedConnectionTab(), CConnectSettingDialog::kTabOffline);
-    t.dialog.SelectSeriesTab(0);
-    t.dialog.ModelCombo()->setCurrentIndex(0);
-    emit t.dialog.ModelCombo()->activated(0);
+    t.dialog.show();
+    ASSERT_TRUE(quilvane::test::UserClick(t.dialog.SeriesTabs()->button(0)));
+    ASSERT_TRUE(quilvane::test::UserChoose(t.dialog.ModelCombo(), 0));
     EXPECT_EQ(t.dialog.SelectedConnectionTab(), CConnectSettingDialog::kTabOffline);
     EXPECT_TRUE(t.dialog.OfflinePanel()->isVisibleTo(&t.dialog));
     EXPECT_TRUE(t.dialog.ConnectionTabs()->IsTabDisabled(CConnectSettingDialog::kTabLan));
     EXPECT_EQ(t.dialog.OfflinePanel()->NumberCombo()->count(), 25);
+    t.dialog.hide();
 }
 
 TEST_F(ConnectDialogTest, TheServicePasswordBringsTheOfflineTabAndModel32)
@@ -242,9 +243,9 @@ TEST_F(ConnectDialogTest, TheServicePasswordBringsTheOfflineTabAndModel32)
     EXPECT_TRUE(t.dialog.GetDlgItem(IDOK)->isEnabled());
 
     // Type 32 is offered the next time series 3 is filled.
-    t.dialog.SelectSeriesTab(3);
+    ASSERT_TRUE(quilvane::test::UserClick(t.dialog.SeriesTabs()->button(3)));
     ASSERT_EQ(t.dialog.ModelCombo()->count(), 6);
-    t.dialog.ModelCombo()->setCurrentIndex(5);
+    ASSERT_TRUE(quilvane::test::UserChoose(t.dialog.ModelCombo(), 5));
     EXPECT_EQ(t.dialog.GetSelectedModelType(), 32);
 
     // A second time the item does nothing.
