@@ -323,17 +323,19 @@ TEST_F(ConnectDialogTest, OfflineNumberFollowsTheModelAndNamesTakeTheNumberAsDat
 {
     ConnectDialogUnderTest t;
     t.dialog.InitDialog();
+    t.dialog.runPasswordPrompt = [] { ServiceMode = 1; };
+    t.dialog.MenuItem(CConnectSettingDialog::kMenuServicePassword)->trigger();
+    t.dialog.show();
     QComboBox* number = t.dialog.OfflinePanel()->NumberCombo();
     const auto choose = [&](int series, int item) {
-        t.dialog.SelectSeriesTab(series);
-        t.dialog.ModelCombo()->setCurrentIndex(item);
-        emit t.dialog.ModelCombo()->activated(item);
+        ASSERT_TRUE(quilvane::test::UserClick(t.dialog.SeriesTabs()->button(series)));
+        ASSERT_TRUE(quilvane::test::UserChoose(t.dialog.ModelCombo(), item));
     };
-    number->setCurrentIndex(59);
+    ASSERT_TRUE(quilvane::test::UserChoose(number, 59));
     choose(0, 2);  // type 1
     EXPECT_EQ(number->count(), 25);
     EXPECT_EQ(number->currentText(), "25");
-    number->setCurrentIndex(9);
+    ASSERT_TRUE(quilvane::test::UserChoose(number, 9));
     choose(0, 6);  // type 33
     EXPECT_EQ(number->count(), 100);
     EXPECT_EQ(number->currentText(), "10");
