@@ -70,22 +70,24 @@ TEST_F(ConnectDialogTest, EverySeriesItemNamesItsModelTypeAndNoSelectionGivesThr
     ConnectDialogUnderTest t;
     t.dialog.InitDialog();
     ASSERT_TRUE(t.dialog.IsModel32Offered());
+    t.dialog.show();
     for (size_t series = 0; series < kSeriesTable.size(); ++series) {
-        t.dialog.SelectSeriesTab(static_cast<int>(series));
+        ASSERT_TRUE(quilvane::test::UserClick(t.dialog.SeriesTabs()->button(static_cast<int>(series))));
         ASSERT_EQ(t.dialog.ModelCombo()->count(), static_cast<int>(kSeriesTable[series].size()));
         EXPECT_EQ(t.dialog.ModelCombo()->currentIndex(), series == 0 ? 3 : 0);
         for (size_t item = 0; item < kSeriesTable[series].size(); ++item) {
             SCOPED_TRACE(testing::Message() << "series " << series << " item " << item);
-            t.dialog.ModelCombo()->setCurrentIndex(static_cast<int>(item));
-            emit t.dialog.ModelCombo()->activated(static_cast<int>(item));
+            ASSERT_TRUE(quilvane::test::UserChoose(t.dialog.ModelCombo(), static_cast<int>(item)));
             EXPECT_EQ(t.dialog.GetSelectedModelType(), kSeriesTable[series][item]);
             EXPECT_EQ(ModelType.load(), kSeriesTable[series][item]);
             EXPECT_EQ(t.lan->TabModelType(), kSeriesTable[series][item]);
             EXPECT_FALSE(t.dialog.ModelCombo()->currentText().isEmpty());
         }
     }
+    // No control empties the combo; set by hand to see the fallback for no selection.
     t.dialog.ModelCombo()->setCurrentIndex(-1);
     EXPECT_EQ(t.dialog.GetSelectedModelType(), 3);
+    t.dialog.hide();
 }
 
 TEST_F(ConnectDialogTest, SavedChoicesSelectTheirSeriesItemAndTab)
@@ -198,13 +200,14 @@ TEST_F(ConnectDialogTest, TheOfflineTabStaysWhenAFirstGenerationModelIsChosen)
     t.dialog.runPasswordPrompt = [] { ServiceMode = 1; };
     t.dialog.MenuItem(CConnectSettingDialog::kMenuServicePassword)->trigger();
     ASSERT_EQ(t.dialog.SelectedConnectionTab(), CConnectSettingDialog::kTabOffline);
-    t.dialog.SelectSeriesTab(0);
-    t.dialog.ModelCombo()->setCurrentIndex(0);
-    emit t.dialog.ModelCombo()->activated(0);
+    t.dialog.show();
+    ASSERT_TRUE(quilvane::test::UserClick(t.dialog.SeriesTabs()->button(0)));
+    ASSERT_TRUE(quilvane::test::UserChoose(t.dialog.ModelCombo(), 0));
     EXPECT_EQ(t.dialog.SelectedConnectionTab(), CConnectSettingDialog::kTabOffline);
     EXPECT_TRUE(t.dialog.OfflinePanel()->isVisibleTo(&t.dialog));
     EXPECT_TRUE(t.dialog.ConnectionTabs()->IsTabDisabled(CConnectSettingDialog::kTabLan));
     EXPECT_EQ(t.dialog.OfflinePanel()->NumberCombo()->count(), 25);
+    t.dialog.hide();
 }
 
 TEST_F(ConnectDialogTest, TheServicePasswordBringsTheOfflineTabAndModel32)
@@ -240,9 +243,9 @@ TEST_F(ConnectDialogTest, TheServicePasswordBringsTheOfflineTabAndModel32)
     EXPECT_TRUE(t.dialog.GetDlgItem(IDOK)->isEnabled());
 
     // Type 32 is offered the next time series 3 is filled.
-    t.dialog.SelectSeriesTab(3);
+    ASSERT_TRUE(quilvane::test::UserClick(t.dialog.SeriesTabs()->button(3)));
     ASSERT_EQ(t.dialog.ModelCombo()->count(), 6);
-    t.dialog.ModelCombo()->setCurrentIndex(5);
+    ASSERT_TRUE(quilvane::test::UserChoose(t.dialog.ModelCombo(), 5));
     EXPECT_EQ(t.dialog.GetSelectedModelType(), 32);
 
     // A second time the item does nothing.
@@ -265,15 +268,15 @@ TEST_F(ConnectDialogTest, AConfiguredHashAcceptsOnlyItsOwnPassword)
     prompt.messageBox = boxes.Box();
     prompt.show();
     for (const std::string& wrong : {Password(), std::string("ABCD"), std::string("abcd ")}) {
-        prompt.PasswordEdit()->setText(QString::fromStdString(wrong));
-        prompt.GetDlgItemAs<QPushButton>(IDOK)->click();
+        ASSERT_TRUE(quilvane::test::UserType(prompt.PasswordEdit(), QString::fromStdString(wrong)));
+        ASSERT_TRUE(quilvane::test::UserClick(prompt.GetDlgItem(IDOK)));
         EXPECT_EQ(ServiceMode.load(), 0) << wrong;
     }
     EXPECT_EQ(boxes.shown.size(), 3u);
     EXPECT_EQ(prompt.PasswordEdit()->maxLength(), 20);
     EXPECT_EQ(prompt.PasswordEdit()->echoMode(), QLineEdit::Password);
-    prompt.PasswordEdit()->setText("abcd");
-    prompt.GetDlgItemAs<QPushButton>(IDOK)->click();
+    ASSERT_TRUE(quilvane::test::UserType(prompt.PasswordEdit(), "abcd"));
+    ASSERT_TRUE(quilvane::test::UserClick(prompt.GetDlgItem(IDOK)));
     EXPECT_EQ(ServiceMode.load(), 1);
     EXPECT_FALSE(prompt.isVisible());
 }
@@ -320,17 +323,19 @@ TEST_F(ConnectDialogTest, OfflineNumberFollowsTheModelAndNamesTakeTheNumberAsDat
 {
     ConnectDialogUnderTest t;
     t.dialog.InitDialog();
+    t.dialog.runPasswordPrompt = [] { ServiceMode = 1; };
+    t.dialog.MenuItem(CConnectSettingDialog::kMenuServicePassword)->trigger();
+    t.dialog.show();
     QComboBox* number = t.dialog.OfflinePanel()->NumberCombo();
     const auto choose = [&](int series, int item) {
-        t.dialog.SelectSeriesTab(series);
-        t.dialog.ModelCombo()->setCurrentIndex(item);
-        emit t.dialog.ModelCombo()->activated(item);
+        ASSERT_TRUE(quilvane::test::UserClick(t.dialog.SeriesTabs()->button(series)));
+        ASSERT_TRUE(quilvane::test::UserChoose(t.dialog.ModelCombo(), item));
     };
-    number->setCurrentIndex(59);
+    ASSERT_TRUE(quilvane::test::UserChoose(number, 59));
     choose(0, 2);  // type 1
     EXPECT_EQ(number->count(), 25);
     EXPECT_EQ(number->currentText(), "25");
-    number->setCurrentIndex(9);
+    ASSERT_TRUE(quilvane::test::UserChoose(number, 9));
     choose(0, 6);  // type 33
     EXPECT_EQ(number->count(), 100);
     EXPECT_EQ(number->currentText(), "10");
@@ -348,7 +353,7 @@ TEST_F(ConnectDialogTest, AnOfflineConnectThatCreatesNothingFailsAndTheDialogSta
     t.dialog.MenuItem(CConnectSettingDialog::kMenuServicePassword)->trigger();
     t.dialog.OfflinePanel()->NumberCombo()->clear();  // no number to read
     t.dialog.show();
-    t.dialog.GetDlgItemAs<QPushButton>(IDOK)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(t.dialog.GetDlgItem(IDOK)));
     EXPECT_TRUE(t.dialog.isVisible());
     EXPECT_EQ(GetDisplayDeviceManager().GetDeviceCount(), 0);
     EXPECT_EQ(ConnectionMode.load(), kConnectionModeNone);
@@ -363,7 +368,7 @@ TEST_F(ConnectDialogTest, FailedConnectsShowTheirReportAndLeaveEverythingAsItWas
     ConnectDialogUnderTest t;
     t.dialog.show();
     t.lan->script = [](ScriptedLanPanel&, int, QWidget*) { return 0; };
-    t.dialog.GetDlgItemAs<QPushButton>(IDOK)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(t.dialog.GetDlgItem(IDOK)));
     EXPECT_EQ(t.lan->connects, 1);
     EXPECT_TRUE(t.boxes.shown.empty());  // empty report: nothing shown
     EXPECT_TRUE(t.dialog.isVisible());
@@ -374,7 +379,7 @@ TEST_F(ConnectDialogTest, FailedConnectsShowTheirReportAndLeaveEverythingAsItWas
         panel.SetMessageText("No display was found at 127.0.0.3.");
         return 0;
     };
-    t.dialog.GetDlgItemAs<QPushButton>(IDOK)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(t.dialog.GetDlgItem(IDOK)));
     ASSERT_EQ(t.boxes.shown.size(), 1u);
     EXPECT_EQ(t.boxes.shown[0].text, "No display was found at 127.0.0.3.");
     EXPECT_EQ(t.boxes.shown[0].style, MB_OK | MB_ICONEXCLAMATION);
@@ -387,7 +392,7 @@ TEST_F(ConnectDialogTest, FailedConnectsShowTheirReportAndLeaveEverythingAsItWas
         panel.SetMessageText("One display was not added.");
         return 1;
     };
-    t.dialog.GetDlgItemAs<QPushButton>(IDOK)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(t.dialog.GetDlgItem(IDOK)));
     EXPECT_EQ(t.boxes.shown.size(), 2u);
     EXPECT_FALSE(t.dialog.isVisible());
     EXPECT_EQ(t.dialog.result(), IDOK);
@@ -406,14 +411,14 @@ TEST_F(ConnectDialogTest, AVariantCountsOnlyFromThePanelThatJustConnected)
         panel.SetTabModelType(7);
         return 0;
     };
-    t.dialog.GetDlgItemAs<QPushButton>(IDOK)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(t.dialog.GetDlgItem(IDOK)));
     ASSERT_TRUE(t.dialog.isVisible());
     ASSERT_EQ(t.lan->TabModelType(), 7);
 
     // The RS-232C connect succeeds with the plain model: 6, not the LAN panel's 7.
     t.rs232c->script = [](ScriptedRs232cPanel&, int) { return 1; };
     ASSERT_TRUE(quilvane::test::UserClickTab(t.dialog.ConnectionTabs(), CConnectSettingDialog::kTabRs232c));
-    t.dialog.GetDlgItemAs<QPushButton>(IDOK)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(t.dialog.GetDlgItem(IDOK)));
     EXPECT_EQ(t.dialog.result(), IDOK);
     EXPECT_EQ(ModelType.load(), 6);
     EXPECT_EQ(ConnectionMode.load(), kConnectionModeRs232c);
@@ -444,7 +449,7 @@ TEST_F(ConnectDialogTest, AVariantCountsOnlyFromThePanelThatJustConnected)
             panel.SetTabModelType(c.found);
             return 1;
         };
-        u.dialog.GetDlgItemAs<QPushButton>(IDOK)->click();
+        ASSERT_TRUE(quilvane::test::UserClick(u.dialog.GetDlgItem(IDOK)));
         EXPECT_EQ(ModelType.load(), c.expected);
         EXPECT_EQ(GetUserSettings().tarselModelType, c.selectedType);
     }
@@ -468,7 +473,7 @@ TEST_F(ConnectDialogTest, AddingKeepsTheWallsModelAndConnectionAndClosesWithoutA
     EXPECT_EQ(t.lan->Adding(), 1);
     EXPECT_EQ(t.dialog.OfflinePanel()->Adding(), 0);
 
-    t.dialog.GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(t.dialog.GetDlgItem(IDCANCEL)));
     EXPECT_FALSE(t.dialog.isVisible());
     EXPECT_EQ(t.dialog.result(), IDCANCEL);
     EXPECT_TRUE(t.boxes.shown.empty());
@@ -488,7 +493,7 @@ TEST_F(ConnectDialogTest, AtStartUpLeavingIsAskedOnceAndNoStays)
     ConnectDialogUnderTest t;
     t.dialog.show();
     t.boxes.answers = {IDNO};
-    t.dialog.GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+    ASSERT_TRUE(quilvane::test::UserClick(t.dialog.GetDlgItem(IDCANCEL)));
     EXPECT_TRUE(t.dialog.isVisible());
     ASSERT_EQ(t.boxes.shown.size(), 1u);
     EXPECT_EQ(t.boxes.shown[0].caption, "Word.ApplicationName");
