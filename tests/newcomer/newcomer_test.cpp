@@ -341,14 +341,22 @@ private:
             }
             return;
         }
+        const size_t index = m_next;
         ++m_next;
         m_clock.restart();
         // The action runs from a timer of its own: a timer does not fire again while its own
         // handler runs, and this one must keep polling inside the action's modal loops, where
         // the next step runs once its condition holds, as the user's next click would.
-        QTimer::singleShot(0, [this, name = step.name, act = step.act] {
-            SCOPED_TRACE("the step \"" + name + "\"");
-            act();
+        QTimer::singleShot(0, [this, index] {
+            const Step& step = m_steps[index];
+            // The program may have opened a dialog of its own since the poll (a read's wait
+            // dialog); a user waits for it to go before acting, so the step waits again.
+            if (!step.ready()) {
+                m_next = index;
+                return;
+            }
+            SCOPED_TRACE("the step \"" + step.name + "\"");
+            step.act();
             if (testing::Test::HasFatalFailure())
                 m_failed = true;
         });
