@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string>
 
+// The reply time-out the program opens its displays with, over LAN and RS-232C alike.
+inline constexpr int kDisplayReplyTimeoutMs = 10000;
+
 struct SerialPortSettings {
     int portNumber = 0;  // n of COMn
     int timeout = 0;     // reply time-out, ms

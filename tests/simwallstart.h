@@ -19,7 +19,8 @@ struct SimWallStart {
     std::string firstAddress = "127.0.0.1";
     // > 0: the displays are on one RS-232C chain instead, reached as COM comPort.
     int comPort = 0;
-    int replyTimeoutMs = 1000;
+    // The program's own reply limit: a busy machine must not turn a slow answer into a failure.
+    int replyTimeoutMs = kDisplayReplyTimeoutMs;
 };
 
 // The variable through which COM comPort reaches a pseudo-terminal.

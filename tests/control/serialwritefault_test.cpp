@@ -30,7 +30,7 @@ TEST(SerialWriteFault, OneFailedWriteIsRetriedOnAReopenedPortTwoEndTheTransactio
     ASSERT_TRUE(wall.Start(error)) << error;
     setenv("QUILVANE_COM11", wall.Chain()->SlavePath().c_str(), 1);
     CDisplayProperty connection(4);
-    ASSERT_EQ(connection.OpenSerial(SerialPortSettings{11, 500}), 0);
+    ASSERT_EQ(connection.OpenSerial(SerialPortSettings{11, kDisplayReplyTimeoutMs}), 0);
     const std::vector<uint8_t> query = {0x02, 'A', 'D', '9', '4', ';', 'R', 'A', 'D', ':', '0', '0', '1', ';', 'Q', 'P', 'W', 0x03};
     struct Case {
         int failures;

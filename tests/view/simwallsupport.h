@@ -145,7 +145,7 @@ inline QImage SaveScreenshot(QWidget& widget, const QString& name)
 
 // What a wall's devices get beyond the defaults.
 struct SimWallSetup {
-    int replyTimeoutMs = 1000;
+    int replyTimeoutMs = kDisplayReplyTimeoutMs;
     // Runs for each display before its device is opened (a display's own state: what it holds
     // before the program meets it).
     std::function<void(size_t index, CSimDisplay& display)> prepare;
@@ -182,12 +182,12 @@ inline void StartSimWall(std::unique_ptr<CSimDisplayWall>& wall, int modelType, 
 
 // One simulated display of modelType on an RS-232C chain behind a pseudo-terminal that COM
 // comPort points at, with the simulator's own ID; the display commands bound to the device
-// manager and the device opened on that port (reply time-out 500 ms) with the display's ID, as
+// manager and the device opened on that port (the program's reply time-out) with the display's ID, as
 // the RS-232C search finds it, and appended to it. The caller unsets QUILVANE_COM<comPort> when
 // it ends.
 inline void StartSerialSimDisplay(std::unique_ptr<CSimDisplayWall>& wall, int modelType, int comPort)
 {
-    const SimWallStart start{.modelType = modelType, .comPort = comPort, .replyTimeoutMs = 500};
+    const SimWallStart start{.modelType = modelType, .comPort = comPort};
     std::string error;
     wall = StartSimDisplayWall(start, error);
     ASSERT_TRUE(wall) << error;

@@ -39,7 +39,8 @@ protected:
         ConnectDisplayCommands(GetDisplayDeviceManager());
         StartSimWall(m_wall, modelType, count, firstAddress, setup);
     }
-    void StartWall(int modelType, size_t count, const std::string& firstAddress, int replyTimeoutMs = 1000)
+    void StartWall(int modelType, size_t count, const std::string& firstAddress,
+                   int replyTimeoutMs = kDisplayReplyTimeoutMs)
     {
         SimWallSetup setup;
         setup.replyTimeoutMs = replyTimeoutMs;

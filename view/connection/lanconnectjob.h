@@ -10,6 +10,7 @@
 // agreed, asked once per connect when the typed pair was refused. User names and passwords are
 // wiped when released and reach no log.
 
+#include "control/connectionsettings.h"
 #include "control/displaysearch.h"
 #include "view/connection/connecteddisplay.h"
 
@@ -69,7 +70,7 @@ struct LanConnectOutcome {
 
 class CLanConnectJob {
 public:
-    static constexpr int kTimeoutMs = 10000;
+    static constexpr int kTimeoutMs = kDisplayReplyTimeoutMs;
 
     CLanConnectJob(LanConnectRequest request, LanConnectHooks hooks);
 

@@ -5,6 +5,7 @@
 // the J-variant rule, named, added to the device manager and registered with the command send
 // manager. Runs on a worker thread and reads only what it was given.
 
+#include "control/connectionsettings.h"
 #include "view/connection/connecteddisplay.h"
 
 #include <functional>
@@ -40,7 +41,7 @@ struct Rs232cConnectOutcome {
 
 class CRs232cConnectJob {
 public:
-    static constexpr int kTimeoutMs = 10000;
+    static constexpr int kTimeoutMs = kDisplayReplyTimeoutMs;
     static constexpr int kAttempts = 10;
     static constexpr int kAttemptPauseMs = 300;
 

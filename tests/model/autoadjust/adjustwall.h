@@ -60,8 +60,7 @@ public:
     {
         Start({.modelType = modelType,
                .count = static_cast<size_t>(count),
-               .firstAddress = firstAddress,
-               .replyTimeoutMs = 300});
+               .firstAddress = firstAddress});
     }
     // count displays of the model type with IDs 1, 2, ... on one RS-232C chain, reached as COMn.
     struct SerialChain {
@@ -72,8 +71,7 @@ public:
     {
         Start({.modelType = modelType,
                .count = static_cast<size_t>(count),
-               .comPort = chain.comPort,
-               .replyTimeoutMs = 500});
+               .comPort = chain.comPort});
     }
     ~AdjustWall()
     {

@@ -102,7 +102,7 @@ TEST_P(BulkReadFile, IsTheFileKept)
     else
         device = std::make_unique<CPellarDisplayDevice>(modelType, 0);
     ConnectionSettings settings;
-    settings.SetLan(config.firstAddress, wall.Endpoint(0).Port(), "", "", 2000);
+    settings.SetLan(config.firstAddress, wall.Endpoint(0).Port(), "", "", kDisplayReplyTimeoutMs);
     ASSERT_EQ(device->OpenLan(settings), 0);
     CCacheManager manager;
     ASSERT_TRUE(manager.StartReadAllSettings(device.get(), 1));
@@ -155,7 +155,7 @@ TEST_F(BulkReadFile, HeldReadOfAMissingDisplayFails)
     ASSERT_TRUE(wall->Start(error)) << error;
     CPellarDisplayDevice device(4, 0);
     ConnectionSettings settings;
-    settings.SetLan(config.firstAddress, wall->Endpoint(0).Port(), "", "", 200);
+    settings.SetLan(config.firstAddress, wall->Endpoint(0).Port(), "", "", kDisplayReplyTimeoutMs);
     ASSERT_EQ(device.OpenLan(settings), 0);
     CCacheManager manager;
     ASSERT_TRUE(manager.StartReadAllSettings(&device, 1));

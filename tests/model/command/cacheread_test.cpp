@@ -54,7 +54,7 @@ TEST_P(CacheReadOverLan, WholeDisplayIsReadIntoAnEmptyDevice)
     else
         device = std::make_unique<CPellarDisplayDevice>(c.modelType, 0);
     ConnectionSettings settings;
-    settings.SetLan(c.address, wall.Endpoint(0).Port(), "", "", 300);
+    settings.SetLan(c.address, wall.Endpoint(0).Port(), "", "", kDisplayReplyTimeoutMs);
     ASSERT_EQ(device->OpenLan(settings), 0);
     // The name is the user's, not the display's.
     device->SetDisplayName("Wall 1");

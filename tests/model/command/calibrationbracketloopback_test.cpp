@@ -185,7 +185,7 @@ TEST(CalibrationBracketLoopback, FirstGenerationTableSentThroughTheBracketIsWhat
 
     COrvelDisplayDevice device(2, 7);
     ConnectionSettings settings;
-    settings.SetLan("127.0.58.1", wall.Endpoint(0).Port(), "", "", 300);
+    settings.SetLan("127.0.58.1", wall.Endpoint(0).Port(), "", "", kDisplayReplyTimeoutMs);
     ASSERT_EQ(device.OpenLan(settings), 0);
     device.SetDisplayId(1);
 

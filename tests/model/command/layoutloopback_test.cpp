@@ -21,7 +21,7 @@ TEST(LayoutOverLan, EveryRecordIsTakenAndEachInputKeepsItsOwnSettings)
     ScopedClock scopedClock{clock};
     CPellarDisplayDevice target(kModelType, 41);
     CapturedLog log({&target});
-    const auto wall = ConnectToSimDisplay(target, "127.0.64.1", kModelType, 2000);
+    const auto wall = ConnectToSimDisplay(target, "127.0.64.1", kModelType);
     ASSERT_TRUE(wall);
 
     // The source: two inputs, the first with two picture modes, each with its own values.

@@ -25,7 +25,7 @@ protected:
         StartWall(config);
         device = std::make_unique<COrvelDisplayDevice>(modelType, kSerial);
         ConnectionSettings settings;
-        settings.SetLan(address, m_wall->Endpoint(0).Port(), "", "", 300);
+        settings.SetLan(address, m_wall->Endpoint(0).Port(), "", "", kDisplayReplyTimeoutMs);
         ASSERT_EQ(device->OpenLan(settings), 0);
         device->SetDisplayId(1);
     }
@@ -42,7 +42,7 @@ protected:
         setenv("QUILVANE_COM8", m_wall->Chain()->SlavePath().c_str(), 1);
         m_serialSet = true;
         device = std::make_unique<COrvelDisplayDevice>(modelType, kSerial);
-        ASSERT_EQ(device->OpenSerial(SerialPortSettings{8, 500}), 0);
+        ASSERT_EQ(device->OpenSerial(SerialPortSettings{8, kDisplayReplyTimeoutMs}), 0);
         device->SetDisplayId(displayId);
     }
 

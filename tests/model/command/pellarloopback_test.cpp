@@ -25,7 +25,7 @@ std::unique_ptr<CSimDisplayWall> StartLanDisplay(const std::string& address, CDi
     std::string error;
     EXPECT_TRUE(wall->Start(error)) << error;
     ConnectionSettings settings;
-    settings.SetLan(address, wall->Endpoint(0).Port(), "", "", 300);
+    settings.SetLan(address, wall->Endpoint(0).Port(), "", "", kDisplayReplyTimeoutMs);
     EXPECT_EQ(device.OpenLan(settings), 0);
     return wall;
 }
@@ -43,7 +43,7 @@ protected:
         std::string error;
         ASSERT_TRUE(m_wall->Start(error)) << error;
         setenv("QUILVANE_COM23", m_wall->Chain()->SlavePath().c_str(), 1);
-        ASSERT_EQ(m_device.OpenSerial(SerialPortSettings{23, 500}), 0);
+        ASSERT_EQ(m_device.OpenSerial(SerialPortSettings{23, kDisplayReplyTimeoutMs}), 0);
         m_device.SetDisplayId(5);
         m_device.SelectInput(GetInputFamilyBase(GetInputFamily()));
         m_device.SelectPictureMode(GetPictureModeFamilyBase(GetPictureModeFamily()));

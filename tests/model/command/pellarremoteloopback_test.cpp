@@ -25,7 +25,7 @@ protected:
         std::string error;
         ASSERT_TRUE(m_wall->Start(error)) << error;
         setenv("QUILVANE_COM57", m_wall->Chain()->SlavePath().c_str(), 1);
-        ASSERT_EQ(m_device.OpenSerial(SerialPortSettings{57, 500}), 0);
+        ASSERT_EQ(m_device.OpenSerial(SerialPortSettings{57, kDisplayReplyTimeoutMs}), 0);
         m_device.SetDisplayId(3);
         m_device.SelectInput(GetInputFamilyBase(GetInputFamily()));
         m_device.SelectPictureMode(GetPictureModeFamilyBase(GetPictureModeFamily()));
@@ -109,7 +109,7 @@ TEST(PellarMeasureOverLan, PatternAndCalibrationBracketReachTheDisplay)
     std::string error;
     ASSERT_TRUE(wall.Start(error)) << error;
     ConnectionSettings settings;
-    settings.SetLan("127.0.57.1", wall.Endpoint(0).Port(), "", "", 300);
+    settings.SetLan("127.0.57.1", wall.Endpoint(0).Port(), "", "", kDisplayReplyTimeoutMs);
     ASSERT_EQ(device.OpenLan(settings), 0);
 
     CDisplayCommandControlPellarEx& control = theDisplayCommandControlPellar;

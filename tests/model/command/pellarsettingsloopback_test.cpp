@@ -43,7 +43,7 @@ protected:
         std::string error;
         ASSERT_TRUE(m_wall->Start(error)) << error;
         setenv("QUILVANE_COM47", m_wall->Chain()->SlavePath().c_str(), 1);
-        ASSERT_EQ(m_device.OpenSerial(SerialPortSettings{47, 500}), 0);
+        ASSERT_EQ(m_device.OpenSerial(SerialPortSettings{47, kDisplayReplyTimeoutMs}), 0);
         m_device.SetDisplayId(5);
         m_device.SelectInput(GetInputFamilyBase(GetInputFamily()));
         m_device.SelectPictureMode(GetPictureModeFamilyBase(GetPictureModeFamily()));

@@ -27,7 +27,7 @@ class SharedConnection : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_wall = ConnectToSimDisplay(m_device, "127.0.33.1", 5, 3000);
+        m_wall = ConnectToSimDisplay(m_device, "127.0.33.1", 5);
         ASSERT_TRUE(m_wall);
         m_device.SelectInput(GetInputFamilyBase(GetInputFamily()));
         m_device.SelectPictureMode(GetPictureModeFamilyBase(GetPictureModeFamily()));

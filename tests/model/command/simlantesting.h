@@ -6,12 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "control/connectionsettings.h"
 #include "model/displaydevice.h"
 #include "sim/simdisplaywall.h"
 
 // Null (with the failure reported) when the display does not start or the device cannot connect.
 inline std::unique_ptr<CSimDisplayWall> ConnectToSimDisplay(CDisplayDevice& device, const std::string& address,
-                                                            int modelType, int timeoutMs = 300)
+                                                            int modelType,
+                                                            int timeoutMs = kDisplayReplyTimeoutMs)
 {
     SimWallConfig config;
     config.firstAddress = address;

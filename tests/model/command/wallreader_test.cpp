@@ -92,7 +92,8 @@ protected:
     }
 
     // count displays from firstAddress on (LAN) or on one RS-232C chain with IDs 1, 2, ...
-    void StartWall(size_t count, const std::string& firstAddress, bool serial, int timeoutMs = 2000)
+    void StartWall(size_t count, const std::string& firstAddress, bool serial,
+                   int timeoutMs = kDisplayReplyTimeoutMs)
     {
         const SimWallStart start{.modelType = kModelType,
                                  .count = count,
@@ -236,7 +237,7 @@ TEST_F(WallReaderTest, NoMoreConnectionsAtOnceThanTheBound)
 TEST_F(WallReaderTest, ADisplayWhoseLinkFailsIsGivenUpAndTheOthersAreReadWhole)
 {
     const ScopedConnectionMode lan(kConnectionModeLan);
-    ASSERT_NO_FATAL_FAILURE(StartWall(3, "127.0.64.21", false, 200));
+    ASSERT_NO_FATAL_FAILURE(StartWall(3, "127.0.64.21", false));
     SimFault fault;
     fault.kind = SimFaultKind::Close;
     fault.afterRequests = 40;

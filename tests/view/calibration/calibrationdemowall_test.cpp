@@ -60,7 +60,7 @@ protected:
         for (size_t i = 0; i < m_wall->Count(); ++i) {
             std::unique_ptr<CDisplayDevice> device = GetDisplayDeviceManager().CreateDevice(4);
             ConnectionSettings settings;
-            settings.SetLan(m_wall->Endpoint(i).Address(), m_wall->Endpoint(i).Port(), "", "", 1000);
+            settings.SetLan(m_wall->Endpoint(i).Address(), m_wall->Endpoint(i).Port(), "", "", kDisplayReplyTimeoutMs);
             ASSERT_EQ(device->OpenLan(settings), 0);
             device->SelectInput(GetInputFamilyBase(GetInputFamily()));
             m_devices.push_back(static_cast<CPellarDisplayDevice*>(GetDisplayDeviceManager().AppendDevice(std::move(device))));

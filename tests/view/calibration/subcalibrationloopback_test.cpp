@@ -186,7 +186,7 @@ protected:
         StartWall(config);
         std::unique_ptr<CDisplayDevice> device = GetDisplayDeviceManager().CreateDevice(10);
         ConnectionSettings settings;
-        settings.SetLan(m_wall->Endpoint(0).Address(), m_wall->Endpoint(0).Port(), "", "", 1000);
+        settings.SetLan(m_wall->Endpoint(0).Address(), m_wall->Endpoint(0).Port(), "", "", kDisplayReplyTimeoutMs);
         ASSERT_EQ(device->OpenLan(settings), 0);
         device->SetDisplayId(1);
         device->SelectInput(GetInputFamilyBase(GetInputFamily()));
@@ -383,7 +383,7 @@ protected:
         StartWall(config);
         setenv(kComVariable, m_wall->Chain()->SlavePath().c_str(), 1);
         std::unique_ptr<CDisplayDevice> device = GetDisplayDeviceManager().CreateDevice(1);
-        ASSERT_EQ(device->OpenSerial(SerialPortSettings{71, 500}), 0);
+        ASSERT_EQ(device->OpenSerial(SerialPortSettings{71, kDisplayReplyTimeoutMs}), 0);
         device->SetDisplayId(1);
         // HDMI in the standard picture mode, as the main panel reads it at selection: the
         // calibration button of the first generation waits for both.

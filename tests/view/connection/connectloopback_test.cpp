@@ -24,7 +24,7 @@ int ConnectWall(CSimDisplayWall& wall, ScriptedLanPanel& panel, int modelType)
     for (size_t i = 0; i < wall.Count(); ++i) {
         std::unique_ptr<CDisplayDevice> device = manager.CreateDevice(modelType);
         ConnectionSettings settings;
-        settings.SetLan(wall.Endpoint(i).Address(), wall.Endpoint(i).Port(), "", "", 500);
+        settings.SetLan(wall.Endpoint(i).Address(), wall.Endpoint(i).Port(), "", "", kDisplayReplyTimeoutMs);
         if (device->OpenLan(settings) != 0) {
             continue;
         }
@@ -110,7 +110,7 @@ TEST_F(ConnectDialogTest, EveryModelTypeReadsAsTheFirstModelItsTypeLists)
         ASSERT_TRUE(wall.Start(error)) << error;
         std::unique_ptr<CDisplayDevice> device = GetDisplayDeviceManager().CreateDevice(type);
         ConnectionSettings settings;
-        settings.SetLan(wall.Endpoint(0).Address(), wall.Endpoint(0).Port(), "", "", 2000);
+        settings.SetLan(wall.Endpoint(0).Address(), wall.Endpoint(0).Port(), "", "", kDisplayReplyTimeoutMs);
         ASSERT_EQ(device->OpenLan(settings), 0);
         std::string name;
         ASSERT_GE(device->GetCommandControl()->GetModelName(device.get(), &name), 0);

@@ -48,7 +48,8 @@ std::string ExpansionFrames(const CSimDisplay& display)
 class LayoutMainPanelTest : public SettingsPageLoopbackTest {
 protected:
     // count displays of modelType reporting an h x 1 wall, display i at position i + 1.
-    void Start(int modelType, size_t count, const std::string& firstAddress, int replyTimeoutMs = 1000)
+    void Start(int modelType, size_t count, const std::string& firstAddress,
+               int replyTimeoutMs = kDisplayReplyTimeoutMs)
     {
         SimWallSetup setup;
         setup.replyTimeoutMs = replyTimeoutMs;

@@ -36,7 +36,7 @@ TEST_F(DisplayCaptionTest, ADisplayWithoutANameOrIdIsCalledByItsAddress)
     // The same display known by no name at all, then by a name.
     std::unique_ptr<CDisplayDevice> device = GetDisplayDeviceManager().CreateDevice(5);
     ConnectionSettings settings;
-    settings.SetLan(m_wall->Endpoint(0).Address(), m_wall->Endpoint(0).Port(), "", "", 1000);
+    settings.SetLan(m_wall->Endpoint(0).Address(), m_wall->Endpoint(0).Port(), "", "", kDisplayReplyTimeoutMs);
     ASSERT_EQ(device->OpenLan(settings), 0);
     EXPECT_EQ(CMainControlPanel::FormatDisplayListText(*device), "127.0.215.1");
     EXPECT_EQ(CMainControlPanel::DisplayCaption(*device), "127.0.215.1");

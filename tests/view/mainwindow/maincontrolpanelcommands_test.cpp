@@ -54,7 +54,7 @@ std::vector<int> ComboCodes(QComboBox* combo)
 
 class MainPanelCommandsTest : public SimWallWindowTest {
 protected:
-    void StartWall(int modelType, size_t count, int replyTimeoutMs = 1000)
+    void StartWall(int modelType, size_t count, int replyTimeoutMs = kDisplayReplyTimeoutMs)
     {
         SimWallWindowTest::StartWall(modelType, count, "127.0.90.1", replyTimeoutMs);
     }

@@ -102,7 +102,7 @@ protected:
     void StartThree(int first)
     {
         m_first = first;
-        StartWall(5, 3, Address(0), kReplyTimeoutMs);
+        StartWall(5, 3, Address(0));
         for (size_t i = 0; i < 3; ++i) {
             SetSerialCode(m_wall->Display(i), "EARLIER" + std::to_string(i + 1));
         }
@@ -240,7 +240,7 @@ TEST_F(WallSaveTest, ACancelledSaveLeavesTheFileAsItWasAndSaysNothing)
 TEST_F(WallSaveTest, TheExitSaveGivesUpADisplayThatGoesSilentAndKeepsItsEarlierEntry)
 {
     m_first = 41;
-    StartWall(5, 2, Address(0), kReplyTimeoutMs);
+    StartWall(5, 2, Address(0));
     for (size_t i = 0; i < 2; ++i) {
         SetSerialCode(m_wall->Display(i), "EARLIER" + std::to_string(i + 1));
     }
@@ -296,7 +296,7 @@ std::vector<std::string> Entries(const std::string& file)
 TEST_F(WallSaveTest, SaveAfterConnectingAndAfterReloadWritesWhatTheExitSaveWrites)
 {
     m_first = 51;
-    StartWall(4, 4, Address(0), 1000);
+    StartWall(4, 4, Address(0));
     // Values no default would give.
     for (size_t i = 0; i < 4; ++i) {
         m_wall->Display(i).UpdateState([i](SimDisplayState& s) {
@@ -549,7 +549,7 @@ class WallSaveModelTest : public WallSaveTest, public ::testing::WithParamInterf
 TEST_P(WallSaveModelTest, AHealthyDisplayOfEveryFamilyIsSaved)
 {
     m_first = 100 + GetParam();
-    StartWall(GetParam(), 1, Address(0), kReplyTimeoutMs);
+    StartWall(GetParam(), 1, Address(0));
     CMainFrame frame(m_commands);
     CMainFrameWallCommands* wall = OpenWall(frame);
     ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
