@@ -140,6 +140,8 @@ void CCacheControl::EndBulkRead(const CDisplayDevice* device)
     const auto found = m_bulkReads.find(device);
     if (found != m_bulkReads.end())
         m_bulkReads.erase(found);
+    if (m_bulkReads.count(device) == 0)
+        m_shownColorTemperatures.erase(device);
 }
 
 void CCacheControl::ForgetRefusals(const CDisplayDevice* device)
@@ -176,6 +178,26 @@ void CCacheControl::NoteRefused(CDisplayDevice* device, int query)
     const std::lock_guard lock(m_refusalLock);
     if (m_bulkReads.count(device) != 0)
         m_refused.insert(key);
+}
+
+void CCacheControl::NoteShownColorTemperature(CDisplayDevice* device, int code)
+{
+    if (device == nullptr)
+        return;
+    const RefusalKey key = KeyOf(device, code);
+    const std::lock_guard lock(m_refusalLock);
+    if (m_bulkReads.count(device) != 0)
+        m_shownColorTemperatures.insert_or_assign(device, key);
+}
+
+bool CCacheControl::ShowsColorTemperature(CDisplayDevice* device, int code) const
+{
+    if (device == nullptr)
+        return false;
+    const RefusalKey key = KeyOf(device, code);
+    const std::lock_guard lock(m_refusalLock);
+    const auto shown = m_shownColorTemperatures.find(device);
+    return m_bulkReads.count(device) != 0 && shown != m_shownColorTemperatures.end() && shown->second == key;
 }
 
 namespace {

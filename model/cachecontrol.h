@@ -7,6 +7,7 @@
 // by the cache manager.
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <tuple>
@@ -67,6 +68,12 @@ public:
     // current input and picture mode during the running bulk read.
     bool WasRefused(CDisplayDevice* device, int query) const;
     void NoteRefused(CDisplayDevice* device, int query);
+    // The colour temperature (first generation) the display reported or accepted last during the
+    // running bulk read, in the input and picture mode it showed then: a white-balance read there
+    // does not switch the display to the colour temperature it already shows. Forgotten when the
+    // bulk read ends; outside a bulk read no display is known to show anything.
+    void NoteShownColorTemperature(CDisplayDevice* device, int code);
+    bool ShowsColorTemperature(CDisplayDevice* device, int code) const;
 
 private:
     using RefusalKey = std::tuple<const CDisplayDevice*, int, int, int>;
@@ -75,6 +82,7 @@ private:
     mutable std::mutex m_refusalLock;
     std::multiset<const CDisplayDevice*> m_bulkReads;
     std::set<RefusalKey> m_refused;
+    std::map<const CDisplayDevice*, RefusalKey> m_shownColorTemperatures;
 };
 
 // The one cache control of each generation; null until the cache manager registers them.

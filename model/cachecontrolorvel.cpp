@@ -102,6 +102,7 @@ bool CCacheControlOrvel::QueryVideoParameters2(COrvelDisplayDevice* device, CDis
         return false;
     }
     const auto lock = device->Lock();
+    NoteShownColorTemperature(device, code);
     device->SetColorTemperature(code);
     device->SetGamma(gamma);
     device->SetBlackLevel(blackLevel);
@@ -224,8 +225,12 @@ int CCacheControlOrvel::ReadColorTempRgb(CDisplayDevice* device)
         if (balance != nullptr && balance->IsComplete())
             return 0;
     }
-    if (control->SetVideoParameters2(orvel, code, *orvel->GetGamma(), *orvel->GetBlackLevel()) < 0)
-        return 0;
+    // The display shows that colour temperature when it just said so or just took the switch.
+    if (!ShowsColorTemperature(orvel, code)) {
+        if (control->SetVideoParameters2(orvel, code, *orvel->GetGamma(), *orvel->GetBlackLevel()) < 0)
+            return 0;
+        NoteShownColorTemperature(orvel, code);
+    }
     orvel->SetColorTemperature(code);
     // Success means the values were stored: a switch without the gains read is a failure.
     return QueryColorTempRgb(orvel, control) ? 1 : 0;
@@ -431,5 +436,8 @@ int CCacheControlOrvel::SelectColorTemperature(CDisplayDevice* device, int code)
     const std::optional<int> blackLevel = orvel->GetBlackLevel();
     if (!gamma || !blackLevel)
         return -1;
-    return control->SetVideoParameters2(orvel, code, *gamma, *blackLevel);
+    const int result = control->SetVideoParameters2(orvel, code, *gamma, *blackLevel);
+    if (result >= 0)
+        NoteShownColorTemperature(orvel, code);
+    return result;
 }

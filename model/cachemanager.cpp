@@ -86,11 +86,14 @@ int CCacheManager::ReadAllSettings(CDisplayDevice* target, int allInputs, const 
 
 int CCacheManager::ReadAllSettingsOnce(CDisplayDevice* target, int allInputs, ReadRun& run)
 {
+    const bool inputKnown = CurrentInputCode(*target).has_value();
     target->RefreshDeviceInfo();
     const std::optional<int> startInput = CurrentInputCode(*target);
     CDisplayCommandControl* control = target->GetCommandControl();
     if (!startInput || control == nullptr || target->TransportGivenUp() != 0)
         return 0;
+    if (!inputKnown && target->GetCacheControl() == GetOrvelCacheControl())
+        run.reportedInput = startInput;
 
     std::vector<int> inputs;
     std::vector<int> visited;
@@ -137,6 +140,8 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
                                   const std::vector<int>& visited, ReadRun& run)
 {
     int result = 1;
+    // Whether every picture-mode switch was taken: only then is the mode each input shows known.
+    bool switchesTaken = true;
     for (const int input : visited) {
         if (target->TransportGivenUp() != 0) {
             result = 0;
@@ -144,7 +149,15 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
         }
         std::vector<int> modes;
         target->ListPictureModes(input, modes);
-        control.SetInput(target, input, true);
+        // Only the first input can still be the one the display reported.
+        const bool shown = run.reportedInput == input;
+        run.reportedInput.reset();
+        if (shown) {
+            const auto lock = target->Lock();
+            target->SelectInput(input);
+        } else {
+            control.SetInput(target, input, true);
+        }
         const std::optional<int> startMode = CurrentPictureMode(*target);
         if (!startMode) {
             result = 0;
@@ -159,17 +172,36 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
                 Step(run);
             continue;
         }
-        ReadModes(target, modes, [&](int mode) { control.SetPictureMode(target, mode); }, run);
-        control.SetPictureMode(target, *startMode);
+        // The display shows the mode it just reported: no switch to it is needed.
+        std::optional<int> shownMode = startMode;
+        const auto switchTo = [&](int mode) {
+            if (shownMode == mode) {
+                const auto lock = target->Lock();
+                target->SelectPictureMode(mode);
+                return;
+            }
+            shownMode.reset();
+            if (control.SetPictureMode(target, mode) >= 0)
+                shownMode = mode;
+            else
+                switchesTaken = false;
+        };
+        ReadModes(target, modes, switchTo, run);
+        switchTo(*startMode);
     }
     if (result == 1) {
         target->ReloadPositionSize();
         if (run.total == 0)
             Step(run);
     }
-    // The display goes back to the input it showed at the start whatever happened above.
-    control.SetInput(target, startInput, true);
-    return result == 1 && run.skipped.empty() ? 1 : 0;
+    // The display goes back to the input it showed at the start whatever happened above. After a
+    // whole read whose switches were all taken the picture mode it shows there is known, each
+    // input got its own back, and a display still on that input needs no switch.
+    const bool whole = result == 1 && run.skipped.empty();
+    const bool known = whole && switchesTaken;
+    if (!known || visited.empty() || visited.back() != startInput)
+        control.SetInput(target, startInput, !known);
+    return whole ? 1 : 0;
 }
 
 void CCacheManager::ReadModes(CDisplayDevice* target, const std::vector<int>& modes,

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <map>
 #include <condition_variable>
 #include <cstdint>
@@ -75,6 +76,9 @@ private:
         int total = 0;
         std::vector<int> skipped;
         std::function<void(double)> progress;
+        // The input a first-generation display reported at the start of this read, with its
+        // picture mode: the read does not switch the display to it again.
+        std::optional<int> reportedInput;
     };
     void Step(ReadRun& run);
     int ReadAllSettingsOnce(CDisplayDevice* target, int allInputs, ReadRun& run);

@@ -70,8 +70,9 @@ TEST(CacheManager, BulkReadOfOneInputMakesSixStepsAndRestoresItsMode)
 
     EXPECT_EQ(f.sink.Positions(), (std::vector<int>{17, 33, 50, 67, 83, 100}));
     EXPECT_DOUBLE_EQ(f.manager.progress.load(), 100.0);
+    // The display is back on its input and mode: it needs no switch to the input it shows.
     EXPECT_EQ(f.Switches(), (Calls{"SetInput 101", "SetPictureMode 100", "SetPictureMode 101", "SetPictureMode 102",
-                                   "SetPictureMode 101", "SetInput 101"}));
+                                   "SetPictureMode 101"}));
     EXPECT_EQ(f.readers.Count("ReadPictureValues"), 3);
     EXPECT_EQ(f.readers.Count("ReadAllWhiteBalances"), 1);
     EXPECT_EQ(f.readers.Count("ReadOtherSettings"), 3);
@@ -96,7 +97,8 @@ TEST(CacheManager, DicomModeNeverStartsTheWhiteBalanceRead)
     // Modes 300-305: only 300, the first mode other than DICOM, tries; nothing read does not retry.
     EXPECT_EQ(f.readers.Count("ReadAllWhiteBalances"), 1);
     EXPECT_EQ(f.readers.Count("ReadPictureValues"), 6);
-    EXPECT_EQ(f.Switches().back(), "SetInput 400");
+    // DICOM, the mode it started in, is read last: the display ends where it began.
+    EXPECT_EQ(f.Switches().back(), "SetPictureMode 305");
 }
 
 TEST(CacheManager, InputsTheDisplayDoesNotSwitchToAreSkippedAndFailTheRead)
@@ -136,13 +138,14 @@ TEST(CacheManager, FailingReadsAndSwitchesHalfWayStillRestoreModeAndInput)
 TEST(CacheManager, InputWithoutPictureModeEndsTheReadOnTheStartingInput)
 {
     BulkFixture f;
-    // Inputs 100 and 101 come back with a picture mode, 102 without one.
+    // Inputs 100 and 101 come back with a picture mode, 102 without one. Input 100 comes back in
+    // mode 100, which is read first where the display already shows it.
     EXPECT_EQ(f.manager.ReadAllSettings(&f.device, 1), 0);
     const Calls switches = f.Switches();
     EXPECT_EQ(switches,
-              (Calls{"SetInput 100", "SetPictureMode 100", "SetPictureMode 101", "SetPictureMode 102",
-                     "SetPictureMode 100", "SetInput 101", "SetPictureMode 100", "SetPictureMode 101",
-                     "SetPictureMode 102", "SetPictureMode 101", "SetInput 102", "SetInput 101"}));
+              (Calls{"SetInput 100", "SetPictureMode 101", "SetPictureMode 102", "SetPictureMode 100",
+                     "SetInput 101", "SetPictureMode 100", "SetPictureMode 101", "SetPictureMode 102",
+                     "SetPictureMode 101", "SetInput 102", "SetInput 101"}));
     const auto lock = f.device.Lock();
     EXPECT_EQ(f.device.GetCurrentInput()->code, 101);
 }

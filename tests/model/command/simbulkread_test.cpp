@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -19,6 +22,7 @@
 #include "app/appglobals.h"
 #include "app/messagemanager.h"
 #include "app/modelcatalog.h"
+#include "control/binaryframe.h"
 #include "model/cachemanager.h"
 #include "model/command/displaycommandcontrolorvelex.h"
 #include "model/command/displaycommandcontrolpellarex.h"
@@ -27,6 +31,7 @@
 #include "platform/clock.h"
 #include "platform/messagesink.h"
 #include "sim/simdisplaywall.h"
+#include "sim/simframes.h"
 
 namespace {
 
@@ -87,7 +92,7 @@ protected:
         else
             device = std::make_unique<CPellarDisplayDevice>(modelType, 0);
         ConnectionSettings settings;
-        settings.SetLan(address, port, "", "", 2000);
+        settings.SetLan(address, port, "", "", kDisplayReplyTimeoutMs);
         EXPECT_EQ(device->OpenLan(settings), 0);
         FailedFrames failed;
         CCacheManager manager;
@@ -118,6 +123,98 @@ TEST_F(WholeDisplayRead, EveryModelTypeInProcess)
         std::string error;
         ASSERT_TRUE(wall.Start(error)) << error;
         EXPECT_EQ(Read(modelType, config.firstAddress, wall.Endpoint(0).Port()), std::vector<std::string>{});
+    }
+}
+
+// What a display holds, for telling whether a request changed anything.
+bool SameState(const SimDisplayState& a, const SimDisplayState& b)
+{
+    const auto held = [](const SimDisplayState& s) {
+        return std::tie(s.power, s.inputSource, s.values, s.scopedValues, s.serialIdFunction, s.autoIdParameter);
+    };
+    return held(a) == held(b);
+}
+
+// Each request a display received with what the display held when it came.
+struct SeenRequest {
+    std::vector<uint8_t> frame;
+    SimDisplayState before;
+};
+
+// A whole read of a first-generation display sends nothing it does not need: each switch of
+// input, picture mode or colour temperature changes what the display shows, no question is
+// asked again while the display is as it was when it was last asked, and the display ends as it
+// began. Nothing a save writes is left unread for it: on model type 1 every input holds the white
+// balance of every colour temperature.
+TEST_F(WholeDisplayRead, AFirstGenerationReadSendsNoRequestItDoesNotNeed)
+{
+    const std::set<uint8_t> switches = {kBinarySetInputSource, kBinarySetPictureMode, kBinarySetVideoParameters2,
+                                        kBinarySetPictureStyle, kBinarySetColorTemperature};
+    for (const int modelType : {1, 33}) {
+        SCOPED_TRACE(modelType);
+        SimWallConfig config;
+        config.modelType = modelType;
+        config.firstAddress = "127.0.62." + std::to_string(100 + modelType);
+        config.port = 0;
+        config.udpPort = -1;
+        CSimDisplayWall wall(config);
+        std::string error;
+        ASSERT_TRUE(wall.Start(error)) << error;
+        CSimDisplay& display = wall.Display(0);
+        const ScopedModelType model(modelType);
+        // Reads the whole display into an empty device.
+        const auto readAll = [&] {
+            auto device = std::make_unique<COrvelDisplayDevice>(modelType, 0);
+            ConnectionSettings settings;
+            settings.SetLan(config.firstAddress, wall.Endpoint(0).Port(), "", "", kDisplayReplyTimeoutMs);
+            EXPECT_EQ(device->OpenLan(settings), 0);
+            CCacheManager manager;
+            EXPECT_EQ(manager.ReadAllSettings(device.get(), 1), 1);
+            device->Close();
+            return device;
+        };
+        // A first read makes the display hold every value it shows as its own rather than as a
+        // factory default, so that a switch to what it shows leaves its state as it was.
+        readAll();
+        std::mutex lock;
+        std::vector<SeenRequest> seen;
+        display.SetRequestObserver([&](const std::vector<uint8_t>& frame) {
+            SeenRequest request{frame, display.State()};
+            const std::lock_guard guard(lock);
+            seen.push_back(std::move(request));
+        });
+        const SimDisplayState start = display.State();
+        const std::unique_ptr<COrvelDisplayDevice> device = readAll();
+        display.SetRequestObserver(nullptr);
+        seen.push_back({{}, display.State()});
+
+        ASSERT_GT(seen.size(), 1U);
+        EXPECT_TRUE(SameState(seen.back().before, start));
+        for (size_t i = 0; i + 1 < seen.size(); ++i) {
+            SimBinaryRequest request;
+            ASSERT_TRUE(SimParseBinaryRequest(seen[i].frame, request)) << i;
+            const std::string what = "request " + std::to_string(i) + " (command " + std::to_string(request.code) + ")";
+            if (switches.count(request.code) != 0) {
+                EXPECT_FALSE(SameState(seen[i].before, seen[i + 1].before)) << what << " switched to what was shown";
+                continue;
+            }
+            for (size_t j = 0; j < i; ++j) {
+                EXPECT_FALSE(seen[j].frame == seen[i].frame && SameState(seen[j].before, seen[i].before))
+                    << what << " asks again what request " << j << " asked";
+            }
+        }
+        if (modelType != 1)
+            continue;
+        std::vector<int> inputs;
+        device->ListInputCodes(inputs);
+        std::vector<int> temperatures;
+        device->ListColorTemperatures(temperatures);
+        for (const int input : inputs) {
+            for (const int code : temperatures) {
+                const WhiteBalanceSetting* balance = device->FindWhiteBalanceSetting(input, code);
+                EXPECT_TRUE(balance != nullptr && balance->IsComplete()) << "input " << input << " colour " << code;
+            }
+        }
     }
 }
 
