@@ -1,6 +1,7 @@
 #include "model/calibrationi1procontrol.h"
 
 #include "model/cctfromxyz.h"
+#include "platform/meters/meterreading.h"
 
 namespace {
 constexpr char kMeasurementMode[] = "MeasurementMode";
@@ -63,6 +64,9 @@ int CCalibrationI1ProControl::Measure(SensorMeasurement* measurement)
     if (I1_SetOption(m_device, kMeasurementMode, kEmissionSpot) != 0 || I1_TriggerMeasurement(m_device) != 0 ||
         I1_SetOption(m_device, "ColorSpaceDescription.Type", "CIEXYZ") != 0 ||
         I1_GetTriStimulus(m_device, xyz, 0) != 0)
+        return -1;
+    // A value no meter reads fails the reading, as it does on every meter path.
+    if (!IsMeterReading(xyz[0]) || !IsMeterReading(xyz[1]) || !IsMeterReading(xyz[2]))
         return -1;
     if (measurement)
         StoreXyzReading(xyz[0], xyz[1], xyz[2], *measurement);

@@ -12,10 +12,16 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
 namespace {
+
+// Without a camera or a meter an open gives up on its own, after probing the ports: nothing may
+// wait for a device to appear. Probing takes about half a minute under ThreadSanitizer on a busy
+// machine; an open that waits for a device takes longer than this.
+constexpr std::chrono::minutes kOpenBound{2};
 
 const auto* const g_drivers = ::testing::AddGlobalTestEnvironment(new KeepGphotoDriversLoaded);
 
@@ -37,11 +43,11 @@ TEST(InstalledHost, EveryCameraModelOpensNothingWithoutACamera)
     unsetenv("QUILVANE_CAMERA_PORT");
     CCameraLibrary library;
     ASSERT_EQ(library.Load(), 1);
-    // Each open returns on its own: nothing waits for a camera to appear. The test's time-out is
-    // the only guard against a hang; how long an open takes depends on the machine's load.
     for (int model = 0; model <= 4; ++model) {
         SCOPED_TRACE(model);
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(library.Call(&CCameraLibrary::DVT_OpenDevice, model), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kOpenBound);
     }
     library.Unload();
 }
@@ -53,11 +59,13 @@ TEST(InstalledHost, Spyder4OverTheInstalledBridgeFailsToOpenWithoutAPort)
     TempFolder::WriteFile(standIn / "fault", "no-ports\n");
     setenv("QUILVANE_SPOTREAD", SIM_SPOTREAD, 1);
     setenv("SIM_SPOTREAD_DIR", standIn.Path().c_str(), 1);
+    const auto start = std::chrono::steady_clock::now();
     {
         CCalibrationSpyder4Control meter(SensorTypeSpyder4);
         EXPECT_EQ(meter.Open(), -1);
         EXPECT_EQ(meter.Close(), 0);
     }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kOpenBound);
     // spotread was asked for its ports, so the bridge was the installed one and not a simulation.
     EXPECT_NE(TempFolder::ReadFile(standIn / "transcript").find("args -?"), std::string::npos);
     errno = 0;

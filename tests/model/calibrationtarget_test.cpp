@@ -139,6 +139,34 @@ TEST(CalibrationTargetFile, BothSpellingsOfAGammaReadAsTheCurrentGenerationsCode
     EXPECT_EQ(record.ModelType, 1);
 }
 
+// Every model type the file names comes back as itself, written and read on its own model; the
+// types the file does not name read as none.
+TEST(CalibrationTargetFile, EveryModelTypeReadsBackAsWritten)
+{
+    const struct {
+        int written;
+        int read;
+    } cases[] = {
+        {1, 1},   {2, 2},   {3, 3},   {4, 4},   {5, 5},   {6, 6},   {7, 7},   {8, 8},   {9, 9},
+        {10, 10}, {11, 11}, {12, 12}, {13, 13}, {14, 14}, {15, 15}, {16, 16}, {17, 17}, {18, 18},
+        {19, 19}, {20, 20}, {21, 21}, {22, 22}, {23, 0},  {24, 0},  {25, 25}, {26, 0},  {27, 0},
+        {28, 28}, {29, 29}, {30, 30}, {31, 31}, {32, 32}, {33, 0},  {34, 0},
+    };
+    const std::string path = Folder() + "/m.dsc";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        ScopedModelType model(c.written);
+        CalibrationTarget written;
+        written.ModelType = c.written;
+        written.Luminance = 250;
+        ASSERT_EQ(CCalibrationTargetSerializer::Save(path, written), S_OK);
+        CalibrationTarget record;
+        ASSERT_EQ(ReadFile(path, record), S_OK);
+        EXPECT_EQ(record.ModelType, c.read);
+        EXPECT_EQ(record.Luminance, 250);
+    }
+}
+
 TEST(CalibrationTargetFile, UnnamedModelTypesWriteAnEmptyDisplayInfoAndReadAsNone)
 {
     for (int type : {23, 24, 26, 27, 33, 34}) {

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,37 @@ TEST_F(I1ProMeter, ZeroCalibratesAndMeasuresInEmissionMode)
     library.Faults().FailStep("Calibrate");
     EXPECT_EQ(meter.ZeroCalibrate(), -1);
     EXPECT_EQ(meter.IsZeroCalibrated(), 0);
+}
+
+// What no meter reads (not a number, infinite, negative, or beyond what a reading can carry) is a
+// failed reading, as on the Spyder path, and leaves the record as it was; the largest value a
+// reading carries and a dark reading are measured.
+TEST_F(I1ProMeter, ReadingsNoMeterMakesFailTheMeasurement)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        SimXyz reading;
+        int result;
+    } cases[] = {
+        {{nan, 100.0, 100.0}, -1},  {{100.0, nan, 100.0}, -1},   {{100.0, 100.0, nan}, -1},
+        {{inf, 100.0, 100.0}, -1},  {{100.0, -inf, 100.0}, -1},  {{100.0, 100.0, inf}, -1},
+        {{100.0, -5.0, 100.0}, -1}, {{-0.5, 100.0, 100.0}, -1},  {{100.0, 100.0, 1.0e30}, -1},
+        {{100.0, 3.0e6, 100.0}, -1}, {{100.0, 2.0e6, 100.0}, 0}, {{0.0, 0.0, 0.0}, 0},
+        {{D65.X, D65.Y, D65.Z}, 0},
+    };
+    CCalibrationI1ProControl meter(SensorTypeI1Pro2);
+    ASSERT_EQ(meter.Open(), 0);
+    ASSERT_EQ(meter.ZeroCalibrate(), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.reading.X << ' ' << c.reading.Y << ' ' << c.reading.Z);
+        library.SetFixedXyz(c.reading);
+        SensorMeasurement m;
+        m.Lv = -7.0f;
+        EXPECT_EQ(meter.Measure(&m), c.result);
+        EXPECT_FLOAT_EQ(m.Lv, c.result == 0 ? static_cast<float>(c.reading.Y) : -7.0f);
+    }
+    EXPECT_EQ(meter.Close(), 0);
 }
 
 TEST_F(I1ProMeter, MeterWhoseCloseFailsStaysOpenAndReopensWithoutSearch)

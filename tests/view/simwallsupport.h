@@ -146,6 +146,9 @@ inline QImage SaveScreenshot(QWidget& widget, const QString& name)
 // What a wall's devices get beyond the defaults.
 struct SimWallSetup {
     int replyTimeoutMs = kDisplayReplyTimeoutMs;
+    // When set, the reply time-out of display index instead (a display whose silence a test
+    // waits out gets a short one, the others the program's own).
+    std::function<int(size_t index)> replyTimeoutOf;
     // Runs for each display before its device is opened (a display's own state: what it holds
     // before the program meets it).
     std::function<void(size_t index, CSimDisplay& display)> prepare;
@@ -173,7 +176,11 @@ inline void StartSimWall(std::unique_ptr<CSimDisplayWall>& wall, int modelType, 
             setup.prepare(i, wall->Display(i));
         }
         std::unique_ptr<CDisplayDevice> device = devices.CreateDevice(modelType);
-        ASSERT_EQ(OpenSimWallDevice(*device, *wall, i, start), 0);
+        SimWallStart own = start;
+        if (setup.replyTimeoutOf) {
+            own.replyTimeoutMs = setup.replyTimeoutOf(i);
+        }
+        ASSERT_EQ(OpenSimWallDevice(*device, *wall, i, own), 0);
         device->SelectInput(input);
         // The window registers the wall's displays with the send manager when it opens.
         ASSERT_TRUE(NameAndAddConnectedDisplay(device, [](CDisplayDevice*) {})) << "display " << i;

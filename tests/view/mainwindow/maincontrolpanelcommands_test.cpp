@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "sim/simdisplaywall.h"
 #include "tests/view/simwallwindowtest.h"
+#include "view/connection/lanconnectjob.h"
 #include "view/mainwindow/childview.h"
 #include "view/common/checklistboxex.h"
 #include "view/mainwindow/maincontrolpanel.h"
@@ -64,7 +65,13 @@ protected:
 
 TEST_F(MainPanelCommandsTest, PowerOnPollsQuietlyAndReportsADisplayThatDidNotComeOn)
 {
-    StartWall(5, 3, 150);
+    // The silent display's requests run out their reply limit, a short one so that its twelve
+    // do not take minutes. The displays that answer have the program's own: a power-on answered
+    // late on a busy machine is still answered (with a short limit it counted as refused, so the
+    // display was never polled and never reported).
+    SimWallSetup setup;
+    setup.replyTimeoutOf = [](size_t index) { return index == 2 ? 150 : CLanConnectJob::kTimeoutMs; };
+    SimWallWindowTest::StartWall(5, 3, "127.0.90.1", setup);
     FakeClock clock;
     const ScopedClock useClock(clock);
     RecordingCommands commands;
@@ -324,7 +331,7 @@ TEST_F(MainPanelCommandsTest, ManualTransferWithoutEditsSendsThePictureValuesFro
 
 TEST_F(MainPanelCommandsTest, PowerOnGivesModel10ItsHeldInputBackOnlyWhenItCameUpOnAnother)
 {
-    StartWall(10, 1);
+    StartWall(10, 1, CLanConnectJob::kTimeoutMs);
     FakeClock clock;
     const ScopedClock useClock(clock);
     CDisplayDevice* device = GetDisplayDeviceManager().GetDeviceAt(0);

@@ -282,7 +282,6 @@ TEST_F(WallLoopbackTest, LoadOnModel13WaitsForTheRestartingDisplaysTwoMinutesAtM
     EXPECT_EQ(CountReceived(m_wall->Display(1), "QSU:DOR"), 4);
     // Each display's menu is cleared once it answered.
     const std::vector<std::string> texts = ReceivedTexts(m_wall->Display(1));
-    for (size_t i = 0; i < 20 && i < texts.size(); ++i) fprintf(stderr, "DBG %zu %s\n", i, texts[i].c_str());
     EXPECT_LT(Find(texts, "VDO", Find(texts, "QSU:DOR") + 3), texts.size());
     EXPECT_EQ(theMessageManager.GetSuppress(), 0);
 

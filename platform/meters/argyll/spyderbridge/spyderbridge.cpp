@@ -4,10 +4,10 @@
 
 #include "platform/devicefailure.h"
 #include "platform/meters/argyll/spotreadsession.h"
+#include "platform/meters/meterreading.h"
 #include "platform/meters/spyderentries.h"
 
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -87,11 +87,10 @@ uint8_t UseCalibration()
 // hold.
 std::optional<int> Thousandths(double value)
 {
-    const double scaled = std::round(value * 1000.0);
-    if (!std::isfinite(scaled) || scaled < 0.0 || scaled > static_cast<double>(std::numeric_limits<int>::max())) {
+    if (!IsMeterReading(value)) {
         return std::nullopt;
     }
-    return static_cast<int>(scaled);
+    return static_cast<int>(std::round(value * 1000.0));
 }
 
 uint8_t GetXyz(int* x, int* y, int* z)
