@@ -104,6 +104,8 @@ HRESULT CSerializer::Open(const std::string& path, bool forReading)
     if (!writer->Open(path)) {
         return E_ACCESSDENIED;
     }
+    m_openSections.clear();
+    m_openNames.clear();
     m_writer = std::move(writer);
     m_writer->Write(kUtf8Bom);
     return S_OK;
@@ -140,9 +142,22 @@ void CSerializer::WriteLine(std::string_view text)
     m_writer->Write(line);
 }
 
+std::string CSerializer::SectionLabel(std::string_view name, std::string_view firstKey, std::string_view firstValue)
+{
+    std::string label(name);
+    if (!firstKey.empty()) {
+        label.append("{").append(firstKey).append("=").append(firstValue).append("}");
+    }
+    return label;
+}
+
 void CSerializer::WriteValueLine(const char* key, std::string_view value)
 {
     const std::string_view name = key != nullptr ? key : "";
+    if (m_writer && !m_sectionLabelled && !m_openSections.empty()) {
+        m_openSections.back() = SectionLabel(m_openNames.back(), name, SingleLine(value));
+        m_sectionLabelled = true;
+    }
     std::string line(name);
     line.append("=\"").append(value).append("\"");
     WriteLine(line);
@@ -153,6 +168,11 @@ void CSerializer::BeginSection(const char* name)
     std::string line(1, '[');
     line.append(name != nullptr ? name : "").append("]");
     WriteLine(line);
+    if (m_writer) {
+        m_openNames.emplace_back(name != nullptr ? name : "");
+        m_openSections.push_back(m_openNames.back());
+        m_sectionLabelled = false;
+    }
 }
 
 void CSerializer::EndSection(const char* name)
@@ -160,6 +180,13 @@ void CSerializer::EndSection(const char* name)
     std::string line("[/");
     line.append(name != nullptr ? name : "").append("]");
     WriteLine(line);
+    if (m_writer && !m_openSections.empty()) {
+        m_openSections.pop_back();
+        m_openNames.pop_back();
+        // The enclosing section's label was settled by its own first value line, if it had one
+        // before this section began; a later value line does not name it.
+        m_sectionLabelled = true;
+    }
 }
 
 void CSerializer::WriteString(const char* key, const std::string& value)

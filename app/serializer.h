@@ -53,6 +53,15 @@ public:
     // 1 when token equals name, 2 when it equals "/" + name (letter case ignored), else 0.
     static int MatchSection(std::string_view token, std::string_view name);
 
+    // How a section of a written file is known among its siblings: its name, and the first value
+    // line it holds, which tells repeated sections apart ("PictureSetting{PictureMode=STANDARD}").
+    static std::string SectionLabel(std::string_view name, std::string_view firstKey, std::string_view firstValue);
+
+protected:
+    // Where the writer stands: the labels of the sections open, outermost first. A section's
+    // label gains its first value line when that is written.
+    const std::vector<std::string>& OpenSections() const { return m_openSections; }
+
 private:
     void WriteLine(std::string_view text);
     void WriteValueLine(const char* key, std::string_view value);
@@ -61,5 +70,8 @@ private:
     std::vector<std::string> m_lines;
     size_t m_nextLine = 0;
     bool m_reading = false;
+    std::vector<std::string> m_openSections;
+    std::vector<std::string> m_openNames;
+    bool m_sectionLabelled = false;  // the innermost open section has its first value line
     int m_lastError = 0;
 };

@@ -327,7 +327,20 @@ int CDisplayProperty::SendBinaryOverLan(const uint8_t* request, int length, uint
         !m_tcpClient) {
         return kCommandInvalidArgument;
     }
-    const int connected = m_tcpClient->Connect(AddressOf(m_settings).c_str(), m_settings.port, kFirstGenerationLanConnectTimeoutMs);
+    // Each attempt to connect waits its own short time, but a display is not taken for gone until
+    // the reply time-out has passed: on a busy machine a loopback or LAN connect can take longer
+    // than one attempt, and a link given up at that would leave a healthy display unread.
+    IClock& clock = GetClock();
+    const uint64_t start = clock.TickCount64();
+    int connected = 0;
+    for (;;) {
+        connected = m_tcpClient->Connect(AddressOf(m_settings).c_str(), m_settings.port,
+                                         kFirstGenerationLanConnectTimeoutMs);
+        if (connected != kCommandOpenFailed || !m_tcpClient->LastConnectTimedOut() ||
+            clock.TickCount64() - start >= static_cast<uint64_t>(std::max(m_settings.timeout, 0))) {
+            break;
+        }
+    }
     if (connected != 0) {
         return connected;
     }

@@ -55,6 +55,7 @@ int CTcpClient::WaitForData(uint32_t timeoutMs, uint64_t deadline)
 
 int CTcpClient::Connect(const char* address, int port, int timeoutMs)
 {
+    m_connectTimedOut = false;
     if (address == nullptr || *address == '\0') {
         return kCommandInvalidArgument;
     }
@@ -65,6 +66,7 @@ int CTcpClient::Connect(const char* address, int port, int timeoutMs)
     }
     const uint32_t timeout = static_cast<uint32_t>(std::min<uint64_t>(NonNegative(timeoutMs), deadline - now));
     const auto status = m_socket.Connect(address, port, timeout);
+    m_connectTimedOut = status == CTcpSocket::Status::TimedOut;
     return status == CTcpSocket::Status::Ok ? 0 : kCommandOpenFailed;
 }
 

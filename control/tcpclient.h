@@ -19,6 +19,8 @@ public:
     void BeginTransaction(int timeoutMs);
     // 0, -1 for a missing address, -104 on any failure (no socket is left open).
     int Connect(const char* address, int port, int timeoutMs);
+    // Whether the last Connect failed because the connection did not complete in its time.
+    bool LastConnectTimedOut() const { return m_connectTimedOut; }
     // Sends the request and reads one reply (CR alone, STX..ETX, or a binary "!" frame).
     // 0; -1 missing buffer or capacity outside 1-512; -102 time-out or deadline; -103 closed;
     // -101 I/O error or a reply that overruns its budget or the buffer.
@@ -39,4 +41,5 @@ private:
 
     CTcpSocket m_socket;
     uint64_t m_deadline = 0;  // 0: no transaction begun
+    bool m_connectTimedOut = false;
 };

@@ -9,9 +9,12 @@
 #include "model/modelcodetable.h"
 #include "model/pellardisplaydevice.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <utility>
 
 CDisplayDeviceSerializer::CDisplayDeviceSerializer() = default;
 
@@ -22,22 +25,40 @@ int CDisplayDeviceSerializer::WriteOther(CDisplayDevice*) { return 0; }
 int CDisplayDeviceSerializer::WriteTiling(const PictureAdjustment*) { return 0; }
 int CDisplayDeviceSerializer::WriteColorMatching(CDisplayDevice*) { return 0; }
 
+void CDisplayDeviceSerializer::ReportUnfilled(const char* key)
+{
+    if (m_checking && !m_unfilled.empty())
+        m_unfilled.back().push_back(UnfilledKey{OpenSections(), key});
+}
+
+void CDisplayDeviceSerializer::ReportUnfilledSection(std::vector<std::string> sections)
+{
+    if (m_checking && !m_unfilled.empty())
+        m_unfilled.back().push_back(UnfilledKey{std::move(sections), {}});
+}
+
 void CDisplayDeviceSerializer::WriteKnownInt(const char* key, const std::optional<int>& value)
 {
     if (value)
         WriteInt(key, *value);
+    else
+        ReportUnfilled(key);
 }
 
 void CDisplayDeviceSerializer::WriteOnOff(const char* key, const std::optional<int>& value)
 {
     if (value)
         WriteText(key, *value != 0 ? "ON" : "OFF");
+    else
+        ReportUnfilled(key);
 }
 
 void CDisplayDeviceSerializer::WriteEnableDisable(const char* key, const std::optional<int>& value)
 {
     if (value)
         WriteText(key, *value != 0 ? "Enable" : "Disable");
+    else
+        ReportUnfilled(key);
 }
 
 int CDisplayDeviceSerializer::WriteVideoInput(int inputCode)
@@ -84,32 +105,44 @@ int CDisplayDeviceSerializer::WriteHeader(const std::vector<CDisplayDevice*>& de
 
 int CDisplayDeviceSerializer::WriteDisplayInfo(CDisplayDevice* device)
 {
+    m_unfilled.emplace_back();
     if (device == nullptr)
         return E_POINTER;
     const auto lock = device->Lock();
     const int modelType = ModelType;
     auto* pellar = dynamic_cast<CPellarDisplayDevice*>(device);
 
+    // The display's identity and the settings beside its inputs are the entry's in every save.
+    m_checking = true;
     BeginSection("DisplayInfo");
     WriteText("ModelType", GetModelCode(device->GetModelType()));
     if (const auto name = device->GetDisplayName())
         WriteString("DisplayName", *name);
     if (const auto modelName = device->GetModelName())
         WriteString("ModelName", *modelName);
+    else
+        ReportUnfilled("ModelName");
     if (const auto version = device->GetVersion())
         WriteString("Version", *version);
+    else
+        ReportUnfilled("Version");
     if (const auto serialCode = device->GetSerialCode())
         WriteString("SerialCode", *serialCode);
+    else
+        ReportUnfilled("SerialCode");
     if (const auto frequency = device->GetHorizontalFrequency())
         WriteDouble("Horizontal_Frequency", *frequency);
     if (const auto frequency = device->GetVerticalFrequency())
         WriteDouble("Vertical_Frequency", *frequency);
+    // What the display reports of its use and its address on a chain restore nothing.
+    m_checking = false;
     WriteKnownInt("AccumulatedTime", device->GetAccumulatedTime());
     if (const ConnectionSettings* lan = device->IsLan() ? device->GetLanSettings() : nullptr) {
         WriteString("IPAddress", std::string(lan->address, strnlen(lan->address, sizeof(lan->address))));
         WriteInt("PortNumber", lan->port);
     }
     WriteKnownInt("DisplayID", device->GetDisplayId());
+    m_checking = true;
     if (const SerialPortSettings* serial = device->IsSerial() ? device->GetSerialSettings() : nullptr)
         WriteInt("ComPortNumber", serial->portNumber);
 
@@ -118,6 +151,10 @@ int CDisplayDeviceSerializer::WriteDisplayInfo(CDisplayDevice* device)
             BeginSection("DisplayOrientation");
             WriteText("DisplayOrientation", tiling->orientation != 0 ? "Portrait" : "Landscape");
             EndSection("DisplayOrientation");
+        } else {
+            std::vector<std::string> sections = OpenSections();
+            sections.push_back(SectionLabel("DisplayOrientation", {}, {}));
+            ReportUnfilledSection(std::move(sections));
         }
     }
     WriteColorMatching(device);
@@ -145,15 +182,56 @@ int CDisplayDeviceSerializer::WriteDisplayInfo(CDisplayDevice* device)
     }
 
     BeginSection("PictureAdjustments");
-    if (device->GetCurrentInput() != nullptr) {
+    const PictureAdjustment* current = device->GetCurrentInput();
+    const auto inputLabel = [](int code) {
+        const char* text = GetInputText(code);
+        return SectionLabel("PictureAdjustment", "VideoInput", text != nullptr ? text : std::to_string(code));
+    };
+    std::vector<int> required;
+    if (everyInputRequired)
+        device->ListInputCodes(required);
+    else if (current != nullptr)
+        required.push_back(current->code);
+    if (current != nullptr) {
         const int count = device->GetInputCount();
-        for (int index = 0; index < count; ++index)
-            WritePictureAdjustment(device->GetInputAt(index));
+        for (int index = 0; index < count; ++index) {
+            const PictureAdjustment* record = device->GetInputAt(index);
+            const bool whole = std::find(required.begin(), required.end(), record->code) != required.end();
+            m_checking = whole;
+            WritePictureAdjustment(record);
+            if (!whole)
+                continue;
+            // Every picture mode of the input has its setting.
+            std::vector<int> modes;
+            device->ListPictureModes(record->code, modes);
+            for (const int mode : modes) {
+                const bool held = std::any_of(record->pictureSettings.begin(), record->pictureSettings.end(),
+                                              [mode](const PictureSetting& setting) { return setting.code == mode; });
+                if (!held) {
+                    const char* text = GetPictureModeText(mode);
+                    std::vector<std::string> sections = OpenSections();
+                    sections.push_back(inputLabel(record->code));
+                    sections.push_back(
+                        SectionLabel("PictureSetting", "PictureMode", text != nullptr ? text : std::to_string(mode)));
+                    ReportUnfilledSection(std::move(sections));
+                }
+            }
+        }
+    }
+    // The inputs required that the device holds no record of at all.
+    m_checking = true;
+    for (const int code : required) {
+        if (device->FindInput(code) == nullptr) {
+            std::vector<std::string> sections = OpenSections();
+            sections.push_back(inputLabel(code));
+            ReportUnfilledSection(std::move(sections));
+        }
     }
     EndSection("PictureAdjustments");
     m_writtenColorTemperatures.clear();
     WriteOther(device);
     EndSection("DisplayInfo");
+    m_checking = false;
     return 0;
 }
 
@@ -170,7 +248,8 @@ HRESULT MapCloseResult(HRESULT closed, int systemError)
 
 }  // namespace
 
-int SaveDisplayInformationFile(const std::string& path, const std::vector<CDisplayDevice*>& devices)
+int SaveDisplayInformationFile(const std::string& path, const std::vector<CDisplayDevice*>& devices,
+                               std::vector<std::vector<UnfilledKey>>* unfilled, bool everyInput)
 {
     std::unique_ptr<CDisplayDeviceSerializer> writer;
     if (IsFirstGenerationModel())
@@ -183,7 +262,205 @@ int SaveDisplayInformationFile(const std::string& path, const std::vector<CDispl
     const HRESULT opened = writer->Open(path, false);
     if (Failed(opened))
         return opened;
+    writer->everyInputRequired = everyInput;
     writer->WriteHeader(devices);
+    if (unfilled != nullptr)
+        *unfilled = writer->Unfilled();
     const HRESULT closed = writer->Close();
     return Failed(closed) ? MapCloseResult(closed, writer->LastError()) : S_OK;
+}
+
+namespace {
+
+// One section of an entry's text: its name and label, the lines that open and close it, the
+// last of its own value lines (its opening line when it has none) and the sections in it.
+struct EntrySection {
+    std::string name;
+    std::string label;
+    size_t open = 0;
+    size_t close = 0;
+    size_t lastValue = 0;
+    std::vector<size_t> children;
+    std::vector<std::pair<std::string, size_t>> values;  // key, line
+};
+
+struct EntryText {
+    std::vector<std::string> lines;
+    std::vector<EntrySection> sections;  // [0] stands for the text around the entry
+};
+
+EntryText ParseEntry(const std::string& text)
+{
+    EntryText entry;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find("\r\n", at);
+        entry.lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? text.size() : end + 2;
+    }
+    entry.sections.emplace_back();
+    std::vector<size_t> open{0};
+    for (size_t i = 0; i < entry.lines.size(); ++i) {
+        std::string token;
+        std::string key;
+        std::string value;
+        const int kind = CSerializer::ParseLine(entry.lines[i], token, key, value);
+        if (kind == 1 && !token.empty() && token.front() == '/') {
+            if (open.size() > 1) {
+                entry.sections[open.back()].close = i;
+                open.pop_back();
+            }
+        } else if (kind == 1) {
+            EntrySection section;
+            section.name = token;
+            section.label = token;
+            section.open = i;
+            section.close = i;
+            section.lastValue = i;
+            entry.sections[open.back()].children.push_back(entry.sections.size());
+            open.push_back(entry.sections.size());
+            entry.sections.push_back(std::move(section));
+        } else if (kind == 2) {
+            EntrySection& section = entry.sections[open.back()];
+            if (section.values.empty() && section.children.empty())
+                section.label = CSerializer::SectionLabel(section.name, key, value);
+            if (section.children.empty())
+                section.lastValue = i;
+            section.values.emplace_back(key, i);
+        }
+    }
+    return entry;
+}
+
+std::string NameOfLabel(const std::string& label)
+{
+    return label.substr(0, label.find('{'));
+}
+
+// The key a label names its section by ("VideoInput" of "PictureAdjustment{VideoInput=HDMI}").
+std::string KeyOfLabel(const std::string& label)
+{
+    const size_t open = label.find('{');
+    return open == std::string::npos ? std::string() : label.substr(open + 1, label.find('=', open) - open - 1);
+}
+
+// The section among parent's of that label, else the only one of the same name that its label
+// does not tell apart (one of the same name and naming key with another value is another section,
+// as another input); 0 when none.
+size_t FindChild(const EntryText& entry, size_t parent, const std::string& label)
+{
+    size_t sameName = 0;
+    size_t sameNames = 0;
+    for (const size_t child : entry.sections[parent].children) {
+        if (entry.sections[child].label == label)
+            return child;
+        if (entry.sections[child].name == NameOfLabel(label) &&
+            (KeyOfLabel(label).empty() || KeyOfLabel(entry.sections[child].label) != KeyOfLabel(label))) {
+            sameName = child;
+            ++sameNames;
+        }
+    }
+    return sameNames == 1 ? sameName : 0;
+}
+
+// The section at the labels' place (the first count labels); 0 when there is none.
+size_t FindSection(const EntryText& entry, const std::vector<std::string>& labels, size_t count)
+{
+    size_t at = 0;
+    for (size_t level = 0; level < count; ++level) {
+        at = FindChild(entry, at, labels[level]);
+        if (at == 0)
+            return 0;
+    }
+    return at;
+}
+
+const std::pair<std::string, size_t>* FindValue(const EntrySection& section, const std::string& key)
+{
+    for (const auto& value : section.values) {
+        if (value.first == key)
+            return &value;
+    }
+    return nullptr;
+}
+
+// Where a line taken from the earlier section goes in the fresh one so that the fresh entry keeps
+// the earlier order: after the last value line the earlier section has before it that the fresh
+// one holds too, else right after the section's opening line.
+size_t PlaceOfValue(const EntrySection& fresh, const EntrySection& earlier, const std::string& key)
+{
+    size_t place = fresh.open + 1;
+    for (const auto& [name, line] : earlier.values) {
+        if (name == key)
+            break;
+        if (const auto* held = FindValue(fresh, name))
+            place = held->second + 1;
+    }
+    return place;
+}
+
+// Where a section taken from the earlier entry goes: after the last section before it in the
+// earlier entry that the fresh one holds too, else before the fresh section's first section.
+size_t PlaceOfSection(const EntryText& fresh, size_t freshParent, const EntryText& earlier, size_t earlierParent,
+                      size_t earlierSection)
+{
+    size_t place = fresh.sections[freshParent].lastValue + 1;
+    for (const size_t sibling : earlier.sections[earlierParent].children) {
+        if (sibling == earlierSection)
+            break;
+        if (const size_t held = FindChild(fresh, freshParent, earlier.sections[sibling].label))
+            place = fresh.sections[held].close + 1;
+    }
+    return place;
+}
+
+}  // namespace
+
+std::string KeepEarlierValues(const std::string& entry, const std::string& earlier,
+                              const std::vector<UnfilledKey>& unfilled, std::vector<bool>* kept)
+{
+    const EntryText fresh = ParseEntry(entry);
+    const EntryText old = ParseEntry(earlier);
+    // Lines to add before each line of the fresh entry, in the order they were found.
+    std::map<size_t, std::vector<std::string>> added;
+    if (kept != nullptr)
+        kept->assign(unfilled.size(), false);
+    for (size_t k = 0; k < unfilled.size(); ++k) {
+        const UnfilledKey& missing = unfilled[k];
+        bool found = false;
+        if (missing.key.empty() && !missing.sections.empty()) {
+            const size_t depth = missing.sections.size();
+            const size_t parent = FindSection(fresh, missing.sections, depth - 1);
+            const size_t source = FindSection(old, missing.sections, depth);
+            const size_t earlierParent = FindSection(old, missing.sections, depth - 1);
+            if ((parent != 0 || depth == 1) && source != 0 && FindSection(fresh, missing.sections, depth) == 0) {
+                std::vector<std::string>& lines = added[PlaceOfSection(fresh, parent, old, earlierParent, source)];
+                lines.insert(lines.end(), old.lines.begin() + static_cast<std::ptrdiff_t>(old.sections[source].open),
+                             old.lines.begin() + static_cast<std::ptrdiff_t>(old.sections[source].close + 1));
+                found = true;
+            }
+        } else if (!missing.key.empty()) {
+            const size_t section = FindSection(fresh, missing.sections, missing.sections.size());
+            const size_t source = FindSection(old, missing.sections, missing.sections.size());
+            if (section != 0 && source != 0 && FindValue(fresh.sections[section], missing.key) == nullptr) {
+                if (const auto* value = FindValue(old.sections[source], missing.key)) {
+                    added[PlaceOfValue(fresh.sections[section], old.sections[source], missing.key)].push_back(
+                        old.lines[value->second]);
+                    found = true;
+                }
+            }
+        }
+        if (kept != nullptr)
+            (*kept)[k] = found;
+    }
+    std::string text;
+    for (size_t i = 0; i <= fresh.lines.size(); ++i) {
+        if (const auto lines = added.find(i); lines != added.end()) {
+            for (const std::string& line : lines->second)
+                text += line + "\r\n";
+        }
+        if (i < fresh.lines.size())
+            text += fresh.lines[i] + (i + 1 < fresh.lines.size() || entry.ends_with("\r\n") ? "\r\n" : "");
+    }
+    return text;
 }

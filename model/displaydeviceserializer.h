@@ -19,6 +19,16 @@ inline constexpr HRESULT E_DSI_WRITE_DISK_FULL = MakeHresult(0x80000102u);
 inline constexpr HRESULT E_DSI_WRONG_DEVICE_CLASS = MakeHresult(0x80000200u);
 inline constexpr HRESULT E_DSI_READ_EXCEPTION = MakeHresult(0x80000201u);
 
+// A key of a device's entry that the device held no value for: the labels of the sections it
+// belongs in (as CSerializer::SectionLabel gives them, outermost first) and its name. An empty key
+// stands for a whole section the entry lacks, the last of the labels.
+struct UnfilledKey {
+    std::vector<std::string> sections;
+    std::string key;
+
+    bool operator==(const UnfilledKey&) const = default;
+};
+
 class CDisplayDeviceSerializer : public CSerializer {
 public:
     CDisplayDeviceSerializer();
@@ -40,7 +50,29 @@ public:
     int WriteColorTemperature(int colorTemperatureCode);
     int WriteGammaSelection(int gammaCode);
 
+    // Which inputs an entry must hold whole, each with every picture mode: every input of the
+    // model, or only the current one (the other inputs a device holds are written as held).
+    bool everyInputRequired = false;
+    // For each entry written, in device order, the keys of the model's entry its device held no
+    // value for: an entry that lacks none brings the display back whole.
+    const std::vector<std::vector<UnfilledKey>>& Unfilled() const { return m_unfilled; }
+
 protected:
+    // Records a key of the entry at the writer's place that the device holds no value for; only
+    // where the entry must be whole (see everyInputRequired).
+    void ReportUnfilled(const char* key);
+    void ReportUnfilledSection(std::vector<std::string> sections);
+    // Runs write without reporting the keys it leaves unfilled: keys the model's entry does not
+    // hold, written only when a display reports them anyway.
+    template <class Write>
+    void WithoutReporting(Write&& write)
+    {
+        const bool checking = m_checking;
+        m_checking = false;
+        write();
+        m_checking = checking;
+    }
+
     // Key written only when the value is known.
     void WriteKnownInt(const char* key, const std::optional<int>& value);
     void WriteOnOff(const char* key, const std::optional<int>& value);  // non-zero "ON", else "OFF"
@@ -48,6 +80,10 @@ protected:
 
     // Colour temperatures whose white balance the device in hand has already written.
     std::vector<int> m_writtenColorTemperatures;
+
+private:
+    std::vector<std::vector<UnfilledKey>> m_unfilled;
+    bool m_checking = false;
 };
 
 // Writes the file for the devices in list order with the writer of the current model type's
@@ -57,4 +93,14 @@ protected:
 // cannot be opened; E_DSI_WRITE_ACCESS_DENIED when the target may not be replaced; any other
 // failure while writing or replacing gives E_DSI_WRITE_FAILED (a full disk included, which the
 // sectioned text file does not yet tell apart from other write errors).
-int SaveDisplayInformationFile(const std::string& path, const std::vector<CDisplayDevice*>& devices);
+// When unfilled is given, the entries must hold every input of the model (everyInput) or the
+// current one, and it receives for each device the keys its entry lacks (see UnfilledKey).
+int SaveDisplayInformationFile(const std::string& path, const std::vector<CDisplayDevice*>& devices,
+                               std::vector<std::vector<UnfilledKey>>* unfilled = nullptr, bool everyInput = false);
+
+// An entry of a display ("[DisplayInfo]" to "[/DisplayInfo]" lines) completed from the entry an
+// earlier file holds for the same display: each unfilled key or whole section the earlier entry
+// holds at the same place is added, in the earlier entry's order among what the fresh entry holds.
+// kept, when given, tells for each unfilled key whether the earlier entry gave it.
+std::string KeepEarlierValues(const std::string& entry, const std::string& earlier,
+                              const std::vector<UnfilledKey>& unfilled, std::vector<bool>* kept = nullptr);

@@ -25,13 +25,21 @@ int CDisplayDeviceSerializerOrvel::WritePictureAdjustment(const PictureAdjustmen
         WriteKnownInt("Brightness", setting.Place(place::kBrightness));
         WriteKnownInt("Contrast", setting.Place(place::kContrast));
         WriteKnownInt("Sharpness", setting.Place(place::kSharpness));
-        WriteKnownInt("BlackLevel", setting.Place(place::kBlackLevel));
+        // The later models (33, 34) have no black level.
+        if (modelType == 33 || modelType == 34)
+            WithoutReporting([&] { WriteKnownInt("BlackLevel", setting.Place(place::kBlackLevel)); });
+        else
+            WriteKnownInt("BlackLevel", setting.Place(place::kBlackLevel));
         WriteKnownInt("Tint", setting.Place(place::kTint));
         WriteKnownInt("Color", setting.Place(place::kColor));
         if (const auto& temperature = setting.Place(place::kColorTemperature))
             WriteColorTemperature(*temperature);
+        else
+            ReportUnfilled("ColorTemperature");
         if (const auto& gamma = setting.Place(place::kGamma))
             WriteGammaSelection(*gamma);
+        else
+            ReportUnfilled("GammaSelection");
         if (modelType < 1 || modelType > 3)
             WriteKnownInt("BackLight", setting.Place(place::kBackLight));
         EndSection("PictureSetting");
@@ -73,21 +81,37 @@ int CDisplayDeviceSerializerOrvel::WriteOther(CDisplayDevice* device)
     if (!IsOpen() || device == nullptr)
         return E_POINTER;
     auto* orvel = dynamic_cast<COrvelDisplayDevice*>(device);
+    const bool late = ModelType == 33 || ModelType == 34;
     BeginSection("Other");
     if (orvel != nullptr) {
         if (const auto lock = orvel->GetRemoteControlLock())
             WriteText("RemoteControl", *lock != 0 ? "Lock" : "Normal");
+        else
+            ReportUnfilled("RemoteControl");
         if (const auto lock = orvel->GetConsoleButtonLock())
             WriteText("ConsoleButtonControl", *lock != 0 ? "Lock" : "Normal");
+        else
+            ReportUnfilled("ConsoleButtonControl");
         if (const auto input = orvel->GetInitialInput())
             WriteText("InitialInput", FindTextOfCode(kInitialInputTexts, *input));
+        else if (!late)
+            ReportUnfilled("InitialInput");
     }
     BeginSection("ScreenSetting");
     if (orvel != nullptr) {
-        WriteKnownInt("HPosition", orvel->GetHPosition());
-        WriteKnownInt("VPosition", orvel->GetVPosition());
+        // The later models (33, 34) have no initial input or screen position.
+        const auto position = [&] {
+            WriteKnownInt("HPosition", orvel->GetHPosition());
+            WriteKnownInt("VPosition", orvel->GetVPosition());
+        };
+        if (late)
+            WithoutReporting(position);
+        else
+            position();
         if (const auto zoom = orvel->GetZoomMode())
             WriteText("ZoomMode", FindTextOfCode(kZoomModeTexts, static_cast<int8_t>(*zoom)));
+        else
+            ReportUnfilled("ZoomMode");
     }
     EndSection("ScreenSetting");
     BeginSection("SoundSetting");

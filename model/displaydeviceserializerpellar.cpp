@@ -40,8 +40,10 @@ CDisplayDeviceSerializerPellar::~CDisplayDeviceSerializerPellar() = default;
 void CDisplayDeviceSerializerPellar::WriteTriple(const char* key, const std::optional<int>& first,
                                                  const std::optional<int>& second, const std::optional<int>& third)
 {
-    if (!first || !second || !third)
+    if (!first || !second || !third) {
+        ReportUnfilled(key);
         return;
+    }
     char text[48];
     std::snprintf(text, sizeof(text), "%04d%04d%04d", *first, *second, *third);
     WriteText(key, text);
@@ -145,8 +147,12 @@ int CDisplayDeviceSerializerPellar::WritePictureSetting(const PictureSetting& se
     WriteKnownInt("Sharpness", setting.Place(place::kSharpness));
     if (const auto& gamma = setting.Place(place::kGamma))
         WriteGammaSelection(*gamma);
+    else
+        ReportUnfilled("GammaSelection");
     if (const auto& temperature = setting.Place(place::kColorTemperature))
         WriteColorTemperature(*temperature);
+    else
+        ReportUnfilled("ColorTemperature");
     WriteKnownInt("DynamicContrast", setting.Place(place::kDynamicContrast));
     if (group == 4) {
         if (const auto& level = setting.Place(place::kColorEnhancement))
@@ -158,16 +164,23 @@ int CDisplayDeviceSerializerPellar::WritePictureSetting(const PictureSetting& se
         WriteText("EnhanceLevel", FindTextOfCode(kEnhanceLevelTexts, *level));
     if (const auto& level = setting.Place(place::kRefineEnhancer))
         WriteText("RefineEnhancer", FindTextOfCode(kLevelTexts, *level));
-    WriteOnOff("GradationSmoother", setting.Place(place::kGradationSmoother));
-    if (colorMatching)
-        WriteKnownInt("ColorMatchingFunction", setting.Place(place::kColorMatchingFunction));
+    // The gradation smoother and the six-colour adjustment belong to the fourth group's entry.
+    const auto colorSettings = [&] {
+        WriteOnOff("GradationSmoother", setting.Place(place::kGradationSmoother));
+        if (colorMatching)
+            WriteKnownInt("ColorMatchingFunction", setting.Place(place::kColorMatchingFunction));
+        else
+            WriteOnOff("ColorMatchingFunction", setting.Place(place::kColorMatchingFunction));
+        for (int color = 0; color < 6; ++color) {
+            const std::string key = std::string(kColorNames[color]) + "HSV";
+            WriteTriple(key.c_str(), setting.Place(place::SixColorPlace(color, 0)),
+                        setting.Place(place::SixColorPlace(color, 1)), setting.Place(place::SixColorPlace(color, 2)));
+        }
+    };
+    if (group == 4)
+        colorSettings();
     else
-        WriteOnOff("ColorMatchingFunction", setting.Place(place::kColorMatchingFunction));
-    for (int color = 0; color < 6; ++color) {
-        const std::string key = std::string(kColorNames[color]) + "HSV";
-        WriteTriple(key.c_str(), setting.Place(place::SixColorPlace(color, 0)),
-                    setting.Place(place::SixColorPlace(color, 1)), setting.Place(place::SixColorPlace(color, 2)));
-    }
+        WithoutReporting(colorSettings);
     if (colorMatching) {
         for (int segment = 0; segment < 12; ++segment) {
             WriteTriple(kSegmentKeys[segment], setting.Place(place::TwelveSegmentPlace(segment, 0)),
@@ -175,8 +188,10 @@ int CDisplayDeviceSerializerPellar::WritePictureSetting(const PictureSetting& se
                         setting.Place(place::TwelveSegmentPlace(segment, 2)));
         }
     }
+    // The whole read does not ask the beamtag backlight of each picture mode: a save does not
+    // wait for it.
     if (ModelHasBeamtag())
-        WriteKnownInt("BackLight at Beamtag", setting.Place(place::kBeamtagBacklight));
+        WithoutReporting([&] { WriteKnownInt("BackLight at Beamtag", setting.Place(place::kBeamtagBacklight)); });
     EndSection("PictureSetting");
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -92,9 +93,29 @@ std::string BaseNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The temporary's name before its letters: ".<target>" and the mark. A target whose name leaves
+// no room for the mark within the folder's longest name (a name that saved when the mark was
+// shorter) gives up the end of its name in the temporary's, for a short digest of the whole name,
+// so that every name a folder takes can be saved and a sweep still takes only its own target's.
 std::string TemporaryPrefixOf(const std::string& base)
 {
-    return "." + base + kTemporaryMark;
+    const std::string prefix = "." + base + kTemporaryMark;
+    if (prefix.size() + kTemporaryLetters <= NAME_MAX) {
+        return prefix;
+    }
+    uint32_t digest = 2166136261u;  // FNV-1a
+    for (const char c : base) {
+        digest = (digest ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    char digestText[10];
+    std::snprintf(digestText, sizeof digestText, "~%08x", static_cast<unsigned>(digest));
+    const size_t room = NAME_MAX - kTemporaryLetters - (sizeof(kTemporaryMark) - 1) - (sizeof digestText - 1) - 1;
+    size_t kept = std::min(room, base.size());
+    // Not cut inside a character of a UTF-8 name.
+    while (kept > 0 && (static_cast<unsigned char>(base[kept]) & 0xC0) == 0x80) {
+        --kept;
+    }
+    return "." + base.substr(0, kept) + digestText + kTemporaryMark;
 }
 
 bool IsTemporaryNameOf(const std::string& name, const std::string& base)

@@ -136,8 +136,9 @@ TEST(UnansweredConnect, SocketGivesUpAtItsTimeOutAndReportsTimedOut)
     }
 }
 
-// A first-generation LAN transaction connects with its own 10 ms, whatever reply time-out the
-// connection was set up with; a second-generation one waits for the connect and its greeting
+// A first-generation LAN transaction tries to connect in attempts of 10 ms each, but gives up only
+// when the reply time-out the connection was set up with has passed (a connect slowed by a busy
+// machine is not a display gone); a second-generation one waits for the connect and its greeting
 // with the connection's time-out. A connect that did not complete is -104.
 TEST(UnansweredConnect, LanTransactionGivesUpAfterItsGenerationsConnectTimeOut)
 {
@@ -150,7 +151,7 @@ TEST(UnansweredConnect, LanTransactionGivesUpAfterItsGenerationsConnectTimeOut)
         uint64_t expectedMs;
     };
     const Case cases[] = {
-        {3, 5000, {0xA6, 0x01, 0x00, 0x00, 0x00, 0x03, 0x01, 0x19, 0xBC}, 10},
+        {3, 250, {0xA6, 0x01, 0x00, 0x00, 0x00, 0x03, 0x01, 0x19, 0xBC}, 250},
         {4, 300, {0x02, 'P', 'O', 'N', 0x03}, 300},
     };
     for (const Case& c : cases) {

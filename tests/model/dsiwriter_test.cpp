@@ -154,3 +154,44 @@ TEST(DsiWriter, ModelDependentSections)
         EXPECT_EQ(text.find(c.absent), std::string::npos) << c.modelType;
     }
 }
+
+// An entry with gaps completed from the earlier entry of the same display: each unfilled key and
+// section the earlier entry holds at the same place comes back, where the earlier entry has it; what the earlier entry does not hold, or
+// holds elsewhere, stays missing, and what the fresh entry holds is never replaced.
+TEST(DsiWriter, KeepEarlierValuesFillsOnlyTheGapsFromTheSamePlaces)
+{
+    const std::string earlier = "[DisplayInfo]\r\nModelType=\"M\"\r\nSerialCode=\"OLD\"\r\n[PictureAdjustments]\r\n"
+                                "[PictureAdjustment]\r\nVideoInput=\"HDMI\"\r\n[PictureSetting]\r\nPictureMode=\"STD\"\r\n"
+                                "Contrast=\"40\"\r\nBrightness=\"41\"\r\n[/PictureSetting]\r\n[PictureSetting]\r\n"
+                                "PictureMode=\"CINEMA\"\r\nContrast=\"42\"\r\n[/PictureSetting]\r\n[/PictureAdjustment]\r\n"
+                                "[PictureAdjustment]\r\nVideoInput=\"DVI\"\r\nAspect=\"FULL\"\r\n[/PictureAdjustment]\r\n"
+                                "[/PictureAdjustments]\r\n[/DisplayInfo]\r\n";
+    const std::string fresh = "[DisplayInfo]\r\nModelType=\"M\"\r\nSerialCode=\"NEW\"\r\n[PictureAdjustments]\r\n"
+                              "[PictureAdjustment]\r\nVideoInput=\"HDMI\"\r\n[PictureSetting]\r\nPictureMode=\"STD\"\r\n"
+                              "Brightness=\"51\"\r\n[/PictureSetting]\r\n[PictureSetting]\r\nPictureMode=\"CINEMA\"\r\n"
+                              "[/PictureSetting]\r\n[/PictureAdjustment]\r\n[/PictureAdjustments]\r\n[/DisplayInfo]\r\n";
+    const std::vector<std::string> hdmi = {"DisplayInfo{ModelType=M}", "PictureAdjustments",
+                                           "PictureAdjustment{VideoInput=HDMI}"};
+    const auto in = [&](const std::string& mode) {
+        std::vector<std::string> sections = hdmi;
+        sections.push_back("PictureSetting{PictureMode=" + mode + "}");
+        return sections;
+    };
+    const std::vector<UnfilledKey> unfilled = {
+        {in("STD"), "Contrast"},
+        {in("CINEMA"), "Contrast"},
+        {in("CINEMA"), "Tint"},  // the earlier entry lacks it too
+        {in("STD"), "Brightness"},  // the fresh entry holds it: not replaced
+        {{"DisplayInfo{ModelType=M}", "PictureAdjustments", "PictureAdjustment{VideoInput=DVI}"}, ""},
+        {{"DisplayInfo{ModelType=M}", "PictureAdjustments", "PictureAdjustment{VideoInput=VGA}"}, ""},
+    };
+    std::vector<bool> kept;
+    const std::string text = KeepEarlierValues(fresh, earlier, unfilled, &kept);
+    EXPECT_EQ(kept, (std::vector<bool>{true, true, false, false, true, false}));
+    EXPECT_EQ(text, "[DisplayInfo]\r\nModelType=\"M\"\r\nSerialCode=\"NEW\"\r\n[PictureAdjustments]\r\n"
+                    "[PictureAdjustment]\r\nVideoInput=\"HDMI\"\r\n[PictureSetting]\r\nPictureMode=\"STD\"\r\n"
+                    "Contrast=\"40\"\r\nBrightness=\"51\"\r\n[/PictureSetting]\r\n[PictureSetting]\r\n"
+                    "PictureMode=\"CINEMA\"\r\nContrast=\"42\"\r\n[/PictureSetting]\r\n[/PictureAdjustment]\r\n"
+                    "[PictureAdjustment]\r\nVideoInput=\"DVI\"\r\nAspect=\"FULL\"\r\n[/PictureAdjustment]\r\n"
+                    "[/PictureAdjustments]\r\n[/DisplayInfo]\r\n");
+}

@@ -157,6 +157,72 @@ TEST(CAtomicFileWriter, NextSaveRemovesOnlyItsOwnOldTemporaries)
     EXPECT_EQ(FilesIn(folder), static_cast<long>(kept.size()) + 3);
 }
 
+namespace {
+
+// The one hidden file in the folder (a live writer's temporary); empty when there is none or more.
+std::string OnlyHiddenFile(const TempFolder& folder)
+{
+    std::vector<std::string> hidden;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.front() == '.') {
+            hidden.push_back(name);
+        }
+    }
+    return hidden.size() == 1 ? hidden.front() : std::string();
+}
+
+}  // namespace
+
+// Every name the folder takes saves, those of 240-255 bytes included, which leave no room for the
+// temporary's mark after the whole name; two long names alike but for their ends get temporaries of
+// their own, and a save sweeps only its own target's old ones.
+TEST(CAtomicFileWriter, EveryNameTheFolderTakesIsSavedAndSweepsOnlyItsOwnTemporaries)
+{
+    TempFolder folder;
+    for (const size_t length : {1, 200, 239, 240, 242, 244, 245, 250, 254, 255}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 1, 'w') + "x";
+        EXPECT_TRUE(CAtomicFileWriter::WriteWholeFile(folder / name, "wall " + std::to_string(length)));
+        EXPECT_EQ(TempFolder::ReadFile(folder / name), "wall " + std::to_string(length));
+        std::filesystem::remove(folder / name);
+        EXPECT_EQ(FilesIn(folder), 0);
+    }
+    // A name of UTF-8 letters of two bytes each, 252 bytes long.
+    std::string letters;
+    for (int i = 0; i < 126; ++i) {
+        letters += "\xC3\xA9";
+    }
+    EXPECT_TRUE(CAtomicFileWriter::WriteWholeFile(folder / letters, "accents"));
+    EXPECT_EQ(TempFolder::ReadFile(folder / letters), "accents");
+    std::filesystem::remove(folder / letters);
+
+    // Two 250-byte names alike but for their last byte: each writer's temporary, seen while it writes.
+    const std::string own = std::string(249, 'w') + "1";
+    const std::string other = std::string(249, 'w') + "2";
+    std::string ownTemporary;
+    std::string otherTemporary;
+    for (auto [name, temporary] : {std::pair{&own, &ownTemporary}, std::pair{&other, &otherTemporary}}) {
+        CAtomicFileWriter writer;
+        ASSERT_TRUE(writer.Open(folder / *name));
+        *temporary = OnlyHiddenFile(folder);
+        ASSERT_FALSE(temporary->empty());
+    }
+    ASSERT_EQ(FilesIn(folder), 0);
+    ASSERT_NE(ownTemporary.substr(0, ownTemporary.size() - 6), otherTemporary.substr(0, otherTemporary.size() - 6));
+    // Saves cut short long ago, of each target.
+    const std::string ownStale = ownTemporary.substr(0, ownTemporary.size() - 6) + "a1B2c3";
+    const std::string otherStale = otherTemporary.substr(0, otherTemporary.size() - 6) + "a1B2c3";
+    for (const std::string& stale : {ownStale, otherStale}) {
+        TempFolder::WriteFile(folder / stale, "cut short");
+        MakeOld(folder / stale, 2 * 3600);
+    }
+    EXPECT_TRUE(CAtomicFileWriter::WriteWholeFile(folder / own, "the new wall"));
+    EXPECT_EQ(TempFolder::ReadFile(folder / own), "the new wall");
+    EXPECT_FALSE(std::filesystem::exists(folder / ownStale));
+    EXPECT_EQ(TempFolder::ReadFile(folder / otherStale), "cut short");
+}
+
 // Two programs saving the same file at the same time: each save either wins or is overwritten by
 // the other's, and none fails because the other swept its temporary away.
 TEST(CAtomicFileWriter, TwoProcessesSavingOneFileNeverFail)

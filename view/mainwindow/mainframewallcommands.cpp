@@ -113,41 +113,6 @@ bool WasRead(const CWallReader::Outcome& outcome)
     return outcome.started && outcome.ended && outcome.failure == 0 && outcome.result == 0;
 }
 
-// Whether a display's read left the device holding everything its file entry restores: its
-// identity, its tiling record, and for each input read (the current one, or every input) a
-// picture setting with values for each of its picture modes, and the current white balance. A
-// display that refuses, or answers nonsense, while it keeps its connection leaves gaps here; its
-// entry would not bring the display back, so it does not count as saved.
-bool HoldsCompleteEntry(CDisplayDevice& device, bool everyInput)
-{
-    if (!device.GetModelName() || !device.GetSerialCode() || !device.GetVersion() || !device.GetTilingInfo()) {
-        return false;
-    }
-    const auto lock = device.Lock();
-    const PictureAdjustment* current = device.GetCurrentInput();
-    if (current == nullptr || current->currentWhiteBalance == nullptr || !current->currentWhiteBalance->HasAnyValue()) {
-        return false;
-    }
-    std::vector<int> inputs;
-    if (everyInput) {
-        device.ListInputCodes(inputs);
-    } else {
-        inputs.push_back(current->code);
-    }
-    for (const int input : inputs) {
-        std::vector<int> modes;
-        device.ListPictureModes(input, modes);
-        for (const int mode : modes) {
-            const PictureSetting* setting = device.FindPictureSetting(input, mode);
-            if (setting == nullptr ||
-                std::none_of(setting->places.begin(), setting->places.end(), [](const auto& v) { return v.has_value(); })) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 // A reload clears the inputs' tiling values but keeps the display's tiling record, which then
 // goes unread: when no input holds the values any more, the record is read again and applied.
 void RereadClearedTiling(CDisplayDevice* device)
@@ -175,10 +140,10 @@ void RereadClearedTiling(CDisplayDevice* device)
 // The job of one display of a save: reads what the device lacks of the inputs to save (every
 // input, or the current one), switching the display through their picture modes as needed, and
 // puts back a test pattern the picture-mode switches may have ended. The transport failure that
-// gave the display up, else 0 when the device holds a complete entry (offline: always), else -1.
+// gave the display up, else 0: what the read could not fill, the file's writer tells.
 int ReadForSave(CDisplayDevice* device, bool everyInput, bool clearMenu, const std::function<void(double)>& own)
 {
-    const int read = GetCacheManager().ReadAllSettings(device, everyInput ? 1 : 0, own);
+    GetCacheManager().ReadAllSettings(device, everyInput ? 1 : 0, own);
     RereadClearedTiling(device);
     if (device->TransportGivenUp() == 0) {
         if (clearMenu) {
@@ -188,11 +153,7 @@ int ReadForSave(CDisplayDevice* device, bool everyInput, bool clearMenu, const s
             CMainControlPanel::RestoreTestPattern(*control, device);
         }
     }
-    if (const int failure = device->TransportGivenUp(); failure != 0) {
-        return failure;
-    }
-    // An offline display is what the program holds of it: there is nothing to read.
-    return IsOffline() || (read == 1 && HoldsCompleteEntry(*device, everyInput)) ? 0 : -1;
+    return device->TransportGivenUp();
 }
 
 // A display-information file as text: what comes before its display entries, each entry
@@ -265,6 +226,84 @@ const std::string* FindEarlierEntry(const WallFileText& earlier, const CDisplayD
         }
     }
     return nullptr;
+}
+
+// The sections an entry's description names a key by: the input, picture mode, colour
+// temperature or backup setting it belongs to (a label's value), not the entry itself.
+std::vector<std::string> IdentifyingValues(const std::vector<std::string>& sections)
+{
+    std::vector<std::string> values;
+    for (size_t i = 1; i < sections.size(); ++i) {
+        const size_t equals = sections[i].find('=');
+        if (equals != std::string::npos && sections[i].back() == '}') {
+            values.push_back(sections[i].substr(equals + 1, sections[i].size() - equals - 2));
+        }
+    }
+    return values;
+}
+
+// What could not be read, as the file names it: "Contrast (HDMI: STANDARD, CINEMA)", one item per
+// key or section and the places before the last one; at most a few items, then how many more.
+std::string DescribeUnfilled(const std::vector<UnfilledKey>& keys)
+{
+    constexpr size_t kShown = 8;
+    std::vector<std::pair<std::string, std::vector<std::string>>> items;
+    for (const UnfilledKey& key : keys) {
+        std::vector<std::string> values = IdentifyingValues(key.sections);
+        std::string name = key.key;
+        if (name.empty() && !key.sections.empty()) {
+            name = key.sections.back().substr(0, key.sections.back().find('{'));
+        }
+        std::string last;
+        if (!values.empty()) {
+            last = values.back();
+            values.pop_back();
+        }
+        for (const std::string& value : values) {
+            name += (&value == &values.front() ? " (" : ", ") + value;
+        }
+        name += values.empty() ? "" : ")";
+        auto item = std::find_if(items.begin(), items.end(), [&](const auto& known) { return known.first == name; });
+        if (item == items.end()) {
+            items.emplace_back(name, std::vector<std::string>());
+            item = items.end() - 1;
+        }
+        if (!last.empty()) {
+            item->second.push_back(last);
+        }
+    }
+    std::string text;
+    for (size_t i = 0; i < items.size() && i < kShown; ++i) {
+        std::string item = items[i].first;
+        if (!items[i].second.empty()) {
+            const bool within = item.back() == ')';
+            if (within) {
+                item.pop_back();
+                item += ": ";
+            } else {
+                item += " (";
+            }
+            for (size_t k = 0; k < items[i].second.size(); ++k) {
+                item += (k == 0 ? "" : ", ") + items[i].second[k];
+            }
+            item += ")";
+        }
+        text += (i == 0 ? "" : ", ") + item;
+    }
+    if (items.size() > kShown) {
+        text += ", " + SubstituteText(TextByKey("Save.MoreUnread"), {static_cast<int>(items.size() - kShown)});
+    }
+    return text;
+}
+
+// Whether the entry lacks what tells which display it is: such a read brought back nothing of
+// the display worth keeping in place of an earlier entry.
+bool LacksIdentity(const std::vector<UnfilledKey>& keys)
+{
+    return std::any_of(keys.begin(), keys.end(), [](const UnfilledKey& key) {
+        return key.sections.size() == 1 &&
+               (key.key == "ModelName" || key.key == "SerialCode" || key.key == "Version");
+    });
 }
 
 std::string ReadWholeFile(const std::string& path)
@@ -500,15 +539,15 @@ std::vector<CWallReader::Outcome> CMainFrameWallCommands::ReadWall(const std::ve
     }
     int shown = -1;
     return m_wallReader.Run(displays, job, [&](const std::vector<CWallReader::Outcome>& outcomes) {
-        // The bar shows the whole wall; the text how many displays are done, the ones being
-        // read with their own progress, and the ones that could not be read.
+        // The bar shows the whole wall; the text how many displays are done (a display given up
+        // is not), the ones being read with their own progress, and the ones that could not be read.
         double sum = 0;
         size_t done = 0;
         std::string lines;
         for (size_t i = 0; i < outcomes.size(); ++i) {
             const CWallReader::Outcome& outcome = outcomes[i];
             sum += outcome.ended ? 100.0 : std::clamp(outcome.percent, 0.0, 100.0);
-            done += outcome.ended ? 1 : 0;
+            done += outcome.ended && outcome.failure == 0 ? 1 : 0;
             if (outcome.ended && outcome.failure != 0 && outcome.failure != kCommandNotSent) {
                 lines += '\n';
                 lines += SubstituteText(TextByKey("Progress.DisplayGivenUp"), {labels[i]});
@@ -531,57 +570,100 @@ std::vector<CWallReader::Outcome> CMainFrameWallCommands::ReadWall(const std::ve
 }
 
 int CMainFrameWallCommands::WriteWallFile(const std::string& path, const std::vector<CDisplayDevice*>& displays,
-                                          const std::vector<CWallReader::Outcome>& outcomes)
+                                          const std::vector<CWallReader::Outcome>& outcomes, bool everyInput)
 {
     m_unread.clear();
+    m_notSaved.clear();
     m_savedDisplays = 0;
     std::vector<CDisplayDevice*> read;
-    std::vector<bool> wasRead;
     for (size_t i = 0; i < displays.size(); ++i) {
-        wasRead.push_back(i < outcomes.size() && WasRead(outcomes[i]));
-        if (wasRead.back()) {
+        if (i < outcomes.size() && WasRead(outcomes[i])) {
             read.push_back(displays[i]);
-        } else {
-            m_unread.push_back(DisplayLabel(*displays[i]));
         }
     }
-    m_savedDisplays = read.size();
-    // Nothing read: the file stays as it was.
-    if (read.empty()) {
-        return 0;
+    // The displays read are written apart first: the writer tells what each entry lacks.
+    QTemporaryDir folder;
+    std::optional<WallFileText> fresh;
+    std::vector<std::vector<UnfilledKey>> unfilled;
+    if (!read.empty()) {
+        const std::string written = folder.path().toStdString() + "/wall.dsi";
+        const int result =
+            folder.isValid() ? SaveDisplayInformationFile(written, read, &unfilled, everyInput) : E_DSI_WRITE_FAILED;
+        if (result < 0) {
+            return result;
+        }
+        fresh = SplitWallFile(ReadWholeFile(written));
+        if (!fresh || fresh->entries.size() != read.size() || unfilled.size() != read.size()) {
+            return E_DSI_WRITE_FAILED;
+        }
+        // An offline display is what the program holds of it: there is nothing to read.
+        if (IsOffline()) {
+            unfilled.assign(read.size(), {});
+        }
     }
-    std::optional<WallFileText> earlier;
-    if (!m_unread.empty() && QFileInfo::exists(QString::fromStdString(path))) {
-        earlier = SplitWallFile(ReadWholeFile(path));
+    // Each display: its fresh entry (whole, or with gaps) or none (not read).
+    std::vector<const std::string*> entries(displays.size(), nullptr);
+    std::vector<const std::vector<UnfilledKey>*> gaps(displays.size(), nullptr);
+    bool allWhole = true;
+    for (size_t i = 0, next = 0; i < displays.size(); ++i) {
+        if (i < outcomes.size() && WasRead(outcomes[i])) {
+            const size_t at = next++;
+            if (!LacksIdentity(unfilled[at])) {
+                entries[i] = &fresh->entries[at];
+                gaps[i] = &unfilled[at];
+            }
+        }
+        allWhole = allWhole && gaps[i] != nullptr && gaps[i]->empty();
+        m_savedDisplays += gaps[i] != nullptr && gaps[i]->empty() ? 1 : 0;
     }
-    if (!earlier) {
+    if (allWhole) {
         return SaveDisplayInformationFile(path, read);
     }
-    // The displays read are written apart first; the entries the earlier file holds for the
-    // others then go in at their places, unchanged, and the whole replaces the file at once.
-    QTemporaryDir folder;
-    const std::string written = folder.path().toStdString() + "/wall.dsi";
-    const int result = folder.isValid() ? SaveDisplayInformationFile(written, read) : E_DSI_WRITE_FAILED;
-    if (result < 0) {
-        return result;
+    std::optional<WallFileText> earlier;
+    if (QFileInfo::exists(QString::fromStdString(path))) {
+        earlier = SplitWallFile(ReadWholeFile(path));
     }
-    const std::optional<WallFileText> fresh = SplitWallFile(ReadWholeFile(written));
-    if (!fresh || fresh->entries.size() != read.size()) {
-        return E_DSI_WRITE_FAILED;
-    }
-    const bool sameKind = FileTypeLine(earlier->head) == FileTypeLine(fresh->head);
-    std::string text = fresh->head;
-    size_t next = 0;
+    const bool sameKind = earlier && fresh && FileTypeLine(earlier->head) == FileTypeLine(fresh->head);
+    // The displays read whole are written as read; the others keep what the earlier file held for
+    // them: their whole entry when nothing of them was read, else its values for what was not.
+    // An earlier entry of another model type would be loaded into a display it does not fit.
+    std::string text;
     for (size_t i = 0; i < displays.size(); ++i) {
-        if (wasRead[i]) {
-            text += fresh->entries[next++];
-        } else if (const std::string* entry = sameKind ? FindEarlierEntry(*earlier, *displays[i]) : nullptr;
-                   entry != nullptr && EntryValue(*entry, "ModelType") == EntryValue(fresh->entries.front(), "ModelType")) {
-            text += *entry;
+        const std::string* entry = earlier ? FindEarlierEntry(*earlier, *displays[i]) : nullptr;
+        const bool fits = entry != nullptr && sameKind &&
+                          EntryValue(*entry, "ModelType") == EntryValue(fresh->entries.front(), "ModelType");
+        if (gaps[i] != nullptr && gaps[i]->empty()) {
+            text += *entries[i];
+            continue;
         }
+        SaveNote note;
+        note.label = DisplayLabel(*displays[i]);
+        note.earlier = fits ? SaveNote::Earlier::Kept
+                            : entry != nullptr ? SaveNote::Earlier::Dropped : SaveNote::Earlier::None;
+        if (entries[i] == nullptr) {
+            m_unread.push_back(note.label);
+            if (fits) {
+                text += *entry;
+            }
+        } else {
+            std::vector<bool> kept;
+            text += fits ? KeepEarlierValues(*entries[i], *entry, *gaps[i], &kept) : *entries[i];
+            std::vector<UnfilledKey> keptKeys;
+            std::vector<UnfilledKey> lost;
+            for (size_t k = 0; k < gaps[i]->size(); ++k) {
+                ((k < kept.size() && kept[k]) ? keptKeys : lost).push_back((*gaps[i])[k]);
+            }
+            note.read = true;
+            note.kept = DescribeUnfilled(keptKeys);
+            note.missing = DescribeUnfilled(lost);
+        }
+        m_notSaved.push_back(std::move(note));
     }
-    text += fresh->tail;
-    return CAtomicFileWriter::WriteWholeFile(path, text) ? 0 : E_DSI_WRITE_FAILED;
+    // Nothing read: the file stays as it was.
+    if (!fresh) {
+        return 0;
+    }
+    return CAtomicFileWriter::WriteWholeFile(path, fresh->head + text + fresh->tail) ? 0 : E_DSI_WRITE_FAILED;
 }
 
 std::string CMainFrameWallCommands::InitialFolder() const
@@ -906,15 +988,35 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
     if (result == kSaveCancelled) {
         return;
     }
-    // A display that could not be read is named, whatever became of the file: its settings are
-    // not in it.
+    // A display not saved whole is named, whatever became of the file, with what could not be
+    // read and what the file holds for it now.
     std::string unread;
-    if (!m_unread.empty()) {
-        std::string names;
-        for (const std::string& label : m_unread) {
-            names += "\n" + label;
+    std::string partly;
+    for (const SaveNote& note : m_notSaved) {
+        if (!note.read) {
+            const char* key = note.earlier == SaveNote::Earlier::Kept    ? "Save.EarlierEntryKept"
+                              : note.earlier == SaveNote::Earlier::Dropped ? "Save.EarlierEntryDropped"
+                                                                           : "Save.NoEarlierEntry";
+            unread += "\n" + SubstituteText(TextByKey(key), {note.label});
+            continue;
         }
-        unread = SubstituteText(TextByKey("Error.DisplaysNotSaved"), {names});
+        partly += "\n" + note.label + ":";
+        if (!note.kept.empty()) {
+            partly += "\n" + SubstituteText(TextByKey("Save.EarlierValuesKept"), {note.kept});
+        }
+        if (!note.missing.empty()) {
+            partly += "\n" + SubstituteText(TextByKey("Save.ValuesMissing"), {note.missing});
+        }
+        if (note.earlier == SaveNote::Earlier::Dropped) {
+            partly += "\n" + TextByKey("Save.EarlierEntryReplaced");
+        }
+    }
+    std::string notSaved;
+    if (!unread.empty()) {
+        notSaved = SubstituteText(TextByKey("Error.DisplaysNotSaved"), {unread});
+    }
+    if (!partly.empty()) {
+        notSaved += (notSaved.empty() ? "" : "\n\n") + SubstituteText(TextByKey("Error.DisplaysNotReadWhole"), {partly});
     }
     if (result < 0) {
         std::string text;
@@ -924,12 +1026,12 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
             LoadStringByKey(key, part);
             text += (text.empty() ? "" : "\n") + part;
         }
-        messageBox(m_owner, kCaption, unread.empty() ? text : text + "\n\n" + unread, MB_OK | MB_ICONHAND);
-    } else if (!unread.empty()) {
+        messageBox(m_owner, kCaption, notSaved.empty() ? text : text + "\n\n" + notSaved, MB_OK | MB_ICONHAND);
+    } else if (!notSaved.empty()) {
         if (m_savedDisplays > 0) {
-            unread += "\n\n" + TextByKey("Success.SavedOtherDisplays");
+            notSaved += "\n\n" + TextByKey("Success.SavedOtherDisplays");
         }
-        messageBox(m_owner, kCaption, unread, MB_OK | MB_ICONHAND);
+        messageBox(m_owner, kCaption, notSaved, MB_OK | MB_ICONHAND);
     } else {
         messageBox(m_owner, kCaption, "Success.SavedEditFile", MB_OK | MB_ICONASTERISK);
     }
@@ -945,12 +1047,13 @@ void CMainFrameWallCommands::OnSaveAll()
         return;
     }
     m_unread.clear();
+    m_notSaved.clear();
     const int completed = RunProgressJob(
         [this](const std::function<void(int)>& progress) { return CompleteSelectedDisplays(progress); }, true);
     if (completed == kSaveCancelled) {
         return;
     }
-    ShowSaveResult(WriteWallFile(path, m_readDisplays, m_readOutcomes));
+    ShowSaveResult(WriteWallFile(path, m_readDisplays, m_readOutcomes, false));
 }
 
 int CMainFrameWallCommands::CompleteSelectedDisplays(const std::function<void(int)>& progress)
@@ -995,7 +1098,7 @@ int CMainFrameWallCommands::SaveAllDisplays(const std::string& path, bool readEv
     if (m_wallReader.Cancelled()) {
         return kSaveCancelled;
     }
-    const int result = WriteWallFile(path, displays, outcomes);
+    const int result = WriteWallFile(path, displays, outcomes, readEverything);
     progress(100);
     GetClock().Sleep(1000);
     return result;
@@ -1100,6 +1203,7 @@ bool CMainFrameWallCommands::ConfirmExit()
         }
         const bool everything = finishSaveType != 0;
         m_unread.clear();
+        m_notSaved.clear();
         const int result = RunProgressJob(
             [&](const std::function<void(int)>& progress) { return SaveAllDisplays(path, everything, progress); },
             true);

@@ -75,7 +75,7 @@ public:
     // The message after a save: the write's error, the displays that could not be read, or
     // success; nothing after a cancelled save.
     void ShowSaveResult(int result);
-    // The displays the last save could not read, as the user knows them.
+    // The displays the last save could not read at all, as the user knows them.
     const std::vector<std::string>& UnreadDisplays() const { return m_unread; }
     const std::string& LastFolder() const { return m_lastFolder; }
 
@@ -91,8 +91,10 @@ private:
                                                const CWallReader::Job& job, const std::function<void(int)>& progress);
     // Writes the displays that were read and, for each that was not, the entry the file held for
     // it before; writes nothing when no display was read.
+    // A display read with gaps (the writer names the keys its entry lacks) gets its entry with the
+    // earlier entry's values for them; the entries must hold every input, or the current ones.
     int WriteWallFile(const std::string& path, const std::vector<CDisplayDevice*>& displays,
-                      const std::vector<CWallReader::Outcome>& outcomes);
+                      const std::vector<CWallReader::Outcome>& outcomes, bool everyInput);
     void RememberFolder(const std::string& path);
     std::string InitialFolder() const;
 
@@ -108,5 +110,16 @@ private:
     std::vector<CDisplayDevice*> m_readDisplays;
     std::vector<CWallReader::Outcome> m_readOutcomes;
     std::vector<std::string> m_unread;
+    // A display the last save did not save whole: not read at all, or read with gaps (what the
+    // earlier entry gave, what is missing), and what became of the entry the file held for it.
+    struct SaveNote {
+        enum class Earlier { None, Kept, Dropped };
+        std::string label;
+        Earlier earlier = Earlier::None;
+        bool read = false;
+        std::string kept;
+        std::string missing;
+    };
+    std::vector<SaveNote> m_notSaved;
     size_t m_savedDisplays = 0;
 };

@@ -72,6 +72,18 @@ int StrictRepeats(const std::vector<std::vector<uint8_t>>& frames)
     return repeats;
 }
 
+// The keys as "section/section/key" lines.
+std::string Described(const std::vector<UnfilledKey>& keys)
+{
+    std::string text;
+    for (const UnfilledKey& key : keys) {
+        for (const std::string& section : key.sections)
+            text += section + "/";
+        text += key.key + "\n";
+    }
+    return text;
+}
+
 class BulkReadFile : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override { SetGenerationCommandControls(&m_orvel, &theDisplayCommandControlPellar); }
@@ -113,7 +125,11 @@ TEST_P(BulkReadFile, IsTheFileKept)
 
     const std::string kept = std::string(QUILVANE_TEST_DATA) + "/bulkread/type" + std::to_string(modelType) + ".dsi";
     const std::string written = ::testing::TempDir() + "bulkread-type" + std::to_string(modelType) + ".dsi";
-    ASSERT_EQ(SaveDisplayInformationFile(written, {device.get()}), 0);
+    // The whole read fills every key of the model's entry.
+    std::vector<std::vector<UnfilledKey>> unfilled;
+    ASSERT_EQ(SaveDisplayInformationFile(written, {device.get()}, &unfilled, true), 0);
+    ASSERT_EQ(unfilled.size(), 1U);
+    EXPECT_EQ(Described(unfilled[0]), "");
     const std::string text = ReadFile(written);
     std::remove(written.c_str());
     if (std::getenv("QUILVANE_WRITE_BULKREAD_DSI") != nullptr) {

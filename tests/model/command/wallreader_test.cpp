@@ -257,3 +257,55 @@ TEST_F(WallReaderTest, ADisplayWhoseLinkFailsIsGivenUpAndTheOthersAreReadWhole)
     int power = 0;
     EXPECT_GE(theDisplayCommandControlPellar.GetPowerState(m_devices[1].get(), &power), 0);
 }
+
+// Cancelled while the first display of an RS-232C chain waits for an answer: the displays after it,
+// still waiting for the link, are never started (their job never runs, nothing goes to their
+// IDs), and the first ends after that one answer.
+TEST_F(WallReaderTest, AfterCancelNoDisplayWaitingForItsLinkIsStarted)
+{
+    const ScopedConnectionMode serial(kConnectionModeRs232c);
+    ASSERT_NO_FATAL_FAILURE(StartWall(3, "127.0.64.31", true));
+    auto meeting = std::make_shared<Meeting>();
+    const SimTextHandler answer = CSimDisplay::DefaultTextHandlers().at("QPW");
+    m_wall->Display(0).SetTextHandler("QPW", [meeting, answer](SimDisplayState& s, const SimTextRequest& r) {
+        meeting->Enter();
+        meeting->Await(2);  // the test's own arrival: it has cancelled
+        return answer(s, r);
+    });
+    CWallReader reader;
+    std::thread user([&] {
+        meeting->Await(1);
+        reader.Cancel();
+        meeting->Enter();
+    });
+    std::vector<int> jobs;
+    std::mutex jobsLock;
+    const auto outcomes = reader.Run(Displays(), [&](CDisplayDevice* display, const std::function<void(double)>&) {
+        {
+            const std::lock_guard lock(jobsLock);
+            jobs.push_back(*display->GetDisplayId());
+        }
+        int power = 0;
+        for (int i = 0; i < 3; ++i) {
+            theDisplayCommandControlPellar.GetPowerState(display, &power);
+        }
+        return 0;
+    });
+    user.join();
+    EXPECT_TRUE(reader.Cancelled());
+    EXPECT_EQ(jobs, std::vector<int>{1});
+    ASSERT_EQ(outcomes.size(), 3U);
+    EXPECT_TRUE(outcomes[0].started);
+    EXPECT_EQ(outcomes[0].failure, kCommandNotSent);
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_FALSE(outcomes[i].started) << i;
+        EXPECT_TRUE(outcomes[i].ended) << i;
+        EXPECT_EQ(outcomes[i].failure, kCommandNotSent) << i;
+    }
+    // Only the first display's one power query went out on the chain.
+    const std::vector<std::vector<uint8_t>> frames = m_wall->Chain()->Received();
+    ASSERT_EQ(frames.size(), 1U);
+    int id = -1;
+    ASSERT_GT(GetIdPrefixLength(frames.front().data(), static_cast<int>(frames.front().size()), &id), 0);
+    EXPECT_EQ(id, 1);
+}

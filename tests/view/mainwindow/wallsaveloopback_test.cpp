@@ -10,9 +10,11 @@
 #include "tests/view/common/userinput.h"
 #include "tests/view/simwallwindowtest.h"
 #include "view/common/progressdialog.h"
+#include "view/connection/lanconnectjob.h"
 #include "view/mainwindow/mainframewallcommands.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
@@ -98,6 +101,16 @@ protected:
     }
 
     std::string Address(size_t index) const { return "127.0.96." + std::to_string(m_first + index); }
+
+    // Save all of the whole wall, which is saved whole; the entry the file then holds for the
+    // display of that index.
+    std::string SaveWhole(CMainFrame& frame, size_t index)
+    {
+        m_boxes.shown.clear();
+        EXPECT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+        EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+        return EntryOf(ReadFile(m_path), Address(index));
+    }
 
     void StartThree(int first)
     {
@@ -351,9 +364,7 @@ TEST_P(WallSaveRefusalTest, ARefusingDisplayIsNamedAndKeepsItsEarlierEntry)
     StartThree(GetParam().first);
     CMainFrame frame(m_commands);
     CMainFrameWallCommands* wall = OpenWall(frame);
-    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
-    ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
-    const std::string earlier = EntryOf(ReadFile(m_path), Address(1));
+    const std::string earlier = SaveWhole(frame, 1);
     ASSERT_NE(earlier.find("EARLIER2"), std::string::npos);
 
     for (size_t i = 0; i < 3; ++i) {
@@ -425,6 +436,10 @@ TEST_F(WallSaveTest, AnEarlierEntryOfAnotherModelTypeIsNotKept)
     ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
     ASSERT_EQ(m_boxes.shown.size(), 1U);
     EXPECT_NE(m_boxes.shown[0].find(Address(1)), std::string::npos) << m_boxes.shown[0];
+    // The message says what became of the entry: it was removed, not kept.
+    EXPECT_NE(m_boxes.shown[0].find("was of another model type and was removed"), std::string::npos)
+        << m_boxes.shown[0];
+    EXPECT_EQ(m_boxes.shown[0].find("kept as it was"), std::string::npos) << m_boxes.shown[0];
     const std::string saved = ReadFile(m_path);
     EXPECT_EQ(saved.find(other), std::string::npos);
     EXPECT_EQ(EntryOf(saved, Address(1)), "");
@@ -478,7 +493,9 @@ TEST_F(WallSaveTest, CancelOnAWallLargerThanTheConnectionLimitReadsNoWaitingDisp
 {
     constexpr size_t kCount = CCommandSendMgr::kMaxConnectionsAtOnce + 1;
     m_first = 81;
-    StartWall(5, kCount, Address(0), kReplyTimeoutMs);
+    // The program's own reply limit: the held answers must outlast a busy machine's wait for the
+    // click, or a held display is given up and a waiting one takes its connection.
+    StartWall(5, kCount, Address(0), CLanConnectJob::kTimeoutMs);
     CMainFrame frame(m_commands);
     CMainFrameWallCommands* wall = OpenWall(frame);
     ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
@@ -563,3 +580,259 @@ TEST_P(WallSaveModelTest, AHealthyDisplayOfEveryFamilyIsSaved)
 
 // The second generation's families (the window fixture waits for a text command).
 INSTANTIATE_TEST_SUITE_P(Models, WallSaveModelTest, ::testing::Values(4, 5, 10, 13, 14, 19, 23, 27, 29));
+
+namespace {
+
+// An entry's section lines and key names, sorted: what it holds, whatever the values and order.
+std::vector<std::string> Skeleton(const std::string& entry)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(entry);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            lines.push_back(line.front() == '[' ? line : line.substr(0, line.find('=')));
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+int CountOf(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// A display that answers every contrast query with "ERR2", as a firmware without that one query.
+void RefuseContrast(CSimDisplay& display)
+{
+    const SimTextHandler answer = CSimDisplay::DefaultTextHandlers().at("QPC");
+    display.SetTextHandler("QPC", [answer](SimDisplayState& s, const SimTextRequest& r) {
+        if (r.parameter.rfind("PIC", 0) == 0) {
+            SimTextResult refused;
+            refused.error = "ERR2";
+            return refused;
+        }
+        return answer(s, r);
+    });
+}
+
+}  // namespace
+
+// Each row: how the second display fails to give all of its entry, and whether the file held an
+// entry for it before.
+struct Gap {
+    const char* name;
+    bool garbageLate;  // answers its first 60 requests, then only unreadable replies; else refuses contrast
+    bool earlierFile;
+    int first;  // the test's own addresses
+};
+
+class WallSaveGapTest : public WallSaveTest, public ::testing::WithParamInterface<Gap> {};
+
+// A display that keeps its connection but leaves values of its entry unread is not reported saved:
+// the message names it and what could not be read. The file keeps the earlier entry's values for
+// those (the entry holds everything it held, with what was read afresh), or, with no earlier entry,
+// holds what was read and the message says what is missing. So for Save all and the exit save.
+TEST_P(WallSaveGapTest, ADisplayNotReadWholeIsNamedAndKeepsTheEarlierValues)
+{
+    StartThree(GetParam().first);
+    CMainFrame frame(m_commands);
+    CMainFrameWallCommands* wall = OpenWall(frame);
+    const std::string earlier = SaveWhole(frame, 1);
+    ASSERT_EQ(CountOf(earlier, "\nContrast="), 6) << earlier;
+    if (!GetParam().earlierFile) {
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(m_path)));
+    }
+
+    for (size_t i = 0; i < 3; ++i) {
+        SetSerialCode(m_wall->Display(i), "LATER00" + std::to_string(i + 1));
+    }
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kReloadId)));
+    SettleEvents();
+    const auto fail = [&] {
+        m_wall->Display(1).ClearReceived();
+        if (GetParam().garbageLate) {
+            SimFault fault;
+            fault.kind = SimFaultKind::Malformed;
+            fault.afterRequests = 60;
+            m_wall->Display(1).SetFault(fault);
+        } else {
+            RefuseContrast(m_wall->Display(1));
+        }
+    };
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(m_boxes.shown.size(), 1U);
+        const std::string& message = m_boxes.shown[0];
+        EXPECT_NE(message, "Success.SavedEditFile");
+        EXPECT_NE(message.find(Address(1)), std::string::npos) << message;
+        EXPECT_EQ(message.find(Address(0)), std::string::npos) << message;
+        if (!GetParam().garbageLate) {
+            EXPECT_NE(message.find("Contrast"), std::string::npos) << message;
+        }
+        EXPECT_NE(message.find(GetParam().earlierFile ? "the values the file held are kept" : "missing from the file"),
+                  std::string::npos)
+            << message;
+        const std::string file = ReadFile(m_path);
+        EXPECT_NE(EntryOf(file, Address(0)).find("LATER001"), std::string::npos);
+        EXPECT_NE(EntryOf(file, Address(2)).find("LATER003"), std::string::npos);
+        const std::string entry = EntryOf(file, Address(1));
+        // What was read is saved afresh.
+        EXPECT_NE(entry.find("LATER002"), std::string::npos) << entry;
+        if (GetParam().earlierFile) {
+            // Nothing the file held is lost.
+            EXPECT_EQ(Skeleton(entry), Skeleton(earlier)) << entry;
+        } else if (!GetParam().garbageLate) {
+            EXPECT_EQ(CountOf(entry, "\nContrast="), 0) << entry;
+        }
+    };
+
+    fail();
+    m_boxes.shown.clear();
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+    check("save all");
+
+    // The exit save of the current inputs, which reads everything afresh.
+    if (!GetParam().earlierFile) {
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(m_path)));
+    }
+    m_wall->Display(1).ClearFault();
+    fail();
+    m_boxes.shown.clear();
+    ASSERT_NO_FATAL_FAILURE(ExitWithSave(frame, wall, 0));
+    ASSERT_FALSE(m_boxes.shown.empty());
+    EXPECT_EQ(m_boxes.shown[0], "Question.ExitApp");
+    m_boxes.shown.erase(m_boxes.shown.begin());
+    check("exit");
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, WallSaveGapTest,
+                         ::testing::Values(Gap{"RefusesContrast", false, true, 140},
+                                           Gap{"RefusesContrastNoEarlierEntry", false, false, 145},
+                                           Gap{"GarbageAfter60Requests", true, true, 150}),
+                         [](const ::testing::TestParamInfo<Gap>& info) { return info.param.name; });
+
+// The exit save of every input, with a display that refuses the selection of one input (ER401):
+// the inputs it showed are saved, the message names the display and the input, and the file keeps
+// the earlier entry's values for that input.
+TEST_F(WallSaveTest, TheExitSaveOfEveryInputKeepsTheEarlierValuesOfAnInputRefused)
+{
+    m_first = 160;
+    StartWall(5, 2, Address(0), kReplyTimeoutMs);
+    std::string earlier;
+    {
+        // The earlier file: an exit save of every input.
+        CMainFrame frame(m_commands);
+        CMainFrameWallCommands* wall = OpenWall(frame);
+        ASSERT_NO_FATAL_FAILURE(ExitWithSave(frame, wall, 1));
+        ASSERT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.ExitApp", "Success.SavedEditFile"}));
+        earlier = EntryOf(ReadFile(m_path), Address(1));
+    }
+    // The second display refuses the first input other than its own it is asked to switch to,
+    // every time.
+    auto refused = std::make_shared<std::string>();
+    const SimTextHandler select = CSimDisplay::DefaultTextHandlers().at("IMS");
+    m_wall->Display(1).SetTextHandler("IMS", [refused, select](SimDisplayState& s, const SimTextRequest& r) {
+        if (refused->empty() && r.parameter != s.values["QMI"]) {
+            *refused = r.parameter;
+        }
+        if (r.parameter == *refused) {
+            SimTextResult error;
+            error.error = "ER401";
+            return error;
+        }
+        return select(s, r);
+    });
+    SetSerialCode(m_wall->Display(1), "LATER002");
+    m_boxes.shown.clear();
+    CMainFrame frame(m_commands);
+    CMainFrameWallCommands* wall = OpenWall(frame);
+    ASSERT_NO_FATAL_FAILURE(ExitWithSave(frame, wall, 1));
+    ASSERT_FALSE(refused->empty());
+    ASSERT_EQ(m_boxes.shown.size(), 2U);
+    const std::string& message = m_boxes.shown[1];
+    EXPECT_NE(message.find(Address(1)), std::string::npos) << message;
+    EXPECT_EQ(message.find(Address(0)), std::string::npos) << message;
+    const std::string entry = EntryOf(ReadFile(m_path), Address(1));
+    EXPECT_NE(entry.find("LATER002"), std::string::npos);
+    EXPECT_EQ(Skeleton(entry), Skeleton(earlier)) << entry;
+    EXPECT_FALSE(frame.isVisible());
+}
+
+// While displays are given up and one is still read, the progress counts only the displays done.
+TEST_F(WallSaveTest, SaveAllsProgressDoesNotCountDisplaysGivenUpAsDone)
+{
+    m_first = 170;
+    StartWall(5, 4, Address(0), kReplyTimeoutMs);
+    CMainFrame frame(m_commands);
+    OpenWall(frame);
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kReloadId)));
+    SettleEvents();
+    HeldReply hold(m_wall->Display(0), "QPC", 3);
+    for (size_t i = 1; i < 4; ++i) {
+        SimFault fault;
+        fault.kind = SimFaultKind::Close;
+        m_wall->Display(i).SetFault(fault);
+    }
+    QString progressText;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CProgressDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !hold.IsHeld() || !progressText.isEmpty()) {
+            return;
+        }
+        const QString text = dialog->findChild<QLabel*>(QStringLiteral("ctl1058"))->text();
+        if (text.count(QStringLiteral("given up")) == 3) {
+            progressText = text;
+            hold.Release();
+        }
+    });
+    watch.start(10);
+    m_boxes.shown.clear();
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+    watch.stop();
+    hold.Release();
+    EXPECT_TRUE(progressText.startsWith(QStringLiteral("Displays done: 0 of 4\n"))) << progressText.toStdString();
+    frame.close();
+}
+
+// A display that refuses the colour-temperature change in the first picture mode its white
+// balances are read in, and takes it in the others: its white balances are read in the next mode
+// and saved, and the save is whole.
+TEST_F(WallSaveTest, WhiteBalancesRefusedInOnePictureModeAreReadInTheNext)
+{
+    m_first = 180;
+    StartWall(5, 1, Address(0), kReplyTimeoutMs);
+    CMainFrame frame(m_commands);
+    CMainFrameWallCommands* wall = OpenWall(frame);
+    auto refusedMode = std::make_shared<std::string>();
+    const SimTextHandler set = CSimDisplay::DefaultTextHandlers().at("VPC");
+    m_wall->Display(0).SetTextHandler("VPC", [refusedMode, set](SimDisplayState& s, const SimTextRequest& r) {
+        if (r.parameter.rfind("TMP", 0) == 0) {
+            const std::string mode = s.values["QPC:MEN"];
+            if (refusedMode->empty()) {
+                *refusedMode = mode;
+            }
+            if (mode == *refusedMode) {
+                SimTextResult error;
+                error.error = "ER401";
+                return error;
+            }
+        }
+        return set(s, r);
+    });
+    ASSERT_NO_FATAL_FAILURE(ExitWithSave(frame, wall, 0));
+    EXPECT_FALSE(refusedMode->empty());
+    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.ExitApp", "Success.SavedEditFile"}));
+    const std::string entry = EntryOf(ReadFile(m_path), Address(0));
+    EXPECT_GT(CountOf(entry, "[WhiteBalanceSetting]"), 0) << entry;
+    EXPECT_EQ(CountOf(entry, "\nGainR="), CountOf(entry, "[WhiteBalanceSetting]")) << entry;
+}
