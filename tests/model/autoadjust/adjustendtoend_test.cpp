@@ -200,8 +200,9 @@ struct EndToEnd {
         }
         return brightest / dimmest;
     }
-    // Every panel showing white within 3 % of the others in luminance and per channel.
-    void ExpectBalanced() const
+    // Every panel showing white within 3 % of the others in luminance and per channel, and within
+    // luminanceLimit of them in luminance.
+    void ExpectBalanced(double luminanceLimit = 1.03) const
     {
         std::array<double, 3> lowest{1e9, 1e9, 1e9};
         std::array<double, 3> highest{0, 0, 0};
@@ -216,7 +217,7 @@ struct EndToEnd {
             dimmest = std::min(dimmest, Luminance(light));
             brightest = std::max(brightest, Luminance(light));
         }
-        EXPECT_LE(brightest / dimmest, 1.03);
+        EXPECT_LE(brightest / dimmest, luminanceLimit);
         for (size_t c = 0; c < 3; ++c)
             EXPECT_LE(highest[c] / lowest[c], 1.03) << c;
     }
@@ -248,7 +249,7 @@ struct EndToEnd {
 
     // A run from DNG files that converged in about as many passes as from the synthetic raw files
     // (4 backlight and 4 white-balance passes), every pass photographed as a DNG.
-    void ExpectConvergedFromDngFiles(const Passes& passes) const
+    void ExpectConvergedFromDngFiles(const Passes& passes, double luminanceLimit = 1.03) const
     {
         const std::vector<RecordingSink::Posted> ends = Ends();
         ASSERT_EQ(ends.size(), 1U);
@@ -259,7 +260,7 @@ struct EndToEnd {
         EXPECT_LE(passes.backlight, 6U);
         EXPECT_GE(passes.white, 1U);
         EXPECT_LE(passes.white, 6U);
-        ExpectBalanced();
+        ExpectBalanced(luminanceLimit);
     }
 
     SimCamera camera;
@@ -361,7 +362,10 @@ TEST(AdjustmentEndToEnd, RawFilesDevelopedByLibRawConvergeLikeTheSyntheticOnes)
 
 // A real camera's raw files carry a full-size JPEG preview, 8-bit and in a curve the camera chose
 // (sRGB, or a picture style's contrast curve). The raw data is what is measured, so the wall
-// converges as it does from bare DNG files, on both generations.
+// converges as it does from bare DNG files, on both generations: within 0.5 % in luminance (the
+// raw data ends 0.1 % apart on the second generation and 0.3 % on the first; measured from the
+// sRGB previews the walls ended 1.0 % and 0.7 % apart, and from the contrast-curve previews the
+// runs used all their passes).
 TEST(AdjustmentEndToEnd, RawFilesWithAFullSizePreviewConvergeLikeTheRawData)
 {
     struct Case {
@@ -386,7 +390,7 @@ TEST(AdjustmentEndToEnd, RawFilesWithAFullSizePreviewConvergeLikeTheRawData)
         ASSERT_TRUE(run.camera.IsOpen());
         wall->TakeAll();
         const EndToEnd::Passes passes = run.RunAndCount(*wall, c.label);
-        run.ExpectConvergedFromDngFiles(passes);
+        run.ExpectConvergedFromDngFiles(passes, 1.005);
     }
 }
 
