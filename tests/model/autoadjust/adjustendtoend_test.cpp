@@ -366,32 +366,32 @@ TEST(AdjustmentEndToEnd, RawFilesDevelopedByLibRawConvergeLikeTheSyntheticOnes)
 // raw data ends 0.1 % apart on the second generation and 0.3 % on the first; measured from the
 // sRGB previews the walls ended 1.0 % and 0.7 % apart, and from the contrast-curve previews the
 // runs used all their passes).
-TEST(AdjustmentEndToEnd, RawFilesWithAFullSizePreviewConvergeLikeTheRawData)
+void ExpectConvergenceFromFilesWithPreviews(bool firstGeneration)
 {
-    struct Case {
-        const char* label;
-        RawFiles files;
-        bool firstGeneration;
-    };
-    const Case cases[] = {
-        {"second generation, sRGB previews", RawFiles::DngWithSrgbPreview, false},
-        {"second generation, contrast-curve previews", RawFiles::DngWithContrastPreview, false},
-        {"first generation, sRGB previews", RawFiles::DngWithSrgbPreview, true},
-        {"first generation, contrast-curve previews", RawFiles::DngWithContrastPreview, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        std::unique_ptr<AdjustWall> wall = c.firstGeneration
+    for (const RawFiles files : {RawFiles::DngWithSrgbPreview, RawFiles::DngWithContrastPreview}) {
+        const char* label = files == RawFiles::DngWithSrgbPreview ? "sRGB previews" : "contrast-curve previews";
+        SCOPED_TRACE(label);
+        std::unique_ptr<AdjustWall> wall = firstGeneration
                                                ? std::make_unique<AdjustWall>(2, 4, AdjustWall::SerialChain{64})
                                                : std::make_unique<AdjustWall>(5, 4, "127.0.196.1");
-        if (c.firstGeneration)
+        if (firstGeneration)
             SetFirstGenerationStart(*wall);
-        EndToEnd run(*wall, c.files);
+        EndToEnd run(*wall, files);
         ASSERT_TRUE(run.camera.IsOpen());
         wall->TakeAll();
-        const EndToEnd::Passes passes = run.RunAndCount(*wall, c.label);
+        const EndToEnd::Passes passes = run.RunAndCount(*wall, label);
         run.ExpectConvergedFromDngFiles(passes, 1.005);
     }
+}
+
+TEST(AdjustmentEndToEnd, RawFilesWithAFullSizePreviewConvergeLikeTheRawData)
+{
+    ExpectConvergenceFromFilesWithPreviews(false);
+}
+
+TEST(AdjustmentEndToEnd, FirstGenerationRawFilesWithAFullSizePreviewConvergeLikeTheRawData)
+{
+    ExpectConvergenceFromFilesWithPreviews(true);
 }
 
 // A raw shot that cannot be decoded whole (its mosaic cut off, no preview to fall back on) ends the

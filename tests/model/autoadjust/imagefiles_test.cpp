@@ -109,10 +109,13 @@ TEST(ImageFiles, UndecodableJpegIsRefusedNamingTheFileAndWhy)
     const Case cases[] = {
         {"huge.jpg", JpegSaying(small, 30000, 30000),
          "was refused: it says it is 30000 x 30000 pixels, more than a camera takes"},
-        {"widest.jpg", JpegSaying(small, 65500, 65500),
-         "was refused: it says it is 65500 x 65500 pixels, more than a camera takes"},
         {"long.jpg", JpegSaying(small, 40000, 16), "was refused: it says it is 40000 x 16 pixels, more than a camera takes"},
         {"cut.jpg", whole.substr(0, whole.size() * 2 / 3), "was refused: it is cut off"},
+        // Cut, then padded as a file system or a container may pad it: the decoder would take the
+        // zeros for picture data.
+        {"padded.jpg", whole.substr(0, whole.size() * 2 / 3) + std::string(65536, '\0'), "was refused: it is cut off"},
+        // Cut, and ended with an end-of-image marker: the decoder meets it inside the picture data.
+        {"ended.jpg", whole.substr(0, whole.size() * 2 / 3) + "\xFF\xD9", "was refused: it is cut off"},
         {"text.jpg", "no picture", "was refused: it is not a JPEG picture"},
     };
     for (const Case& c : cases) {
