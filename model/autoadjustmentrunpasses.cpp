@@ -20,6 +20,7 @@
 #include "platform/dllloader.h"
 #include "platform/messagesink.h"
 #include "platform/programfolder.h"
+#include "platform/raw/rawdecoder.h"
 
 namespace {
 
@@ -112,6 +113,16 @@ int CAutoAdjustment::CaptureAndAnalyze(const std::string& folder, const std::str
     const int code = CallCorrectionLibrary(fileName, entry, pass, folder, folder + initName);
     if (code == 0)
         return kAutoAdjustSuccess;
+    // base + 5: the library could not read the shot. The shot failed, not the analysis: the run
+    // says which file and why, as the program itself reads it.
+    if (code == base + 5) {
+        const std::string path = passFolder + imageName;
+        std::string why = DescribeImageProblem(path);
+        if (why.empty())
+            why = "the analysis could not read it";
+        NoteFailure(nullptr, "The camera's shot " + path + " could not be decoded whole: " + why + ".", __LINE__);
+        return kAutoAdjustCaptureFailed;
+    }
     // base + 6, 7, 8: not converged, too bright, too dark, in the order of the run's codes.
     if (code >= base + 6 && code <= base + 8)
         return notConverged + (code - base - 6);
@@ -218,7 +229,10 @@ int CAutoAdjustment::AnalyzeDisplayAreas(const std::string& areaFolder, DisplayA
         return 0;
     };
     const std::string blackPath = areaFolder + "black.jpg";
-    ConvertJpegToBmp(blackPath);
+    if (const std::string problem = ConvertJpegToBmp(blackPath); !problem.empty()) {
+        NoteFailure(nullptr, "The camera's " + problem + ".", __LINE__);
+        return 0;
+    }
     const std::string blackBmp = ReplaceExtension(blackPath, ".bmp");
     const int step = count > 0 ? 30 / count : 0;
     ImageBufferPool pool;
@@ -226,7 +240,8 @@ int CAutoAdjustment::AnalyzeDisplayAreas(const std::string& areaFolder, DisplayA
         if (IsCanceled())
             return canceled();
         const std::string whitePath = Format("white%d.jpg", areaFolder, i);
-        ConvertJpegToBmp(whitePath);
+        if (const std::string problem = ConvertJpegToBmp(whitePath); !problem.empty())
+            return failed(i, problem, __LINE__);
         if (IsCanceled())
             return canceled();
         const std::string areaPath = MakeAreaFileName(whitePath);

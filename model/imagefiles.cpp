@@ -96,16 +96,6 @@ void ReportFailure(const SubtractionReport& report)
     DebugLog::Instance().Flush();
 }
 
-// A JPEG cut short still decodes (the decoder pads the missing part with grey), so a capture that
-// was not written out whole is recognised by its missing end-of-image marker.
-bool EndsWithEndOfImage(const std::string& data)
-{
-    size_t end = data.size();
-    while (end > 0 && data[end - 1] == '\0')
-        --end;
-    return end >= 2 && uint8_t(data[end - 2]) == 0xFF && uint8_t(data[end - 1]) == 0xD9;
-}
-
 }  // namespace
 
 BmpInfo ReadBmpHeader(const uint8_t* bytes)
@@ -198,21 +188,24 @@ bool ReadBmpFile(const std::string& path, BmpInfo& info, std::vector<uint8_t>& p
     return true;
 }
 
-void ConvertJpegToBmp(const std::string& jpegPath)
+std::string ConvertJpegToBmp(const std::string& jpegPath)
 {
     const std::string bmpPath = ReplaceExtension(jpegPath, ".bmp");
     std::error_code error;
     if (std::filesystem::exists(bmpPath, error) || error)
-        return;
+        return {};
     std::string data;
-    if (!ReadWholeFile(jpegPath, data, kMaxJpegBytes) || !EndsWithEndOfImage(data))
-        return;
+    if (!ReadWholeFile(jpegPath, data, kMaxJpegBytes))
+        return "the picture " + jpegPath + " could not be read";
     std::vector<uint8_t> rgb;
     int width = 0;
     int height = 0;
-    if (!DecodeJpegRgb(reinterpret_cast<const uint8_t*>(data.data()), data.size(), rgb, width, height))
-        return;
-    WriteBmpFile(bmpPath, width, height, rgb);
+    std::string why;
+    if (!DecodeJpegRgb(reinterpret_cast<const uint8_t*>(data.data()), data.size(), rgb, width, height, &why))
+        return "the picture " + jpegPath + " was refused: " + why;
+    if (!WriteBmpFile(bmpPath, width, height, rgb))
+        return bmpPath + " could not be written";
+    return {};
 }
 
 int IsBmpRegionUnsaturated(const std::string& path, const ImageRect& rect, int threshold)

@@ -50,8 +50,9 @@ bool WriteBmpFile(const std::string& path, int width, int height, const std::vec
 bool ReadBmpFile(const std::string& path, BmpInfo& info, std::vector<uint8_t>& pixels);
 
 // The BMP beside the JPEG, unless one already exists there. A JPEG that does not decode whole
-// (a cut file included) leaves no BMP.
-void ConvertJpegToBmp(const std::string& jpegPath);
+// (a cut file included) or is larger than a camera takes leaves no BMP. Empty when the BMP is
+// there, else why not, naming the file ("the picture .../white0.jpg was refused: it is cut off").
+std::string ConvertJpegToBmp(const std::string& jpegPath);
 
 // 1 when under 10% of the pixels of the rectangle reach the threshold in any channel (or no pixel
 // is scanned), else 0; a file that cannot be read counts as saturated. threshold packs red in bits

@@ -4,12 +4,17 @@
 #include <cstdio>
 
 #include <jpeglib.h>
+#include <jerror.h>
+
+#include "platform/raw/rawdecoder.h"
 
 namespace {
 
 struct JpegError {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
+    volatile bool dataMissing = false;  // volatile: read after the jump back
+    volatile bool headerRead = false;
 };
 
 [[noreturn]] void OnJpegError(j_common_ptr info)
@@ -17,37 +22,73 @@ struct JpegError {
     std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 
-void OnJpegMessage(j_common_ptr) {}
+// libjpeg only warns when the data ends early or a marker cuts a segment short, and pads the rest
+// with grey: a picture decoded so would be measured as if it were whole.
+void OnJpegMessage(j_common_ptr info, int level)
+{
+    auto* error = reinterpret_cast<JpegError*>(info->err);
+    if (level < 0 && (error->manager.msg_code == JWRN_JPEG_EOF || error->manager.msg_code == JWRN_HIT_MARKER)) {
+        error->dataMissing = true;
+        std::longjmp(error->jump, 1);
+    }
+}
+
+// A JPEG written out whole ends with its end-of-image marker (a camera may pad it with zeros).
+bool EndsWithEndOfImage(const uint8_t* data, size_t size)
+{
+    while (size > 0 && data[size - 1] == 0) {
+        --size;
+    }
+    return size >= 2 && data[size - 2] == 0xFF && data[size - 1] == 0xD9;
+}
+
+void SetWhy(std::string* why, std::string text)
+{
+    if (why) {
+        *why = std::move(text);
+    }
+}
 
 // Runs the decoder up to the header and, when rgb is given, through all lines. The caller's
 // objects live outside this frame, so the jump back on an error skips no destructor.
-bool Decode(const uint8_t* data, size_t size, std::vector<uint8_t>* rgb, int* width, int* height)
+bool Decode(const uint8_t* data, size_t size, std::vector<uint8_t>* rgb, int* width, int* height, std::string* why)
 {
     jpeg_decompress_struct info;
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = OnJpegError;
-    error.manager.output_message = OnJpegMessage;
+    error.manager.emit_message = OnJpegMessage;
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
         if (rgb) {
             rgb->clear();
         }
+        SetWhy(why, error.dataMissing  ? "it is cut off"
+                    : error.headerRead ? "it is damaged"
+                                       : "it is not a JPEG picture");
         return false;
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
         jpeg_destroy_decompress(&info);
+        SetWhy(why, "it is not a JPEG picture");
         return false;
     }
+    error.headerRead = true;
     *width = int(info.image_width);
     *height = int(info.image_height);
     if (rgb) {
+        if (!IsCameraImageSize(info.image_width, info.image_height)) {
+            jpeg_destroy_decompress(&info);
+            SetWhy(why, OversizedImageText(info.image_width, info.image_height));
+            return false;
+        }
         info.out_color_space = JCS_RGB;
         jpeg_start_decompress(&info);
         if (info.output_components != 3) {
             jpeg_destroy_decompress(&info);
+            SetWhy(why, "it is not a colour JPEG picture");
             return false;
         }
         const size_t stride = size_t(info.output_width) * 3;
@@ -68,11 +109,25 @@ bool Decode(const uint8_t* data, size_t size, std::vector<uint8_t>* rgb, int* wi
 
 bool ReadJpegSize(const uint8_t* data, size_t size, int& width, int& height)
 {
-    return data && size > 0 && Decode(data, size, nullptr, &width, &height);
+    return data && size > 0 && Decode(data, size, nullptr, &width, &height, nullptr);
 }
 
-bool DecodeJpegRgb(const uint8_t* data, size_t size, std::vector<uint8_t>& rgb, int& width, int& height)
+bool DecodeJpegRgb(const uint8_t* data, size_t size, std::vector<uint8_t>& rgb, int& width, int& height,
+                   std::string* why)
 {
     rgb.clear();
-    return data && size > 0 && Decode(data, size, &rgb, &width, &height);
+    if (!data || size == 0) {
+        SetWhy(why, "it is empty");
+        return false;
+    }
+    // Checked before the decoder runs: a cut file's missing end is not always met as an early end
+    // of data (the bytes after the cut may be padding).
+    int headerWidth = 0;
+    int headerHeight = 0;
+    if (ReadJpegSize(data, size, headerWidth, headerHeight) && IsCameraImageSize(headerWidth, headerHeight) &&
+        !EndsWithEndOfImage(data, size)) {
+        SetWhy(why, "it is cut off");
+        return false;
+    }
+    return Decode(data, size, &rgb, &width, &height, why);
 }

@@ -84,7 +84,7 @@ bool CPpmRawDecoder::ParseHeader(uint64_t& offset, uint64_t fileSize, Image& ima
         return false;
     }
     ++pos;
-    if (values[0] <= 0 || values[1] <= 0 || values[2] <= 0 || values[2] > 65535) {
+    if (!IsCameraImageSize(values[0], values[1]) || values[2] <= 0 || values[2] > 65535) {
         return false;
     }
     image.width = int(values[0]);

@@ -125,16 +125,16 @@ std::vector<uint8_t> Directory(std::vector<Entry> entries, uint32_t at, uint32_t
     return out;
 }
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& head, const std::vector<uint8_t>& mosaic,
-               const std::vector<uint8_t>& tail)
+bool WriteFile(const std::string& path, std::initializer_list<const std::vector<uint8_t>*> parts)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         return false;
     }
-    bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
-    ok = ok && std::fwrite(mosaic.data(), 1, mosaic.size(), file) == mosaic.size();
-    ok = ok && (tail.empty() || std::fwrite(tail.data(), 1, tail.size(), file) == tail.size());
+    bool ok = true;
+    for (const std::vector<uint8_t>* part : parts) {
+        ok = ok && (part->empty() || std::fwrite(part->data(), 1, part->size(), file) == part->size());
+    }
     return (std::fclose(file) == 0) && ok;
 }
 
@@ -170,6 +170,13 @@ std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& rgb, int width, int 
 bool WriteDng(const std::string& path, int width, int height, const std::vector<uint16_t>& scene,
               const DngOptions& options)
 {
+    DngLayout layout;
+    return WriteDng(path, width, height, scene, options, layout);
+}
+
+bool WriteDng(const std::string& path, int width, int height, const std::vector<uint16_t>& scene,
+              const DngOptions& options, DngLayout& layout)
+{
     if (width <= 0 || height <= 0 || width % 2 || height % 2 || scene.size() != size_t(width) * size_t(height) * 3 ||
         options.white <= options.black) {
         return false;
@@ -202,12 +209,15 @@ bool WriteDng(const std::string& path, int width, int height, const std::vector<
                                           0.0415560, 0.0556434,  -0.2040259, 1.0572252};
     const auto w = uint32_t(width);
     const auto h = uint32_t(height);
-    // File: header, raw directory (with its values), preview directory, mosaic, JPEG.
+    const uint32_t statedW = options.statedWidth != 0 ? options.statedWidth : w;
+    const uint32_t statedH = options.statedHeight != 0 ? options.statedHeight : h;
+    // File: header, raw directory (with its values), preview directory, mosaic and JPEG (or JPEG
+    // and mosaic).
     auto rawEntries = [&](uint32_t mosaicAt, uint32_t) {
         return std::vector<Entry>{
             Longs(254, {0}),
-            Longs(256, {w}),
-            Longs(257, {h}),
+            Longs(256, {statedW}),
+            Longs(257, {statedH}),
             Shorts(258, {16}),
             Shorts(259, {1}),
             Shorts(262, {32803}),
@@ -216,7 +226,7 @@ bool WriteDng(const std::string& path, int width, int height, const std::vector<
             Longs(273, {mosaicAt}),
             Shorts(274, {1}),
             Shorts(277, {1}),
-            Longs(278, {h}),
+            Longs(278, {statedH}),
             Longs(279, {uint32_t(mosaic.size())}),
             Shorts(284, {1}),
             Shorts(33421, {2, 2}),
@@ -244,8 +254,10 @@ bool WriteDng(const std::string& path, int width, int height, const std::vector<
     const uint32_t rawSize = uint32_t(Directory(rawEntries(0, 0), rawAt, 0).size());
     const uint32_t previewAt = rawAt + rawSize;
     const uint32_t previewSize = jpeg.empty() ? 0 : uint32_t(Directory(previewEntries(0), previewAt, 0).size());
-    const uint32_t mosaicAt = previewAt + previewSize;
-    const uint32_t jpegAt = mosaicAt + uint32_t(mosaic.size());
+    const uint32_t dataAt = previewAt + previewSize;
+    const uint32_t mosaicAt = options.previewBeforeMosaic ? dataAt + uint32_t(jpeg.size()) : dataAt;
+    const uint32_t jpegAt = options.previewBeforeMosaic ? dataAt : dataAt + uint32_t(mosaic.size());
+    layout = {mosaicAt, mosaic.size(), jpeg.empty() ? 0 : jpegAt, jpeg.size()};
 
     std::vector<uint8_t> head{'I', 'I', 42, 0};
     Put32(head, rawAt);
@@ -255,7 +267,7 @@ bool WriteDng(const std::string& path, int width, int height, const std::vector<
         const auto preview = Directory(previewEntries(jpegAt), previewAt, 0);
         head.insert(head.end(), preview.begin(), preview.end());
     }
-    return WriteFile(path, head, mosaic, jpeg);
+    return options.previewBeforeMosaic ? WriteFile(path, {&head, &jpeg, &mosaic}) : WriteFile(path, {&head, &mosaic, &jpeg});
 }
 
 double DevelopedSample(double linear)

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -80,7 +83,87 @@ TEST(DngDecoding, LibRawDevelopsEachFlatPatchOfTheScene)
     }
 }
 
-TEST(DngDecoding, FullSizeJpegPreviewIsDecodedAndPreferred)
+namespace {
+
+// The mean of each channel over the centre of a patch (away from the edges the demosaic blends),
+// as the region reader hands it out.
+std::array<double, 3> PatchMean(DecodeNef& reader, const Patch& patch)
+{
+    std::vector<uint16_t> rect(16 * 8 * 3);
+    std::array<double, 3> mean{};
+    if (!reader.CopyPixels(rect.data(), rect.size(), patch.left + 8, patch.top + 8, patch.left + 24, patch.top + 16)) {
+        ADD_FAILURE() << "patch at " << patch.left << "," << patch.top << " not read";
+        return mean;
+    }
+    for (size_t ch = 0; ch < 3; ++ch) {
+        for (size_t i = ch; i < rect.size(); i += 3) {
+            mean[ch] += rect[i];
+        }
+        mean[ch] /= double(rect.size() / 3);
+    }
+    return mean;
+}
+
+// A camera's preview of the scene: the linear light in the sRGB curve, or in a picture style's
+// contrast curve (an S around mid grey on top of it), 8 bits.
+enum class PreviewCurve { Srgb, Contrast };
+
+std::vector<uint8_t> PreviewOf(const std::vector<uint16_t>& scene, PreviewCurve curve)
+{
+    std::vector<uint8_t> rgb(scene.size());
+    for (size_t i = 0; i < scene.size(); ++i) {
+        const double linear = scene[i] / 65535.0;
+        double encoded = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
+        if (curve == PreviewCurve::Contrast) {
+            encoded = std::clamp(0.5 + 1.35 * (encoded - 0.5), 0.0, 1.0);
+        }
+        rgb[i] = uint8_t(std::lround(255.0 * encoded));
+    }
+    return rgb;
+}
+
+// The developed raw samples of a patch within the demosaic's rounding.
+void ExpectDevelopedPatches(DecodeNef& reader, const char* label)
+{
+    for (const Patch& patch : kPatches) {
+        const std::array<double, 3> mean = PatchMean(reader, patch);
+        for (size_t ch = 0; ch < 3; ++ch) {
+            EXPECT_NEAR(mean[ch], DevelopedSample(patch.linear[ch]), 131.0)
+                << label << ": patch at " << patch.left << "," << patch.top << " channel " << ch;
+        }
+    }
+}
+
+void CutFile(const std::string& path, size_t size)
+{
+    std::filesystem::resize_file(path, size);
+}
+
+}  // namespace
+
+// A raw file that carries a full-size JPEG preview is read from its raw data: the preview is 8-bit
+// and in a curve the camera chose, which the analysis cannot undo. Neither an sRGB preview nor a
+// picture style's contrast curve reaches the samples, and the decoder reports no embedded image.
+TEST(DngDecoding, RawDataIsDevelopedAlthoughTheFileCarriesAFullSizePreview)
+{
+    for (const PreviewCurve curve : {PreviewCurve::Srgb, PreviewCurve::Contrast}) {
+        const char* label = curve == PreviewCurve::Srgb ? "sRGB preview" : "contrast-curve preview";
+        CWorkFolder folder;
+        const std::string path = folder.File("preview.dng");
+        DngOptions options;
+        options.previewRgb = PreviewOf(PatchScene(), curve);
+        ASSERT_TRUE(WriteDng(path, kWidth, kHeight, PatchScene(), options)) << label;
+        auto decoder = CreateRawDecoder(path);
+        ASSERT_TRUE(decoder->Open(path)) << label;
+        EXPECT_EQ(decoder->GetEmbeddedCount(), 0) << label;
+        DecodeNef reader(path);
+        ExpectDevelopedPatches(reader, label);
+    }
+}
+
+// Only a file whose raw data LibRaw cannot develop (here its mosaic is cut off) is read from its
+// full-size preview: the camera's sRGB samples put in the tone curve of the raw samples.
+TEST(DngDecoding, PreviewIsReadWhenTheRawDataCannotBeDeveloped)
 {
     CWorkFolder folder;
     const std::string path = folder.File("preview.dng");
@@ -91,11 +174,17 @@ TEST(DngDecoding, FullSizeJpegPreviewIsDecodedAndPreferred)
         // Left half one colour, right half another: blocks of 8 keep the JPEG exact enough.
         options.previewRgb[i] = (pixel % kWidth) < kWidth / 2 ? uint8_t(60 + 40 * (i % 3)) : uint8_t(200 - 50 * (i % 3));
     }
-    ASSERT_TRUE(WriteDng(path, kWidth, kHeight, PatchScene(), options));
+    options.previewBeforeMosaic = true;
+    DngLayout layout;
+    ASSERT_TRUE(WriteDng(path, kWidth, kHeight, PatchScene(), options, layout));
+    CutFile(path, layout.mosaicAt + layout.mosaicBytes / 2);
     auto decoder = CreateRawDecoder(path);
-    ASSERT_TRUE(decoder->Open(path));
+    ASSERT_TRUE(decoder->Open(path)) << decoder->OpenError();
     ASSERT_EQ(decoder->GetEmbeddedCount(), 1);
     int width = 0, height = 0;
+    ASSERT_TRUE(decoder->GetImageSize(width, height));
+    EXPECT_EQ(width, kWidth);
+    EXPECT_EQ(height, kHeight);
     ASSERT_TRUE(decoder->GetEmbeddedSize(1, width, height));
     EXPECT_EQ(width, kWidth);
     EXPECT_EQ(height, kHeight);
@@ -115,6 +204,93 @@ TEST(DngDecoding, FullSizeJpegPreviewIsDecodedAndPreferred)
         const double srgb = 200.0 - 50.0 * double(ch);
         EXPECT_GE(samples[ch], PreviewSample(srgb - 3)) << ch;
         EXPECT_LE(samples[ch], PreviewSample(srgb + 3)) << ch;
+    }
+}
+
+// The development is linear: LibRaw does not take the brightest photosite of a bright shot as the
+// sensor's white level, which would scale every level up. Each patch reads the value of its light
+// in the tone curve, whatever the brightest photosite (80 % to 99 % of the white level).
+TEST(DngDecoding, BrightShotIsDevelopedLinearAgainstTheSensorsWhiteLevel)
+{
+    for (const double brightest : {0.80, 0.90, 0.99}) {
+        // The green of the third patch (30000) becomes the brightest photosite: green's neutral is
+        // 1, red's and blue's below it.
+        std::vector<uint16_t> scene = PatchScene();
+        const double scale = brightest * 65535.0 / 30000.0;
+        for (uint16_t& value : scene) {
+            value = uint16_t(std::min(65535L, std::lround(value * scale)));
+        }
+        CWorkFolder folder;
+        const std::string path = folder.File("bright.dng");
+        ASSERT_TRUE(WriteDng(path, kWidth, kHeight, scene));
+        DecodeNef reader(path);
+        for (const Patch& patch : kPatches) {
+            const std::array<double, 3> mean = PatchMean(reader, patch);
+            const size_t first = (size_t(patch.top + 12) * kWidth + size_t(patch.left + 16)) * 3;
+            for (size_t ch = 0; ch < 3; ++ch) {
+                EXPECT_NEAR(mean[ch], DevelopedSample(scene[first + ch]), 8.0)
+                    << "brightest " << brightest << ", patch at " << patch.left << "," << patch.top << " channel "
+                    << ch;
+            }
+        }
+    }
+}
+
+// A shot that cannot be decoded whole does not open, and says why; one whose raw data is whole is
+// read from it, whatever became of its preview.
+TEST(DngDecoding, DamagedFilesOpenOnlyFromWholeData)
+{
+    struct Case {
+        const char* label;
+        bool preview;
+        bool previewFirst;
+        // Where the file is cut, from the layout; none: whole, but its header says it is 40000 x
+        // 30000 pixels.
+        size_t (*cut)(const DngLayout&);
+        const char* error;  // empty: opens and develops the raw data
+    };
+    const Case cases[] = {
+        {"preview cut off, raw data whole", true, false,
+         [](const DngLayout& l) { return l.previewAt + l.previewBytes / 2; }, ""},
+        {"raw data cut off, no preview", false, false,
+         [](const DngLayout& l) { return l.mosaicAt + l.mosaicBytes / 2; },
+         "its raw data is cut off or damaged, and it holds no preview that can be read"},
+        // Its last bytes: LibRaw takes it for a JPEG, which does not decode whole.
+        {"raw data cut off, preview cut off", true, true,
+         [](const DngLayout& l) { return l.previewAt + l.previewBytes - 16; },
+         "its raw data is cut off or damaged, and its preview is cut off"},
+        {"says it is larger than a camera takes", true, false, nullptr,
+         "it says it is 40000 x 30000 pixels, more than a camera takes"},
+    };
+    for (const Case& c : cases) {
+        CWorkFolder folder;
+        const std::string path = folder.File("cut.dng");
+        DngOptions options;
+        if (c.preview) {
+            options.previewRgb = PreviewOf(PatchScene(), PreviewCurve::Srgb);
+        }
+        options.previewBeforeMosaic = c.previewFirst;
+        if (c.cut == nullptr) {
+            options.statedWidth = 40000;
+            options.statedHeight = 30000;
+        }
+        DngLayout layout;
+        ASSERT_TRUE(WriteDng(path, kWidth, kHeight, PatchScene(), options, layout)) << c.label;
+        if (c.cut != nullptr) {
+            CutFile(path, c.cut(layout));
+        }
+        auto decoder = CreateRawDecoder(path);
+        EXPECT_EQ(decoder->Open(path), *c.error == 0) << c.label;
+        EXPECT_EQ(decoder->OpenError(), c.error) << c.label;
+        EXPECT_EQ(DescribeImageProblem(path), c.error) << c.label;
+        if (*c.error == 0) {
+            EXPECT_EQ(decoder->GetEmbeddedCount(), 0) << c.label;
+            DecodeNef reader(path);
+            ExpectDevelopedPatches(reader, c.label);
+        } else {
+            DecodeNef reader(path);
+            EXPECT_FALSE(reader.Open()) << c.label;
+        }
     }
 }
 

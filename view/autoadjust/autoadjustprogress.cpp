@@ -282,7 +282,8 @@ void CAutoAdjustProgress::OnFailure(int code)
     QString text = FailureText(code, style);
     // Which display failed and why goes on a line of its own under the message.
     if (code == kAutoAdjustAreasNotFound || code == kAutoAdjustDisplayCommandFailed ||
-        code == kAutoAdjustBacklightPassLimit) {
+        code == kAutoAdjustBacklightPassLimit || code == kAutoAdjustCaptureFailed ||
+        code == kAutoAdjustExposureCaptureFailed) {
         const std::string detail = m_adjustment->GetFailureDetail();
         if (!detail.empty()) {
             text += QLatin1Char('\n') + QString::fromStdString(detail);

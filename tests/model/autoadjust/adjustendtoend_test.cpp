@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,18 +84,37 @@ double Luminance(const std::array<double, 3>& light)
 
 // What the simulated camera stores as a raw file: the synthetic image in the tone curve the
 // analysis undoes, or a real camera's raw file (a linear Bayer mosaic in a DNG) that LibRaw
-// develops.
-enum class RawFiles { Synthetic, Dng };
+// develops, bare or carrying a full-size JPEG preview as cameras do: the scene in the sRGB curve,
+// or in a picture style's contrast curve. DngCut is a DNG whose mosaic is cut off.
+enum class RawFiles { Synthetic, Dng, DngWithSrgbPreview, DngWithContrastPreview, DngCut };
+
+// A camera's 8-bit preview of the linear light.
+std::vector<uint8_t> CameraPreview(const std::vector<uint16_t>& linear, bool contrast)
+{
+    std::vector<uint8_t> rgb(linear.size());
+    for (size_t i = 0; i < linear.size(); ++i) {
+        const double light = linear[i] / 65535.0;
+        double encoded = light <= 0.0031308 ? 12.92 * light : 1.055 * std::pow(light, 1.0 / 2.4) - 0.055;
+        if (contrast)
+            encoded = std::clamp(0.5 + 1.35 * (encoded - 0.5), 0.0, 1.0);
+        rgb[i] = uint8_t(std::lround(255.0 * encoded));
+    }
+    return rgb;
+}
 
 // The scene's picture of the shot as a DNG of the linear light, written through a file beside the
 // wall's work folder; empty when it cannot be written.
 std::vector<uint8_t> RenderDng(const CSimWallScene& scene, const SimCameraShot& shot, int width, int height,
-                               const std::string& path)
+                               const std::string& path, RawFiles kind)
 {
     std::vector<uint16_t> samples = scene.RenderSamples(CSimWallScene::Exposure(shot));
     for (uint16_t& sample : samples)
         sample = uint16_t(std::lround(LinearFor(sample)));
-    if (!WriteDng(path, width, height, samples))
+    DngOptions options;
+    if (kind == RawFiles::DngWithSrgbPreview || kind == RawFiles::DngWithContrastPreview)
+        options.previewRgb = CameraPreview(samples, kind == RawFiles::DngWithContrastPreview);
+    DngLayout layout;
+    if (!WriteDng(path, width, height, samples, options, layout))
         return {};
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
@@ -104,6 +124,8 @@ std::vector<uint8_t> RenderDng(const CSimWallScene& scene, const SimCameraShot& 
     for (size_t read = 0; (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
         bytes.insert(bytes.end(), buffer, buffer + read);
     std::fclose(file);
+    if (kind == RawFiles::DngCut)
+        bytes.resize(layout.mosaicAt + layout.mosaicBytes / 2);
     return bytes;
 }
 
@@ -134,7 +156,7 @@ struct EndToEnd {
             if (!shot.raw || raw == RawFiles::Synthetic)
                 return scene.Render(shot);
             ++dngFiles;
-            return RenderDng(scene, shot, kWidth, kHeight, dngPath);
+            return RenderDng(scene, shot, kWidth, kHeight, dngPath, raw);
         });
         camera->SetMeter([this](const SimCameraShot& shot) { return scene.ExposureStatus(shot); });
         sink.adjustment = &adjustment;
@@ -178,8 +200,9 @@ struct EndToEnd {
         }
         return brightest / dimmest;
     }
-    // Every panel showing white within 3 % of the others in luminance and per channel.
-    void ExpectBalanced() const
+    // Every panel showing white within 3 % of the others in luminance and per channel, and within
+    // luminanceLimit of them in luminance.
+    void ExpectBalanced(double luminanceLimit = 1.03) const
     {
         std::array<double, 3> lowest{1e9, 1e9, 1e9};
         std::array<double, 3> highest{0, 0, 0};
@@ -194,7 +217,7 @@ struct EndToEnd {
             dimmest = std::min(dimmest, Luminance(light));
             brightest = std::max(brightest, Luminance(light));
         }
-        EXPECT_LE(brightest / dimmest, 1.03);
+        EXPECT_LE(brightest / dimmest, luminanceLimit);
         for (size_t c = 0; c < 3; ++c)
             EXPECT_LE(highest[c] / lowest[c], 1.03) << c;
     }
@@ -224,6 +247,22 @@ struct EndToEnd {
         return passes;
     }
 
+    // A run from DNG files that converged in about as many passes as from the synthetic raw files
+    // (4 backlight and 4 white-balance passes), every pass photographed as a DNG.
+    void ExpectConvergedFromDngFiles(const Passes& passes, double luminanceLimit = 1.03) const
+    {
+        const std::vector<RecordingSink::Posted> ends = Ends();
+        ASSERT_EQ(ends.size(), 1U);
+        EXPECT_EQ(ends[0].wParam, 1) << "report " << ends[0].lParam << ": " << adjustment.GetFailureDetail();
+        EXPECT_EQ(trace.find("|Failed"), std::string::npos);
+        EXPECT_GE(dngFiles, int(passes.backlight + passes.white));
+        EXPECT_GE(passes.backlight, 1U);
+        EXPECT_LE(passes.backlight, 6U);
+        EXPECT_GE(passes.white, 1U);
+        EXPECT_LE(passes.white, 6U);
+        ExpectBalanced(luminanceLimit);
+    }
+
     SimCamera camera;
     CSimWallScene scene;
     std::string trace;
@@ -231,6 +270,16 @@ struct EndToEnd {
     CAutoAdjustment adjustment;
     RetrySink sink;
 };
+
+// The first-generation displays' backlight and gains at the start of a run.
+void SetFirstGenerationStart(AdjustWall& wall)
+{
+    for (size_t i = 0; i < 4; ++i)
+        wall.Display(i).UpdateState([](SimDisplayState& s) {
+            s.values["bin:32"] = std::string{char(90), char(50), char(50), char(50), char(50)};
+            s.values["bin:56"] = std::string{char(0), char(200), char(200), char(200), char(0), char(0), char(0)};
+        });
+}
 
 }  // namespace
 
@@ -308,16 +357,61 @@ TEST(AdjustmentEndToEnd, RawFilesDevelopedByLibRawConvergeLikeTheSyntheticOnes)
     ASSERT_TRUE(run.camera.IsOpen());
     wall.TakeAll();
     const EndToEnd::Passes passes = run.RunAndCount(wall, "DNG files through LibRaw");
+    run.ExpectConvergedFromDngFiles(passes);
+}
+
+// A real camera's raw files carry a full-size JPEG preview, 8-bit and in a curve the camera chose
+// (sRGB, or a picture style's contrast curve). The raw data is what is measured, so the wall
+// converges as it does from bare DNG files, on both generations: within 0.5 % in luminance (the
+// raw data ends 0.1 % apart on the second generation and 0.3 % on the first; measured from the
+// sRGB previews the walls ended 1.0 % and 0.7 % apart, and from the contrast-curve previews the
+// runs used all their passes).
+void ExpectConvergenceFromFilesWithPreviews(bool firstGeneration)
+{
+    for (const RawFiles files : {RawFiles::DngWithSrgbPreview, RawFiles::DngWithContrastPreview}) {
+        const char* label = files == RawFiles::DngWithSrgbPreview ? "sRGB previews" : "contrast-curve previews";
+        SCOPED_TRACE(label);
+        std::unique_ptr<AdjustWall> wall = firstGeneration
+                                               ? std::make_unique<AdjustWall>(2, 4, AdjustWall::SerialChain{64})
+                                               : std::make_unique<AdjustWall>(5, 4, "127.0.196.1");
+        if (firstGeneration)
+            SetFirstGenerationStart(*wall);
+        EndToEnd run(*wall, files);
+        ASSERT_TRUE(run.camera.IsOpen());
+        wall->TakeAll();
+        const EndToEnd::Passes passes = run.RunAndCount(*wall, label);
+        run.ExpectConvergedFromDngFiles(passes, 1.005);
+    }
+}
+
+TEST(AdjustmentEndToEnd, RawFilesWithAFullSizePreviewConvergeLikeTheRawData)
+{
+    ExpectConvergenceFromFilesWithPreviews(false);
+}
+
+TEST(AdjustmentEndToEnd, FirstGenerationRawFilesWithAFullSizePreviewConvergeLikeTheRawData)
+{
+    ExpectConvergenceFromFilesWithPreviews(true);
+}
+
+// A raw shot that cannot be decoded whole (its mosaic cut off, no preview to fall back on) ends the
+// run as a capture failure that names the file and says why, not as a fault of the analysis.
+TEST(AdjustmentEndToEnd, CutOffRawShotFailsAsACaptureNamingTheFile)
+{
+    AdjustWall wall(5, 4, "127.0.197.1");
+    EndToEnd run(wall, RawFiles::DngCut);
+    ASSERT_TRUE(run.camera.IsOpen());
+    wall.TakeAll();
+    run.RunAndCount(wall, "cut-off DNG files");
     const std::vector<RecordingSink::Posted> ends = run.Ends();
     ASSERT_EQ(ends.size(), 1U);
-    EXPECT_EQ(ends[0].wParam, 1) << "report " << ends[0].lParam;
-    EXPECT_EQ(run.trace.find("|Failed"), std::string::npos);
-    EXPECT_GE(run.dngFiles, int(passes.backlight + passes.white));
-    EXPECT_GE(passes.backlight, 1U);
-    EXPECT_LE(passes.backlight, 6U);
-    EXPECT_GE(passes.white, 1U);
-    EXPECT_LE(passes.white, 6U);
-    run.ExpectBalanced();
+    EXPECT_EQ(ends[0].wParam, 2);
+    EXPECT_EQ(ends[0].lParam, kAutoAdjustCaptureFailed);
+    const std::string shot = wall.folder / "WorkTemp/TempFolder/b_test/b_test001.nef";
+    EXPECT_EQ(run.adjustment.GetFailureDetail(),
+              "The camera's shot " + shot + " could not be decoded whole: its raw data is cut off or damaged, and it holds no "
+                         "preview that can be read.");
+    EXPECT_NE(run.trace.find(run.adjustment.GetFailureDetail()), std::string::npos);
 }
 
 // The first generation has no test pattern: the run asks its progress window for a white PC
@@ -325,11 +419,7 @@ TEST(AdjustmentEndToEnd, RawFilesDevelopedByLibRawConvergeLikeTheSyntheticOnes)
 TEST(AdjustmentEndToEnd, FirstGenerationChainConvergesOnThePcWhite)
 {
     AdjustWall wall(2, 4, AdjustWall::SerialChain{61});
-    for (size_t i = 0; i < 4; ++i)
-        wall.Display(i).UpdateState([](SimDisplayState& s) {
-            s.values["bin:32"] = std::string{char(90), char(50), char(50), char(50), char(50)};
-            s.values["bin:56"] = std::string{char(0), char(200), char(200), char(200), char(0), char(0), char(0)};
-        });
+    SetFirstGenerationStart(wall);
     EndToEnd run(wall);
     ASSERT_TRUE(run.camera.IsOpen());
     run.adjustment.Run();

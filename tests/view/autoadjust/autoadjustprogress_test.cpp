@@ -212,6 +212,23 @@ TEST(AutoAdjustProgress, PassLimitNamesTheDisplaysFurthestFromTheTarget)
     EXPECT_TRUE(lines[1].contains(QStringLiteral("20.0 % too dark"))) << lines[1].toStdString();
 }
 
+// A shot the analysis cannot read is a failed capture: the message names the file and says why
+// under the code's text.
+TEST(AutoAdjustProgress, UnreadableShotNamesTheFileUnderTheMessage)
+{
+    RunFixture f;
+    f.parvel.State().defaultCode = 4005;  // the library could not read the image
+    ProgressHost host(f.adjustment);
+    host.wizard.show();
+    ASSERT_TRUE(PumpUntil([&] { return !f.adjustment.IsWorkerRunning() && !host.shown.empty(); }));
+    const QStringList lines = host.shown.front().text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], UiTextByKey("Error.FailAutoAdjustment") + ": -119");
+    // The stand-in camera delivers an empty raw file.
+    EXPECT_EQ(lines[1].toStdString(), "The camera's shot " + f.Work("TempFolder/b_test/b_test001.nef") +
+                                          " could not be decoded whole: it is not a raw file that can be read.");
+}
+
 TEST(AutoAdjustProgress, CloseAfterTheWorkerEndedAsksNothingAndTheCancelQuestionStopsARun)
 {
     AdjustWall wall(5, 1, "127.0.102.5");
