@@ -19,9 +19,17 @@ struct _CommandInfo {
     std::array<uint8_t, kCommandFrameCapacity> request{};
     int replyLength = kCommandFrameCapacity;
     std::array<uint8_t, kCommandFrameCapacity> reply{};
-    // Non-zero: the request is its own undo frame.
+    // Non-zero: the request is its own undo frame (one of the values below).
     int undoFlag = 0;
 };
+
+// The request is its own undo frame.
+constexpr int kUndoReplaysItself = 1;
+// The request opens or closes a bracket around values (the suspend list and the calibration start
+// before a white balance; the calibration end, the menu and the restore list after it). Undo keeps
+// the bracket around the values it puts back, so that the display ends as the change left it.
+constexpr int kUndoOpensBracket = 2;
+constexpr int kUndoClosesBracket = 3;
 
 using CommandInfoList = std::vector<_CommandInfo>;
 

@@ -579,6 +579,7 @@ void CCommandSendMgr::SendBatch(CDisplayProperty& connection, CommandInfoList& b
         bool hasUndo = true;
         if (record.undoFlag != 0) {
             undo = MakeFrame(record.request.data(), record.requestLength);
+            undo.undoFlag = record.undoFlag;
         } else {
             undo.length = kCommandFrameCapacity;
             const int built = firstGeneration
@@ -673,16 +674,49 @@ int CCommandSendMgr::SendHistoryBatch(const CommandFrameBatch& frames, std::vect
     return overall;
 }
 
+CommandFrameBatch UndoOrder(const CommandFrameBatch& frames)
+{
+    // The batch in pieces: a bracket (the frames that open it, the values inside, the frames that
+    // close it) is one piece, a run of frames that only close is one, any other frame is one.
+    std::vector<CommandFrameBatch> pieces;
+    const auto take = [&](size_t& at, CommandFrameBatch& piece, auto keep) {
+        while (at < frames.size() && keep(frames[at].undoFlag)) {
+            piece.push_back(frames[at++]);
+        }
+    };
+    for (size_t at = 0; at < frames.size();) {
+        CommandFrameBatch piece;
+        const int flag = frames[at].undoFlag;
+        if (flag == kUndoOpensBracket) {
+            take(at, piece, [](int f) { return f == kUndoOpensBracket; });
+            const size_t values = piece.size();
+            take(at, piece, [](int f) { return f != kUndoOpensBracket && f != kUndoClosesBracket; });
+            std::reverse(piece.begin() + static_cast<std::ptrdiff_t>(values), piece.end());
+            take(at, piece, [](int f) { return f == kUndoClosesBracket; });
+        } else if (flag == kUndoClosesBracket) {
+            take(at, piece, [](int f) { return f == kUndoClosesBracket; });
+        } else {
+            piece.push_back(frames[at++]);
+        }
+        pieces.push_back(std::move(piece));
+    }
+    // The latest change is undone first, so a setting changed twice in one batch ends at the value
+    // it had before the batch; a bracket stays a bracket, its values undone inside it.
+    CommandFrameBatch order;
+    order.reserve(frames.size());
+    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+        order.insert(order.end(), piece->begin(), piece->end());
+    }
+    return order;
+}
+
 int CCommandSendMgr::Undo(std::vector<_CommandInfo>* records)
 {
     CommandFrameBatch frames;
     if (!m_history.PeekUndo(&frames)) {
         return 0;
     }
-    // The latest change of a setting is undone first, so a setting changed twice in one batch
-    // ends at the value it had before the batch.
-    std::reverse(frames.begin(), frames.end());
-    const int result = SendHistoryBatch(frames, records);
+    const int result = SendHistoryBatch(UndoOrder(frames), records);
     m_history.StepBack();
     return result;
 }

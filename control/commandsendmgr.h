@@ -31,9 +31,15 @@
 struct CommandFrame {
     int length = 0;
     std::array<uint8_t, kCommandFrameCapacity> frame{};
+    // The record's undo flag: where the frame stands in a bracket, for the order of the undo.
+    int undoFlag = 0;
 };
 
 using CommandFrameBatch = std::vector<CommandFrame>;
+
+// The order in which Undo sends a batch's undo frames: the batch's last change first, each bracket
+// kept a bracket (its opening frames, then its values undone last first, then its closing frames).
+CommandFrameBatch UndoOrder(const CommandFrameBatch& frames);
 
 // The frames that redo and undo the last batches sent, at most kMaxBatches of them.
 class CommandHistory {

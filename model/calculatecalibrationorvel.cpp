@@ -221,10 +221,12 @@ int CCalculateCalibrationOrvel::PrepareDisplay()
     result = m_port.SendColorTempRgb(m_device, kColorTemperatureNative, kNeutral, kNeutral);
     if (result < 0)
         return result;
+    // Starting calibration stores its own state: the user's local dimming is taken before.
+    m_localDimming = m_device != nullptr ? m_device->GetLocalDimmingState() : std::nullopt;
     result = m_port.StartCalibration(m_device);
     // The display may have taken the mode although the answer failed.
     if (result < 0)
-        m_port.EndCalibration(m_device);
+        EndCalibrationKeepingLocalDimming(m_port, m_device, m_localDimming);
     return result;
 }
 
@@ -236,7 +238,7 @@ int CCalculateCalibrationOrvel::RestoreDisplay()
     int result = m_port.GetVideoParameters2(m_device, &colourTemperature, &gamma, &blackLevel);
     if (result == 0)
         result = m_port.SetVideoParameters2(m_device, colourTemperature, gamma, blackLevel);
-    const int ended = m_port.EndCalibration(m_device);
+    const int ended = EndCalibrationKeepingLocalDimming(m_port, m_device, m_localDimming);
     return result < 0 ? result : ended;
 }
 

@@ -3,6 +3,8 @@
 // colour windows, the luminance control is the brightness video parameter, the gamma tables hold
 // 1024 big-endian entries and the white balance is a gain and an offset per channel.
 
+#include <optional>
+
 #include "model/calculatecalibration.h"
 
 class CCalculateCalibrationOrvel : public CCalculateCalibration {
@@ -60,4 +62,6 @@ private:
     int AdjustTarget(int t, int code);
 
     int m_video[5] = {0, 0, 0, 0, 0};  // brightness, contrast, sharpness, tint, colour
+    // The local dimming before the run (the calibration switch's state), put back at its end.
+    std::optional<int> m_localDimming;
 };

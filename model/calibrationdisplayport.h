@@ -13,9 +13,17 @@
 class CDisplayDevice;
 class ICalibrationDisplayPort;
 
-// The local dimming to put back after a measurement switched it off: the state the device model
-// knows, else what the display reports (then kept in the device model), else none.
+// The local dimming to put back after a measurement switched it off: what the display reports
+// (then kept in the device model), else the state the device model knows, else none.
 std::optional<int> FormerLocalDimming(ICalibrationDisplayPort& port, CDisplayDevice* device);
+
+// First generation: local dimming rides on the calibration switch, so ending calibration switches
+// it on. `former` is the state the device model held before the calibration was started (1 while
+// calibrating, local dimming off; recorded by the commands that went through, as the display
+// cannot be asked). Calibration is ended; where the user had local dimming off, calibration is
+// started again, as the page's "Off" does. The first failure is the result.
+int EndCalibrationKeepingLocalDimming(ICalibrationDisplayPort& port, CDisplayDevice* device,
+                                      std::optional<int> former);
 
 class ICalibrationDisplayPort {
 public:

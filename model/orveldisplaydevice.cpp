@@ -279,7 +279,9 @@ void COrvelDisplayDevice::SetVirtualDefaults()
     SelectInput(4);
 
     if (GetModelType() >= 1 && GetModelType() <= 3) {
-        SetLocalDimmingState(1);
+        // The state is the calibration switch (1 while calibrating, local dimming off): a display
+        // as it leaves the factory is not calibrating, and its local dimming is on.
+        SetLocalDimmingState(0);
         SetHPosition(50);
         SetVPosition(50);
     }
@@ -347,7 +349,9 @@ int COrvelDisplayDevice::RefreshPictureSettings()
         }
     }
     const int r3 = cache->ReadWhiteBalance(this);
-    SetLocalDimmingState(1);
+    // The display cannot be asked for its local dimming (its calibration switch). The state a
+    // local-dimming command that went through recorded is kept; without one the state stays
+    // unknown, so that settings sent back from the page leave the display's local dimming alone.
 
     if (orvel || GetBackLight())
         return 0;

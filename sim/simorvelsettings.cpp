@@ -217,6 +217,9 @@ void InstallOrvelSettingHandlers(CSimDisplay& display)
                     s.values["bin:pattern-on"] = std::string(1, char(r.data[1]));
                 else if (r.data[1] == 2 && r.data.size() == 8)
                     s.values["bin:pattern"] = std::string(r.data.begin() + 2, r.data.end());
+                // "F" 8 0 starts calibration, which switches local dimming off; "F" 8 1 ends it.
+                else if (r.data[1] == 8 && r.data.size() == 3)
+                    s.values["bin:local-dimming"] = r.data[2] != 0 ? "on" : "off";
             }
             if (code == 0xE0)
                 LoadGammaTable(s, r.data);

@@ -30,14 +30,16 @@ struct DigitRow {
     Setter setter;
 };
 
-// "SSU" and "OSP" items of one digit.
-constexpr std::array<DigitRow, 6> kDigitRows{{
+// "SSU" and "OSP" items of one digit. Local dimming is kept as sent, so that the calibration and
+// the measurements find what the user set.
+constexpr std::array<DigitRow, 7> kDigitRows{{
     {"ECS", 0, 2, &CPellarDisplayDevice::SetEcoMode},
     {"ECO", 0, 1, &CPellarDisplayDevice::SetPowerSave},
     {"ESM", 0, 2, &CPellarDisplayDevice::SetStandbyPowerExtended},
     {"PCM", 0, 1, &CPellarDisplayDevice::SetPcInputMode},
     {"ALS", 0, 3, &CPellarDisplayDevice::SetAmbientLightSensor},
     {"OSD", 0, 2, &CPellarDisplayDevice::SetOnScreenDisplay},
+    {"LDM", 0, 1, &CPellarDisplayDevice::SetLocalDimmingState},
 }};
 
 struct WordRow {
@@ -230,7 +232,7 @@ void CDisplayCommandControlPellar::ApplyOtherRow(CPellarDisplayDevice& device, c
             } else if (CutField(parameter, 0, 2) == "AT") {
                 device.SetPowerOnScreenDelay(-1);
             }
-        } else if (subItem == "OSD") {
+        } else if (subItem == "OSD" || subItem == "LDM") {
             ApplySetupItem(device, command, subItem, frame);
         }
     } else if (EqualsCommandName(command, "TIM")) {

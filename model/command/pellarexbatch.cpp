@@ -108,10 +108,10 @@ int AppendPellarFrame(CDisplayDevice* target, CommandInfoList& list, const Pella
     return 0;
 }
 
-void AppendOwnUndoRecords(const CommandInfoList& records, CommandInfoList& list)
+void AppendOwnUndoRecords(const CommandInfoList& records, CommandInfoList& list, int undoFlag)
 {
     for (_CommandInfo record : records) {
-        record.undoFlag = 1;
+        record.undoFlag = undoFlag;
         list.push_back(record);
     }
 }
@@ -146,7 +146,7 @@ int CDisplayCommandControlPellarEx::AppendWhiteBalanceBlock(CDisplayDevice* targ
         // Its failure only means there is nothing to restore afterwards.
         if (AppendSuspendCommands(target, &switched, list) < 0)
             switched = 0;
-        result = AppendPellarFrame(target, list, BuildStartCalibrationCommand);
+        result = AppendPellarFrame(target, list, BuildStartCalibrationCommand, kUndoOpensBracket);
         if (result < 0)
             return FirstFailure(result, restore());
     }
@@ -170,13 +170,15 @@ int CDisplayCommandControlPellarEx::AppendWhiteBalanceBlock(CDisplayDevice* targ
     if (!bracket)
         return result;
     // The bracket is closed even after a refused value, so the display leaves calibration.
-    int closing = AppendPellarFrame(target, list, BuildEndCalibrationCommand);
+    int closing = AppendPellarFrame(target, list, BuildEndCalibrationCommand, kUndoClosesBracket);
     // The suspend list switched the on-screen display off; only a restore list puts it back on,
     // and there is none when nothing else was switched off. The user's setting goes back either way.
     if (to->GetOnScreenDisplay() == 0)
-        closing = FirstFailure(closing, AppendPellarFrame(target, list, BindValue(BuildSetOnScreenDisplayCommand, 0)));
+        closing = FirstFailure(closing, AppendPellarFrame(target, list, BindValue(BuildSetOnScreenDisplayCommand, 0),
+                                                          kUndoClosesBracket));
     else if (switched != 1)
-        closing = FirstFailure(closing, AppendPellarFrame(target, list, BindValue(BuildSetOnScreenDisplayCommand, 1)));
+        closing = FirstFailure(closing, AppendPellarFrame(target, list, BindValue(BuildSetOnScreenDisplayCommand, 1),
+                                                          kUndoClosesBracket));
     closing = FirstFailure(closing, restore());
     return FirstFailure(result, closing);
 }

@@ -22,8 +22,9 @@ int AppendPellarFrame(CDisplayDevice* target, CommandInfoList& list, const Pella
 // Keeps the first failure of a run of steps: the first negative result wins.
 inline int FirstFailure(int sofar, int next) { return sofar < 0 ? sofar : next; }
 
-// Appends copies of the records with the flag that makes each request its own undo frame.
-void AppendOwnUndoRecords(const CommandInfoList& records, CommandInfoList& list);
+// Appends copies of the records with the flag that makes each request its own undo frame
+// (kUndoOpensBracket or kUndoClosesBracket: the records' place in a bracket).
+void AppendOwnUndoRecords(const CommandInfoList& records, CommandInfoList& list, int undoFlag);
 
 // Target and source of a batch as second-generation devices; both null unless both are.
 struct PellarPair {

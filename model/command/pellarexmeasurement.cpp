@@ -233,7 +233,7 @@ int CDisplayCommandControlPellarEx::AppendSuspendCommands(CDisplayDevice* device
     result = AppendPellarFrame(device, own, BuildClearOnScreenDisplayCommand);
     if (result < 0)
         return result;
-    AppendOwnUndoRecords(own, list);
+    AppendOwnUndoRecords(own, list, kUndoOpensBracket);
     *switched = anything ? 1 : 0;
     return 0;
 }
@@ -257,7 +257,7 @@ int CDisplayCommandControlPellarEx::AppendRestoreCommands(CDisplayDevice* device
         result = AppendPellarFrame(device, own, BuildClearOnScreenDisplayCommand);
     if (result < 0)
         return result;
-    AppendOwnUndoRecords(own, list);
+    AppendOwnUndoRecords(own, list, kUndoClosesBracket);
     return 0;
 }
 

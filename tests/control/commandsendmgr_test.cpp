@@ -271,6 +271,47 @@ TEST(CommandHistory, UndoSendsTheBatchLatestChangeFirstAndRedoInOrder)
     EXPECT_EQ(RequestOf(records[1]), TextFrame("VPC:BLT050"));
 }
 
+// A bracket around values (the suspend list and the calibration start; the calibration end, the
+// menu and the restore list) stays a bracket in the undo, its values undone last first inside it:
+// undone in plain reverse, a white-balance change ended with the menu switched off and the
+// display calibrating. Letters: o opens, c closes, anything else is a value.
+TEST(CommandHistory, UndoKeepsEachBracketAroundTheValuesItPutsBack)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, char>> batch;
+        std::vector<std::string> undone;
+    };
+    const std::vector<Case> cases = {
+        {"values only, last first", {{"A1", ' '}, {"B1", ' '}, {"A2", ' '}}, {"A2", "B1", "A1"}},
+        {"one bracket",
+         {{"OSD0", 'o'}, {"VDO", 'o'}, {"CAL1", 'o'}, {"RGN", ' '}, {"BGN", ' '}, {"CAL0", 'c'}, {"OSD1", 'c'}},
+         {"OSD0", "VDO", "CAL1", "BGN", "RGN", "CAL0", "OSD1"}},
+        {"a value, a bracket, a value, a bracket",
+         {{"TMP1", ' '}, {"CAL1", 'o'}, {"G1", ' '}, {"CAL0", 'c'}, {"TMP2", ' '}, {"CAL1", 'o'}, {"G2", ' '},
+          {"CAL0", 'c'}},
+         {"CAL1", "G2", "CAL0", "TMP2", "CAL1", "G1", "CAL0", "TMP1"}},
+        {"a bracket left open", {{"OSD0", 'o'}, {"CAL1", 'o'}, {"G1", ' '}, {"G2", ' '}}, {"OSD0", "CAL1", "G2", "G1"}},
+        {"a closing list alone keeps its order", {{"A1", ' '}, {"OSD0", 'c'}, {"ECO1", 'c'}, {"OSD1", 'c'}},
+         {"OSD0", "ECO1", "OSD1", "A1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandFrameBatch batch;
+        for (const auto& [text, role] : c.batch) {
+            CommandFrame frame = Frames({text}).front();
+            frame.undoFlag = role == 'o' ? kUndoOpensBracket : role == 'c' ? kUndoClosesBracket : 0;
+            batch.push_back(frame);
+        }
+        std::vector<std::string> undone;
+        for (const CommandFrame& frame : UndoOrder(batch)) {
+            // The text between STX and ETX.
+            undone.emplace_back(frame.frame.begin() + 1, frame.frame.begin() + frame.length - 1);
+        }
+        EXPECT_EQ(undone, c.undone);
+    }
+}
+
 // ---- text undo frames from a scripted read-back ----
 
 TEST(TextRestoreFrame, BuildsUndoFrameFromTheValueReadBack)

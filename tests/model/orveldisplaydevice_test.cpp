@@ -167,7 +167,8 @@ TEST(OrvelDisplayDevice, VirtualDefaultsOfModelType1AreComplete)
     EXPECT_FALSE(d.device.GetBackLight());
     EXPECT_EQ(d.device.GetInitialInput(), 3);
     EXPECT_EQ(d.device.GetZoomMode(), 3);
-    EXPECT_EQ(d.device.GetLocalDimmingState(), 1);
+    // Not calibrating: local dimming on, as the display leaves the factory.
+    EXPECT_EQ(d.device.GetLocalDimmingState(), 0);
     EXPECT_FALSE(d.device.IsPictureInfoIncomplete());
     EXPECT_FALSE(d.device.IsWhiteBalanceIncomplete());
     EXPECT_FALSE(d.device.IsOtherInfoIncomplete());
@@ -270,7 +271,8 @@ TEST(OrvelDisplayDevice, RefreshPictureSettingsOfDravinAsksTemperatureGammaAndBa
     EXPECT_EQ(d.device.GetColorTemperature(), 10);
     EXPECT_EQ(d.device.GetGamma(), 11);
     EXPECT_EQ(d.device.GetBackLight(), 70);
-    EXPECT_EQ(d.device.GetLocalDimmingState(), 1);
+    // Local dimming cannot be asked: the read leaves it unknown rather than guess.
+    EXPECT_FALSE(d.device.GetLocalDimmingState().has_value());
     EXPECT_EQ(fakes.orvelCache.Count("ReadColorTemperatureAndGamma"), 0);
 
     // Everything known now: nothing more is asked, and the result is 0.

@@ -487,11 +487,12 @@ int CCalibrationPageModel::SendGammaTables(int gammaCode, const CalibrationPageT
     return result;
 }
 
-void CCalibrationPageModel::RestoreAfterFailedAttach(CDisplayDevice* device, int pictureMode)
+void CCalibrationPageModel::RestoreAfterFailedAttach(CDisplayDevice* device, int pictureMode,
+                                                     std::optional<int> firstGenerationDimming)
 {
     // The calculator undoes its own preparation only in part; what the run read is put back.
     if (IsFirstGenerationModel()) {
-        m_port->EndCalibration(device);
+        EndCalibrationKeepingLocalDimming(*m_port, device, firstGenerationDimming);
         return;
     }
     m_port->SetTestPattern(device, 0, 1, 1.0f);
@@ -526,8 +527,11 @@ int CCalibrationPageModel::RunCalibration(int sensorType, const CalibrationPageT
     int backlight = -1;
     if (!first && m_port->GetBackLight(device, &backlight) < 0)
         backlight = -1;
+    // The first generation's local dimming as the user had it, before the run's calibration
+    // switch is stored over it.
+    const std::optional<int> firstDimming = first && device ? device->GetLocalDimmingState() : std::nullopt;
     if ((result = m_manager.CreateCalculator(first ? windows : nullptr)) < 0) {
-        RestoreAfterFailedAttach(device, pictureMode);
+        RestoreAfterFailedAttach(device, pictureMode, firstDimming);
         return result;
     }
     CCalculateCalibration* calc = m_manager.GetCalculator();
@@ -743,6 +747,9 @@ int CCalibrationPageModel::MeasureTargetJob(int sensorType, CalibrationPageTarge
     const bool dimming = !orvel && ModelHasLocalDimming();
     // Asked before it is switched off below, so that the user's setting comes back.
     const std::optional<int> formerDimming = dimming ? FormerLocalDimming(*m_port, device) : std::nullopt;
+    // The first generation's local dimming is its calibration switch, which the measurement turns
+    // on: the state recorded before is put back.
+    const std::optional<int> orvelDimming = orvel && device ? device->GetLocalDimmingState() : std::nullopt;
     const std::optional<int> input = CurrentInputCode(device);
     int formerTemperature = -1;
     int formerGamma = -1;
@@ -856,7 +863,7 @@ int CCalibrationPageModel::MeasureTargetJob(int sensorType, CalibrationPageTarge
     // Only what was read is written back; local dimming returns to its state before when known.
     if (orvel) {
         if (calibrationStarted)
-            m_port->EndCalibration(device);
+            EndCalibrationKeepingLocalDimming(*m_port, device, orvelDimming);
         if (temperatureRead)
             m_port->SetVideoParameters2(device, formerTemperature, formerGamma, formerBlack);
     } else {

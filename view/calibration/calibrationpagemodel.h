@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,7 +132,7 @@ private:
     int Wait(int milliseconds) const;
     // Connects the meter and waits its measure wait; null when no meter is held.
     CCalibrationSensorControl* ConnectForMeasuring(int sensorType);
-    void RestoreAfterFailedAttach(CDisplayDevice* device, int pictureMode);
+    void RestoreAfterFailedAttach(CDisplayDevice* device, int pictureMode, std::optional<int> firstGenerationDimming);
 
     CCalibrationManager m_manager;
     ICalibrationDisplayPort* m_port;

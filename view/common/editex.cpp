@@ -209,6 +209,11 @@ void CEditEx::OnChange()
 
 void CEditEx::OnTimer()
 {
+    ReportPendingChange();
+}
+
+void CEditEx::ReportPendingChange()
+{
     m_timer->Stop();
     if (m_changeCallback && changePending) {
         changePending = 0;
@@ -257,6 +262,11 @@ void CEditEx::keyPressEvent(QKeyEvent* event)
                 return;
             }
         }
+    }
+    // Enter confirms the typed value: it goes now, not after the typing pause, so that what
+    // follows (an Undo, a refresh of the page) finds it sent and nothing pending.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        ReportPendingChange();
     }
     QLineEdit::keyPressEvent(event);
 }

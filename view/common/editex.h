@@ -2,7 +2,8 @@
 // The single-line edit of every dialog and settings page. Text mode can hold back characters
 // outside a chosen set; numeric mode repairs the text while the user types (clamping, dropping
 // extra decimals, completing a leading dot), puts the minimum in when left empty or too small,
-// and reports a change once, 1000 ms after the last edit or at once when the focus leaves.
+// and reports a change once, 1000 ms after the last edit, or at once when the user presses Enter
+// or the focus leaves.
 
 #include "view/common/uitimer.h"
 
@@ -58,6 +59,8 @@ protected:
 
 private:
     void OnChange();
+    // The change waiting for the typing pause is reported now; nothing is pending afterwards.
+    void ReportPendingChange();
     void OnTimer();
     void OnKillFocus();
     QString FormatDecimal(double value, int digits) const;

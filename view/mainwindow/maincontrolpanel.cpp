@@ -635,17 +635,29 @@ void CMainControlPanel::RunReadJob()
     // power-management values and back, and store what the other's switch made the display
     // answer. The running job's dialog stays below this call until the call returns, so only its
     // job's end can be waited for.
-    if (m_readJob != nullptr && !m_readJob->IsDone()) {
-        ServeEventsUntil([this] { return m_readJob == nullptr || m_readJob->IsDone(); });
-        if (!IsReadNeeded(GetDisplayDeviceManager().GetCurrentDevice())) {
-            return;
-        }
+    if (WaitForReadJob() && !IsReadNeeded(GetDisplayDeviceManager().GetCurrentDevice())) {
+        return;
     }
-    CWaitDialog dialog(this);
     const int pageCode = ReadPageCode();
     const int input = GetSelectedInput();
     const int picture = GetSelectedPictureMode();
-    dialog.job = [this, pageCode, input, picture](int) { return ReadMissingValues(pageCode, input, picture); };
+    RunAsReadJob([this, pageCode, input, picture] { return ReadMissingValues(pageCode, input, picture); });
+}
+
+bool CMainControlPanel::WaitForReadJob()
+{
+    if (m_readJob == nullptr || m_readJob->IsDone()) {
+        return false;
+    }
+    ServeEventsUntil([this] { return m_readJob == nullptr || m_readJob->IsDone(); });
+    return true;
+}
+
+void CMainControlPanel::RunAsReadJob(const std::function<int()>& job)
+{
+    WaitForReadJob();
+    CWaitDialog dialog(this);
+    dialog.job = [&job](int) { return job(); };
     CWaitDialog* const below = std::exchange(m_readJob, &dialog);
     dialog.DoModal();
     m_readJob = below;

@@ -122,6 +122,9 @@ public:
     // while another read runs (a wait dialog serves events, among them a display or page change
     // posted before it opened), it waits for that read and then reads only what is still missing.
     void RunReadJob();
+    // Runs job in a wait dialog as the display's read: after a read that runs has ended, and so
+    // that a read asked for meanwhile waits for it.
+    void RunAsReadJob(const std::function<int()>& job);
     void UpdateUndoRedoMenu();
 
     // Handlers of the panel's messages and buttons.
@@ -211,6 +214,8 @@ protected:
 
 private:
     static void OnCommandCompleted(void* context, const _CommandInfo& record, CDisplayDevice* device);
+    // Serves events until a read job that runs has ended; false when none ran.
+    bool WaitForReadJob();
 
     QPushButton* AddButton(int id, const char* key);
     QComboBox* AddCombo(int id);

@@ -30,6 +30,7 @@
 #include "view/common/waitdialog.h"
 #include "view/mainwindow/maincontrolpanel.h"
 #include "view/settings/subcontrolpanelbase.h"
+#include "view/settings/subpanelbase.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -1139,7 +1140,7 @@ void CMainFrameWallCommands::OnReload()
     }
 }
 
-int CMainFrameWallCommands::RunHistoryStep(bool undo)
+int CMainFrameWallCommands::RunHistoryStep(bool undo, CSubPanelBase* page)
 {
     std::vector<_CommandInfo> records;
     CCommandSendMgr& sender = GetDisplayCommandManager().GetSendMgr();
@@ -1151,8 +1152,8 @@ int CMainFrameWallCommands::RunHistoryStep(bool undo)
             theMessageManager.LogCommandResult(current->GetSerialNumber(), record);
         }
     }
-    if (m_subPanel) {
-        m_subPanel->ReloadPageData();
+    if (page != nullptr && GetDisplayDeviceManager().GetCurrentDevice() != nullptr) {
+        page->ReloadPageData();
     }
     return result;
 }
@@ -1173,9 +1174,17 @@ void CMainFrameWallCommands::RunHistoryCommand(bool undo)
         return;
     }
     int result = 0;
-    CWaitDialog dialog(m_owner);
-    dialog.job = [this, &result, undo](int) { return result = RunHistoryStep(undo); };
-    dialog.DoModal();
+    // The page shown is taken here, on the user-interface thread; the job only re-reads it.
+    CSubPanelBase* const page = m_subPanel ? m_subPanel->GetCurrentPage() : nullptr;
+    const auto step = [this, &result, undo, page] { return result = RunHistoryStep(undo, page); };
+    if (m_mainPanel) {
+        // The re-read is one of the display's reads: it waits for one that runs.
+        m_mainPanel->RunAsReadJob(step);
+    } else {
+        CWaitDialog dialog(m_owner);
+        dialog.job = [&step](int) { return step(); };
+        dialog.DoModal();
+    }
     if (result < 0) {
         messageBox(m_owner, kCaption, "Error.FailSetItems", MB_OK | MB_ICONHAND);
     }

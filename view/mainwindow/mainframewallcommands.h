@@ -17,6 +17,7 @@ class CDisplayDevice;
 class CDisplayDeviceDeserializer;
 class CMainControlPanel;
 class CSubControlPanelBase;
+class CSubPanelBase;
 class IDisplayCommands;
 class QWidget;
 
@@ -81,7 +82,7 @@ public:
 
 private:
     bool ConfirmClearEditData(bool clearHistory);
-    int RunHistoryStep(bool undo);
+    int RunHistoryStep(bool undo, CSubPanelBase* page);
     void RunHistoryCommand(bool undo);
     void AfterWallCommand();
     int RunProgressJob(const std::function<int(const std::function<void(int)>&)>& job, bool cancellable = false);

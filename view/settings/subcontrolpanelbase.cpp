@@ -187,18 +187,6 @@ int CSubControlPanelBase::RefreshPageData()
     return page ? page->RefreshPageData() : 0;
 }
 
-int CSubControlPanelBase::ReloadPageData()
-{
-    // Runs on the undo job's worker thread: the page shown is taken from what the user-interface
-    // thread recorded, not from the tab control (no widget is touched here). No tab can change
-    // while the job's wait dialog is up.
-    CSubPanelBase* page = m_shownPage;
-    if (page == nullptr || GetDisplayDeviceManager().GetCurrentDevice() == nullptr) {
-        return 0;
-    }
-    return page->ReloadPageData();
-}
-
 void CSubControlPanelBase::EnableMeasurementTabs(bool enable)
 {
     if (FindPage(kColorMatchingCode) == nullptr) {

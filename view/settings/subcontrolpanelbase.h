@@ -46,7 +46,6 @@ public:
     void FocusRemotePage();
     bool IsPageDataIncomplete() const;
     int RefreshPageData();
-    int ReloadPageData();
     // Model group 4: the calibration (4) and colour-matching (1) tabs.
     void EnableMeasurementTabs(bool enable);
     CSubPanelBase* GetCurrentPage() const;

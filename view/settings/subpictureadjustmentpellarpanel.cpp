@@ -1052,7 +1052,10 @@ void CSubPictureAdjustmentPellarPanel::OnLocalDimmingTransfer()
         return;
     }
     ForEachCheckedDisplay([dimming](CDisplayDevice& display, CDisplayCommandControlPellarEx& control) {
-        control.SetLocalDimming(&display, dimming ? 1 : 0);
+        // What went through is recorded, so that a later calibration or transfer puts back this.
+        if (control.SetLocalDimming(&display, dimming ? 1 : 0) >= 0) {
+            display.SetLocalDimmingState(dimming ? 1 : 0);
+        }
     });
     EditCopy().ClearLocalDimmingState();
 }

@@ -74,8 +74,11 @@ TEST_F(PellarBatch, WhiteBalanceGoesInsideACalibrationBracket)
     EXPECT_EQ(texts[8], "OSP:OSD0");
     EXPECT_EQ(texts.back(), "VDO");
     EXPECT_NE(std::find(texts.begin() + 8, texts.end(), "SSU:ECO1"), texts.end());
-    EXPECT_EQ(m_list[1].undoFlag, 1);
-    EXPECT_EQ(m_list[4].undoFlag, 0);
+    // The undo keeps the bracket: what opens it and what closes it are marked, the value is not.
+    const std::vector<int> roles{m_list[1].undoFlag, m_list[4].undoFlag, m_list[5].undoFlag, m_list[6].undoFlag,
+                                 m_list[7].undoFlag, m_list[8].undoFlag};
+    EXPECT_EQ(roles, (std::vector<int>{kUndoOpensBracket, kUndoOpensBracket, 0, kUndoClosesBracket,
+                                       kUndoClosesBracket, kUndoClosesBracket}));
 }
 
 TEST_F(PellarBatch, TargetIdThePrefixCannotCarryFailsWithoutAppending)

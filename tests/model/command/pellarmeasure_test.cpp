@@ -110,9 +110,9 @@ TEST_F(PellarMeasure, SuspendAndRestoreListsSwitchEcoAndPowerSave)
     EXPECT_EQ(texts, (std::vector<std::string>{"OSP:OSD0", "SSU:ECS0", "SSU:ECO1", "SSU:ECS2", "OSP:OSD1", "VDO"}));
 
     for (const _CommandInfo& record : suspend)
-        EXPECT_EQ(record.undoFlag, 1);
+        EXPECT_EQ(record.undoFlag, kUndoOpensBracket);
     for (const _CommandInfo& record : restore)
-        EXPECT_EQ(record.undoFlag, 1);
+        EXPECT_EQ(record.undoFlag, kUndoClosesBracket);
 
     m_device.SetOnScreenDisplay(0);
     CommandInfoList quiet;

@@ -33,6 +33,7 @@
 #include "model/calibrationtargets.h"
 #include "model/command/calibrationdisplayportadapter.h"
 #include "model/command/displaycommandmanager.h"
+#include "model/displaycommandcontrol.h"
 #include "model/pellardisplaydevice.h"
 #include "platform/clock.h"
 #include "sim/meter/fakemeterfactory.h"
@@ -251,6 +252,40 @@ TEST_F(SubCalibrationLoopbackTest, TargetMeasurementOutOfRangeRestoresTheDisplay
     // Local dimming back as the display had it (off).
     EXPECT_TRUE(Received(Display(), "OSP:LDM0"));
     EXPECT_EQ(Value(Display(), "QSP:LDM"), "0");
+}
+
+// The program read the display's local dimming, then the user switched it: the estimate and the
+// target measurement switch it off while they measure and put back what the user set, not what
+// the program had read before.
+TEST_F(SubCalibrationLoopbackTest, MeasurementsPutBackTheLocalDimmingTheUserSetSinceTheRead)
+{
+    struct Case {
+        const char* read;
+        const char* userSets;
+        int button;
+    } const cases[] = {
+        {"1", "0", CSubCalibrationPanel::kEstimateButtonId},
+        {"0", "1", CSubCalibrationPanel::kEstimateButtonId},
+        {"1", "0", CSubCalibrationPanel::kMeasureTargetId},
+        {"0", "1", CSubCalibrationPanel::kMeasureTargetId},
+    };
+    CSubCalibrationPanel& page = MakePage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.read) + " read, " + c.userSets + " set, button " + std::to_string(c.button));
+        Display().UpdateState([&](SimDisplayState& s) { s.values["QSP:LDM"] = c.read; });
+        // Read afresh, as after Reload.
+        m_device->ClearPictureSettings();
+        m_device->RefreshPictureSettings();
+        ASSERT_EQ(m_device->GetLocalDimmingState(), std::atoi(c.read));
+        Display().UpdateState([&](SimDisplayState& s) { s.values["QSP:LDM"] = c.userSets; });
+        Display().ClearReceived();
+        m_boxes.shown.clear();
+        EXPECT_TRUE(quilvane::test::UserClick(page.GetDlgItem(c.button)));
+        QCoreApplication::processEvents();
+        // It was off while measuring, and is back as the user set it.
+        EXPECT_TRUE(Received(Display(), "OSP:LDM0"));
+        EXPECT_EQ(Value(Display(), "QSP:LDM"), c.userSets);
+    }
 }
 
 // The run's last step brings the luminance to the target at 9300K in the user's picture mode; the
@@ -475,6 +510,42 @@ TEST_F(SubCalibrationSerialTest, CalibratedPanelMeasuresItsTargetsBack)
 {
     CalibrateEveryRowAndMeasureTargetsBack();
     EXPECT_EQ(LastCalibrationMode(Display()), (std::vector<uint8_t>{'F', 8, 1}));
+}
+
+// The first generation's local dimming is its calibration switch, which the display cannot be
+// asked for: the program keeps what its own command set. The target measurement and the run end
+// calibration, and put the user's Off back by starting it again; an On stays on.
+TEST_F(SubCalibrationSerialTest, MeasurementAndRunLeaveLocalDimmingAsTheUserSetIt)
+{
+    struct Case {
+        bool off;
+        int button;
+    } const cases[] = {
+        {true, CSubCalibrationPanel::kMeasureTargetId},
+        {false, CSubCalibrationPanel::kMeasureTargetId},
+        {true, CSubCalibrationPanel::kCalibrationId},
+        {false, CSubCalibrationPanel::kCalibrationId},
+    };
+    CDisplayDevice* device = GetDisplayDeviceManager().GetCurrentDevice();
+    ASSERT_NE(device, nullptr);
+    CDisplayCommandControl* control = device->GetCommandControl();
+    ASSERT_NE(control, nullptr);
+    CSubCalibrationPanel& page = MakePage();
+    page.GetDlgItemAs<QLineEdit>(CSubCalibrationPanel::kLuminanceId)->setText("300");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.off ? "off" : "on") + ", button " + std::to_string(c.button));
+        // The user's choice, as the picture page's local-dimming transfer sends it.
+        ASSERT_EQ(c.off ? control->StartCalibration(device) : control->EndCalibration(device), 0);
+        ASSERT_EQ(Value(Display(), "bin:local-dimming"), c.off ? "off" : "on");
+        Display().ClearReceived();
+        m_boxes.shown.clear();
+        EXPECT_TRUE(quilvane::test::UserClick(page.GetDlgItem(c.button)));
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(m_boxes.shown.empty());
+        // Calibration was on while measuring, and local dimming is back as the user set it.
+        EXPECT_FALSE(CalibrationFrames(Display()).empty());
+        EXPECT_EQ(Value(Display(), "bin:local-dimming"), c.off ? "off" : "on");
+    }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // a simulated wall of three LAN displays on loopback (blocks 127.0.152.x to 127.0.154.x), used as
 // a person would: Auto Transfer switched on over held edits asks before it drops them; Reload
 // shows the current display's internal test pattern again; colour matching switched on takes the
-// pattern off its own targets only.
+// pattern off its own targets only; the manual transfer sends local dimming as the display
+// reported it or the user last switched it (blocks 127.0.156.x, 127.0.157.x).
 
 #include "app/pendrelhelper.h"
 #include "platform/programfolder.h"
@@ -13,6 +14,7 @@
 #include "view/common/editex.h"
 #include "view/mainwindow/maincontrolpanel.h"
 #include "view/settings/subcolormatchingcorrinpanel.h"
+#include "view/settings/subotherpellarpanel.h"
 #include "view/settings/subpictureadjustmentpellarpanel.h"
 
 #include <QCheckBox>
@@ -56,6 +58,42 @@ protected:
     }
     // The "$SP:PTN" frames a display received (a full-screen colour, or none).
     std::vector<std::string> Patterns(int index) { return FramesWith(Sim(index), "PTN"); }
+
+    // The picture page's tab shown; the window's questions are answered from m_boxes.
+    CSubPictureAdjustmentPellarPanel& OpenPicturePage(CMainFrame& frame)
+    {
+        using Page = CSubPictureAdjustmentPellarPanel;
+        Page& page = OpenPage<Page>(frame, [](Page& p) { return p.Edit(Page::kContrastId)->isEnabled(); });
+        frame.View()->MainControlPanel()->messageBox = m_boxes.Box();
+        frame.WallCommands()->messageBox = m_boxes.Box();
+        return page;
+    }
+    // Auto Transfer clicked into the state asked for (its question, if any, answered Yes).
+    void SetAutoTransfer(CMainFrame& frame, bool on)
+    {
+        if ((AutoTransfer.load() != 0) != on) {
+            m_boxes.answers = {IDYES};
+            ASSERT_TRUE(UserClick(AutoTransferBox(frame)));
+        }
+        ASSERT_EQ(AutoTransfer.load() != 0, on);
+    }
+    // Reload from the toolbar; true once the current display's picture is read again.
+    bool ReloadAndRead(CMainFrame& frame)
+    {
+        return UserClick(frame.ToolBarButton(CMainFrame::kReloadId)) &&
+               ProcessEventsUntil([this] { return !Device(0).IsPictureInfoIncomplete(); });
+    }
+    // The manual transfer of the page; true once the first display received its local dimming.
+    bool TransferByHand(CMainFrame& frame)
+    {
+        ClearReceived();
+        if (!UserClick(frame.View()->MainControlPanel()->GetDlgItem(CMainControlPanel::kManualTransferId)) ||
+            !ProcessEventsUntil([this] { return !FramesWith(Sim(0), "LDM").empty(); })) {
+            return false;
+        }
+        SettleEvents();
+        return true;
+    }
 };
 
 }  // namespace
@@ -190,5 +228,58 @@ TEST_F(MainPanelTransferLoopbackTest, ColourMatchingOnTakesThePatternOffItsTarge
     EXPECT_EQ(GetDisplayDeviceManager().GetDeviceAt(0)->GetPatternType(), 1);
     EXPECT_EQ(GetDisplayDeviceManager().GetDeviceAt(1)->GetPatternType(), kRed);
     EXPECT_EQ(panel->GetDlgItemAs<QComboBox>(CMainControlPanel::kTestPatternId)->currentData().toInt(), 1);
+    frame.close();
+}
+
+// Local dimming on a second-generation display in service mode, where the picture page's manual
+// transfer sends it: Reload reads what the display reports (off as on), and the transfer of the
+// page without edits leaves it so.
+TEST_F(MainPanelTransferLoopbackTest, ThePictureReadKeepsTheLocalDimmingTheDisplayReports)
+{
+    ScopedAppValue service{ServiceMode, 1};
+    StartWall(10, "127.0.156.1");
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    OpenPicturePage(frame);
+    ASSERT_NO_FATAL_FAILURE(SetAutoTransfer(frame, false));
+    for (const char* reported : {"0", "1"}) {
+        SCOPED_TRACE(reported);
+        Sim(0).UpdateState([&](SimDisplayState& s) { s.values["QSP:LDM"] = reported; });
+        ASSERT_TRUE(ReloadAndRead(frame));
+        ASSERT_TRUE(TransferByHand(frame));
+        EXPECT_EQ(AskText(Sim(0), "QSP:LDM"), reported);
+    }
+    frame.close();
+}
+
+// The local dimming the user switches on the picture page goes out with Auto Transfer, and the
+// program keeps it: a later transfer of the page without edits sends the user's choice again, not
+// what was read before it.
+TEST_F(MainPanelTransferLoopbackTest, TheLocalDimmingTheUserSwitchesIsKeptForLaterTransfers)
+{
+    using Page = CSubPictureAdjustmentPellarPanel;
+    ScopedAppValue service{ServiceMode, 1};
+    StartWall(10, "127.0.157.1");
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        const std::string chosen = on ? "1" : "0";
+        Sim(0).UpdateState([&](SimDisplayState& s) { s.values["QSP:LDM"] = on ? "0" : "1"; });
+        Page& page = OpenPicturePage(frame);
+        ASSERT_NO_FATAL_FAILURE(SetAutoTransfer(frame, true));
+        ASSERT_TRUE(ReloadAndRead(frame));
+        ASSERT_EQ(Device(0).GetLocalDimmingState(), on ? 0 : 1);
+        m_boxes.answers = {IDYES};
+        ASSERT_TRUE(UserClick(page.Control(on ? Page::kLocalDimmingOnId : Page::kLocalDimmingOffId)));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return AskText(Sim(0), "QSP:LDM") == chosen; }));
+        SettleEvents();
+        // Another page and back drops what the page held; then the page goes out as it is.
+        OpenPage<CSubOtherPellarPanel>(frame);
+        OpenPicturePage(frame);
+        ASSERT_NO_FATAL_FAILURE(SetAutoTransfer(frame, false));
+        ASSERT_TRUE(TransferByHand(frame));
+        EXPECT_EQ(AskText(Sim(0), "QSP:LDM"), chosen);
+    }
     frame.close();
 }

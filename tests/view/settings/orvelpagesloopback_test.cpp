@@ -277,3 +277,47 @@ TEST_F(OrvelPagesLoopbackTest, TheLocalDimmingTransferSwitchesEveryCheckedDispla
     EXPECT_EQ(m_boxes.shown.size(), 2U);
     frame.close();
 }
+
+// The first generation cannot be asked for its local dimming (its calibration switch). The user's
+// choice, then Reload (which reads the picture again) and the manual transfer of the page without
+// edits: the display keeps local dimming as the user set it, On as Off.
+TEST_F(OrvelPagesLoopbackTest, LocalDimmingStaysAsTheUserSetItThroughReloadAndTransfer)
+{
+    ScopedAppValue service{ServiceMode, 1};
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    auto& page = OpenPage<CSubPictureAdjustmentOrvelPanel>(frame);
+    frame.WallCommands()->messageBox = m_boxes.Box();
+    frame.View()->MainControlPanel()->messageBox = m_boxes.Box();
+    using quilvane::test::UserClick;
+    const auto localDimming = [&] {
+        const SimDisplayState state = Display().State();
+        const auto found = state.values.find("bin:local-dimming");
+        return found != state.values.end() ? found->second : std::string();
+    };
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        ASSERT_NO_FATAL_FAILURE([&] {
+            auto* box = frame.View()->MainControlPanel()->GetDlgItemAs<QCheckBox>(CMainControlPanel::kAutoTransferId);
+            if (AutoTransfer.load() == 0) {
+                ASSERT_TRUE(UserClick(box));
+            }
+            ASSERT_EQ(AutoTransfer.load(), 1);
+        }());
+        m_boxes.answers = {IDYES};
+        ASSERT_TRUE(UserClick(page.Control(on ? CSubPictureAdjustmentOrvelPanel::kLocalDimmingOnId
+                                              : CSubPictureAdjustmentOrvelPanel::kLocalDimmingOffId)));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return localDimming() == (on ? "on" : "off"); }));
+        SettleEvents();
+
+        ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kReloadId)));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !Device().IsPictureInfoIncomplete(); }));
+        ASSERT_NO_FATAL_FAILURE(TurnAutoTransferOff(frame));
+        Display().ClearReceived();
+        ASSERT_TRUE(UserClick(frame.View()->MainControlPanel()->GetDlgItem(CMainControlPanel::kManualTransferId)));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !Frames(Display()).empty(); }));
+        SettleEvents();
+        EXPECT_EQ(localDimming(), on ? "on" : "off");
+    }
+    frame.close();
+}

@@ -243,7 +243,40 @@ INSTANTIATE_TEST_SUITE_P(Pages, UndoRedoLoopbackTest, ::testing::ValuesIn(kCases
 // The page is refreshed by the program whenever a send or a read ends, also while a value the user
 // typed still waits for the end of the typing pause (on a busy machine the refresh after an eco
 // mode change landed there and the pause then sent the old value back).
-class TypedValueLoopbackTest : public UndoRedoLoopbackTest {};
+class TypedValueLoopbackTest : public UndoRedoLoopbackTest {
+protected:
+    // The window shown on the wall with the second-generation picture page's tab clicked; null
+    // (with a failure) when it did not show.
+    CSettingsPageBase* ShowPicturePage(CMainFrame& frame)
+    {
+        if (auto shown = ShowWindow(frame); !shown) {
+            ADD_FAILURE() << shown.message();
+            return nullptr;
+        }
+        CSubPanelBase* page = nullptr;
+        for (CSubPanelBase* candidate : frame.View()->SubControlPanel()->Pages()) {
+            page = page != nullptr ? page : dynamic_cast<CSubPictureAdjustmentPellarPanel*>(candidate);
+        }
+        if (page == nullptr || !ClickTab(frame, page)) {
+            ADD_FAILURE() << "the picture page did not show";
+            return nullptr;
+        }
+        return static_cast<CSettingsPageBase*>(page);
+    }
+    // The picture page's contrast edit once it shows the display's contrast; null (with a failure)
+    // when it did not.
+    static CEditEx* ShownContrast(CSettingsPageBase& page, CSimDisplay& display)
+    {
+        CEditEx* edit = page.Edit(CSubPictureAdjustmentPellarPanel::kContrastId);
+        if (edit == nullptr || !ProcessEventsUntil([&] {
+                return edit->isEnabled() && edit->text() == QString::number(AskNumber(display, "QPC:PIC"));
+            })) {
+            ADD_FAILURE() << "the contrast does not show the display's";
+            return nullptr;
+        }
+        return edit;
+    }
+};
 
 TEST_F(TypedValueLoopbackTest, ARefreshDuringTheTypingPauseKeepsTheTypedValueAndThePauseSendsIt)
 {
@@ -251,18 +284,12 @@ TEST_F(TypedValueLoopbackTest, ARefreshDuringTheTypingPauseKeepsTheTypedValueAnd
     StartWall(5, 1, "127.0.214.51");
     CSimDisplay& display = m_wall->Display(0);
     CMainFrame frame(m_commands);
-    ASSERT_TRUE(ShowWindow(frame));
-    CSubControlPanelBase* sub = frame.View()->SubControlPanel();
-    CSubPanelBase* page = nullptr;
-    for (CSubPanelBase* candidate : sub->Pages()) {
-        page = page != nullptr ? page : dynamic_cast<CSubPictureAdjustmentPellarPanel*>(candidate);
-    }
+    CSettingsPageBase* page = ShowPicturePage(frame);
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(ClickTab(frame, page));
-    CEditEx* edit = static_cast<CSettingsPageBase*>(page)->Edit(CSubPictureAdjustmentPellarPanel::kContrastId);
+    CSubControlPanelBase* sub = frame.View()->SubControlPanel();
+    CEditEx* edit = ShownContrast(*page, display);
     ASSERT_NE(edit, nullptr);
     const int before = AskNumber(display, "QPC:PIC");
-    ASSERT_TRUE(ProcessEventsUntil([&] { return edit->isEnabled() && edit->text() == QString::number(before); }));
     const int typed = before + 7;
 
     ASSERT_TRUE(UserType(edit, QString::number(typed)));
@@ -276,4 +303,81 @@ TEST_F(TypedValueLoopbackTest, ARefreshDuringTheTypingPauseKeepsTheTypedValueAnd
     EXPECT_TRUE(ProcessEventsUntil([&] { return AskNumber(display, "QPC:PIC") == typed; }))
         << "the display holds " << AskNumber(display, "QPC:PIC") << ", the edit shows " << edit->text().toStdString();
     frame.close();
+}
+
+// Enter confirms a typed value: it goes out at once, not after the typing pause, and Undo right
+// after puts the display's value back and the page shows it (the page kept the typed value while
+// it waited for the pause).
+TEST_F(TypedValueLoopbackTest, AValueConfirmedWithEnterGoesAtOnceAndUndoShowsTheDisplaysValue)
+{
+    FakeUiTimers timers;  // the typing pause never ends by itself
+    StartWall(5, 1, "127.0.214.61");
+    CSimDisplay& display = m_wall->Display(0);
+    CMainFrame frame(m_commands);
+    CSettingsPageBase* page = ShowPicturePage(frame);
+    ASSERT_NE(page, nullptr);
+    CEditEx* edit = ShownContrast(*page, display);
+    ASSERT_NE(edit, nullptr);
+    const int before = AskNumber(display, "QPC:PIC");
+    const int typed = before + 7;
+
+    ASSERT_TRUE(UserType(edit, QString::number(typed)));
+    ASSERT_TRUE(UserKey(edit, Qt::Key_Return));
+    EXPECT_FALSE(edit->IsChangePending());
+    QAction* undo = frame.MenuAction(CMainFrame::kUndoId);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return AskNumber(display, "QPC:PIC") == typed && undo->isEnabled(); }))
+        << "the display holds " << AskNumber(display, "QPC:PIC");
+
+    ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kUndoId));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return AskNumber(display, "QPC:PIC") == before; }))
+        << "the display holds " << AskNumber(display, "QPC:PIC");
+    EXPECT_TRUE(ProcessEventsUntil([&] { return edit->text() == QString::number(before); }))
+        << "the page shows " << edit->text().toStdString() << ", the display holds " << before;
+    frame.close();
+}
+
+// A white balance goes out between a suspend list (menu and eco features off, calibration on) and
+// its end (calibration off, the menu and eco features back). Undo puts the old white balance back
+// inside the same bracket: the display's menu and eco mode end as the user had them, with eco
+// mode off (no restore list) as with it on.
+TEST_F(TypedValueLoopbackTest, UndoOfAWhiteBalanceLeavesTheMenuAndEcoModeAsTheyWere)
+{
+    int block = 71;
+    for (const char* eco : {"0", "1"}) {
+        SCOPED_TRACE(std::string("eco mode ") + eco);
+        StartWall(5, 1, "127.0.214." + std::to_string(block));
+        block += 10;
+        CSimDisplay& display = m_wall->Display(0);
+        display.UpdateState([&](SimDisplayState& s) { s.values["QSU:ECS"] = eco; });
+        {
+            CMainFrame frame(m_commands);
+            CSettingsPageBase* settings = ShowPicturePage(frame);
+            ASSERT_NE(settings, nullptr);
+            ASSERT_TRUE(UserClick(settings->Control(CSubPictureAdjustmentPellarPanel::kEnableEditingId)));
+            CEditEx* gain = settings->Edit(CSubPictureAdjustmentPellarPanel::kGainRId);
+            ASSERT_NE(gain, nullptr);
+            ASSERT_TRUE(ProcessEventsUntil([&] { return gain->isEnabled() && !gain->text().isEmpty(); }));
+            const std::string before = AskText(display, "QWB:RGN");
+            ASSERT_FALSE(before.empty());
+            const int typed = static_cast<int>(gain->GetFloatValue()) - 10;
+            ASSERT_TRUE(UserType(gain, QString::number(typed)));
+            ASSERT_TRUE(UserKey(gain, Qt::Key_Return));
+            QAction* undo = frame.MenuAction(CMainFrame::kUndoId);
+            ASSERT_TRUE(ProcessEventsUntil([&] { return AskText(display, "QWB:RGN") != before && undo->isEnabled(); }));
+            SettleEvents();
+            ASSERT_EQ(AskText(display, "QSP:OSD"), "1");
+            ASSERT_EQ(AskText(display, "QSU:ECS"), eco);
+
+            ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kUndoId));
+            ASSERT_TRUE(ProcessEventsUntil([&] { return AskText(display, "QWB:RGN") == before; }))
+                << "the display holds " << AskText(display, "QWB:RGN") << ", not " << before;
+            SettleEvents();
+            EXPECT_EQ(AskText(display, "QSP:OSD"), "1");
+            EXPECT_EQ(AskText(display, "QSU:ECS"), eco);
+            EXPECT_TRUE(m_boxes.shown.empty()) << m_boxes.shown.front();
+            frame.close();
+        }
+        ClearDevices();
+        m_wall->Stop();
+    }
 }
