@@ -13,6 +13,7 @@
 #include "view/common/dialogids.h"
 #include "view/common/editex.h"
 #include "view/mainwindow/maincontrolpanel.h"
+#include "view/mainwindow/mainframewallcommands.h"
 #include "view/settings/subcolormatchingcorrinpanel.h"
 #include "view/settings/subotherpellarpanel.h"
 #include "view/settings/subpictureadjustmentpellarpanel.h"

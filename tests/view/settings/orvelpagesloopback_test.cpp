@@ -18,6 +18,7 @@
 #include "view/mainwindow/childview.h"
 #include "view/common/editex.h"
 #include "view/mainwindow/maincontrolpanel.h"
+#include "view/mainwindow/mainframewallcommands.h"
 #include "view/mainwindow/mainframe.h"
 #include "view/settings/subcontrolpanelbase.h"
 #include "view/settings/subotherorvelpanel.h"
