@@ -423,7 +423,7 @@ int CAutoAdjustment::CaptureWhiteWithExposure(const std::string& folder, std::sp
         // A picture that cannot be decoded would count as saturated, and the camera would be
         // turned darker until it gave up: the run ends at once, naming the picture.
         if (const std::string problem = ConvertJpegToBmp(imagePath); !problem.empty()) {
-            NoteFailure(nullptr, "The camera's " + problem + ".", __LINE__);
+            NoteFailure(nullptr, problem + ".", __LINE__);
             return 0;
         }
         const bool unsaturated = std::all_of(areas.begin(), areas.end(), [&](const ImageRect& area) {

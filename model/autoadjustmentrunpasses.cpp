@@ -230,7 +230,7 @@ int CAutoAdjustment::AnalyzeDisplayAreas(const std::string& areaFolder, DisplayA
     };
     const std::string blackPath = areaFolder + "black.jpg";
     if (const std::string problem = ConvertJpegToBmp(blackPath); !problem.empty()) {
-        NoteFailure(nullptr, "The camera's " + problem + ".", __LINE__);
+        NoteFailure(nullptr, problem + ".", __LINE__);
         return 0;
     }
     const std::string blackBmp = ReplaceExtension(blackPath, ".bmp");

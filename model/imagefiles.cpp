@@ -196,13 +196,13 @@ std::string ConvertJpegToBmp(const std::string& jpegPath)
         return {};
     std::string data;
     if (!ReadWholeFile(jpegPath, data, kMaxJpegBytes))
-        return "the picture " + jpegPath + " could not be read";
+        return "The picture " + jpegPath + " could not be read";
     std::vector<uint8_t> rgb;
     int width = 0;
     int height = 0;
     std::string why;
     if (!DecodeJpegRgb(reinterpret_cast<const uint8_t*>(data.data()), data.size(), rgb, width, height, &why))
-        return "the picture " + jpegPath + " was refused: " + why;
+        return "The picture " + jpegPath + " was refused: " + why;
     if (!WriteBmpFile(bmpPath, width, height, rgb))
         return bmpPath + " could not be written";
     return {};

@@ -51,7 +51,7 @@ bool ReadBmpFile(const std::string& path, BmpInfo& info, std::vector<uint8_t>& p
 
 // The BMP beside the JPEG, unless one already exists there. A JPEG that does not decode whole
 // (a cut file included) or is larger than a camera takes leaves no BMP. Empty when the BMP is
-// there, else why not, naming the file ("the picture .../white0.jpg was refused: it is cut off").
+// there, else why not, naming the file ("The picture .../white0.jpg was refused: it is cut off").
 std::string ConvertJpegToBmp(const std::string& jpegPath);
 
 // 1 when under 10% of the pixels of the rectangle reach the threshold in any channel (or no pixel

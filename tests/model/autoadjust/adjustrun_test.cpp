@@ -213,6 +213,38 @@ TEST(AdjustmentRun, AreasNotFoundRestoresWithoutBacklightOrGainWrites)
     }
 }
 
+// A picture the camera delivers that says it is larger than a camera takes is refused from its
+// header, before anything is allocated for it; the run ends naming the file and why: the black
+// and a white picture of the area search end it as areas not found, the exposure's picture as a
+// failed exposure capture.
+TEST(AdjustmentRun, OversizedCapturedPictureEndsTheRunNamingTheFile)
+{
+    struct Case {
+        size_t capture;  // in the stand-in camera's queue: black, white0-3, exposure
+        int report;
+        const char* named;
+    };
+    const Case cases[] = {
+        {0, kAutoAdjustAreasNotFound, "AreaFolder/black.jpg"},
+        {3, kAutoAdjustAreasNotFound, "AreaFolder/white2.jpg"},
+        {5, kAutoAdjustExposureCaptureFailed, "AreaFolder/white.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        RunFixture f;
+        f.wall.StartTraceLog();
+        ASSERT_FALSE(JpegSaying(f.camera.State().captures[c.capture], 30000, 30000).empty());
+        f.adjustment.Run();
+        EXPECT_EQ(f.sink.Reports(), std::vector<int>{c.report});
+        const std::string detail = f.adjustment.GetFailureDetail();
+        const std::string expected = "The picture " + f.Work(std::string("TempFolder/") + c.named) +
+                                     " was refused: it says it is 30000 x 30000 pixels, more than a camera takes";
+        EXPECT_NE(detail.find(expected), std::string::npos) << detail;
+        EXPECT_NE(f.wall.TraceLog().find(expected), std::string::npos);
+        EXPECT_TRUE(f.parvel.State().calls.empty());
+    }
+}
+
 TEST(AdjustmentRun, FailedTargetReadEndsWith126BeforeAnyStartValue)
 {
     RunFixture f;

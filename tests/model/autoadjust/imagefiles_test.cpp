@@ -74,28 +74,12 @@ TEST(ImageFiles, FlatJpegBecomesBmpOfItsSizeAndColour)
     }
 }
 
-// A JPEG of a few hundred bytes whose header says it is width x height pixels.
-std::string JpegSaying(const std::string& small, int width, int height)
-{
-    std::string jpeg = small;
-    const size_t frame = jpeg.find("\xFF\xC0");
-    if (frame == std::string::npos || frame + 9 > jpeg.size())
-        return {};
-    jpeg[frame + 5] = char(height >> 8);
-    jpeg[frame + 6] = char(height & 0xFF);
-    jpeg[frame + 7] = char(width >> 8);
-    jpeg[frame + 8] = char(width & 0xFF);
-    return jpeg;
-}
-
 // A capture that is larger than a camera takes is refused from its header, before anything is
 // allocated for it, and one that is cut off is refused, not padded; either way the answer names
 // the file and says why, and no BMP is left.
 TEST(ImageFiles, UndecodableJpegIsRefusedNamingTheFileAndWhy)
 {
     ImageFixture f;
-    ASSERT_TRUE(WriteTestJpeg(f.folder / "small.jpg", TestImage(16, 16, 128, 128, 128)));
-    const std::string small = TempFolder::ReadFile(f.folder / "small.jpg");
     TestImage noisy(64, 64);
     for (int i = 0; i < 64 * 64 * 3; ++i)
         noisy.rgb[size_t(i)] = uint8_t(i * 37 % 251);
@@ -107,9 +91,9 @@ TEST(ImageFiles, UndecodableJpegIsRefusedNamingTheFileAndWhy)
         const char* why;
     };
     const Case cases[] = {
-        {"huge.jpg", JpegSaying(small, 30000, 30000),
+        {"huge.jpg", JpegSaying(f.folder / "huge.jpg", 30000, 30000),
          "was refused: it says it is 30000 x 30000 pixels, more than a camera takes"},
-        {"long.jpg", JpegSaying(small, 40000, 16), "was refused: it says it is 40000 x 16 pixels, more than a camera takes"},
+        {"long.jpg", JpegSaying(f.folder / "long.jpg", 40000, 16), "was refused: it says it is 40000 x 16 pixels, more than a camera takes"},
         {"cut.jpg", whole.substr(0, whole.size() * 2 / 3), "was refused: it is cut off"},
         // Cut, then padded as a file system or a container may pad it: the decoder would take the
         // zeros for picture data.
@@ -122,11 +106,11 @@ TEST(ImageFiles, UndecodableJpegIsRefusedNamingTheFileAndWhy)
         ASSERT_FALSE(c.content.empty()) << c.name;
         TempFolder::WriteFile(f.folder / c.name, c.content);
         const std::string path = f.folder / c.name;
-        EXPECT_EQ(ConvertJpegToBmp(path), "the picture " + path + " " + c.why);
+        EXPECT_EQ(ConvertJpegToBmp(path), "The picture " + path + " " + c.why);
         EXPECT_FALSE(std::filesystem::exists(ReplaceExtension(path, ".bmp"))) << c.name;
     }
     const std::string missing = f.folder / "missing.jpg";
-    EXPECT_EQ(ConvertJpegToBmp(missing), "the picture " + missing + " could not be read");
+    EXPECT_EQ(ConvertJpegToBmp(missing), "The picture " + missing + " could not be read");
 }
 
 TEST(ImageFiles, JpegKeepsItsOrientationInTheBottomUpBmp)

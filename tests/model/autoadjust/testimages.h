@@ -61,3 +61,30 @@ inline bool WriteTestJpeg(const std::string& path, const TestImage& image, int q
     jpeg_destroy_compress(&info);
     return std::fclose(file) == 0;
 }
+
+// A small JPEG (a few hundred bytes) whose header says it is width x height pixels; empty when it
+// cannot be written.
+inline std::string JpegSaying(const std::string& path, int width, int height)
+{
+    if (!WriteTestJpeg(path, TestImage(16, 16, 128, 128, 128)))
+        return {};
+    std::string jpeg;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t read = 0; (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            jpeg.append(buffer, read);
+        std::fclose(file);
+    }
+    const size_t frame = jpeg.find("\xFF\xC0");
+    if (frame == std::string::npos || frame + 9 > jpeg.size())
+        return {};
+    jpeg[frame + 5] = char(height >> 8);
+    jpeg[frame + 6] = char(height & 0xFF);
+    jpeg[frame + 7] = char(width >> 8);
+    jpeg[frame + 8] = char(width & 0xFF);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return {};
+    const bool written = std::fwrite(jpeg.data(), 1, jpeg.size(), file) == jpeg.size();
+    return std::fclose(file) == 0 && written ? jpeg : std::string();
+}
