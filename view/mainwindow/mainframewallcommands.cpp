@@ -852,9 +852,8 @@ void CMainFrameWallCommands::OnLoadAll()
     if (messageBox(m_owner, kCaption, question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
         return;
     }
-    const int applied = RunProgressJob([&](const std::function<void(int)>& progress) {
-        return ApplyLoadedSettings(*reader, progress);
-    });
+    const int applied = RunProgressJob(
+        [&](const std::function<void(int)>& progress) { return ApplyLoadedSettings(*reader, progress); }, true);
     int answered = 0;
     if (ModelType.load() == 13) {
         // These displays restart to take the settings.
@@ -864,7 +863,14 @@ void CMainFrameWallCommands::OnLoadAll()
         answered = dialog.Result();
     }
     if (applied < 0) {
-        messageBox(m_owner, kCaption, "Error.FailSetItems", MB_OK | MB_ICONHAND);
+        // The user learns which displays hold only part of the file, or none of it.
+        std::string names;
+        for (const std::string& label : m_notSet) {
+            names += "\n" + label;
+        }
+        const char* key = applied == kSaveCancelled ? "Error.LoadCancelled" : "Error.DisplaysNotSet";
+        const std::string text = names.empty() ? std::string("Error.FailSetItems") : SubstituteText(TextByKey(key), {names});
+        messageBox(m_owner, kCaption, text, MB_OK | MB_ICONHAND);
     } else {
         messageBox(m_owner, kCaption, "Success.SetBulkDisplaySetting", MB_OK | MB_ICONASTERISK);
     }
@@ -904,6 +910,7 @@ int CMainFrameWallCommands::WaitForDisplaysAfterLoad(const CDisplayDeviceDeseria
 int CMainFrameWallCommands::ApplyLoadedSettings(const CDisplayDeviceDeserializer& reader,
                                                 const std::function<void(int)>& progress)
 {
+    m_notSet.clear();
     const int count = reader.GetDeviceCount();
     if (count == 0) {
         return 0;
@@ -925,41 +932,58 @@ int CMainFrameWallCommands::ApplyLoadedSettings(const CDisplayDeviceDeserializer
     const std::vector<CWallReader::Outcome> outcomes = ReadWall(
         targets,
         [&sources, clearMenu](CDisplayDevice* target, const std::function<void(double)>& own) {
-            CommandInfoList list;
-            int failed = 0;
-            for (CDisplayDevice* source : sources.at(target)) {
-                // A device whose records cannot be built is skipped whole, and the load does
-                // not report it as applied: the display keeps settings the file does not hold.
-                CommandInfoList part;
-                if (target->GetCommandControl()->AppendLayoutCommands(target, source, part) >= 0) {
-                    list.insert(list.end(), part.begin(), part.end());
-                } else {
-                    ++failed;
-                }
-            }
+            // Every entry the file holds for the display is sent, in file order, each as its own
+            // list built when its turn comes (it restores where the display stands then). The
+            // display's progress counts its entries, so that a file holding an entry many times
+            // shows how far it is.
+            const std::vector<CDisplayDevice*>& entries = sources.at(target);
+            const double entryShare = 100.0 / static_cast<double>(entries.size());
             CDisplayCommandManager& manager = GetDisplayCommandManager();
-            const size_t n = list.size();
-            for (size_t k = 0; k < n; ++k) {
-                _CommandInfo& record = list[k];
-                const int sent = manager.SendCommand(&record, target, true);
-                if (sent < 0 || record.result < 0) {
-                    theMessageManager.LogCommandResult(target->GetSerialNumber(), record);
+            int failed = 0;
+            // A display given up (its link failed, or the user cancelled) gets nothing more: each
+            // request would fail at once.
+            for (size_t e = 0; e < entries.size() && target->TransportGivenUp() == 0; ++e) {
+                // An entry whose records cannot be built is skipped whole, and the load does not
+                // report it as applied: the display keeps settings the file does not hold.
+                CommandInfoList list;
+                if (target->GetCommandControl()->AppendLayoutCommands(target, entries[e], list) < 0) {
                     ++failed;
-                } else {
-                    manager.ApplyCompletedCommand(target, record);
+                    own(static_cast<double>(e + 1) * entryShare);
+                    continue;
                 }
-                own(static_cast<double>(k + 1) * 100.0 / static_cast<double>(n));
-                GetClock().Sleep(1);
+                const size_t n = list.size();
+                for (size_t k = 0; k < n && target->TransportGivenUp() == 0; ++k) {
+                    _CommandInfo& record = list[k];
+                    const int sent = manager.SendCommand(&record, target, true);
+                    if (sent < 0 || record.result < 0) {
+                        theMessageManager.LogCommandResult(target->GetSerialNumber(), record);
+                        ++failed;
+                    } else {
+                        manager.ApplyCompletedCommand(target, record);
+                    }
+                    own((static_cast<double>(e) + static_cast<double>(k + 1) / static_cast<double>(n)) * entryShare);
+                    GetClock().Sleep(1);
+                }
             }
-            if (clearMenu) {
+            if (clearMenu && target->TransportGivenUp() == 0) {
                 theDisplayCommandControlPellar.ClearOnScreenDisplay(target);
             }
             return failed > 0 ? -1 : 0;
         },
         progress);
+    // The displays that did not get everything the file holds for them, as the user knows them.
     int failed = 0;
-    for (const CWallReader::Outcome& outcome : outcomes) {
-        failed += outcome.result < 0 || outcome.failure != 0 ? 1 : 0;
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        const CWallReader::Outcome& outcome = outcomes[i];
+        if (outcome.result < 0 || outcome.failure != 0) {
+            ++failed;
+            m_notSet.push_back(DisplayLabel(*targets[i]));
+        }
+    }
+    // A load the user cancelled before every display had all is told as such; one that ended
+    // before the Cancel reached it is what it is.
+    if (failed > 0 && m_wallReader.Cancelled()) {
+        return kSaveCancelled;
     }
     progress(100);
     GetClock().Sleep(1000);

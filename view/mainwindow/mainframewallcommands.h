@@ -55,6 +55,10 @@ public:
     // display into or out of its reset state, or the reset command itself, failed; the default
     // values are sent without being checked.
     int ResetDisplay(CDisplayDevice* display, const std::function<void(int)>& progress, int base, int share);
+    // Sends every device read to its display, entry after entry in file order, the displays side
+    // by side where their links allow; a display whose link fails, or that the user cancelled, gets
+    // nothing more. Negative when a display did not get everything the file holds for it (they are
+    // kept, as the user knows them, for the message), kSaveCancelled when the user cancelled first.
     int ApplyLoadedSettings(const CDisplayDeviceDeserializer& reader, const std::function<void(int)>& progress);
     // Reads what the selected displays lack of everything a file entry holds for their current
     // inputs, side by side where their links allow; a display whose link fails is given up at
@@ -122,5 +126,7 @@ private:
         std::string missing;
     };
     std::vector<SaveNote> m_notSaved;
+    // The displays the last load did not give everything the file holds for them.
+    std::vector<std::string> m_notSet;
     size_t m_savedDisplays = 0;
 };

@@ -1,8 +1,9 @@
 // The File and Edit menus' wall commands against simulated displays on loopback (block
 // 127.0.95.x) with the program's clock faked: all new, where each display goes through its reset
 // whatever the others answered; load all, which sends a one-device file to the current display,
-// refuses an RS-232C file on a LAN wall and, on model type 13, waits for the restarting
-// displays; and an undo the display refuses.
+// refuses an RS-232C file on a LAN wall, names a display whose entry cannot be sent, sends each
+// copy of an entry a file holds many times with its progress until the user cancels and, on model
+// type 13, waits for the restarting displays; and an undo the display refuses.
 
 #include "app/messagemanager.h"
 #include "control/textframe.h"
@@ -13,13 +14,18 @@
 #include "tests/view/common/userinput.h"
 #include "tests/view/simwallwindowtest.h"
 #include "view/common/editex.h"
+#include "view/common/progressdialog.h"
 #include "view/common/tabctrlex.h"
 #include "view/mainwindow/mainframewallcommands.h"
 #include "view/settings/subpictureadjustmentpellarpanel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -65,6 +71,21 @@ std::string TempFile(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The file's text with the entry ("[DisplayInfo]" to "[/DisplayInfo]" and its line end) of the
+// display at address in place of all its entries, copies times.
+std::string WithEntryCopied(const std::string& text, const std::string& address, int copies)
+{
+    const size_t key = text.find("IPAddress=\"" + address + "\"");
+    const size_t at = text.rfind("[DisplayInfo]", key);
+    const std::string end = "[/DisplayInfo]\r\n";
+    const size_t after = text.find(end, key) + end.size();
+    std::string copied = text.substr(0, text.find("[DisplayInfo]"));
+    for (int i = 0; i < copies; ++i) {
+        copied += text.substr(at, after - at);
+    }
+    return copied + text.substr(text.rfind(end) + end.size());
 }
 
 SimTextResult Refused()
@@ -418,5 +439,107 @@ TEST_F(WallLoopbackTest, LoadOfAModel27FileSetsTheAmbientLightSensor)
     ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kLoadAllId)));
     EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySetting", "Success.SetBulkDisplaySetting"}));
     EXPECT_EQ(sensorOf(), "2");
+    frame.close();
+}
+
+// A display whose entry in the file cannot be made into commands (its tiling holds 100 displays
+// across, more than a command carries) gets none of it and is named; the other display gets its
+// entry.
+TEST_F(WallLoopbackTest, LoadAllNamesTheDisplayWhoseEntryCannotBeSent)
+{
+    StartWall(5, 2, "127.0.95.61");
+    CMainFrame frame(m_commands);
+    CMainFrameWallCommands* wall = OpenWallCommands(frame);
+    const std::string file = Path("wall.dsi");
+    wall->chooseFile = [&](bool, const std::string&) { return file; };
+    ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+    ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+    std::string text = TempFile(file);
+    const std::string second = m_wall->Endpoint(1).Address();
+    const size_t entry = text.find("IPAddress=\"" + second + "\"");
+    ASSERT_NE(entry, std::string::npos);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"H Displays=\"1\"", "H Displays=\"100\""},
+                                   {"Enable=\"Disable\"", "Enable=\"ENABLE\""}}) {
+        const size_t at = text.find(from, entry);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+
+    m_boxes.shown.clear();
+    m_wall->Display(0).ClearReceived();
+    m_wall->Display(1).ClearReceived();
+    ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kLoadAllId)));
+    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySetting",
+                                                      "Some settings could not be set on these displays:\n" + second}));
+    EXPECT_GT(CountReceived(m_wall->Display(0), "VPC:BLT"), 0);
+    EXPECT_EQ(CountReceived(m_wall->Display(1), "VPC"), 0);
+    EXPECT_EQ(CountReceived(m_wall->Display(1), "MDC:EXP"), 0);
+    frame.close();
+}
+
+// A file that holds one display's entry many times: each copy is sent, in file order, as the file
+// says. The progress counts the copies, and Cancel ends the load at once: the display gets nothing
+// after the request it was answering, and the message names it as not holding all of the file.
+TEST_F(WallLoopbackTest, LoadOfAnEntryHeldManyTimesShowsEachCopyAndEndsAtCancel)
+{
+    constexpr int kCopies = 12;
+    constexpr int kSent = 3;
+    StartWall(5, 1, "127.0.95.71");
+    CMainFrame frame(m_commands);
+    CMainFrameWallCommands* wall = OpenWallCommands(frame);
+    CSimDisplay& display = m_wall->Display(0);
+    const std::string address = m_wall->Endpoint(0).Address();
+    std::string file = Path("one.dsi");
+    wall->chooseFile = [&](bool, const std::string&) { return file; };
+    ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+    ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+    // How many picture writes one copy of the entry makes.
+    display.ClearReceived();
+    m_boxes.shown.clear();
+    ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kLoadAllId)));
+    ASSERT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySetting", "Success.SetBulkDisplaySetting"}));
+    const int perCopy = CountReceived(display, "VPC");
+    ASSERT_GT(perCopy, 0);
+
+    const std::string many = Path("many.dsi");
+    std::ofstream(many, std::ios::binary | std::ios::trunc) << WithEntryCopied(TempFile(file), address, kCopies);
+    file = many;
+    // The first picture write of the copy after kSent copies waits for its answer until the user
+    // has pressed Cancel.
+    display.ClearReceived();
+    HeldReply hold(display, "VPC", kSent * perCopy + 1);
+    int shown = -1;
+    bool cancelClicked = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CProgressDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !hold.IsHeld() || cancelClicked) {
+            return;
+        }
+        shown = dialog->findChild<QProgressBar*>(QStringLiteral("ctl1059"))->value();
+        auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("ctl2"));
+        cancelClicked = true;
+        ASSERT_TRUE(cancel != nullptr && cancel->isEnabled());
+        // The click waits for the job to end, serving events meanwhile; the display answers once
+        // the click has reached the dialog.
+        QTimer::singleShot(0, [&hold] { hold.Release(); });
+        EXPECT_TRUE(quilvane::test::UserClick(cancel));
+    });
+    watch.start(10);
+    m_boxes.shown.clear();
+    ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kLoadAllId)));
+    watch.stop();
+    hold.Release();
+
+    EXPECT_TRUE(cancelClicked);
+    // kSent of kCopies copies were done when the next one waited.
+    EXPECT_GE(shown, kSent * 100 / kCopies);
+    EXPECT_LT(shown, (kSent + 1) * 100 / kCopies);
+    EXPECT_EQ(CountReceived(display, "VPC"), kSent * perCopy + 1);
+    EXPECT_EQ(m_boxes.shown,
+              (std::vector<std::string>{"Question.SetBulkDisplaySetting",
+                                        "The load was cancelled: these displays did not get all the settings the file "
+                                        "holds for them:\n" + address}));
     frame.close();
 }
