@@ -247,17 +247,8 @@ void CAutoAdjustment::CopyDisplayList(std::vector<CDisplayDevice*>& list) const 
 
 std::string CAutoAdjustment::FormatDisplayLabel(const CDisplayDevice& display)
 {
-    std::string label;
-    if (const std::optional<int> id = display.GetDisplayId()) {
-        char text[16];
-        std::snprintf(text, sizeof(text), "%03d", *id);
-        label = text;
-    }
-    if (const std::optional<std::string> name = display.GetDisplayName())
-        label += " " + *name;
-    if (display.IsLan())
-        label += " (" + display.GetIpAddressText() + ")";
-    return label;
+    // The wizard names a display as the main window's list does.
+    return DisplayListText(display);
 }
 
 void CAutoAdjustment::SetTargetDefaults(CDisplayDevice* targetDisplay)

@@ -171,7 +171,7 @@ public:
 
     // Small operations.
     void CopyDisplayList(std::vector<CDisplayDevice*>& list) const;
-    // "007 A", and for a LAN display " (address)" after it.
+    // "007 A", and for a LAN display " (address)" after it: the main window's list line.
     static std::string FormatDisplayLabel(const CDisplayDevice& display);
     void SetTargetDefaults(CDisplayDevice* targetDisplay);
     // 0, or the negative result of a failed backlight read (the run must not go on then).
@@ -195,6 +195,15 @@ public:
     int PrepareWhiteBalance(const DisplayIndexMap& indexMap);
     int FinishDisplayAdjustment(const DisplayIndexMap& indexMap);
     int ResetPictureModeDefaults(CDisplayDevice* display);
+    // The colour temperature a picture mode's defaults set (the end of a run puts them back);
+    // none for the first generation, a model without the defaults or a mode the table lacks.
+    static std::optional<int> DefaultColorTemperature(int pictureMode);
+    // The colour temperature a run ends the display in, and into whose white balance it writes
+    // the adjusted gains once more: the end puts the defaults of the picture mode back and then
+    // selects the model's adjustment picture mode. Taken from the adjustment picture mode, else
+    // from the picture mode the display is known to show; none where the end changes no colour
+    // temperature (the display stays at the target's) or the picture mode is not known.
+    static std::optional<int> FinishColorTemperature(const CDisplayDevice& display);
     int ShowWhitePattern(int onPc, int skipSeries);
     int HideTestPattern(int ignored, int skipSeries);
 

@@ -318,13 +318,33 @@ int CAutoAdjustment::ResetPictureModeDefaults(CDisplayDevice* display)
     if (const auto backlight = manager.GetDefaultPictureValue(mode, 1))
         if (const int result = SetBacklight(display, *backlight, nullptr); result < 0)
             return result;
-    if (const auto temperature = manager.GetDefaultPictureValue(mode, 8))
+    if (const auto temperature = DefaultColorTemperature(mode))
         if (const int result = SetColorTemperature(display, *temperature); result < 0)
             return result;
     if (const auto gamma = manager.GetDefaultPictureValue(mode, 7))
         if (const int result = control->SetGamma(display, *gamma); result < 0)
             return result;
     return 0;
+}
+
+std::optional<int> CAutoAdjustment::DefaultColorTemperature(int pictureMode)
+{
+    if (UsesBinaryCommandSet() || (GetModelGroup() != 1 && GetModelGroup() != 4))
+        return std::nullopt;
+    return GetDisplayDeviceManager().GetDefaultPictureValue(pictureMode, 8);
+}
+
+std::optional<int> CAutoAdjustment::FinishColorTemperature(const CDisplayDevice& display)
+{
+    int mode = display.GetAdjustmentPictureMode();
+    if (mode == -1) {
+        const auto lock = display.Lock();
+        const PictureSetting* setting = display.GetCurrentPictureSetting();
+        if (setting == nullptr)
+            return std::nullopt;
+        mode = setting->code;
+    }
+    return DefaultColorTemperature(mode);
 }
 
 int CAutoAdjustment::ShowWhitePattern(int onPc, int skipSeries)

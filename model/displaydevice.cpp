@@ -1,6 +1,7 @@
 #include "model/displaydevice.h"
 
 #include <array>
+#include <cstdio>
 #include <iterator>
 #include <span>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
+#include "app/messagemanager.h"
 #include "app/modelnames.h"
 #include "model/cachecontrol.h"
 #include "platform/hresult.h"
@@ -581,4 +583,23 @@ int CDisplayDevice::GetAdjustmentPictureMode() const
     if ((type >= 14 && type <= 18) || type == 32)
         return 201;
     return -1;
+}
+
+std::string DisplayListText(const CDisplayDevice& device)
+{
+    std::string text;
+    if (const std::optional<int> id = device.GetDisplayId()) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%03d", *id);
+        text = buffer;
+    }
+    const std::string name = StripControlCharacters(device.GetDisplayName().value_or(""));
+    if (!name.empty()) {
+        text += " " + name;
+    }
+    if (device.IsLan()) {
+        const std::string address = device.GetIpAddressText();
+        text += text.empty() ? address : " (" + address + ")";
+    }
+    return text;
 }

@@ -200,3 +200,9 @@ protected:
     std::optional<int> m_accumulatedTime;
     std::optional<int> m_powerState;
 };
+
+// The line that a list of displays shows for one (the main window's list, the adjustment
+// wizard's): the ID as "%03d", then a blank and the name, then on LAN " (address)"; a LAN display
+// known by neither ID nor name shows its address alone.
+std::string DisplayListText(const CDisplayDevice& device);
+

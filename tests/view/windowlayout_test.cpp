@@ -577,7 +577,11 @@ void MainWindow(WindowLayoutTest& t)
 {
     t.Wall();
     std::unique_ptr<CMainFrame> frame = t.OpenMainWindow();
-    EXPECT_GE(frame->width(), CMainFrame::kWidth);
+    // Taller with its frame than the screen's free area, it opens exactly as tall as that area,
+    // and its view keeps the width its panels are laid out for (the scroll bar beside it).
+    ASSERT_NE(frame->screen(), nullptr);
+    EXPECT_EQ(frame->frameGeometry().height(), frame->screen()->availableGeometry().height());
+    EXPECT_EQ(frame->View()->width(), CMainFrame::kWidth);
     EXPECT_TRUE(quilvane::test::OffScreenReason(frame.get()).empty()) << quilvane::test::OffScreenReason(frame.get());
     t.CheckEveryPage(*frame, "opened");
 

@@ -2,6 +2,9 @@
 
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
+#include "app/stringtable.h"
+#include "app/textsubstitution.h"
+#include "model/displaydevice.h"
 #include "model/autoadjustment.h"
 #include "view/autoadjust/autoadjustpagesupport.h"
 #include "view/common/dialogtemplate.h"
@@ -9,6 +12,10 @@
 #include "view/autoadjust/wizarddialog.h"
 
 #include <QLabel>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -128,11 +135,35 @@ QString CAutoAdjustNotify::ColorTemperatureText(int code)
     return LookUp(kColorTemperatureTexts, code);
 }
 
+QString CAutoAdjustNotify::SetColorTemperatureText() const
+{
+    const int target = m_adjustment->GetTarget().colorTemperature;
+    std::vector<int> ends;
+    for (const CDisplayDevice* display : m_adjustment->GetSelectedDisplays()) {
+        const int end = display != nullptr ? CAutoAdjustment::FinishColorTemperature(*display).value_or(target) : target;
+        if (std::find(ends.begin(), ends.end(), end) == ends.end()) {
+            ends.push_back(end);
+        }
+    }
+    if (ends.empty() || ends == std::vector<int>{target}) {
+        return ColorTemperatureText(target);
+    }
+    std::string names;
+    for (const int end : ends) {
+        names += (names.empty() ? "" : ", ") + ColorTemperatureText(end).toStdString();
+    }
+    std::string text = TextByKey(StringKey("AutoAdjust.Notify.ColorTempAdjustedIn"));
+    if (text.find("%s") == std::string::npos) {
+        text = "%s (%s)";
+    }
+    return QString::fromStdString(SubstituteText(text, {names, ColorTemperatureText(target).toStdString()}));
+}
+
 void CAutoAdjustNotify::OnWizardEnter(bool& /*consent*/)
 {
     const AutoAdjustTarget& target = m_adjustment->GetTarget();
     GetDlgItemAs<QLabel>(1375)->setText(GammaText(target.gamma));
-    GetDlgItemAs<QLabel>(1376)->setText(ColorTemperatureText(target.colorTemperature));
+    GetDlgItemAs<QLabel>(1376)->setText(SetColorTemperatureText());
     GetDlgItemAs<QLabel>(1377)->setText(m_adjustment->GetTargetDisplay() != nullptr
                                             ? TextOrFallback("AutoAdjust.Notify.SettingOfTargetDisplay", "**")
                                             : QString::number(target.blackLevel));

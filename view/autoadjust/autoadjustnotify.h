@@ -18,6 +18,10 @@ public:
 
     QString GammaText(int gammaCode) const;
     static QString ColorTemperatureText(int code);
+    // What the run sets as colour temperature: the target's, in which it adjusts the white
+    // balance; where its end leaves displays in another colour temperature (and writes the
+    // adjusted white balance there too), that one, named first, "6500K (adjusted in User1)".
+    QString SetColorTemperatureText() const;
 
     void OnWizardEnter(bool& consent) override;
 

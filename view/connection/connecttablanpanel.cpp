@@ -330,11 +330,17 @@ void CConnectTabLanPanel::OnUpdate()
     m_searchSnapshot = ReadControls();
     uint32_t start = 0;
     uint32_t end = 0;
-    if (ParseHostAddress(m_searchSnapshot.startAddress, start) && ParseHostAddress(m_searchSnapshot.endAddress, end) &&
-        LanSearchAddressCount(start, end) > kMaxLanSearchAddresses) {
+    // An end that names no address (a part missing or beyond 255) is told as such: searched, it
+    // would only end in "no display was found".
+    const char* refusal = nullptr;
+    if (!ParseHostAddress(m_searchSnapshot.startAddress, start) || !ParseHostAddress(m_searchSnapshot.endAddress, end)) {
+        refusal = StringKey("Error.LanSearchAddressInvalid");
+    } else if (LanSearchAddressCount(start, end) > kMaxLanSearchAddresses) {
+        refusal = StringKey("Error.LanSearchRangeTooLarge");
+    }
+    if (refusal != nullptr) {
         m_searchSnapshot.login = LanCredential();
-        messageBox(this, StringKey("Word.ApplicationName"), StringKey("Error.LanSearchRangeTooLarge"),
-                   MB_OK | MB_ICONEXCLAMATION);
+        messageBox(this, StringKey("Word.ApplicationName"), refusal, MB_OK | MB_ICONEXCLAMATION);
         EnableOwnerOk(AnySelected());
         return;
     }

@@ -363,22 +363,7 @@ void CMainControlPanel::FillDisplayList(int index)
 
 std::string CMainControlPanel::FormatDisplayListText(const CDisplayDevice& device)
 {
-    std::string text;
-    if (const std::optional<int> id = device.GetDisplayId()) {
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "%03d", *id);
-        text = buffer;
-    }
-    const std::string name = StripControlCharacters(device.GetDisplayName().value_or(""));
-    if (!name.empty()) {
-        text += " " + name;
-    }
-    if (device.IsLan()) {
-        // A display known by neither ID nor name is shown by its address alone.
-        const std::string address = device.GetIpAddressText();
-        text += text.empty() ? address : " (" + address + ")";
-    }
-    return text;
+    return DisplayListText(device);
 }
 
 std::string CMainControlPanel::DisplayCaption(const CDisplayDevice& device)

@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -180,7 +181,7 @@ QRect CMainFrame::FreeScreenArea() const
 {
     // The program's monitor table where it knows the monitors (the monitor the window lies on
     // most, its work area less the desktop's panels), else the screen Qt shows the window on.
-    const QRect frame = frameGeometry();
+    const QRect frame = geometry().marginsAdded(FrameMargins());
     MonitorTable& table = GetMonitorTable();
     table.FindPrimaryMonitor();
     QRect best;
@@ -203,35 +204,56 @@ QRect CMainFrame::FreeScreenArea() const
     return screen ? screen->availableGeometry() : QRect();
 }
 
+QMargins CMainFrame::FrameMargins() const
+{
+    const QWindow* window = windowHandle();
+    return window != nullptr ? window->frameMargins() : QMargins();
+}
+
 void CMainFrame::FitOnScreen()
 {
+    const QMargins margins = FrameMargins();
+    m_fittedMargins = margins;
     const QRect area = FreeScreenArea();
     if (!area.isValid() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0) {
         return;
     }
-    const QRect frame = frameGeometry();
-    const QSize decoration = frame.size() - size();
+    const QRect frame = geometry().marginsAdded(margins);
+    const QSize decoration(margins.left() + margins.right(), margins.top() + margins.bottom());
     QSize fitted = size().boundedTo(area.size() - decoration).expandedTo(minimumSize());
     if (fitted.height() < size().height()) {
-        // Shorter, the view gets a vertical scroll bar; room for it beside the view where there is.
+        // Shorter, the view gets a vertical scroll bar; room for it beside the view where there is
+        // (once: a second fit finds the room already made).
         const int bar = static_cast<QScrollArea*>(centralWidget())->verticalScrollBar()->sizeHint().width();
-        fitted.setWidth(std::min(fitted.width() + bar, area.width() - decoration.width()));
-    }
-    if (fitted != size()) {
-        resize(fitted);
+        fitted.setWidth(std::min(std::max(fitted.width(), kWidth + bar), area.width() - decoration.width()));
     }
     const QSize outer = fitted + decoration;
     const int left = std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
     const int top = std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
-    if (QPoint(left, top) != frame.topLeft()) {
-        move(left, top);
+    if (fitted != size() || QPoint(left, top) != frame.topLeft()) {
+        // Placed by its client area, inside the frame whose margins were counted here.
+        setGeometry(QRect(QPoint(left + margins.left(), top + margins.top()), fitted));
     }
+}
+
+void CMainFrame::RefitWhenFrameChanged()
+{
+    if (m_fittedOnScreen && isVisible() && FrameMargins() != m_fittedMargins) {
+        FitOnScreen();
+    }
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    RefitWhenFrameChanged();
 }
 
 void CMainFrame::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     PlaceAutoAdjustButton();
+    RefitWhenFrameChanged();
 }
 
 void CMainFrame::PlaceAutoAdjustButton()

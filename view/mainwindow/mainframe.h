@@ -8,6 +8,7 @@
 // "ctl<id>").
 
 #include <QMainWindow>
+#include <QMargins>
 
 #include <functional>
 #include <map>
@@ -72,6 +73,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    // The margins of the window's frame (title bar and borders) as the window system reports
+    // them. A window manager knows them only once it has framed the shown window; until then
+    // they read zero.
+    virtual QMargins FrameMargins() const;
 
 private:
     QAction* AddCommand(QMenu* menu, int id, const char* key);
@@ -79,6 +85,9 @@ private:
     void PlaceWindow();
     // Shrinks and moves the (normal) window so that its frame lies inside its screen's free area.
     void FitOnScreen();
+    // Fits the window again once the frame it was fitted with has changed: a window manager
+    // frames a window after it was shown, so the first fit may have counted no frame at all.
+    void RefitWhenFrameChanged();
     QRect FreeScreenArea() const;
     void PlaceAutoAdjustButton();
     void OnVersion();
@@ -91,4 +100,5 @@ private:
     std::map<int, bool> m_disabled;
     std::unique_ptr<CMainFrameWallCommands> m_wallCommands;
     bool m_fittedOnScreen = false;
+    QMargins m_fittedMargins;
 };

@@ -165,6 +165,29 @@ TEST(AutoAdjustDisplaySelection, AUserChoosesDisplaysWithClicksAndGoesOnWithNext
     EXPECT_TRUE(box.asked.empty()) << box.asked.front();
 }
 
+// Each display is listed as the main window's list shows it: ID and name where known, the
+// address in brackets after them, and a display known by neither by its address alone.
+TEST(AutoAdjustDisplaySelection, DisplaysAreListedAsTheMainWindowListsThem)
+{
+    AdjustWall wall(5, 3, "127.0.102.120");
+    wall.devices[0]->SetDisplayId(7);
+    wall.devices[0]->SetDisplayName("North");
+    wall.devices[1]->SetDisplayName("South");
+    CAutoAdjustment adjustment;
+    SelectionHost host(adjustment);
+    host.Click(CAutoAdjustDisplaySelectionPanel::kAddAllId);
+    // In the lists' own (sorted) order.
+    const QString expected = QStringList{" South (127.0.102.121)", "007 North (127.0.102.120)", "127.0.102.122"}.join('|');
+    for (QListWidget* list : {host.page->Connected(), host.page->Adjusted()}) {
+        QStringList shown;
+        for (int row = 0; row < list->count(); ++row) {
+            shown << list->item(row)->text();
+        }
+        EXPECT_EQ(shown.join('|').toStdString(), expected.toStdString());
+    }
+    EXPECT_TRUE(SaveScreenshot(host.wizard, "autoadjust-selection-names.png"));
+}
+
 TEST(AutoAdjustDisplaySelection, DicomIsReportedBeforeAMemoryViewerInput)
 {
     OfflineWall wall(8, 3);

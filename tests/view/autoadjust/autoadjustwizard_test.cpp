@@ -7,6 +7,7 @@
 #include "model/adjustmentstore.h"
 #include "model/autoadjustment.h"
 #include "sim/camera/simcameracontrol.h"
+#include "sim/simstrictsettings.h"
 #include "sim/simwallscene.h"
 #include "tests/model/autoadjust/adjustwall.h"
 #include "tests/view/common/userinput.h"
@@ -18,6 +19,7 @@
 #include "view/autoadjust/autoadjustend.h"
 #include "view/autoadjust/autoadjustlayoutpanel.h"
 #include "view/autoadjust/autoadjustmsgbox.h"
+#include "view/autoadjust/autoadjustnotify.h"
 #include "view/autoadjust/autoadjustprogress.h"
 #include "view/autoadjust/autoadjustretouchpanel.h"
 #include "view/common/uitext.h"
@@ -29,11 +31,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -151,9 +156,18 @@ TEST(AutoAdjustWizard, ClickThroughAllPagesAdjustsRetouchesAndRestoresATwoByTwoW
     wizard->show();
     PumpEvents();
 
-    // Page 1: every display.
+    // Page 1: every display, each (known by neither ID nor name) by its address alone as the main
+    // window's list shows it.
     ASSERT_EQ(wizard->CurrentPage(), 0);
     ASSERT_TRUE(quilvane::test::UserClick(selection->GetDlgItem(CAutoAdjustDisplaySelectionPanel::kAddAllId)));
+    const QStringList addresses{"127.0.102.100", "127.0.102.101", "127.0.102.102", "127.0.102.103"};
+    for (QListWidget* list : {selection->Connected(), selection->Adjusted()}) {
+        QStringList shown;
+        for (int row = 0; row < list->count(); ++row) {
+            shown << list->item(row)->text();
+        }
+        EXPECT_EQ(shown.join('|').toStdString(), addresses.join('|').toStdString());
+    }
     Shoot(*wizard);
     ClickNext(*wizard);
     // Page 2: the wall's own 2 x 2 layout, the automatic target.
@@ -190,8 +204,9 @@ TEST(AutoAdjustWizard, ClickThroughAllPagesAdjustsRetouchesAndRestoresATwoByTwoW
     Shoot(*wizard);
     ClickNext(*wizard);
     EXPECT_EQ(adjustment->GetAutoCameraSetup(), 1);
-    // Page 6: Start.
+    // Page 6: Start, below what the run sets.
     ASSERT_EQ(wizard->CurrentPage(), 5);
+    const QString noticedTemperature = wizard->Page(5)->GetDlgItemAs<QLabel>(1376)->text();
     Shoot(*wizard);
     ClickNext(*wizard);
     // Page 7: the run, then the end dialog's Retouch leads to page 8.
@@ -234,6 +249,39 @@ TEST(AutoAdjustWizard, ClickThroughAllPagesAdjustsRetouchesAndRestoresATwoByTwoW
         const Frames frames = wall.Take(i);
         ASSERT_FALSE(frames.empty()) << i;
         EXPECT_EQ(frames.back(), "VDO") << i;
+    }
+
+    // The notice named what the run set: the colour temperature each display now answers with
+    // first, and every colour temperature whose white balance is no longer the factory's.
+    static const std::map<std::string, int> kTemperatureCodes{
+        {"032", 256}, {"040", 257}, {"050", 258}, {"065", 259}, {"075", 260},
+        {"093", 261}, {"107", 262}, {"NTV", 263}, {"U01", 264}, {"U02", 265}};
+    for (size_t i = 0; i < 4; ++i) {
+        int code = 0;
+        ASSERT_GE(theDisplayCommandControlPellar.GetColorTemperature(wall.devices[i], &code), 0) << i;
+        EXPECT_TRUE(noticedTemperature.startsWith(CAutoAdjustNotify::ColorTemperatureText(code)))
+            << i << ": the display answers " << CAutoAdjustNotify::ColorTemperatureText(code).toStdString()
+            << ", the notice said " << noticedTemperature.toStdString();
+        const SimDisplayState state = wall.Display(i).State();
+        for (const auto& [word, temperatureCode] : kTemperatureCodes) {
+            const auto stored = state.scopedValues.find("temperature " + word);
+            const bool current = state.values.count("QPC:TMP") != 0 && state.values.at("QPC:TMP") == word;
+            const std::map<std::string, std::string>* holds =
+                current ? &state.values : stored != state.scopedValues.end() ? &stored->second : nullptr;
+            if (holds == nullptr) {
+                continue;  // never shown: still the factory's
+            }
+            bool changed = false;
+            for (const auto& [key, factory] : SimFactoryWhiteBalance(5, word)) {
+                const auto held = holds->find(key);
+                changed = changed || (held != holds->end() && held->second != factory);
+            }
+            if (changed) {
+                EXPECT_TRUE(noticedTemperature.contains(CAutoAdjustNotify::ColorTemperatureText(temperatureCode)))
+                    << i << ": the white balance of " << word << " was changed, the notice said "
+                    << noticedTemperature.toStdString();
+            }
+        }
     }
     BeforeAdjustmentStore().clear();
     AdjustmentResultStore().clear();

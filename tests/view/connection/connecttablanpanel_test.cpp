@@ -2,6 +2,7 @@
 // simulated displays and probe stand-ins on loopback.
 
 #include "app/stringtable.h"
+#include "tests/view/common/userinput.h"
 #include "tests/view/connection/lantabtestsupport.h"
 #include "view/common/editex.h"
 #include "view/common/waitdialog.h"
@@ -281,5 +282,70 @@ TEST_F(LanTabTest, AnAddressPartBeyond255SearchesNothing)
     t.Search();
     EXPECT_FALSE(t.lan->WasSearchCancelled());
     EXPECT_TRUE(t.Listed().isEmpty());
-    EXPECT_EQ(t.panelBoxes.shown.size(), 1u);
+    ASSERT_EQ(t.panelBoxes.shown.size(), 1u);
+    EXPECT_EQ(t.panelBoxes.shown[0].text, "Error.LanSearchAddressInvalid");
+}
+
+// Ends that name no address, typed as a user types them (the edits take digits and dots only):
+// the user is told the address is not valid, and nothing is searched.
+TEST_F(LanTabTest, AnEndThatNamesNoAddressIsToldAsSuchAndNotSearched)
+{
+    using quilvane::test::UserClick;
+    using quilvane::test::UserType;
+    GetUserSettings().tarselModelType = 6;
+    GetUserSettings().checkedEndIpAddress = 1;
+    struct Case {
+        const char* start;
+        const char* end;
+    } const cases[] = {
+        {"127.0.84", "127.0.84.9"},      // a part missing
+        {"127..84.1", "127.0.84.9"},     // an empty part
+        {"127.0.84.1", "127.0.84."},     // the last part empty
+        {"127.0.84.1", ""},              // no end at all
+        {"127.0.84.1", "127.0.84.256"},  // a part beyond 255
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " to " + c.end);
+        LanDialogUnderTest t;
+        t.dialog.show();
+        ASSERT_TRUE(t.lan->GetDlgItemAs<QCheckBox>(CConnectTabLanPanel::kEndCheckId)->isChecked());
+        ASSERT_TRUE(UserType(t.Edit(CConnectTabLanPanel::kStartAddressId), c.start));
+        ASSERT_TRUE(UserType(t.Edit(CConnectTabLanPanel::kEndAddressId), c.end));
+        ASSERT_EQ(t.Edit(CConnectTabLanPanel::kStartAddressId)->text(), c.start);
+        ASSERT_EQ(t.Edit(CConnectTabLanPanel::kEndAddressId)->text(), c.end);
+        SearchRefusalWatch watch;
+        ASSERT_TRUE(UserClick(t.lan->GetDlgItemAs<QPushButton>(CConnectTabLanPanel::kUpdateId)));
+        EXPECT_FALSE(watch.searched);
+        ASSERT_EQ(t.panelBoxes.shown.size(), 1u);
+        EXPECT_EQ(t.panelBoxes.shown[0].text, "Error.LanSearchAddressInvalid");
+        EXPECT_TRUE(t.Listed().isEmpty());
+    }
+}
+
+// A whole /16 network, 65,536 addresses, is the largest range searched: the search starts, its
+// four threads each begin their quarter of the network, and Cancel ends it (probing every address
+// would take hours).
+TEST_F(LanTabTest, AWholeSixteenBitNetworkIsSearched)
+{
+    using quilvane::test::UserClick;
+    using quilvane::test::UserType;
+    GetUserSettings().tarselModelType = 6;
+    GetUserSettings().checkedEndIpAddress = 1;
+    const uint32_t network = HostAddress("127.1.0.0");
+    ProbeResponders quarters({network, network + 0x4000, network + 0x8000, network + 0xC000}, false);
+    ASSERT_TRUE(quarters.Ready());
+    LanDialogUnderTest t;
+    t.lan->probePort = quarters.Port();
+    t.dialog.show();
+    ASSERT_TRUE(UserType(t.Edit(CConnectTabLanPanel::kStartAddressId), "127.1.0.0"));
+    ASSERT_TRUE(UserType(t.Edit(CConnectTabLanPanel::kEndAddressId), "127.1.255.255"));
+
+    CancelWaitDialogWhen cancel([&] { return quarters.Order().size() >= 4; });
+    ASSERT_TRUE(UserClick(t.lan->GetDlgItemAs<QPushButton>(CConnectTabLanPanel::kUpdateId)));
+    ASSERT_TRUE(cancel.cancelledAt.isValid());
+    std::vector<std::string> probed = quarters.Order();
+    std::sort(probed.begin(), probed.end());
+    EXPECT_EQ(probed, (std::vector<std::string>{"127.1.0.0", "127.1.128.0", "127.1.192.0", "127.1.64.0"}));
+    EXPECT_TRUE(t.lan->WasSearchCancelled());
+    EXPECT_TRUE(t.panelBoxes.shown.empty());
 }

@@ -90,18 +90,9 @@ TEST_F(LanTabTest, ARangeWiderThanOneNetworkIsRefusedWithItsMessage)
     LanDialogUnderTest t;
     t.dialog.show();
     t.SetRange("127.0.0.1", "127.255.255.254");
-    bool searched = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto* wait = qobject_cast<CWaitDialog*>(QApplication::activeModalWidget())) {
-            searched = true;
-            wait->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
-        }
-    });
-    poll.start(10);
+    SearchRefusalWatch watch;
     t.Search();
-    poll.stop();
-    EXPECT_FALSE(searched);
+    EXPECT_FALSE(watch.searched);
     ASSERT_EQ(t.panelBoxes.shown.size(), 1u);
     EXPECT_EQ(t.panelBoxes.shown[0].text, "Error.LanSearchRangeTooLarge");
     EXPECT_TRUE(t.Listed().isEmpty());

@@ -3,7 +3,7 @@
 // boxes, prompts and notices; the program's adapter list pointing into the tests' own loopback
 // block; simulated displays; and UDP sockets that stand in for displays on the discovery probe.
 // Each test uses its own addresses of 127.0.84.x (the 300-address range uses 127.0.85.0 up to
-// 127.0.86.43 with a probe port of its own).
+// 127.0.86.43 with a probe port of its own; the whole-network search 127.1.0.0/16).
 
 #include "model/command/displaycommandmanager.h"
 #include "platform/networkadapters.h"
@@ -12,7 +12,9 @@
 #include "view/connection/connectpassdialog.h"
 #include "view/connection/connecttablanpanel.h"
 #include "view/connection/needpassworddialog.h"
+#include "view/common/waitdialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -31,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // The connection dialog as the program builds it, with every question scripted.
 struct LanDialogUnderTest {
@@ -202,10 +205,14 @@ inline SimDisplayConfig DisplayConfig(int modelType, int displayId = 1, const st
 // probe: each probe is counted; answered with a reply of a foreign form, or left unanswered.
 class ProbeResponders {
 public:
-    ProbeResponders(uint32_t firstHost, int count, bool answer) : m_answer(answer)
+    ProbeResponders(uint32_t firstHost, int count, bool answer) : ProbeResponders(Consecutive(firstHost, count), answer)
+    {
+    }
+    // One stand-in on each of these host-order addresses, all on one port.
+    ProbeResponders(const std::vector<uint32_t>& hosts, bool answer) : m_answer(answer)
     {
         for (int attempt = 0; attempt < 20 && m_fds.empty(); ++attempt) {
-            if (!BindAll(firstHost, count)) {
+            if (!BindAll(hosts)) {
                 CloseAll();
             }
         }
@@ -236,14 +243,22 @@ public:
     }
 
 private:
-    bool BindAll(uint32_t firstHost, int count)
+    static std::vector<uint32_t> Consecutive(uint32_t firstHost, int count)
+    {
+        std::vector<uint32_t> hosts;
+        for (int i = 0; i < count; ++i) {
+            hosts.push_back(firstHost + static_cast<uint32_t>(i));
+        }
+        return hosts;
+    }
+    bool BindAll(const std::vector<uint32_t>& hosts)
     {
         m_port = 0;
-        for (int i = 0; i < count; ++i) {
+        for (const uint32_t host : hosts) {
             const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
             sockaddr_in local{};
             local.sin_family = AF_INET;
-            local.sin_addr.s_addr = htonl(firstHost + static_cast<uint32_t>(i));
+            local.sin_addr.s_addr = htonl(host);
             local.sin_port = htons(static_cast<uint16_t>(m_port));
             if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
                 if (fd >= 0) {
@@ -328,3 +343,23 @@ inline uint32_t HostAddress(const char* text)
     inet_pton(AF_INET, text, &address);
     return ntohl(address.s_addr);
 }
+
+// While it lives: any search that starts (its wait dialog up) is noted and cancelled at once, for
+// the tests of ranges that must not be searched at all.
+class SearchRefusalWatch {
+public:
+    SearchRefusalWatch()
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            if (auto* wait = qobject_cast<CWaitDialog*>(QApplication::activeModalWidget())) {
+                searched = true;
+                wait->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+            }
+        });
+        m_poll.start(10);
+    }
+    bool searched = false;
+
+private:
+    QTimer m_poll;
+};

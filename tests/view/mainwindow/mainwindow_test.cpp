@@ -18,7 +18,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWindow>
 
 #include <memory>
 
@@ -103,6 +107,75 @@ TEST_F(MainWindowTest, OpensAtTheSavedCornerOrCentredAndTheSubPanelFollowsTheWid
     t.frame.move(60, 70);
     t.frame.close();
     EXPECT_EQ(GetUserSettings().mainWindowBounds, (ScreenRect{60, 70, 60 + 1024, 70 + 768}));
+    SetMonitorEnumerator({});
+    GetMonitorTable().Clear();
+}
+
+// A window manager as X11's: it frames a window only once the window is shown, so that until
+// then the window system reports no frame at all; then it moves the client below its title bar.
+class LateFramedMainFrame : public CMainFrame {
+public:
+    using CMainFrame::CMainFrame;
+    void Frame(QMargins margins)
+    {
+        m_frame = margins;
+        windowHandle()->setGeometry(geometry().translated(margins.left(), margins.top()));
+    }
+    QRect OuterRect() const { return geometry().marginsAdded(m_frame); }
+
+protected:
+    QMargins FrameMargins() const override { return m_frame; }
+
+private:
+    QMargins m_frame;
+};
+
+// On a 1366 x 768 laptop screen with nothing else on it, the window opens with its whole frame
+// on the screen, also when the window manager tells the frame only after the window was shown:
+// the client area shrinks by the title bar and the view scrolls.
+TEST_F(MainWindowTest, OpensWithItsFrameInsideALaptopScreenOnceFramed)
+{
+    AddDevice(1);
+    RecordingCommands commands;
+    const QRect screen(0, 0, 1366, 768);
+    SetMonitorEnumerator([screen](MonitorTable& table) {
+        MonitorInfo laptop;
+        laptop.monitor = ScreenRect{screen.left(), screen.top(), screen.right() + 1, screen.bottom() + 1};
+        laptop.flags = kMonitorPrimary;
+        table.AddMonitorToTable(laptop);
+    });
+    GetMonitorTable().Clear();
+    const struct {
+        const char* what;
+        QMargins frame;
+    } cases[] = {
+        {"a 20 px title bar", QMargins(1, 20, 1, 1)},
+        {"a 30 px title bar and 4 px borders", QMargins(4, 30, 4, 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LateFramedMainFrame frame(commands);
+        ScriptedBoxes boxes;
+        frame.View()->MainControlPanel()->messageBox = boxes.Box();
+        frame.View()->SubControlPanel()->messageBox = boxes.Box();
+        frame.show();
+        Settle();
+        frame.Frame(c.frame);
+        Settle();
+        EXPECT_TRUE(screen.contains(frame.OuterRect()))
+            << frame.OuterRect().x() << "," << frame.OuterRect().y() << " " << frame.OuterRect().width() << "x"
+            << frame.OuterRect().height();
+        // As tall as the screen lets it be, the view as wide as its panels are laid out for.
+        EXPECT_EQ(frame.OuterRect().height(), screen.height());
+        EXPECT_EQ(frame.View()->width(), CMainFrame::kWidth);
+        auto* scroller = frame.findChild<QScrollArea*>(QStringLiteral("viewScroller"));
+        ASSERT_NE(scroller, nullptr);
+        EXPECT_TRUE(scroller->verticalScrollBar()->isVisible());
+        EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
+        const QString shot = QStringLiteral("mainwindow-framed-%1.png").arg(c.frame.top());
+        EXPECT_TRUE(frame.grab().save(QDir(QCoreApplication::applicationDirPath() + "/..").absoluteFilePath(shot)));
+        frame.close();
+    }
     SetMonitorEnumerator({});
     GetMonitorTable().Clear();
 }
