@@ -108,10 +108,15 @@ std::string DisplayLabel(const CDisplayDevice& display)
     return where.empty() ? name : name + " (" + where + ")";
 }
 
-// Whether a display's job ended with all of it read: not given up, not left unstarted.
+// A save's read of a display that ran but did not end whole.
+constexpr int kReadNotWhole = 1;
+
+// Whether a display's job ran to its end: not given up, not left unstarted (its read may still
+// have left gaps).
 bool WasRead(const CWallReader::Outcome& outcome)
 {
-    return outcome.started && outcome.ended && outcome.failure == 0 && outcome.result == 0;
+    return outcome.started && outcome.ended && outcome.failure == 0 &&
+           (outcome.result == 0 || outcome.result == kReadNotWhole);
 }
 
 // A reload clears the inputs' tiling values but keeps the display's tiling record, which then
@@ -141,10 +146,11 @@ void RereadClearedTiling(CDisplayDevice* device)
 // The job of one display of a save: reads what the device lacks of the inputs to save (every
 // input, or the current one), switching the display through their picture modes as needed, and
 // puts back a test pattern the picture-mode switches may have ended. The transport failure that
-// gave the display up, else 0: what the read could not fill, the file's writer tells.
+// gave the display up, else 0 when the read ran whole, else kReadNotWhole (offline: always 0): what
+// it could not fill, the file's writer tells.
 int ReadForSave(CDisplayDevice* device, bool everyInput, bool clearMenu, const std::function<void(double)>& own)
 {
-    GetCacheManager().ReadAllSettings(device, everyInput ? 1 : 0, own);
+    const int read = GetCacheManager().ReadAllSettings(device, everyInput ? 1 : 0, own);
     RereadClearedTiling(device);
     if (device->TransportGivenUp() == 0) {
         if (clearMenu) {
@@ -154,7 +160,10 @@ int ReadForSave(CDisplayDevice* device, bool everyInput, bool clearMenu, const s
             CMainControlPanel::RestoreTestPattern(*control, device);
         }
     }
-    return device->TransportGivenUp();
+    if (const int failure = device->TransportGivenUp(); failure != 0) {
+        return failure;
+    }
+    return IsOffline() || read == 1 ? 0 : kReadNotWhole;
 }
 
 // A display-information file as text: what comes before its display entries, each entry
@@ -609,7 +618,10 @@ int CMainFrameWallCommands::WriteWallFile(const std::string& path, const std::ve
     for (size_t i = 0, next = 0; i < displays.size(); ++i) {
         if (i < outcomes.size() && WasRead(outcomes[i])) {
             const size_t at = next++;
-            if (!LacksIdentity(unfilled[at])) {
+            // A read that did not end whole and yet leaves no gap only found the values held
+            // before (the display did not answer): nothing of it was read.
+            const bool answered = outcomes[i].result == 0 || !unfilled[at].empty();
+            if (answered && !LacksIdentity(unfilled[at])) {
                 entries[i] = &fresh->entries[at];
                 gaps[i] = &unfilled[at];
             }

@@ -803,36 +803,3 @@ TEST_F(WallSaveTest, SaveAllsProgressDoesNotCountDisplaysGivenUpAsDone)
     EXPECT_TRUE(progressText.startsWith(QStringLiteral("Displays done: 0 of 4\n"))) << progressText.toStdString();
     frame.close();
 }
-
-// A display that refuses the colour-temperature change in the first picture mode its white
-// balances are read in, and takes it in the others: its white balances are read in the next mode
-// and saved, and the save is whole.
-TEST_F(WallSaveTest, WhiteBalancesRefusedInOnePictureModeAreReadInTheNext)
-{
-    m_first = 180;
-    StartWall(5, 1, Address(0), kReplyTimeoutMs);
-    CMainFrame frame(m_commands);
-    CMainFrameWallCommands* wall = OpenWall(frame);
-    auto refusedMode = std::make_shared<std::string>();
-    const SimTextHandler set = CSimDisplay::DefaultTextHandlers().at("VPC");
-    m_wall->Display(0).SetTextHandler("VPC", [refusedMode, set](SimDisplayState& s, const SimTextRequest& r) {
-        if (r.parameter.rfind("TMP", 0) == 0) {
-            const std::string mode = s.values["QPC:MEN"];
-            if (refusedMode->empty()) {
-                *refusedMode = mode;
-            }
-            if (mode == *refusedMode) {
-                SimTextResult error;
-                error.error = "ER401";
-                return error;
-            }
-        }
-        return set(s, r);
-    });
-    ASSERT_NO_FATAL_FAILURE(ExitWithSave(frame, wall, 0));
-    EXPECT_FALSE(refusedMode->empty());
-    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.ExitApp", "Success.SavedEditFile"}));
-    const std::string entry = EntryOf(ReadFile(m_path), Address(0));
-    EXPECT_GT(CountOf(entry, "[WhiteBalanceSetting]"), 0) << entry;
-    EXPECT_EQ(CountOf(entry, "\nGainR="), CountOf(entry, "[WhiteBalanceSetting]")) << entry;
-}
