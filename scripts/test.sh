@@ -19,6 +19,8 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/
 
 runs=()
 failed=0
+# Seconds each tree took to build and test, for the summary (README states the whole run's time).
+declare -A took=()
 
 # run_tests <folder> <ctest options...>: ctest's output is shown and kept for the summary.
 run_tests() {
@@ -35,7 +37,7 @@ run_tests() {
 }
 
 build_and_test() {
-  local name=$1 target=$2
+  local name=$1 target=$2 start=$SECONDS
   shift 2
   if build_tree "$name" "$target" "$@"; then
     run_tests "$name"
@@ -44,6 +46,7 @@ build_and_test() {
     echo "BUILD FAILED: no tests run" >"$root/build/$name.ctest.log"
     runs+=("$name")
   fi
+  took[$name]=$((SECONDS - start))
 }
 
 # The window trees name QUILVANE_UI: a tree configured by hand without the windows (as for a
@@ -64,8 +67,9 @@ echo
 echo "== summary of the load run"
 tail -n 1 "$root/build/loadtest.log"
 for name in "${runs[@]}"; do
-  echo "== summary of build/$name"
+  echo "== summary of build/$name (built and tested in ${took[$name]:-?} s)"
   # From ctest's "NN% tests passed" line to its end (the failed tests, the total time).
   sed -n '/tests passed\|BUILD FAILED/,$p' "$root/build/$name.ctest.log"
 done
+echo "== the whole command took $SECONDS s"
 exit "$failed"
