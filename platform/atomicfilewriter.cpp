@@ -115,7 +115,9 @@ std::string TemporaryPrefixOf(const std::string& base)
     while (kept > 0 && (static_cast<unsigned char>(base[kept]) & 0xC0) == 0x80) {
         --kept;
     }
-    return "." + base.substr(0, kept) + digestText + kTemporaryMark;
+    std::string shortened(".");
+    shortened.append(base, 0, kept).append(digestText).append(kTemporaryMark);
+    return shortened;
 }
 
 bool IsTemporaryNameOf(const std::string& name, const std::string& base)
