@@ -27,14 +27,18 @@ int CDisplayDeviceSerializer::WriteColorMatching(CDisplayDevice*) { return 0; }
 
 void CDisplayDeviceSerializer::ReportUnfilled(const char* key)
 {
-    if (m_checking && !m_unfilled.empty())
-        m_unfilled.back().push_back(UnfilledKey{OpenSections(), key});
+    ReportUnfilledSection(OpenSections(), key);
 }
 
-void CDisplayDeviceSerializer::ReportUnfilledSection(std::vector<std::string> sections)
+void CDisplayDeviceSerializer::ReportUnfilledSection(std::vector<std::string> sections, const char* key)
 {
-    if (m_checking && !m_unfilled.empty())
-        m_unfilled.back().push_back(UnfilledKey{std::move(sections), {}});
+    if (!m_checking || m_unfilled.empty())
+        return;
+    // A key is placed within its entry: the sections around the entry ([DisplayInfos]) are no
+    // part of it, and an entry read back on its own has none of them.
+    sections.erase(sections.begin(),
+                   sections.begin() + static_cast<std::ptrdiff_t>(std::min(m_entryDepth, sections.size())));
+    m_unfilled.back().push_back(UnfilledKey{std::move(sections), key});
 }
 
 void CDisplayDeviceSerializer::WriteKnownInt(const char* key, const std::optional<int>& value)
@@ -114,6 +118,7 @@ int CDisplayDeviceSerializer::WriteDisplayInfo(CDisplayDevice* device)
 
     // The display's identity and the settings beside its inputs are the entry's in every save.
     m_checking = true;
+    m_entryDepth = OpenSections().size();
     BeginSection("DisplayInfo");
     WriteText("ModelType", GetModelCode(device->GetModelType()));
     if (const auto name = device->GetDisplayName())
@@ -218,8 +223,14 @@ int CDisplayDeviceSerializer::WriteDisplayInfo(CDisplayDevice* device)
             }
         }
     }
-    // The inputs required that the device holds no record of at all.
+    // The inputs required that the device holds no record of at all; with the current input not
+    // known, the entry lacks the one input it must hold.
     m_checking = true;
+    if (current == nullptr && !everyInputRequired) {
+        std::vector<std::string> sections = OpenSections();
+        sections.push_back(SectionLabel("PictureAdjustment", {}, {}));
+        ReportUnfilledSection(std::move(sections));
+    }
     for (const int code : required) {
         if (device->FindInput(code) == nullptr) {
             std::vector<std::string> sections = OpenSections();
@@ -414,7 +425,40 @@ size_t PlaceOfSection(const EntryText& fresh, size_t freshParent, const EntryTex
     return place;
 }
 
+void CollectHeldOnlyEarlier(const EntryText& fresh, size_t freshSection, const EntryText& old, size_t oldSection,
+                            std::vector<std::string>& labels, std::vector<UnfilledKey>& missing)
+{
+    for (const auto& [key, line] : old.sections[oldSection].values) {
+        if (FindValue(fresh.sections[freshSection], key) == nullptr)
+            missing.push_back(UnfilledKey{labels, key});
+    }
+    for (const size_t child : old.sections[oldSection].children) {
+        // A section is named by its first value only where that tells it from its siblings (an
+        // input, a picture mode): the value of a section's first setting names nothing.
+        const EntrySection& section = old.sections[child];
+        const bool repeated =
+            std::count_if(old.sections[oldSection].children.begin(), old.sections[oldSection].children.end(),
+                          [&](size_t other) { return old.sections[other].name == section.name; }) > 1;
+        labels.push_back(repeated || section.name == "DisplayInfo" ? section.label : section.name);
+        if (const size_t held = FindChild(fresh, freshSection, labels.back()))
+            CollectHeldOnlyEarlier(fresh, held, old, child, labels, missing);
+        else
+            missing.push_back(UnfilledKey{labels, {}});
+        labels.pop_back();
+    }
+}
+
 }  // namespace
+
+std::vector<UnfilledKey> HeldOnlyEarlier(const std::string& entry, const std::string& earlier)
+{
+    const EntryText fresh = ParseEntry(entry);
+    const EntryText old = ParseEntry(earlier);
+    std::vector<UnfilledKey> missing;
+    std::vector<std::string> labels;
+    CollectHeldOnlyEarlier(fresh, 0, old, 0, labels, missing);
+    return missing;
+}
 
 std::string KeepEarlierValues(const std::string& entry, const std::string& earlier,
                               const std::vector<UnfilledKey>& unfilled, std::vector<bool>* kept)

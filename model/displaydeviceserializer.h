@@ -61,7 +61,8 @@ protected:
     // Records a key of the entry at the writer's place that the device holds no value for; only
     // where the entry must be whole (see everyInputRequired).
     void ReportUnfilled(const char* key);
-    void ReportUnfilledSection(std::vector<std::string> sections);
+    // A whole section the entry lacks (sections ends with its label), or a key of that place.
+    void ReportUnfilledSection(std::vector<std::string> sections, const char* key = "");
     // Runs write without reporting the keys it leaves unfilled: keys the model's entry does not
     // hold, written only when a display reports them anyway.
     template <class Write>
@@ -84,6 +85,7 @@ protected:
 private:
     std::vector<std::vector<UnfilledKey>> m_unfilled;
     bool m_checking = false;
+    size_t m_entryDepth = 0;  // the sections open around the entry being written
 };
 
 // Writes the file for the devices in list order with the writer of the current model type's
@@ -104,3 +106,7 @@ int SaveDisplayInformationFile(const std::string& path, const std::vector<CDispl
 // kept, when given, tells for each unfilled key whether the earlier entry gave it.
 std::string KeepEarlierValues(const std::string& entry, const std::string& earlier,
                               const std::vector<UnfilledKey>& unfilled, std::vector<bool>* kept = nullptr);
+
+// The keys and whole sections the earlier entry of a display holds that the fresh entry lacks at
+// the same place, as KeepEarlierValues takes them: a section missing whole is named, not its keys.
+std::vector<UnfilledKey> HeldOnlyEarlier(const std::string& entry, const std::string& earlier);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <locale>
 
 using namespace dsitest;
@@ -194,4 +195,51 @@ TEST(DsiWriter, KeepEarlierValuesFillsOnlyTheGapsFromTheSamePlaces)
                     "PictureMode=\"CINEMA\"\r\nContrast=\"42\"\r\n[/PictureSetting]\r\n[/PictureAdjustment]\r\n"
                     "[PictureAdjustment]\r\nVideoInput=\"DVI\"\r\nAspect=\"FULL\"\r\n[/PictureAdjustment]\r\n"
                     "[/PictureAdjustments]\r\n[/DisplayInfo]\r\n");
+}
+
+// The places the writer names for the keys it could not fill are the entry's own, as an entry read
+// back from a file has them: the earlier entry of the same display fills them, and what the
+// earlier entry holds beyond them is told apart.
+TEST(DsiWriter, TheKeysTheWriterCouldNotFillAreFilledFromTheEarlierEntry)
+{
+    ScopedModelType model(4);
+    const auto entryOf = [](const std::string& path) {
+        const std::string text = ReadBytes(path);
+        const size_t at = text.find("[DisplayInfo]\r\n");
+        const std::string close = "[/DisplayInfo]\r\n";
+        return text.substr(at, text.find(close, at) + close.size() - at);
+    };
+    const auto write = [&](bool withContrast, std::vector<UnfilledKey>* unfilled) {
+        CPellarDisplayDevice device(4, 0);
+        device.SelectInput(GetInputFamilyBase(GetInputFamily()));
+        device.SelectPictureMode(GetPictureModeFamilyBase(GetPictureModeFamily()));
+        device.SetBackLight(30);
+        if (withContrast)
+            device.SetContrast(40);
+        const std::string path = MakeTestFolder() + "/wall.dsi";
+        std::vector<std::vector<UnfilledKey>> keys;
+        EXPECT_EQ(SaveDisplayInformationFile(path, {&device}, &keys, false), S_OK);
+        EXPECT_EQ(keys.size(), 1U);
+        if (!keys.empty())
+            *unfilled = keys.front();
+        return entryOf(path);
+    };
+    std::vector<UnfilledKey> earlierGaps;
+    std::vector<UnfilledKey> freshGaps;
+    const std::string earlier = write(true, &earlierGaps);
+    const std::string fresh = write(false, &freshGaps);
+    ASSERT_NE(earlier.find("Contrast=\"40\""), std::string::npos) << earlier;
+    ASSERT_EQ(fresh.find("Contrast="), std::string::npos) << fresh;
+    ASSERT_EQ(freshGaps.size(), earlierGaps.size() + 1);
+
+    std::vector<bool> kept;
+    EXPECT_EQ(KeepEarlierValues(fresh, earlier, freshGaps, &kept), earlier);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), true), 1);
+    // The earlier entry holds nothing at a place the fresh one lacks beyond the contrast, which it
+    // names where it is; with that kept, nothing.
+    const std::vector<UnfilledKey> beyond = HeldOnlyEarlier(fresh, earlier);
+    ASSERT_EQ(beyond.size(), 1U);
+    EXPECT_EQ(beyond.front().key, "Contrast");
+    EXPECT_EQ(KeepEarlierValues(fresh, earlier, beyond), earlier);
+    EXPECT_TRUE(HeldOnlyEarlier(earlier, earlier).empty());
 }

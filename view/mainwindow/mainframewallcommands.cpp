@@ -316,6 +316,14 @@ bool LacksIdentity(const std::vector<UnfilledKey>& keys)
     });
 }
 
+// Whether an entry holds any input's settings: a read that brought back none of the display's
+// inputs (the current one not even known) read nothing of its picture, and what it found of the
+// display's identity in the same unreadable replies is no better.
+bool HoldsAnInput(const std::string& entry)
+{
+    return entry.find("\r\n[PictureAdjustment]\r\n") != std::string::npos;
+}
+
 std::string ReadWholeFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -621,7 +629,7 @@ int CMainFrameWallCommands::WriteWallFile(const std::string& path, const std::ve
             // A read that did not end whole and yet leaves no gap only found the values held
             // before (the display did not answer): nothing of it was read.
             const bool answered = outcomes[i].result == 0 || !unfilled[at].empty();
-            if (answered && !LacksIdentity(unfilled[at])) {
+            if (answered && !LacksIdentity(unfilled[at]) && HoldsAnInput(fresh->entries[at])) {
                 entries[i] = &fresh->entries[at];
                 gaps[i] = &unfilled[at];
             }
@@ -659,13 +667,26 @@ int CMainFrameWallCommands::WriteWallFile(const std::string& path, const std::ve
                 text += *entry;
             }
         } else {
-            std::vector<bool> kept;
-            text += fits ? KeepEarlierValues(*entries[i], *entry, *gaps[i], &kept) : *entries[i];
+            // Nothing the file held is lost: what the earlier entry holds beyond the keys the writer
+            // names (keys a model's entry holds only when the display reports them) is not read
+            // either, and is kept as well.
             std::vector<UnfilledKey> keptKeys;
             std::vector<UnfilledKey> lost;
-            for (size_t k = 0; k < gaps[i]->size(); ++k) {
-                ((k < kept.size() && kept[k]) ? keptKeys : lost).push_back((*gaps[i])[k]);
+            std::string merged = *entries[i];
+            const auto keep = [&](const std::vector<UnfilledKey>& missing) {
+                std::vector<bool> kept;
+                merged = KeepEarlierValues(merged, *entry, missing, &kept);
+                for (size_t k = 0; k < missing.size(); ++k) {
+                    ((k < kept.size() && kept[k]) ? keptKeys : lost).push_back(missing[k]);
+                }
+            };
+            if (fits) {
+                keep(*gaps[i]);
+                keep(HeldOnlyEarlier(merged, *entry));
+            } else {
+                lost = *gaps[i];
             }
+            text += merged;
             note.read = true;
             note.kept = DescribeUnfilled(keptKeys);
             note.missing = DescribeUnfilled(lost);
