@@ -57,7 +57,14 @@ QWidget* GetFocusAcrossThreads()
     if (QThread::currentThread() != qApp->thread()) {
         return nullptr;
     }
-    return QApplication::focusWidget();
+    QWidget* focus = QApplication::focusWidget();
+    // A field that keeps the focus after its value went (Enter, or the typing pause ended) holds
+    // nothing of the user's any more: a refresh (after Undo, a reload) must show what the display
+    // holds there too.
+    if (const auto* edit = qobject_cast<const CEditEx*>(focus); edit != nullptr && !edit->IsChangePending()) {
+        return nullptr;
+    }
+    return focus;
 }
 
 void CopyCurrentInputAndPictureMode(CDisplayDevice* settings)

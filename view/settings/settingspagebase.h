@@ -61,8 +61,9 @@ inline std::optional<int> FirstKnown(std::optional<int> editCopy, std::optional<
     return editCopy ? editCopy : display;
 }
 
-// The widget with the keyboard focus. The pages ask on the user-interface thread only; from any
-// other thread the answer is null.
+// The widget with the keyboard focus, which a page refresh leaves as the user has it; a field
+// whose typed value has already gone counts as none. The pages ask on the user-interface thread
+// only; from any other thread the answer is null.
 QWidget* GetFocusAcrossThreads();
 
 // Selects in settings the current display's current input and picture mode (when it has them).

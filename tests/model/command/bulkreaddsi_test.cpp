@@ -4,6 +4,7 @@
 // not change a single value it obtains. With QUILVANE_WRITE_BULKREAD_DSI set the files are
 // written instead (only when the read itself is meant to change what it obtains).
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -124,7 +125,9 @@ TEST_P(BulkReadFile, IsTheFileKept)
     EXPECT_EQ(StrictRepeats(wall.Display(0).Received()), 0);
 
     const std::string kept = std::string(QUILVANE_TEST_DATA) + "/bulkread/type" + std::to_string(modelType) + ".dsi";
-    const std::string written = ::testing::TempDir() + "bulkread-type" + std::to_string(modelType) + ".dsi";
+    // Named by the process too: another build tree's run of the same test may share the folder.
+    const std::string written = ::testing::TempDir() + "bulkread-type" + std::to_string(modelType) + "-" +
+                                std::to_string(::getpid()) + ".dsi";
     // The whole read fills every key of the model's entry.
     std::vector<std::vector<UnfilledKey>> unfilled;
     ASSERT_EQ(SaveDisplayInformationFile(written, {device.get()}, &unfilled, true), 0);

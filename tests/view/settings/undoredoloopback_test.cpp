@@ -22,10 +22,12 @@
 #include "view/settings/subpictureadjustmentorvelpanel.h"
 #include "view/settings/subpictureadjustmentpellarpanel.h"
 
+#include <QApplication>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include <functional>
 #include <ostream>
@@ -320,10 +322,15 @@ TEST_F(TypedValueLoopbackTest, AValueConfirmedWithEnterGoesAtOnceAndUndoShowsThe
     ASSERT_NE(edit, nullptr);
     const int before = AskNumber(display, "QPC:PIC");
     const int typed = before + 7;
+    // The user works in the program's window: the field they type into keeps the focus through
+    // Enter and the toolbar's Undo, and the page must not take that for a value still being typed.
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
 
     ASSERT_TRUE(UserType(edit, QString::number(typed)));
     ASSERT_TRUE(UserKey(edit, Qt::Key_Return));
     EXPECT_FALSE(edit->IsChangePending());
+    ASSERT_EQ(QApplication::focusWidget(), edit);
     QAction* undo = frame.MenuAction(CMainFrame::kUndoId);
     ASSERT_TRUE(ProcessEventsUntil([&] { return AskNumber(display, "QPC:PIC") == typed && undo->isEnabled(); }))
         << "the display holds " << AskNumber(display, "QPC:PIC");
