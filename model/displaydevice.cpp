@@ -300,6 +300,11 @@ void CDisplayDevice::SetColorTemperature(int code)
         input.currentWhiteBalance = &input.whiteBalanceSettings.emplace_back(code);
 }
 
+bool CDisplayDevice::HoldsInput(int inputCode)
+{
+    return CDisplayDevice::FindInput(inputCode) != nullptr;
+}
+
 PictureAdjustment* CDisplayDevice::FindInput(int inputCode)
 {
     const auto lock = Lock();

@@ -54,6 +54,9 @@ public:
     virtual std::optional<int> GetColorTemperature() const;
     virtual void SetColorTemperature(int code);
     virtual PictureAdjustment* FindInput(int inputCode);
+    // Whether the device holds a record for the input, without making it the record's input as
+    // FindInput does where inputs share one record.
+    virtual bool HoldsInput(int inputCode);
     virtual PictureSetting* FindPictureSetting(int inputCode, int pictureModeCode);
     virtual WhiteBalanceSetting* FindWhiteBalanceSetting(int inputCode, int colorTemperatureCode);
     virtual WhiteBalanceSetting* GetCurrentWhiteBalanceSetting(int colorTemperatureCode);

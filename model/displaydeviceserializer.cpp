@@ -232,7 +232,7 @@ int CDisplayDeviceSerializer::WriteDisplayInfo(CDisplayDevice* device)
         ReportUnfilledSection(std::move(sections));
     }
     for (const int code : required) {
-        if (device->FindInput(code) == nullptr) {
+        if (!device->HoldsInput(code)) {
             std::vector<std::string> sections = OpenSections();
             sections.push_back(inputLabel(code));
             ReportUnfilledSection(std::move(sections));

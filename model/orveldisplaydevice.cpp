@@ -121,6 +121,12 @@ PictureAdjustment* COrvelDisplayDevice::FindInput(int inputCode)
     return record;
 }
 
+bool COrvelDisplayDevice::HoldsInput(int inputCode)
+{
+    const auto lock = Lock();
+    return ResolveInputCode(inputCode) != nullptr || CDisplayDevice::FindInput(inputCode) != nullptr;
+}
+
 PictureSetting* COrvelDisplayDevice::FindPictureSetting(int inputCode, int pictureModeCode)
 {
     const auto lock = Lock();

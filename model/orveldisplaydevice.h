@@ -22,6 +22,7 @@ public:
     void ApplyTilingInfo(const tagTilingInfo& tiling) override;
     void SetColorTemperature(int code) override;
     PictureAdjustment* FindInput(int inputCode) override;
+    bool HoldsInput(int inputCode) override;
     PictureSetting* FindPictureSetting(int inputCode, int pictureModeCode) override;
     WhiteBalanceSetting* FindWhiteBalanceSetting(int inputCode, int colorTemperatureCode) override;
     CCacheControl* GetCacheControl() const override;

@@ -1055,15 +1055,15 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
             const char* key = note.earlier == SaveNote::Earlier::Kept    ? "Save.EarlierEntryKept"
                               : note.earlier == SaveNote::Earlier::Dropped ? "Save.EarlierEntryDropped"
                                                                            : "Save.NoEarlierEntry";
-            unread += "\n" + SubstituteText(TextByKey(key), {note.label});
+            unread.append("\n").append(SubstituteText(TextByKey(key), {note.label}));
             continue;
         }
         partly += "\n" + note.label + ":";
         if (!note.kept.empty()) {
-            partly += "\n" + SubstituteText(TextByKey("Save.EarlierValuesKept"), {note.kept});
+            partly.append("\n").append(SubstituteText(TextByKey("Save.EarlierValuesKept"), {note.kept}));
         }
         if (!note.missing.empty()) {
-            partly += "\n" + SubstituteText(TextByKey("Save.ValuesMissing"), {note.missing});
+            partly.append("\n").append(SubstituteText(TextByKey("Save.ValuesMissing"), {note.missing}));
         }
         if (note.earlier == SaveNote::Earlier::Dropped) {
             partly += "\n" + TextByKey("Save.EarlierEntryReplaced");

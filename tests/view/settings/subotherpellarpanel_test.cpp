@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -69,9 +70,9 @@ TEST_F(SubOtherPellarPanelTest, RefreshLeavesTheFocusedEditAlone)
     CEditEx* hPos = page.Edit(CSubOtherPellarPanel::kHPositionId);
     hPos->setFocus();
     ASSERT_TRUE(ProcessEventsUntil([&] { return QApplication::focusWidget() == hPos; }));
-    hPos->blockSignals(true);
-    hPos->setText("3");  // the user is typing
-    hPos->blockSignals(false);
+    QTest::keyClick(hPos, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(hPos, "3");  // the user is typing
+    ASSERT_TRUE(hPos->IsChangePending());
     display.SetHorizontalPosition(11);
     display.SetVerticalPosition(21);
     page.UpdateFromDevice();
