@@ -1066,7 +1066,7 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
             partly.append("\n").append(SubstituteText(TextByKey("Save.ValuesMissing"), {note.missing}));
         }
         if (note.earlier == SaveNote::Earlier::Dropped) {
-            partly += "\n" + TextByKey("Save.EarlierEntryReplaced");
+            partly.append("\n").append(TextByKey("Save.EarlierEntryReplaced"));
         }
     }
     std::string notSaved;
@@ -1074,7 +1074,8 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
         notSaved = SubstituteText(TextByKey("Error.DisplaysNotSaved"), {unread});
     }
     if (!partly.empty()) {
-        notSaved += (notSaved.empty() ? "" : "\n\n") + SubstituteText(TextByKey("Error.DisplaysNotReadWhole"), {partly});
+        notSaved.append(notSaved.empty() ? "" : "\n\n")
+            .append(SubstituteText(TextByKey("Error.DisplaysNotReadWhole"), {partly}));
     }
     if (result < 0) {
         std::string text;
