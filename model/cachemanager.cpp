@@ -207,9 +207,10 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
 void CCacheManager::ReadModes(CDisplayDevice* target, const std::vector<int>& modes,
                               const std::function<void(int)>& switchTo, ReadRun& run)
 {
-    // The white balances of an input are read once, in its first mode other than DICOM: a read
-    // that failed there fails the same way in the input's other modes.
-    bool whiteBalanceTried = false;
+    // The white balances of an input are read in its modes other than DICOM, one after the other,
+    // until one read reports it read something: a display may refuse the colour-temperature
+    // change in one picture mode and take it in another.
+    bool whiteBalanceRead = false;
     for (const int mode : modes) {
         // A display given up sends nothing more; asking on would only count failures.
         if (target->TransportGivenUp() != 0)
@@ -219,10 +220,8 @@ void CCacheManager::ReadModes(CDisplayDevice* target, const std::vector<int>& mo
         // Colour matching belongs to the picture mode too; without it a saved wall would lose it.
         target->RefreshColorMatching();
         Step(run);
-        if (mode != kDicomPictureMode && !whiteBalanceTried) {
-            target->RefreshWhiteBalances();
-            whiteBalanceTried = true;
-        }
+        if (mode != kDicomPictureMode && !whiteBalanceRead)
+            whiteBalanceRead = target->RefreshWhiteBalances() > 0;
         target->RefreshOtherSettings();
         Step(run);
     }

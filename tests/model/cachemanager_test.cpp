@@ -63,7 +63,7 @@ struct BulkFixture {
 TEST(CacheManager, BulkReadOfOneInputMakesSixStepsAndRestoresItsMode)
 {
     BulkFixture f;
-    f.readers.Answer("ReadAllWhiteBalances", 0);  // nothing read: the input's other modes do not try again
+    f.readers.Answer("ReadAllWhiteBalances", 1);
     ASSERT_TRUE(f.manager.StartReadAllSettings(&f.device, 0));
     ASSERT_TRUE(f.manager.WaitReadAllSettings(10000));
     EXPECT_EQ(f.manager.LastExitCode(), 0);
@@ -81,12 +81,17 @@ TEST(CacheManager, BulkReadOfOneInputMakesSixStepsAndRestoresItsMode)
     EXPECT_EQ(f.device.GetCurrentPictureSetting()->code, 101);
 }
 
+// The white balances are read in one picture mode after the other until a read yields something:
+// once it did, the later modes do not ask; while none did, every mode of the input tries.
 TEST(CacheManager, WhiteBalancesOfAnInputAreReadOnceTheyYieldSomething)
 {
-    BulkFixture f;
-    f.readers.Answer("ReadAllWhiteBalances", 1);
-    EXPECT_EQ(f.manager.ReadAllSettings(&f.device, 0), 1);
-    EXPECT_EQ(f.readers.Count("ReadAllWhiteBalances"), 1);
+    for (const auto& [answer, reads] : {std::pair{1, 1}, std::pair{0, 3}}) {
+        SCOPED_TRACE(answer);
+        BulkFixture f;
+        f.readers.Answer("ReadAllWhiteBalances", answer);
+        EXPECT_EQ(f.manager.ReadAllSettings(&f.device, 0), 1);
+        EXPECT_EQ(f.readers.Count("ReadAllWhiteBalances"), reads);
+    }
 }
 
 TEST(CacheManager, DicomModeNeverStartsTheWhiteBalanceRead)
@@ -94,8 +99,8 @@ TEST(CacheManager, DicomModeNeverStartsTheWhiteBalanceRead)
     BulkFixture f(5, 400, 305);
     f.readers.Answer("ReadAllWhiteBalances", 0);
     EXPECT_EQ(f.manager.ReadAllSettings(&f.device, 0), 1);
-    // Modes 300-305: only 300, the first mode other than DICOM, tries; nothing read does not retry.
-    EXPECT_EQ(f.readers.Count("ReadAllWhiteBalances"), 1);
+    // Modes 300-305: with nothing read, each mode other than DICOM tries in turn; DICOM never does.
+    EXPECT_EQ(f.readers.Count("ReadAllWhiteBalances"), 5);
     EXPECT_EQ(f.readers.Count("ReadPictureValues"), 6);
     // DICOM, the mode it started in, is read last: the display ends where it began.
     EXPECT_EQ(f.Switches().back(), "SetPictureMode 305");

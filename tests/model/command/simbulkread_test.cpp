@@ -7,8 +7,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -32,6 +34,7 @@
 #include "platform/messagesink.h"
 #include "sim/simdisplaywall.h"
 #include "sim/simframes.h"
+#include "sim/simstrictsettings.h"
 
 namespace {
 
@@ -214,6 +217,64 @@ TEST_F(WholeDisplayRead, AFirstGenerationReadSendsNoRequestItDoesNotNeed)
                 const WhiteBalanceSetting* balance = device->FindWhiteBalanceSetting(input, code);
                 EXPECT_TRUE(balance != nullptr && balance->IsComplete()) << "input " << input << " colour " << code;
             }
+        }
+    }
+}
+
+// A display may refuse the colour-temperature change in one picture mode and take it in another:
+// the whole read then reads an input's white balances in its next mode, so that every input still
+// holds the white balance of every colour temperature.
+TEST_F(WholeDisplayRead, WhiteBalancesRefusedInOnePictureModeAreReadInTheNext)
+{
+    const int modelType = 20;
+    SimWallConfig config;
+    config.modelType = modelType;
+    config.firstAddress = "127.0.62.140";
+    config.port = 0;
+    config.udpPort = -1;
+    CSimDisplayWall wall(config);
+    std::string error;
+    ASSERT_TRUE(wall.Start(error)) << error;
+    std::map<std::string, SimTextHandler> table = CSimDisplay::DefaultTextHandlers();
+    AddSimStrictSettingRules(table, modelType);
+    // Every colour-temperature change asked in the first picture mode one is asked in is refused.
+    auto refused = std::make_shared<std::optional<std::string>>();
+    wall.Display(0).SetTextHandler(
+        "VPC", [refused, set = table.at("VPC")](SimDisplayState& s, const SimTextRequest& r) {
+            if (r.parameter.rfind("TMP", 0) == 0) {
+                const auto mode = s.values.find("QPC:MEN");
+                const std::string shown = mode != s.values.end() ? mode->second : std::string();
+                if (!*refused)
+                    *refused = shown;
+                if (**refused == shown) {
+                    SimTextResult result;
+                    result.error = "ERR2";
+                    return result;
+                }
+            }
+            return set(s, r);
+        });
+
+    const ScopedModelType model(modelType);
+    CPellarDisplayDevice device(modelType, 0);
+    ConnectionSettings settings;
+    settings.SetLan(config.firstAddress, wall.Endpoint(0).Port(), "", "", kDisplayReplyTimeoutMs);
+    ASSERT_EQ(device.OpenLan(settings), 0);
+    CCacheManager manager;
+    EXPECT_EQ(manager.ReadAllSettings(&device, 1), 1);
+    device.Close();
+
+    ASSERT_TRUE(refused->has_value());
+    std::vector<int> inputs;
+    device.ListInputCodes(inputs);
+    std::vector<int> temperatures;
+    device.ListColorTemperatures(temperatures);
+    ASSERT_FALSE(inputs.empty());
+    ASSERT_FALSE(temperatures.empty());
+    for (const int input : inputs) {
+        for (const int code : temperatures) {
+            const WhiteBalanceSetting* balance = device.FindWhiteBalanceSetting(input, code);
+            EXPECT_TRUE(balance != nullptr && balance->IsComplete()) << "input " << input << " colour " << code;
         }
     }
 }
