@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include <arpa/inet.h>
+
 namespace {
 
 constexpr size_t kMaxAddressText = 15;
@@ -47,4 +49,22 @@ void Ipv4Address::Parse(std::string_view text)
 std::string Ipv4Address::ToText() const
 {
     return std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c) + "." + std::to_string(d);
+}
+
+bool ParseHostAddress(const std::string& text, uint32_t& host)
+{
+    Ipv4Address parsed;
+    try {
+        parsed.Parse(text);
+    } catch (const std::exception&) {
+        return false;
+    }
+    in_addr address{};
+    if (inet_pton(AF_INET, parsed.ToText().c_str(), &address) != 1) {
+        // A part beyond 255 names no address; taken as 255.255.255.255 it would turn a range into
+        // a search of most of the address space.
+        return false;
+    }
+    host = ntohl(address.s_addr);
+    return true;
 }

@@ -2,6 +2,7 @@
 // The four parts of a dotted IPv4 address in text order. No range is enforced: a part may hold
 // any int that the text gave.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,3 +25,7 @@ struct Ipv4Address {
 
     bool operator==(const Ipv4Address&) const = default;
 };
+
+// Host-order address of a dotted text by the strict parse, each part 0-255; false when the text
+// names no address.
+bool ParseHostAddress(const std::string& text, uint32_t& host);

@@ -62,25 +62,6 @@ auto RunOnThreadOf(QObject* context, Call call)
     return result;
 }
 
-// Host-order address of a dotted text (the strict parse); false when it does not parse.
-bool ParseHostAddress(const std::string& text, uint32_t& host)
-{
-    Ipv4Address parsed;
-    try {
-        parsed.Parse(text);
-    } catch (const std::exception&) {
-        return false;
-    }
-    in_addr address{};
-    if (inet_pton(AF_INET, parsed.ToText().c_str(), &address) != 1) {
-        // A part beyond 255 names no address; taken as 255.255.255.255 it would turn the range
-        // into a search of most of the address space.
-        return false;
-    }
-    host = ntohl(address.s_addr);
-    return true;
-}
-
 std::optional<Ipv4Address> ParsedOrNone(const QString& text)
 {
     Ipv4Address address;

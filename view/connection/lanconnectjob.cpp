@@ -131,7 +131,8 @@ LanConnectOutcome CLanConnectJob::Run()
 
     std::vector<std::string> targets;
     std::vector<const DisplaySearchResult*> entries;
-    bool alreadyKnown = false;
+    // Why a single address was not contacted, when it was not.
+    SingleRefusal refusal = SingleRefusal::None;
     if (m_request.rangeMode) {
         if (m_request.selected.empty()) {
             outcome.tabModelType = m_tabModelType;
@@ -142,20 +143,20 @@ LanConnectOutcome CLanConnectJob::Run()
             entries.push_back(&entry);
         }
     } else {
+        // An address that does not parse, or has a part beyond 255, is reported, never contacted.
+        uint32_t host = 0;
+        const bool valid = ParseHostAddress(m_request.startAddress, host);
         Ipv4Address parsed;
-        bool valid = true;
-        try {
+        if (valid) {
             parsed.Parse(m_request.startAddress);
-        } catch (const std::exception&) {
-            // An address that does not parse is reported, never contacted.
-            valid = false;
         }
         const std::string address = valid ? parsed.ToText() : m_request.startAddress;
         if (!valid) {
             m_failed.push_back(address);
+            refusal = SingleRefusal::Malformed;
         } else if (manager.FindDeviceByIpAddress(address) != nullptr) {
             m_failed.push_back(address);
-            alreadyKnown = true;
+            refusal = SingleRefusal::AlreadyKnown;
         } else {
             targets.push_back(address);
             entries.push_back(nullptr);
@@ -182,7 +183,7 @@ LanConnectOutcome CLanConnectJob::Run()
 
     outcome.result = added ? 1 : 0;
     outcome.tabModelType = m_tabModelType;
-    outcome.message = ComposeMessage(alreadyKnown);
+    outcome.message = ComposeMessage(refusal);
     return outcome;
 }
 
@@ -298,14 +299,19 @@ bool CLanConnectJob::PassesVariantRule(CDisplayDevice& device, const std::string
     return m_variantRule.Passes(device, row->variant, m_request.adding, m_tabModelType);
 }
 
-std::string CLanConnectJob::ComposeMessage(bool alreadyKnown) const
+std::string CLanConnectJob::ComposeMessage(SingleRefusal refusal) const
 {
     if (m_failed.empty()) {
         return {};
     }
     if (!m_request.rangeMode) {
-        if (alreadyKnown) {
+        if (refusal == SingleRefusal::AlreadyKnown) {
             return TextByKey("Error.FailAlreadyAddedDisplay");
+        }
+        // A typo in the address is told as such: "check the cable and the display's power"
+        // would send the user to the wrong place.
+        if (refusal == SingleRefusal::Malformed) {
+            return TextByKey("Error.LanAddressInvalid");
         }
         return LanFailureMessage(StringKey("Error.FailConnect_Display"));
     }

@@ -88,7 +88,8 @@ private:
     int LogIn(CDisplayDevice& device, const std::string& address);
     bool PassesVariantRule(CDisplayDevice& device, const std::string& modelName);
     void AddCredential(const LanCredential& pair, Origin origin);
-    std::string ComposeMessage(bool alreadyKnown) const;
+    enum class SingleRefusal { None, Malformed, AlreadyKnown };
+    std::string ComposeMessage(SingleRefusal refusal) const;
 
     LanConnectRequest m_request;
     LanConnectHooks m_hooks;

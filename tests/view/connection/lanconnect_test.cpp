@@ -71,6 +71,18 @@ TEST_F(LanTabTest, AHeldSingleAddressIsNotContactedAndARefusedOneTellsWhatToChec
     ASSERT_EQ(t.dialogBoxes.shown.size(), 2u);
     EXPECT_EQ(t.dialogBoxes.shown[1].text, SevenLines());
     EXPECT_EQ(GetDisplayDeviceManager().GetDeviceCount(), 1);
+
+    // A typo is told as a typo, not as a display that did not answer.
+    for (const char* typo : {"127.0.84.300", "127.0.84", "256.0.84.1"}) {
+        SCOPED_TRACE(typo);
+        t.dialogBoxes.shown.clear();
+        t.SetSingle(typo);
+        t.Ok()->click();
+        EXPECT_TRUE(t.dialog.isVisible());
+        ASSERT_EQ(t.dialogBoxes.shown.size(), 1u);
+        EXPECT_EQ(t.dialogBoxes.shown[0].text, TextByKey("Error.LanAddressInvalid"));
+    }
+    EXPECT_EQ(GetDisplayDeviceManager().GetDeviceCount(), 1);
 }
 
 TEST_F(LanTabTest, ThreeSelectedWithTheSecondFailingAddTwoInListOrder)
