@@ -507,10 +507,14 @@ int CCacheControlPellar::ReadPictureValues(CDisplayDevice* device)
     read |= ReadEcoSettings(d) == 1;
     // Where the display reports its local dimming, its own answer is kept: the calibration and
     // the luminance estimate put this state back afterwards, and a user's "off" must stay off.
-    if (ModelHasLocalDimming() && !d->GetLocalDimmingState())
-        read |= Query(c, d, &Control::GetLocalDimming, &Device::SetLocalDimmingState, 0, 0, 1);
-    if (!d->GetLocalDimmingState())
+    // A display that does not answer leaves it unknown rather than "on": sent back from the page,
+    // a guessed "on" would turn a user's "off" on.
+    if (ModelHasLocalDimming()) {
+        if (!d->GetLocalDimmingState())
+            read |= Query(c, d, &Control::GetLocalDimming, &Device::SetLocalDimmingState, 0, 0, 1);
+    } else if (!d->GetLocalDimmingState()) {
         d->SetLocalDimmingState(1);
+    }
     return read ? 1 : 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/appglobals.h"
@@ -193,6 +194,19 @@ TEST(CacheControlPellar, PictureValuesKeepModelRulesAndRanges)
         EXPECT_EQ(f.control.Count("GetRefineEnhancer"), 0);
         EXPECT_FALSE(f.device.GetBackLight());
         EXPECT_EQ(f.device.GetLocalDimmingState(), 1);
+    }
+    for (const auto& [result, value, stored] :
+         {std::tuple{0, 0, std::optional<int>(0)}, std::tuple{0, 1, std::optional<int>(1)},
+          std::tuple{-3, 0, std::optional<int>()}}) {
+        // A model with local dimming keeps what the display answers; a refused question leaves it
+        // unknown, never a guessed "on".
+        SCOPED_TRACE(result);
+        PellarFixture f(4, 100, 100);
+        ASSERT_TRUE(ModelHasLocalDimming());
+        f.control.Answer("GetLocalDimming", result, value);
+        f.cache.ReadPictureValues(&f.device);
+        EXPECT_EQ(f.control.Count("GetLocalDimming"), 1);
+        EXPECT_EQ(f.device.GetLocalDimmingState(), stored);
     }
     {
         // A USB input has no dynamic backlight to ask: 0 is stored.

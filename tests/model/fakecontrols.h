@@ -151,6 +151,7 @@ public:
     QV_FAKE_INT_GETTER(GetInputChangeMode)
     QV_FAKE_INT_GETTER(GetChangingMode)
     QV_FAKE_INT_GETTER(GetEcoMode)
+    QV_FAKE_INT_GETTER(GetLocalDimming)
     QV_FAKE_INT_GETTER(GetNoSignalPowerOff)
     QV_FAKE_INT_GETTER(GetHDMIPowerManagement)
     QV_FAKE_INT_GETTER(GetHDMI2PowerManagement)
