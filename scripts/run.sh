@@ -35,5 +35,17 @@ if [ "${QUILVANE_NO_SIM:-0}" != "1" ]; then
     export QUILVANE_COM1="$serial"
   fi
   export QUILVANE_SIM_SCENE=127.0.0.11:1025
+  # The demo keeps its settings apart from a real wall's (one folder per simulated model type),
+  # and its first start opens the connection dialog on the simulated wall: the model and the
+  # address range are already filled in.
+  if [ -z "${QUILVANE_CONFIG_DIR:-}" ]; then
+    model=${QUILVANE_SIM_MODEL:-4}
+    export QUILVANE_CONFIG_DIR="$build/demo-settings-$model"
+    if [ ! -e "$QUILVANE_CONFIG_DIR/UserConfig.ini" ]; then
+      mkdir -p "$QUILVANE_CONFIG_DIR"
+      printf '[Connect]\nTarselModelType=%s\nStartIPAddress=127.0.0.11\nEndIPAddress=127.0.0.14\nCheckedEndIPAddress=1\nStartDisplayID=1\nEndDisplayID=4\nCheckedEndDisplayID=1\nCOMPortNum=1\n' \
+        "$model" >"$QUILVANE_CONFIG_DIR/UserConfig.ini"
+    fi
+  fi
 fi
 "$build/bin/Quilvane" "$@"
