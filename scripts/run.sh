@@ -36,16 +36,10 @@ if [ "${QUILVANE_NO_SIM:-0}" != "1" ]; then
   fi
   export QUILVANE_SIM_SCENE=127.0.0.11:1025
   # The demo keeps its settings apart from a real wall's (one folder per simulated model type),
-  # and its first start opens the connection dialog on the simulated wall: the model and the
-  # address range are already filled in.
+  # and its first start opens the connection dialog on the simulated wall.
   if [ -z "${QUILVANE_CONFIG_DIR:-}" ]; then
-    model=${QUILVANE_SIM_MODEL:-4}
-    export QUILVANE_CONFIG_DIR="$build/demo-settings-$model"
-    if [ ! -e "$QUILVANE_CONFIG_DIR/UserConfig.ini" ]; then
-      mkdir -p "$QUILVANE_CONFIG_DIR"
-      printf '[Connect]\nTarselModelType=%s\nStartIPAddress=127.0.0.11\nEndIPAddress=127.0.0.14\nCheckedEndIPAddress=1\nStartDisplayID=1\nEndDisplayID=4\nCheckedEndDisplayID=1\nCOMPortNum=1\n' \
-        "$model" >"$QUILVANE_CONFIG_DIR/UserConfig.ini"
-    fi
+    export QUILVANE_CONFIG_DIR="$build/demo-settings-${QUILVANE_SIM_MODEL:-4}"
+    bash "$root/scripts/demosettings.sh" "$QUILVANE_CONFIG_DIR" "${QUILVANE_SIM_MODEL:-4}"
   fi
 fi
 "$build/bin/Quilvane" "$@"

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 namespace {
 
 const char* const kAllIntegerKeys[] = {
@@ -234,4 +237,37 @@ TEST(MonitorTable, FindsThePrimaryMonitorAndHoldsAtMostTen)
     SetMonitorEnumerator(nullptr);
     MonitorTable empty;
     EXPECT_EQ(empty.FindPrimaryMonitor(), nullptr);
+}
+
+// The run command's demo starts from settings that open the connection dialog on its simulated
+// wall; a later start keeps what the user changed since.
+TEST(UserSettings, TheDemoSettingsNameTheSimulatedWallAndAreWrittenOnce)
+{
+    TempFolder folder;
+    const std::string demo = folder / "demo";
+    const auto seed = [&](int model) {
+        const std::string command =
+            std::string("bash '") + QUILVANE_SOURCE_DIR + "/scripts/demosettings.sh' '" + demo + "' " + std::to_string(model);
+        return std::system(command.c_str());
+    };
+    ASSERT_EQ(seed(1), 0);
+    UserSettings settings;
+    LoadUserSettings(demo + "/UserConfig.ini", settings);
+    EXPECT_EQ(settings.tarselModelType, 1);
+    EXPECT_EQ(settings.startIpAddress, (Ipv4Address{127, 0, 0, 11}));
+    EXPECT_EQ(settings.endIpAddress, (Ipv4Address{127, 0, 0, 14}));
+    EXPECT_EQ(settings.checkedEndIpAddress, 1);
+    EXPECT_EQ(settings.portNum, 1024);
+    EXPECT_EQ(settings.startDisplayId, 1);
+    EXPECT_EQ(settings.endDisplayId, 4);
+    EXPECT_EQ(settings.checkedEndDisplayId, 1);
+    EXPECT_EQ(settings.comPortNum, 1);
+
+    settings.startIpAddress = Ipv4Address{127, 0, 0, 12};
+    ASSERT_TRUE(SaveUserSettings(demo + "/UserConfig.ini", settings));
+    ASSERT_EQ(seed(4), 0);
+    UserSettings again;
+    LoadUserSettings(demo + "/UserConfig.ini", again);
+    EXPECT_EQ(again.startIpAddress, (Ipv4Address{127, 0, 0, 12}));
+    EXPECT_EQ(again.tarselModelType, 1);
 }
