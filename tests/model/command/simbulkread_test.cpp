@@ -80,6 +80,18 @@ private:
     std::vector<std::string> m_frames;
 };
 
+// One simulated display of the model type at the address, on a free port and without the
+// search's UDP port.
+SimWallConfig OneDisplay(int modelType, const std::string& address)
+{
+    SimWallConfig config;
+    config.modelType = modelType;
+    config.firstAddress = address;
+    config.port = 0;
+    config.udpPort = -1;
+    return config;
+}
+
 class WholeDisplayRead : public ::testing::Test {
 protected:
     void SetUp() override { SetGenerationCommandControls(&m_orvel, &theDisplayCommandControlPellar); }
@@ -116,12 +128,7 @@ TEST_F(WholeDisplayRead, EveryModelTypeInProcess)
 {
     for (int modelType = kModelTypeFirst; modelType <= kModelTypeLast; ++modelType) {
         SCOPED_TRACE(modelType);
-        SimWallConfig config;
-        config.modelType = modelType;
-        config.count = 1;
-        config.firstAddress = "127.0.62." + std::to_string(modelType);
-        config.port = 0;
-        config.udpPort = -1;
+        const SimWallConfig config = OneDisplay(modelType, "127.0.62." + std::to_string(modelType));
         CSimDisplayWall wall(config);
         std::string error;
         ASSERT_TRUE(wall.Start(error)) << error;
@@ -155,11 +162,7 @@ TEST_F(WholeDisplayRead, AFirstGenerationReadSendsNoRequestItDoesNotNeed)
                                         kBinarySetPictureStyle, kBinarySetColorTemperature};
     for (const int modelType : {1, 33}) {
         SCOPED_TRACE(modelType);
-        SimWallConfig config;
-        config.modelType = modelType;
-        config.firstAddress = "127.0.62." + std::to_string(100 + modelType);
-        config.port = 0;
-        config.udpPort = -1;
+        const SimWallConfig config = OneDisplay(modelType, "127.0.62." + std::to_string(100 + modelType));
         CSimDisplayWall wall(config);
         std::string error;
         ASSERT_TRUE(wall.Start(error)) << error;
@@ -227,11 +230,7 @@ TEST_F(WholeDisplayRead, AFirstGenerationReadSendsNoRequestItDoesNotNeed)
 TEST_F(WholeDisplayRead, WhiteBalancesRefusedInOnePictureModeAreReadInTheNext)
 {
     const int modelType = 20;
-    SimWallConfig config;
-    config.modelType = modelType;
-    config.firstAddress = "127.0.62.140";
-    config.port = 0;
-    config.udpPort = -1;
+    const SimWallConfig config = OneDisplay(modelType, "127.0.62.140");
     CSimDisplayWall wall(config);
     std::string error;
     ASSERT_TRUE(wall.Start(error)) << error;
