@@ -24,6 +24,11 @@ public:
     virtual uint64_t TickCount64() = 0;
     virtual void Sleep(uint32_t milliseconds) = 0;
     virtual LocalTime GetLocalTime() = 0;
+    // Time the caller has just spent waiting for real on a peer (one slice of a wait for its
+    // bytes), charged so that a time-out measured on a clock that only moves when told still
+    // ends. Kept apart from Sleep so that a test clock can tell the program's own waits from
+    // the time its peers took.
+    virtual void ChargeWaited(uint32_t milliseconds) { Sleep(milliseconds); }
 };
 
 class SystemClock final : public IClock {

@@ -14,7 +14,7 @@ void ChargeClock(IClock& clock, uint64_t before, uint64_t waitedForReal)
 {
     const uint64_t seen = clock.TickCount64() - before;
     if (seen < waitedForReal) {
-        clock.Sleep(static_cast<uint32_t>(waitedForReal - seen));
+        clock.ChargeWaited(static_cast<uint32_t>(waitedForReal - seen));
     }
 }
 }  // namespace

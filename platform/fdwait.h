@@ -1,7 +1,7 @@
 #pragma once
 // Waiting on a descriptor with a time-out measured on the program's clock (platform/clock.h).
 // The wait polls in short real-time slices; a slice that ends without the clock having moved as
-// far (a fake clock in tests) is charged to the clock with Sleep, so a time-out always ends.
+// far (a fake clock in tests) is charged to the clock (IClock::ChargeWaited), so a time-out always ends.
 
 #include <cstdint>
 
@@ -10,5 +10,5 @@
 int WaitForFd(int fd, short events, uint32_t timeoutMs);
 
 // Pauses for about the given real time and makes sure the program's clock moved at least as far
-// (a fake clock is charged with Sleep for what it did not see).
+// (a fake clock is charged with ChargeWaited for what it did not see).
 void PauseOnClock(uint32_t milliseconds);

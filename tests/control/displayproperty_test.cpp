@@ -8,6 +8,7 @@
 #include "platform/arptable.h"
 #include "platform/clock.h"
 #include "sim/simdisplaywall.h"
+#include "tests/programtimeclock.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -311,12 +312,11 @@ TEST(TransactionDeadline, TricklingPeerIsCutOffAtTheDeadline)
         fault.times = 1;
         wall.Display(0).SetFault(fault);
         const uint64_t before = clock.TickCount64();
-        const auto realBefore = std::chrono::steady_clock::now();
+        // The whole reply takes over a second and a half to trickle in: a time-out, not the reply,
+        // shows that the transaction was cut off at its deadline (and not when the bytes stopped).
         EXPECT_EQ(Send(connection, c.request).result, -102) << c.name;
         const uint64_t waited = clock.TickCount64() - before;
         EXPECT_LE(waited, static_cast<uint64_t>(kTransactionTimeoutFactor * kTimeoutMs + 60)) << c.name;
-        // The whole reply would take over a second and a half to trickle in.
-        EXPECT_LT(std::chrono::steady_clock::now() - realBefore, std::chrono::milliseconds(1000)) << c.name;
         connection.Close();
         unsetenv("QUILVANE_COM8");
     }
@@ -458,6 +458,9 @@ TEST_F(SerialConnection, BinaryRepliesAreReadToTheirLength)
 // model types 33 and 34, measured from the end of the first transaction.
 TEST_F(SerialConnection, FirstGenerationCommandsArePaced)
 {
+    // Only the program's own waits pass, so that the gap is the pacing whatever the machine's load.
+    ProgramTimeClock programTime(m_clock);
+    ScopedClockSwap swap(programTime, m_clock);
     for (const auto& [modelType, interval] : {std::pair{3, 700u}, std::pair{33, 750u}}) {
         ScopedModelType model(modelType);
         StartChain(modelType);
@@ -465,10 +468,9 @@ TEST_F(SerialConnection, FirstGenerationCommandsArePaced)
         const uint64_t firstEnd = m_clock.TickCount64();
         const uint64_t sleptBefore = m_clock.TotalSlept();
         ASSERT_EQ(Send(*m_connection, kGetPower1).result, 0);
-        const uint64_t gap = m_clock.TickCount64() - firstEnd;
-        EXPECT_GE(gap, interval) << modelType;
-        // Nothing but the pacing and the reads' short pauses.
-        EXPECT_LT(m_clock.TotalSlept() - sleptBefore, interval + 100) << modelType;
+        EXPECT_EQ(m_clock.TickCount64() - firstEnd, interval) << modelType;
+        // Nothing but the pacing.
+        EXPECT_EQ(m_clock.TotalSlept() - sleptBefore, interval) << modelType;
         EXPECT_FALSE(IsComPortOpen());
         EXPECT_EQ(m_wall->Chain()->Received().size(), 2u);
         m_connection.reset();
@@ -611,14 +613,16 @@ TEST_F(SerialConnection, TextReplyIsReadWithoutPauses)
 {
     ScopedModelType model(4);
     StartChain(4);
+    // The time the program waits for the bytes themselves is not counted, however long a loaded
+    // machine takes to deliver them: what is left are the program's own pauses.
+    ProgramTimeClock programTime(m_clock);
+    ScopedClockSwap swap(programTime, m_clock);
     const std::vector<uint8_t> query = {0x02, 'A', 'D', '9', '4', ';', 'R', 'A', 'D', ':', '0', '0', '1', ';', 'Q', 'P', 'W', 0x03};
     const uint64_t sleptBefore = m_clock.TotalSlept();
     Transaction t = Send(*m_connection, query);
     EXPECT_EQ(t.result, 0);
     EXPECT_EQ(std::string(t.reply.begin(), t.reply.end()), "\x02" "AD94;RAD:001;QPW:1\x03");
-    // A pause before every byte costs 3 ms a byte: 60 ms for this reply. Waiting on the port costs
-    // nothing when the bytes are there, and a 10 ms slice when a loaded machine has not delivered them yet.
-    EXPECT_LT(m_clock.TotalSlept() - sleptBefore, 60u);
+    EXPECT_EQ(m_clock.TotalSlept() - sleptBefore, 0u);
 
     SimFault trickle;
     trickle.kind = SimFaultKind::Trickle;

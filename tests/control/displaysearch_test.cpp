@@ -15,9 +15,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -353,14 +356,37 @@ TEST_F(SerialSearch, SecondGenerationFindsPresentIdsAndGivesUpOnSilentOnes)
     m_job.autoPowerOn = 1;
     m_job.firstId = 1;
     m_job.lastId = 4;
+    // When each silent ID was asked. The chain stamps a frame once it has read it, after the time
+    // the program's line waits charged meanwhile, which grows with the machine's load: a stamp is
+    // never before the program's own note of the question, and may be later.
+    std::mutex askedLock;
+    std::map<int, std::vector<uint64_t>> asked;
+    m_chain->SetUnansweredHook([&](int id) {
+        {
+            const std::lock_guard lock(askedLock);
+            asked[id].push_back(m_clock.TickCount64());
+        }
+        m_clock.Advance(600);
+    });
     const uint64_t start = m_clock.TickCount64();
     EXPECT_EQ(SearchSerial(m_job), 0);
     const std::string name = "OV-32PA";
     EXPECT_EQ(m_collector.reports,
               (std::vector<std::string>{"0/0//0/", "1/1//1/" + name, "1/1//2/" + name, "2/0//0/"}));
-    // Silent IDs are given up once 45 s have passed since the start, in the round after that.
-    EXPECT_GT(m_clock.TickCount64() - start, 45000u);
-    EXPECT_LT(m_clock.TickCount64() - start, 45000u + 3000u);
+    // Silent IDs are asked round after round until 45 s have passed since the start, and given up
+    // in the round after that: a question stamped within the 45 s is always asked again, and at
+    // most the one noted before the 45 s ended and the last come after them.
+    const std::lock_guard lock(askedLock);
+    for (int id : {3, 4}) {
+        const std::vector<uint64_t>& times = asked[id];
+        ASSERT_GE(times.size(), 2u) << id;
+        for (size_t i = 0; i + 1 < times.size(); ++i) {
+            EXPECT_LT(times[i], times[i + 1]) << id;
+        }
+        EXPECT_GT(times.back() - start, 45000u) << id;
+        const auto late = std::count_if(times.begin(), times.end(), [&](uint64_t t) { return t - start > 45000u; });
+        EXPECT_LE(late, 2) << id;
+    }
     const auto frames = FramesReceived();
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames[0], "\x02PON\x03");

@@ -13,9 +13,11 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 TEST(FdWait, TimeOutRunsOnTheInjectedClock)
 {
@@ -23,10 +25,21 @@ TEST(FdWait, TimeOutRunsOnTheInjectedClock)
     ASSERT_EQ(pipe(fds), 0);
     FakeClock clock(1000);
     ScopedClock scoped(clock);
-    const auto start = std::chrono::steady_clock::now();
+    // Each slice waited for real is charged to the clock, and no more than the time-out.
     EXPECT_EQ(WaitForFd(fds[0], POLLIN, 200), 0);
-    EXPECT_GE(clock.TickCount64(), 1200u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(clock.TickCount64(), 1200u);
+    // An hour's time-out ends when the clock says so, whenever that is in real time (a wait on
+    // the real clock would not end before the test run's own limit).
+    std::atomic<bool> waited{false};
+    std::thread mover([&] {
+        while (!waited.load()) {
+            clock.Advance(600000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    EXPECT_EQ(WaitForFd(fds[0], POLLIN, 3600000), 0);
+    waited.store(true);
+    mover.join();
     ASSERT_EQ(write(fds[1], "x", 1), 1);
     EXPECT_EQ(WaitForFd(fds[0], POLLIN, 200), 1);
     close(fds[0]);

@@ -5,6 +5,7 @@
 #include "app/stringtable.h"
 #include "platform/networkadapters.h"
 #include "sim/simlanendpoint.h"
+#include "tests/programtimeclock.h"
 #include "tests/view/connection/rs232ctestsupport.h"
 #include "view/common/editex.h"
 #include "view/connection/displayidautosetupdialog.h"
@@ -84,6 +85,11 @@ TEST_F(SerialChainTest, ModelFourPollsTheStatusEveryThreeSecondsUntilItEnds)
     };
     StartChain(4, {5});
     ModelType.store(4);
+    // The display stamps each query on the program's own schedule, so that the machine's load,
+    // which decides how many of the line's wait slices pass before the display has read a frame,
+    // does not move the stamps.
+    ProgramTimeClock programTime(m_clock);
+    ScopedClockSwap swap(programTime, m_clock);
     for (const Case& c : cases) {
         StatusScript script;
         script.answers = c.answers;
@@ -102,11 +108,10 @@ TEST_F(SerialChainTest, ModelFourPollsTheStatusEveryThreeSecondsUntilItEnds)
         EXPECT_EQ(Count(IdFrame(5, "QAI")), c.queries);
         EXPECT_EQ(frames.size(), c.queries + 1);
         ASSERT_EQ(script.times.size(), c.queries);
-        // Cycles start 3000 ms apart; the line's pacing moves each arrival by a few ms.
+        // A cycle starts 3000 ms after the one before, the first 3000 ms after the set-up frame.
         uint64_t previous = started;
         for (uint64_t time : script.times) {
-            EXPECT_GE(time - previous, 2990u);
-            EXPECT_LT(time - previous, 3100u);
+            EXPECT_EQ(time - previous, 3000u);
             previous = time;
         }
     }

@@ -11,6 +11,7 @@
 #include "model/displaydeviceserializer.h"
 #include "model/pellardisplaydevice.h"
 #include "platform/clock.h"
+#include "tests/programtimeclock.h"
 #include "tests/view/common/userinput.h"
 #include "tests/view/simwallwindowtest.h"
 #include "view/common/editex.h"
@@ -312,10 +313,17 @@ TEST_F(WallLoopbackTest, LoadOnModel13WaitsForTheRestartingDisplaysTwoMinutesAtM
     CDisplayDeviceDeserializerPellar reader;
     ASSERT_GE(reader.Open(file, true), 0);
     ASSERT_GE(reader.Read(), 0);
-    const uint64_t start = m_clock.TickCount64();
-    EXPECT_EQ(wall->WaitForDisplaysAfterLoad(&reader), -1);
-    EXPECT_GE(m_clock.TickCount64() - start, 120000U);
-    EXPECT_LT(m_clock.TickCount64() - start, 126000U);
+    {
+        // Every question is answered (refused), so only the program's own waits pass: the time the
+        // line's waits charge, which grows with the machine's load, does not move the give-up.
+        ProgramTimeClock programTime(m_clock);
+        ScopedClockSwap swap(programTime, m_clock);
+        const uint64_t start = m_clock.TickCount64();
+        EXPECT_EQ(wall->WaitForDisplaysAfterLoad(&reader), -1);
+        // Given up at the first look after the two minutes, the looks 5 s apart.
+        EXPECT_GE(m_clock.TickCount64() - start, 120000U);
+        EXPECT_LT(m_clock.TickCount64() - start, 125000U);
+    }
     EXPECT_EQ(theMessageManager.GetSuppress(), 0);
     EXPECT_EQ(wall->WaitForDisplaysAfterLoad(nullptr), -1);
 

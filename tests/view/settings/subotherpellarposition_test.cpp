@@ -4,6 +4,7 @@
 // with its poll on the fake clock and the re-read that over scan on needs for unknown sizes.
 
 #include "platform/clock.h"
+#include "tests/programtimeclock.h"
 #include "tests/view/common/fakeuitimers.h"
 #include "tests/view/settings/settingspagetestsupport.h"
 #include "tests/view/simwallsupport.h"
@@ -147,8 +148,11 @@ protected:
 
     const char* m_address = "127.0.93.1";
     ScopedConnectionMode m_lan{kConnectionModeLan};
+    // The display answers every question: only the page's own pauses pass on the clock, not the
+    // time a loaded machine takes to deliver the answers.
     FakeClock m_clock;
-    ScopedClock m_scopedClock{m_clock};
+    ProgramTimeClock m_programTime{m_clock};
+    ScopedClock m_scopedClock{m_programTime};
     std::unique_ptr<CSimDisplayWall> m_wall;
 };
 
@@ -156,11 +160,9 @@ protected:
 
 TEST_F(AutoSetupLoopbackTest, ThePollEndsWithTheDisplaysAnswerOrAtTheBound)
 {
-    // "NW" twice, then "OK": two pauses of 100 ms (a loaded machine may charge a reply wait's
-    // 10 ms slice to the clock as well, never another pause).
+    // "NW" twice, then "OK": two pauses of 100 ms.
     EXPECT_EQ(RunJob(), 0);
-    EXPECT_GE(m_clock.TotalSlept(), 200U);
-    EXPECT_LT(m_clock.TotalSlept(), 300U);
+    EXPECT_EQ(m_clock.TotalSlept(), 200U);
 
     Sim().UpdateState([](SimDisplayState& s) { s.autoSetupBusyWord = "NG"; });
     EXPECT_EQ(RunJob(), -2);
