@@ -2,7 +2,6 @@
 
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
-#include "app/stringtable.h"
 #include "app/textsubstitution.h"
 #include "model/displaydevice.h"
 #include "model/autoadjustment.h"
@@ -138,25 +137,35 @@ QString CAutoAdjustNotify::ColorTemperatureText(int code)
 QString CAutoAdjustNotify::SetColorTemperatureText() const
 {
     const int target = m_adjustment->GetTarget().colorTemperature;
-    std::vector<int> ends;
-    for (const CDisplayDevice* display : m_adjustment->GetSelectedDisplays()) {
-        const int end = display != nullptr ? CAutoAdjustment::FinishColorTemperature(*display).value_or(target) : target;
-        if (std::find(ends.begin(), ends.end(), end) == ends.end()) {
-            ends.push_back(end);
+    const QString targetName = ColorTemperatureText(target);
+    // The names of the colour temperatures the displays end in, each once, in display order.
+    std::vector<QString> ends;
+    bool targetOverwritten = false;
+    for (CDisplayDevice* display : m_adjustment->GetSelectedDisplays()) {
+        if (display == nullptr) {
+            continue;
+        }
+        // Every display but the target display starts the run in the target's colour temperature
+        // with the target's white balance.
+        targetOverwritten = targetOverwritten || display != m_adjustment->GetTargetDisplay();
+        const std::optional<int> end = CAutoAdjustment::FinishColorTemperature(*display);
+        const QString name = end                        ? ColorTemperatureText(*end)
+                             : UsesBinaryCommandSet() ? targetName
+                                                      : UiTextByKey("AutoAdjust.Notify.ColorTempOfPictureMode");
+        if (std::find(ends.begin(), ends.end(), name) == ends.end()) {
+            ends.push_back(name);
         }
     }
-    if (ends.empty() || ends == std::vector<int>{target}) {
-        return ColorTemperatureText(target);
+    if (ends.empty() || ends == std::vector<QString>{targetName}) {
+        return targetName;
     }
-    std::string names;
-    for (const int end : ends) {
-        names += (names.empty() ? "" : ", ") + ColorTemperatureText(end).toStdString();
+    QString names;
+    for (const QString& name : ends) {
+        names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + name;
     }
-    std::string text = TextByKey(StringKey("AutoAdjust.Notify.ColorTempAdjustedIn"));
-    if (text.find("%s") == std::string::npos) {
-        text = "%s (%s)";
-    }
-    return QString::fromStdString(SubstituteText(text, {names, ColorTemperatureText(target).toStdString()}));
+    const QString format = UiTextByKey(targetOverwritten ? "AutoAdjust.Notify.ColorTempFactoryReplacedAndTarget"
+                                                         : "AutoAdjust.Notify.ColorTempFactoryReplaced");
+    return QString::fromStdString(SubstituteText(format.toStdString(), {names.toStdString(), targetName.toStdString()}));
 }
 
 void CAutoAdjustNotify::OnWizardEnter(bool& /*consent*/)

@@ -356,3 +356,41 @@ TEST(AdjustStoresDeathTest, DisplaysDeletedDuringExitAreForgottenSafely)
 }
 
 }  // namespace
+
+// The colour temperature the end of a run leaves a display in, as foretold before the run, is the
+// one the display then shows: the defaults of the picture mode shown, which stay when that is the
+// model's adjustment mode (or the model has none), else the one the adjustment mode holds.
+TEST(AdjustData, TheForetoldEndColorTemperatureIsTheOneTheDisplayEndsIn)
+{
+    const struct {
+        const char* name;
+        int modelType;
+        int shownMode;
+        std::optional<int> adjustmentModeTemperature;  // written through the program beforehand
+        std::optional<int> foretold;
+        const char* ends;  // the display's colour-temperature word at the end
+    } cases[] = {
+        {"type 4 STANDARD", 4, 100, std::nullopt, 261, "093"},
+        {"type 5 STANDARD", 5, 302, std::nullopt, 259, "065"},
+        {"type 4 DYNAMIC, STANDARD at 5000K", 4, 101, 258, 258, "050"},
+        {"type 4 DYNAMIC, STANDARD never read", 4, 101, std::nullopt, std::nullopt, "065"},
+        {"type 20 SIGNAGE1, no adjustment mode", 20, 300, std::nullopt, 262, "107"},
+    };
+    int address = 111;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdjustWall wall(c.modelType, 1, "127.0.136." + std::to_string(address++));
+        CAutoAdjustment adjustment;
+        CDisplayDevice* display = wall.devices[0];
+        CDisplayCommandControl* control = display->GetCommandControl();
+        ASSERT_EQ(control->SetInput(display, InputBase(), false), 0);
+        if (c.adjustmentModeTemperature) {
+            ASSERT_EQ(control->SetPictureMode(display, display->GetAdjustmentPictureMode()), 0);
+            ASSERT_EQ(adjustment.SetColorTemperature(display, *c.adjustmentModeTemperature), 0);
+        }
+        ASSERT_EQ(control->SetPictureMode(display, c.shownMode), 0);
+        EXPECT_EQ(CAutoAdjustment::FinishColorTemperature(*display), c.foretold);
+        EXPECT_EQ(adjustment.FinishDisplayAdjustment(IndexMap(wall.devices)), 0);
+        EXPECT_EQ(wall.Display(0).State().values.at("QPC:TMP"), c.ends);
+    }
+}
