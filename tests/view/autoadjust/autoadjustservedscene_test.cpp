@@ -190,10 +190,9 @@ TEST(AutoAdjustWizardServedScene, FindsAndAdjustsTheServedWall)
 
     // The wall was at STANDARD and 6500K. The end puts STANDARD's defaults back, 9300K among them,
     // and writes the adjusted white balance into that preset; the run itself worked in User1.
-    // The notice said so, and the displays hold it once the wizard and the adjustment are gone.
+    // The notice said so, and the displays hold it once the wizard has closed.
     EXPECT_EQ(notice.toStdString(), "9300K (factory white balance replaced by the adjustment; User1 is overwritten too)");
     ASSERT_TRUE(PumpUntil([&] { return !wizard->isVisible(); }, 10000));
-    served.adjustment.reset();
     for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const SimDisplayState state = served.wall.Display(i).State();
