@@ -85,7 +85,7 @@ CAutoAdjustNotify::CAutoAdjustNotify(int step, CAutoAdjustment* adjustment, CDia
     (void)kTemplateRegistered;
     for (int id : {1340, 1058, 1341, 1332, 1115, 1109, 1421, 1420, 1419, 1375, 1376, 1377}) {
         auto* label = new QLabel(this);
-        label->setWordWrap(id == 1058 || id == 1341);
+        label->setWordWrap(id == 1058 || id == 1341 || id == 1376);
         SetControlId(label, id);
     }
 }
@@ -97,10 +97,13 @@ bool CAutoAdjustNotify::OnInitDialog()
     PlaceControlDlu(*this, 1058, 7, 20, 300, 30);
     PlaceControlDlu(*this, 1341, 7, 54, 300, 30);
     const int rows[3][3] = {{1332, 1421, 1375}, {1115, 1420, 1376}, {1109, 1419, 1377}};
+    // The colour temperature may name the presets the run changes: two lines of room.
+    const int top[3] = {92, 108, 136};
+    const int height[3] = {10, 22, 10};
     for (int r = 0; r < 3; ++r) {
-        PlaceControlDlu(*this, rows[r][0], 30, 92 + r * 16, 90, 10);
-        PlaceControlDlu(*this, rows[r][1], 124, 92 + r * 16, 10, 10);
-        PlaceControlDlu(*this, rows[r][2], 138, 92 + r * 16, 120, 10);
+        PlaceControlDlu(*this, rows[r][0], 30, top[r], 90, 10);
+        PlaceControlDlu(*this, rows[r][1], 124, top[r], 10, 10);
+        PlaceControlDlu(*this, rows[r][2], 138, top[r], 170, height[r]);
         if (!IsOrvelModel() && r == 2) {
             for (int id : rows[r]) {
                 GetDlgItem(id)->hide();

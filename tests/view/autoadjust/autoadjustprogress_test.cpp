@@ -364,7 +364,11 @@ TEST(AutoAdjustNotify, ColourTemperatureNamesTheEndPresetsAndTheOverwrittenTarge
         adjustment.SetTargetDefaults(target);
         CWizardDialog wizard;
         const CAutoAdjustNotify* notify = ShowNotice(wizard, adjustment);
-        EXPECT_EQ(notify->GetDlgItemAs<QLabel>(1376)->text().toStdString(), c.notice);
+        const QLabel* label = notify->GetDlgItemAs<QLabel>(1376);
+        EXPECT_EQ(label->text().toStdString(), c.notice);
+        // Shown whole, not cut at the field's edge.
+        EXPECT_LE(label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().width(),
+                  label->wordWrap() ? label->height() : label->width());
     }
 }
 
