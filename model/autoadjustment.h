@@ -199,10 +199,12 @@ public:
     // none for the first generation, a model without the defaults or a mode the table lacks.
     static std::optional<int> DefaultColorTemperature(int pictureMode);
     // The colour temperature a run ends the display in, and into whose white balance it writes
-    // the adjusted gains once more: the end puts the defaults of the picture mode back and then
-    // selects the model's adjustment picture mode. Taken from the adjustment picture mode, else
-    // from the picture mode the display is known to show; none where the end changes no colour
-    // temperature (the display stays at the target's) or the picture mode is not known.
+    // the adjusted gains once more: the end puts the defaults of the picture mode the display
+    // shows back and then selects the model's adjustment picture mode. So the defaults' colour
+    // temperature when the display shows the adjustment mode (also when the mode shown is not
+    // known) or the model has no adjustment mode, else the one the adjustment mode holds. None
+    // where the end changes no colour temperature (the display stays at the target's) or where
+    // it is not known.
     static std::optional<int> FinishColorTemperature(const CDisplayDevice& display);
     int ShowWhitePattern(int onPc, int skipSeries);
     int HideTestPattern(int ignored, int skipSeries);

@@ -16,6 +16,9 @@ namespace {
 
 using Control = CDisplayCommandControlPellarEx;
 
+// The colour temperature's place in a second-generation picture setting and its defaults.
+constexpr int kColorTemperaturePlace = 8;
+
 // One power feature the preparation reads, switches off and the restoration writes back.
 struct PowerFeature {
     bool (*present)();
@@ -331,20 +334,26 @@ std::optional<int> CAutoAdjustment::DefaultColorTemperature(int pictureMode)
 {
     if (UsesBinaryCommandSet() || (GetModelGroup() != 1 && GetModelGroup() != 4))
         return std::nullopt;
-    return GetDisplayDeviceManager().GetDefaultPictureValue(pictureMode, 8);
+    return GetDisplayDeviceManager().GetDefaultPictureValue(pictureMode, kColorTemperaturePlace);
 }
 
 std::optional<int> CAutoAdjustment::FinishColorTemperature(const CDisplayDevice& display)
 {
-    int mode = display.GetAdjustmentPictureMode();
-    if (mode == -1) {
-        const auto lock = display.Lock();
-        const PictureSetting* setting = display.GetCurrentPictureSetting();
-        if (setting == nullptr)
-            return std::nullopt;
-        mode = setting->code;
+    const int adjustmentMode = display.GetAdjustmentPictureMode();
+    const auto lock = display.Lock();
+    const PictureAdjustment* input = display.GetCurrentInput();
+    const PictureSetting* shown = input != nullptr ? input->currentPictureSetting : nullptr;
+    if (adjustmentMode == -1)
+        return shown != nullptr ? DefaultColorTemperature(shown->code) : std::nullopt;
+    if (shown == nullptr || shown->code == adjustmentMode)
+        return DefaultColorTemperature(adjustmentMode);
+    // The defaults went into the picture mode shown; the end then selects the adjustment mode,
+    // which brings its own colour temperature.
+    for (const PictureSetting& setting : input->pictureSettings) {
+        if (setting.code == adjustmentMode)
+            return setting.Place(kColorTemperaturePlace);
     }
-    return DefaultColorTemperature(mode);
+    return std::nullopt;
 }
 
 int CAutoAdjustment::ShowWhitePattern(int onPc, int skipSeries)

@@ -2,7 +2,6 @@
 
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
-#include "app/stringtable.h"
 #include "app/textsubstitution.h"
 #include "model/displaydevice.h"
 #include "model/autoadjustment.h"
@@ -86,7 +85,7 @@ CAutoAdjustNotify::CAutoAdjustNotify(int step, CAutoAdjustment* adjustment, CDia
     (void)kTemplateRegistered;
     for (int id : {1340, 1058, 1341, 1332, 1115, 1109, 1421, 1420, 1419, 1375, 1376, 1377}) {
         auto* label = new QLabel(this);
-        label->setWordWrap(id == 1058 || id == 1341);
+        label->setWordWrap(id == 1058 || id == 1341 || id == 1376);
         SetControlId(label, id);
     }
 }
@@ -98,10 +97,13 @@ bool CAutoAdjustNotify::OnInitDialog()
     PlaceControlDlu(*this, 1058, 7, 20, 300, 30);
     PlaceControlDlu(*this, 1341, 7, 54, 300, 30);
     const int rows[3][3] = {{1332, 1421, 1375}, {1115, 1420, 1376}, {1109, 1419, 1377}};
+    // The colour temperature may name the presets the run changes: two lines of room.
+    const int top[3] = {92, 108, 136};
+    const int height[3] = {10, 22, 10};
     for (int r = 0; r < 3; ++r) {
-        PlaceControlDlu(*this, rows[r][0], 30, 92 + r * 16, 90, 10);
-        PlaceControlDlu(*this, rows[r][1], 124, 92 + r * 16, 10, 10);
-        PlaceControlDlu(*this, rows[r][2], 138, 92 + r * 16, 120, 10);
+        PlaceControlDlu(*this, rows[r][0], 30, top[r], 90, 10);
+        PlaceControlDlu(*this, rows[r][1], 124, top[r], 10, 10);
+        PlaceControlDlu(*this, rows[r][2], 138, top[r], 170, height[r]);
         if (!IsOrvelModel() && r == 2) {
             for (int id : rows[r]) {
                 GetDlgItem(id)->hide();
@@ -138,25 +140,35 @@ QString CAutoAdjustNotify::ColorTemperatureText(int code)
 QString CAutoAdjustNotify::SetColorTemperatureText() const
 {
     const int target = m_adjustment->GetTarget().colorTemperature;
-    std::vector<int> ends;
-    for (const CDisplayDevice* display : m_adjustment->GetSelectedDisplays()) {
-        const int end = display != nullptr ? CAutoAdjustment::FinishColorTemperature(*display).value_or(target) : target;
-        if (std::find(ends.begin(), ends.end(), end) == ends.end()) {
-            ends.push_back(end);
+    const QString targetName = ColorTemperatureText(target);
+    // The names of the colour temperatures the displays end in, each once, in display order.
+    std::vector<QString> ends;
+    bool targetOverwritten = false;
+    for (CDisplayDevice* display : m_adjustment->GetSelectedDisplays()) {
+        if (display == nullptr) {
+            continue;
+        }
+        // Every display but the target display starts the run in the target's colour temperature
+        // with the target's white balance.
+        targetOverwritten = targetOverwritten || display != m_adjustment->GetTargetDisplay();
+        const std::optional<int> end = CAutoAdjustment::FinishColorTemperature(*display);
+        const QString name = end                        ? ColorTemperatureText(*end)
+                             : UsesBinaryCommandSet() ? targetName
+                                                      : UiTextByKey("AutoAdjust.Notify.ColorTempOfPictureMode");
+        if (std::find(ends.begin(), ends.end(), name) == ends.end()) {
+            ends.push_back(name);
         }
     }
-    if (ends.empty() || ends == std::vector<int>{target}) {
-        return ColorTemperatureText(target);
+    if (ends.empty() || ends == std::vector<QString>{targetName}) {
+        return targetName;
     }
-    std::string names;
-    for (const int end : ends) {
-        names += (names.empty() ? "" : ", ") + ColorTemperatureText(end).toStdString();
+    QString names;
+    for (const QString& name : ends) {
+        names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + name;
     }
-    std::string text = TextByKey(StringKey("AutoAdjust.Notify.ColorTempAdjustedIn"));
-    if (text.find("%s") == std::string::npos) {
-        text = "%s (%s)";
-    }
-    return QString::fromStdString(SubstituteText(text, {names, ColorTemperatureText(target).toStdString()}));
+    const QString format = UiTextByKey(targetOverwritten ? "AutoAdjust.Notify.ColorTempFactoryReplacedAndTarget"
+                                                         : "AutoAdjust.Notify.ColorTempFactoryReplaced");
+    return QString::fromStdString(SubstituteText(format.toStdString(), {names.toStdString(), targetName.toStdString()}));
 }
 
 void CAutoAdjustNotify::OnWizardEnter(bool& /*consent*/)

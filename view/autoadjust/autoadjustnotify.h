@@ -18,9 +18,11 @@ public:
 
     QString GammaText(int gammaCode) const;
     static QString ColorTemperatureText(int code);
-    // What the run sets as colour temperature: the target's, in which it adjusts the white
-    // balance; where its end leaves displays in another colour temperature (and writes the
-    // adjusted white balance there too), that one, named first, "6500K (adjusted in User1)".
+    // What the run sets as colour temperature: the preset each display ends in, whose white
+    // balance the end replaces with the adjusted one, and the target's (User1 on the second
+    // generation), in which the run adjusts and which it overwrites on every display but the
+    // target display: "9300K (factory white balance replaced by the adjustment; User1 is
+    // overwritten too)". Only the target's where the run ends in it.
     QString SetColorTemperatureText() const;
 
     void OnWizardEnter(bool& consent) override;

@@ -1,7 +1,9 @@
 // Adjustment values: start values, copying the result to the other inputs, retouched values and
-// the stores that keep them, against simulated second-generation displays.
+// the stores that keep them, against simulated displays of both generations.
 
 #include "model/autoadjustment.h"
+#include "model/orveldisplaydevice.h"
+#include "sim/simfirstgenerationpicture.h"
 #include "tests/model/autoadjust/adjustwall.h"
 
 #include <algorithm>
@@ -356,3 +358,89 @@ TEST(AdjustStoresDeathTest, DisplaysDeletedDuringExitAreForgottenSafely)
 }
 
 }  // namespace
+
+// The colour temperature the end of a run leaves a display in, as foretold before the run, is the
+// one the display then shows: the defaults of the picture mode shown, which stay when that is the
+// model's adjustment mode (or the model has none), else the one the adjustment mode holds.
+TEST(AdjustData, TheForetoldEndColorTemperatureIsTheOneTheDisplayEndsIn)
+{
+    const struct {
+        const char* name;
+        int modelType;
+        int shownMode;
+        std::optional<int> adjustmentModeTemperature;  // written through the program beforehand
+        std::optional<int> foretold;
+        const char* ends;  // the display's colour-temperature word at the end
+    } cases[] = {
+        {"type 4 STANDARD", 4, 100, std::nullopt, 261, "093"},
+        {"type 5 STANDARD", 5, 302, std::nullopt, 259, "065"},
+        {"type 4 DYNAMIC, STANDARD at 5000K", 4, 101, 258, 258, "050"},
+        {"type 4 DYNAMIC, STANDARD never read", 4, 101, std::nullopt, std::nullopt, "065"},
+        {"type 20 SIGNAGE1, no adjustment mode", 20, 300, std::nullopt, 262, "107"},
+    };
+    int address = 111;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdjustWall wall(c.modelType, 1, "127.0.136." + std::to_string(address++));
+        CAutoAdjustment adjustment;
+        CDisplayDevice* display = wall.devices[0];
+        CDisplayCommandControl* control = display->GetCommandControl();
+        ASSERT_EQ(control->SetInput(display, InputBase(), false), 0);
+        if (c.adjustmentModeTemperature) {
+            ASSERT_EQ(control->SetPictureMode(display, display->GetAdjustmentPictureMode()), 0);
+            ASSERT_EQ(adjustment.SetColorTemperature(display, *c.adjustmentModeTemperature), 0);
+        }
+        ASSERT_EQ(control->SetPictureMode(display, c.shownMode), 0);
+        EXPECT_EQ(CAutoAdjustment::FinishColorTemperature(*display), c.foretold);
+        EXPECT_EQ(adjustment.FinishDisplayAdjustment(IndexMap(wall.devices)), 0);
+        EXPECT_EQ(wall.Display(0).State().values.at("QPC:TMP"), c.ends);
+    }
+}
+
+// A first-generation target display whose cached brightness and backlight differ (both written
+// through the program): the target backlight, which every other display starts from, is the one
+// the target shows: the brightness on types 1-3, the backlight level on the Dravin types.
+TEST(AdjustData, AFirstGenerationTargetGivesTheBacklightItShows)
+{
+    int address = 161;
+    for (const int type : {2, 33}) {
+        SCOPED_TRACE(type);
+        AdjustWall wall(type, 2, "127.0.136." + std::to_string(address));
+        address += 2;
+        for (CDisplayDevice* display : wall.devices) {
+            auto* control = dynamic_cast<CDisplayCommandControlOrvelEx*>(display->GetCommandControl());
+            ASSERT_NE(control, nullptr);
+            int input = 0;
+            int mode = 0;
+            ASSERT_EQ(control->GetInput(display, &input), 0);
+            ASSERT_EQ(control->SetInput(display, input, false), 0);
+            ASSERT_EQ(control->GetPictureMode(display, &mode), 0);
+            ASSERT_EQ(control->SetPictureMode(display, mode), 0);
+            int video[5] = {};
+            ASSERT_GE(control->GetVideoParameters(display, &video[0], &video[1], &video[2], &video[3], &video[4]), 0);
+            ASSERT_EQ(control->SetVideoParameters(display, 40, video[1], video[2], video[3], video[4], 0), 0);
+            ASSERT_EQ(control->SetBacklightLevel(display, 70), 0);
+        }
+        CDisplayDevice* target = wall.devices[0];
+        const auto* orvel = dynamic_cast<const COrvelDisplayDevice*>(target);
+        ASSERT_EQ(orvel->GetBrightness(), 40);
+        ASSERT_EQ(orvel->GetBackLight(), 70);
+        const auto shown = [&wall, type](size_t i) {
+            return SimFirstGenerationPicture::Read(wall.Display(i).State(), type).brightness;
+        };
+        ASSERT_EQ(shown(0), type == 33 ? 70 : 40);
+
+        CAutoAdjustment adjustment;
+        adjustment.SetSelectedDisplays(wall.devices);
+        adjustment.SetTargetDisplay(target);
+        ASSERT_EQ(adjustment.SetTargetFromDisplay(target), 0);
+        EXPECT_EQ(adjustment.GetTarget().backlight, shown(0));
+        // The other display now shows a different backlight, then the target's as its start value.
+        auto* other = dynamic_cast<CDisplayCommandControlOrvelEx*>(wall.devices[1]->GetCommandControl());
+        ASSERT_EQ(type == 33 ? other->SetBacklightLevel(wall.devices[1], 20)
+                             : adjustment.SetBacklight(wall.devices[1], 20, nullptr),
+                  0);
+        ASSERT_TRUE(adjustment.BackupAndApplyStartValues(IndexMap(wall.devices)));
+        EXPECT_EQ(shown(1), shown(0));
+    }
+}

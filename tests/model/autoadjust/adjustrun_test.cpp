@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -357,25 +358,33 @@ TEST(AdjustmentRun, WhiteBalanceTooBrightMovesBacklights)
     struct Case {
         const char* what;
         bool manual;
+        int target;  // its place: the chosen target display, and the target the pass reports
+        std::vector<int> overLimits;
         std::vector<int> backlights;  // what the backlight pass left
         size_t display;
         const char* frame;  // the one backlight write of the white-balance phase
         std::vector<int> questions;
     };
+    // The wall's last display as the target: nothing of the sweeps stops one short of the end.
     const std::vector<Case> cases = {
-        {"a flagged display below 100 is raised", false, {80, 81, 82, 83}, 1, "VPC:BLT083", {}},
-        {"a flagged display at 100 lowers the target", false, {80, 100, 82, 83}, 0, "VPC:BLT078", {}},
-        {"with a chosen target the user is asked first", true, {80, 100, 82, 83}, 0, "VPC:BLT", {-111}},
+        {"a flagged display below 100 is raised", false, 1, {0, 1, 0, 0}, {80, 81, 82, 83}, 1, "VPC:BLT083", {}},
+        {"a flagged display at 100 lowers the target", false, 1, {0, 1, 0, 0}, {80, 100, 82, 83}, 0, "VPC:BLT078", {}},
+        {"with a chosen target the user is asked first", true, 1, {0, 1, 0, 0}, {80, 100, 82, 83}, 0, "VPC:BLT", {-111}},
+        {"the last display as target is lowered", false, 4, {0, 1, 0, 0}, {80, 100, 82, 83}, 3, "VPC:BLT081", {}},
+        {"the last display as target is not raised with the flagged", false, 4, {0, 1, 0, 1}, {80, 81, 82, 83}, 1,
+         "VPC:BLT083", {}},
+        {"the last display as chosen target is lowered after asking", true, 4, {0, 1, 0, 0}, {80, 100, 82, 83}, 3,
+         "VPC:BLT", {-111}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RunFixture f;
         if (c.manual)
-            f.adjustment.SetTargetDisplay(f.wall.devices[0]);
+            f.adjustment.SetTargetDisplay(f.wall.devices[size_t(c.target) - 1]);
         f.parvel.State().backlights = c.backlights;
         f.fbtn.State().codes = {3007};
-        f.fbtn.State().overLimits = {0, 1, 0, 0};
-        f.fbtn.State().targetIndex = 1;
+        f.fbtn.State().overLimits = c.overLimits;
+        f.fbtn.State().targetIndex = c.target;
         std::vector<Frames> whiteBalance(4);
         bool started = false;
         f.sink.onPost = [&f, &whiteBalance, &started](uint32_t message, intptr_t wParam, intptr_t lParam) {
@@ -437,4 +446,36 @@ TEST(AdjustmentRun, FirstGenerationGainsBelowZeroAreClampedOnceThenAsk1121)
     EXPECT_EQ(f.fbtn.State().calls.size(), 1U);
     EXPECT_EQ(f.sink.Reports(), std::vector<int>{-1121});  // the question only
     EXPECT_FALSE(f.sink.Completed());
+}
+
+// The wall's last display as the chosen target: the analysis files name its place, the others
+// start from its white balance, and it keeps its own colour temperature, backlight and gains
+// through the passes.
+TEST(AdjustmentRun, TheLastDisplayAsTargetIsNamedAndKeptThroughThePasses)
+{
+    RunFixture f;
+    f.adjustment.SetTargetDisplay(f.wall.devices[3]);
+    f.fbtn.State().targetIndex = 4;
+    f.adjustment.Run();
+    EXPECT_TRUE(f.sink.Completed());
+    for (const char* name : {"S_LastFolder/InitializeBR.dat", "S_LastFolder/Initialize.dat"}) {
+        std::istringstream file(TempFolder::ReadFile(f.Work(name)));
+        std::string line;
+        for (int i = 0; i < 9; ++i)
+            std::getline(file, line);
+        EXPECT_EQ(line, "4\r") << name;  // the target's place, after count, layout and the constants
+    }
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const Frames frames = f.wall.Take(i);
+        const auto holds = [&frames](const std::string& frame) {
+            return std::find(frames.begin(), frames.end(), frame) != frames.end();
+        };
+        const bool target = i == 3;
+        // The target's 510, 491, 435 at 6500K, scaled to a largest gain of 511.
+        EXPECT_EQ(holds("VPC:TMPU01"), !target);
+        EXPECT_EQ(holds("VWB:GGN492"), !target);
+        EXPECT_EQ(holds("VPC:BLT08" + std::to_string(i)), !target);
+        EXPECT_FALSE(target && holds("VWB:RGN255"));  // the gains the pass gave its place
+    }
 }

@@ -289,17 +289,28 @@ TEST(AutoAdjustProgress, PcWhiteIsFullWhiteOnTheFirstGenerationAndGreyOnTheSecon
     }
 }
 
+namespace {
+
+// The notice page alone in a shown wizard, entered.
+CAutoAdjustNotify* ShowNotice(CWizardDialog& wizard, CAutoAdjustment& adjustment)
+{
+    DressAsTheProgram(wizard);
+    auto* notify = new CAutoAdjustNotify(2, &adjustment, &wizard);
+    wizard.AddPage(notify);
+    wizard.show();
+    PumpEvents();
+    return notify;
+}
+
+}  // namespace
+
 TEST(AutoAdjustNotify, TargetTextsAndTheBlackLevelRow)
 {
     ScopedModelType model(5);
     CAutoAdjustment adjustment;
     adjustment.SetTargetDefaults(nullptr);
     CWizardDialog wizard;
-    DressAsTheProgram(wizard);
-    auto* notify = new CAutoAdjustNotify(2, &adjustment, &wizard);
-    wizard.AddPage(notify);
-    wizard.show();
-    PumpEvents();
+    CAutoAdjustNotify* notify = ShowNotice(wizard, adjustment);
     EXPECT_FALSE(notify->GetDlgItem(1377)->isVisibleTo(notify));
     EXPECT_EQ(notify->GetDlgItemAs<QLabel>(1375)->text(), notify->GammaText(257));
     EXPECT_EQ(notify->GetDlgItemAs<QLabel>(1376)->text(), CAutoAdjustNotify::ColorTemperatureText(264));
@@ -312,6 +323,53 @@ TEST(AutoAdjustNotify, TargetTextsAndTheBlackLevelRow)
     adjustment.SetTargetDisplay(target);
     EXPECT_EQ(notify->GammaText(257), UiTextByKey("AutoAdjust.Notify.SettingOfTargetDisplay"));
     adjustment.SetTargetDisplay(nullptr);
+}
+
+// The notice names the preset each display ends in, whose white balance the end replaces, and
+// User1, in which the run adjusts every display but the target display.
+TEST(AutoAdjustNotify, ColourTemperatureNamesTheEndPresetsAndTheOverwrittenTarget)
+{
+    const struct {
+        const char* name;
+        int modelType;
+        std::vector<int> shownModes;  // per display, selected through the program
+        bool firstIsTarget;
+        const char* notice;
+    } cases[] = {
+        {"type 4 at STANDARD", 4, {100, 100}, false,
+         "9300K (factory white balance replaced by the adjustment; User1 is overwritten too)"},
+        {"type 5 at STANDARD, one display its own target", 5, {302}, true,
+         "6500K (factory white balance replaced by the adjustment)"},
+        {"type 4, one display at DYNAMIC", 4, {100, 101}, true,
+         "9300K, the one its picture mode holds (factory white balance replaced by the adjustment; User1 is "
+         "overwritten too)"},
+        {"type 1: the run stays in the target's", 1, {4}, false, "USER"},
+    };
+    int address = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdjustWall wall(c.modelType, static_cast<int>(c.shownModes.size()), "127.0.102." + std::to_string(address));
+        address += 5;
+        for (size_t i = 0; i < c.shownModes.size(); ++i) {
+            CDisplayDevice* display = wall.devices[i];
+            int input = 0;
+            ASSERT_EQ(display->GetCommandControl()->GetInput(display, &input), 0);
+            ASSERT_EQ(display->GetCommandControl()->SetInput(display, input, false), 0);
+            ASSERT_EQ(display->GetCommandControl()->SetPictureMode(display, c.shownModes[i]), 0);
+        }
+        CAutoAdjustment adjustment;
+        adjustment.SetSelectedDisplays(wall.devices);
+        CDisplayDevice* target = c.firstIsTarget ? wall.devices[0] : nullptr;
+        adjustment.SetTargetDisplay(target);
+        adjustment.SetTargetDefaults(target);
+        CWizardDialog wizard;
+        const CAutoAdjustNotify* notify = ShowNotice(wizard, adjustment);
+        const QLabel* label = notify->GetDlgItemAs<QLabel>(1376);
+        EXPECT_EQ(label->text().toStdString(), c.notice);
+        // Shown whole, not cut at the field's edge.
+        EXPECT_LE(label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().width(),
+                  label->wordWrap() ? label->height() : label->width());
+    }
 }
 
 TEST(AutoAdjustMsgBox, StylesShowTheirButtonsAndReturnTheirValues)

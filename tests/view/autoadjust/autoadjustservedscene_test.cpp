@@ -5,6 +5,7 @@
 #include "model/adjustmentstore.h"
 #include "model/autoadjustment.h"
 #include "sim/simsceneserver.h"
+#include "sim/simstrictsettings.h"
 #include "tests/view/common/userinput.h"
 #include "tests/model/autoadjust/adjustwall.h"
 #include "tests/view/autoadjust/autoadjusttestsupport.h"
@@ -18,12 +19,14 @@
 #include "view/common/uitext.h"
 #include "view/autoadjust/wizarddialog.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -165,6 +168,8 @@ TEST(AutoAdjustWizardServedScene, FindsAndAdjustsTheServedWall)
     const std::vector<QString>& runMessages = served.runMessages;
     const int& endDialogs = served.endDialogs;
     Next(*wizard);
+    ASSERT_EQ(wizard->CurrentPage(), 5);
+    const QString notice = wizard->Page(5)->GetDlgItemAs<QLabel>(1376)->text();
     Next(*wizard);
     ASSERT_EQ(wizard->CurrentPage(), 6);
     ASSERT_TRUE(PumpUntil([&] { return endDialogs > 0 || !wizard->isVisible(); }, 240000));
@@ -182,4 +187,30 @@ TEST(AutoAdjustWizardServedScene, FindsAndAdjustsTheServedWall)
         brightest = std::max(brightest, luminance);
     }
     EXPECT_LE(brightest / dimmest, 1.03);
+
+    // The wall was at STANDARD and 6500K. The end puts STANDARD's defaults back, 9300K among them,
+    // and writes the adjusted white balance into that preset; the run itself worked in User1.
+    // The notice said so, and the displays hold it once the wizard has closed.
+    EXPECT_EQ(notice.toStdString(), "9300K (factory white balance replaced by the adjustment; User1 is overwritten too)");
+    ASSERT_TRUE(PumpUntil([&] { return !wizard->isVisible(); }, 10000));
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const SimDisplayState state = served.wall.Display(i).State();
+        EXPECT_EQ(state.values.at("QPC:MEN"), "STD");
+        EXPECT_EQ(state.values.at("QPC:TMP"), "093");
+        const auto preset = [&state](const char* word) {
+            std::map<std::string, std::string> held = SimFactoryWhiteBalance(4, word);
+            const auto stored = state.scopedValues.find(std::string("temperature ") + word);
+            const std::map<std::string, std::string>& source =
+                state.values.at("QPC:TMP") == word ? state.values
+                : stored != state.scopedValues.end() ? stored->second
+                                                     : held;
+            for (auto& [key, value] : held)
+                value = source.at(key);
+            return held;
+        };
+        EXPECT_NE(preset("093"), SimFactoryWhiteBalance(4, "093"));
+        EXPECT_EQ(preset("065"), SimFactoryWhiteBalance(4, "065"));
+        EXPECT_EQ(preset("U01"), preset("093"));
+    }
 }
