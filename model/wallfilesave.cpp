@@ -232,6 +232,7 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
     // display it does not fit: it is not kept.
     std::string text;
     bool completed = false;
+    bool anyFresh = false;
     for (size_t i = 0, next = 0; i < displays.size(); ++i) {
         const std::string* entry = earlier ? FindEarlierEntry(*earlier, *displays[i]) : nullptr;
         const bool fits = entry != nullptr && sameKind && EntryValue(*entry, "ModelType") == modelCode;
@@ -253,6 +254,7 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
                 gaps = &unfilled[at];
             }
         }
+        anyFresh = anyFresh || freshEntry != nullptr;
         if (freshEntry == nullptr) {
             completed = true;
             if (fits)
@@ -291,9 +293,15 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
         note.read = true;
         save.notSaved.push_back(std::move(note));
     }
-    // Nothing read: the file stays as it was.
-    if (!fresh)
+    // Nothing read, or nothing of what was read is worth an entry: the file stays as it was,
+    // entries of another model type included.
+    if (!fresh || !anyFresh) {
+        for (WallSaveNote& note : save.notSaved) {
+            if (note.earlier == WallSaveNote::Earlier::Dropped)
+                note.earlier = WallSaveNote::Earlier::Left;
+        }
         return save;
+    }
     // The displays read are the file as read: written by the writer itself.
     if (!completed) {
         save.result = SaveDisplayInformationFile(path, read);

@@ -46,7 +46,7 @@ struct WallSaveResult {
 
 // Writes the displays read and, for each that was not (or whose read brought back nothing worth
 // keeping: not its identity, or no input at all), the entry the file at path held for it;
-// writes nothing when no display was read. The entry of a display read is completed from its
+// writes nothing when no display was read worth an entry. The entry of a display read is completed from its
 // earlier entry wherever the read did not give a key that the earlier entry holds. The entries
 // must hold every input (everyInput) or the current ones. An offline wall is what the program
 // holds: it is written as held.
