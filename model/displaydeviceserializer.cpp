@@ -183,9 +183,14 @@ int CDisplayDeviceSerializer::WriteDisplayInfo(CDisplayDevice* device)
             if (*osd >= 0 && *osd <= 2)
                 WriteInt("OSDONOFF", *osd);
             EndSection("OSD");
+        } else {
+            std::vector<std::string> sections = OpenSections();
+            sections.push_back(SectionLabel("OSD", {}, {}));
+            ReportUnfilledSection(std::move(sections));
         }
     }
 
+    m_tilingRead = device->GetTilingInfo().has_value();
     BeginSection("PictureAdjustments");
     const PictureAdjustment* current = device->GetCurrentInput();
     const auto inputLabel = [](int code) {

@@ -79,6 +79,9 @@ protected:
     void WriteOnOff(const char* key, const std::optional<int>& value);  // non-zero "ON", else "OFF"
     void WriteEnableDisable(const char* key, const std::optional<int>& value);
 
+    // Whether the device in hand holds its tiling as read from the display: an input without
+    // tiling values then has no tiling, rather than tiling not read.
+    bool m_tilingRead = false;
     // Colour temperatures whose white balance the device in hand has already written.
     std::vector<int> m_writtenColorTemperatures;
 

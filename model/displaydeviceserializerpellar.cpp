@@ -95,6 +95,8 @@ int CDisplayDeviceSerializerPellar::WritePictureAdjustment(const PictureAdjustme
                                         std::pair{"GainB", balance.gainB}}) {
             if (gain)
                 WriteDouble(key, (*gain - 1) * 0.5);
+            else
+                ReportUnfilled(key);
         }
         WriteKnownInt("OffsetR", balance.offsetR);
         WriteKnownInt("OffsetG", balance.offsetG);
@@ -111,10 +113,20 @@ int CDisplayDeviceSerializerPellar::WriteTiling(const PictureAdjustment* record)
     if (!IsOpen() || record == nullptr)
         return E_POINTER;
     const bool frameControl = ModelHasFrameControl();
-    if (!record->tilingEnable || !record->hDisplays || !record->vDisplays || !record->position || !record->bezelH ||
-        !record->bezelV)
-        return 0;
-    if (frameControl && (!record->reverseScan || !record->frameControl))
+    const bool none = !record->tilingEnable && !record->hDisplays && !record->vDisplays && !record->position &&
+                      !record->bezelH && !record->bezelV && (!frameControl || (!record->reverseScan && !record->frameControl));
+    const bool some = !none && (!record->tilingEnable || !record->hDisplays || !record->vDisplays ||
+                                !record->position || !record->bezelH || !record->bezelV ||
+                                (frameControl && (!record->reverseScan || !record->frameControl)));
+    // The section is written whole or not at all. An input without any value of it has no tiling
+    // when the display's tiling was read; otherwise the tiling, which every model of the generation
+    // has, was not read.
+    if (some || (none && !m_tilingRead)) {
+        std::vector<std::string> sections = OpenSections();
+        sections.push_back(SectionLabel("Tiling", {}, {}));
+        ReportUnfilledSection(std::move(sections));
+    }
+    if (none || some)
         return 0;
     BeginSection("Tiling");
     WriteInt("H Displays", *record->hDisplays);
@@ -208,6 +220,8 @@ int CDisplayDeviceSerializerPellar::WriteBackupInputSettings(CPellarDisplayDevic
     const std::optional<InputChangeMode> current = device->GetInputChangeMode();
     if (current)
         WriteText("InputChangeMode", FindTextOfCode(kInputChangeModeTexts, EnumCode(*current)));
+    else
+        ReportUnfilled("InputChangeMode");
     // The backup inputs are kept per input-change mode and read through the current one; they
     // exist only while a mode is known, and the current mode is restored afterwards.
     if (current) {
@@ -244,6 +258,8 @@ int CDisplayDeviceSerializerPellar::WriteEcoModeSetting(CPellarDisplayDevice* de
     BeginSection("EcoModeSetting");
     if (const auto eco = device->GetEcoMode())
         WriteText("EcoMode", *eco == 1 ? "ON" : *eco == 2 ? "InputDetection" : "Custom");
+    else
+        ReportUnfilled("EcoMode");
     WriteEnableDisable("NoSignalPowerOff", device->GetNoSignalPowerOff());
     const bool slotModel = type == 20 || type == 25;
     WriteOnOff("HDMI", device->GetHDMIPowerManagement());
@@ -316,15 +332,21 @@ int CDisplayDeviceSerializerPellar::WriteOther(CDisplayDevice* device)
             WriteText("PowerOnDelaySetting", "OFF");
         else
             WriteInt("PowerOnDelaySetting", *delay);
+    } else {
+        ReportUnfilled("PowerOnDelaySetting");
     }
     BeginSection("LanguageSetting");
     if (const auto language = pellar->GetOsdLanguage())
         WriteText("Language", FindTextOfCode(kLanguageTexts, EnumCode(*language)));
+    else
+        ReportUnfilled("Language");
     EndSection("LanguageSetting");
     WritePresentTimeSetting(pellar);
     BeginSection("PosSizeSetting");
     if (const auto input = pellar->GetPosSizeInput())
         WriteVideoInput(*input);
+    else
+        ReportUnfilled("VideoInput");
     WriteKnownInt("HPosition", pellar->GetHorizontalPosition());
     WriteKnownInt("VPosition", pellar->GetVerticalPosition());
     WriteKnownInt("HSize", pellar->GetHorizontalSize());

@@ -525,6 +525,20 @@ void CSimDisplay::SetTextHandler(const std::string& command, SimTextHandler hand
     m_textHandlers[command] = std::move(handler);
 }
 
+SimTextHandler CSimDisplay::TextHandler(const std::string& command) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_textHandlers.find(command);
+    return found == m_textHandlers.end() ? SimTextHandler() : found->second;
+}
+
+SimBinaryHandler CSimDisplay::BinaryHandler(uint8_t code) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_binaryHandlers.find(code);
+    return found == m_binaryHandlers.end() ? SimBinaryHandler() : found->second;
+}
+
 void CSimDisplay::SetBinaryHandler(uint8_t code, SimBinaryHandler handler)
 {
     std::lock_guard lock(m_mutex);

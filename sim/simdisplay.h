@@ -137,6 +137,9 @@ public:
     // here or per display.
     void SetTextHandler(const std::string& command, SimTextHandler handler);
     void SetBinaryHandler(uint8_t code, SimBinaryHandler handler);
+    // The handler the display answers a command with now; empty when it has none.
+    SimTextHandler TextHandler(const std::string& command) const;
+    SimBinaryHandler BinaryHandler(uint8_t code) const;
     static std::map<std::string, SimTextHandler> DefaultTextHandlers();
     static std::map<uint8_t, SimBinaryHandler> DefaultBinaryHandlers();
 

@@ -46,6 +46,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <utility>
 
 namespace {
@@ -1942,6 +1943,25 @@ void CMainControlPanel::FillPictureModeList()
     if (m_picture->count() > 0) {
         m_picture->setCurrentIndex(0);
     }
+}
+
+QString CMainControlPanel::PictureModeLabel(int code)
+{
+    for (const auto& entries : {std::span<const InputEntry>(kOrvelPcPictures), std::span<const InputEntry>(kOrvelVideoPictures),
+                                std::span<const InputEntry>(kDravinPictures)}) {
+        for (const InputEntry& entry : entries) {
+            if (entry.code == code) {
+                return UiLabelByKey(entry.key);
+            }
+        }
+    }
+    if ((code >= 100 && code < 103) || (code >= 200 && code < 203)) {
+        return UiLabelByKey(kThreeModes[code % 100]);
+    }
+    if (code >= 300 && code < 306) {
+        return UiLabelByKey(kSixModes[code - 300]);
+    }
+    return {};
 }
 
 void CMainControlPanel::FillAspectList()

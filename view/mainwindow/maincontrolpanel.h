@@ -164,6 +164,8 @@ public:
     // 300 ms), and its input selected again.
     static bool ShowsInternalTestPattern(const CDisplayDevice& device);
     static void RestoreTestPattern(CDisplayCommandControl& control, CDisplayDevice* device);
+    // The name the picture-mode list shows for a picture mode code; empty for a code it never lists.
+    static QString PictureModeLabel(int code);
     void StopInternalTestPatterns();
     int ChangeAspect(const std::vector<CDisplayDevice*>& targets, int aspect);
     int ChangeOsd(const std::vector<CDisplayDevice*>& targets, int value);

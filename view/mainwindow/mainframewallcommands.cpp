@@ -19,9 +19,10 @@
 #include "model/displaydevicedeserializerorvel.h"
 #include "model/displaydevicedeserializerpellar.h"
 #include "model/displaydevicemanager.h"
+#include "model/displayinfovalues.h"
 #include "model/displaydeviceserializer.h"
+#include "model/wallfilesave.h"
 #include "model/pellardisplaydevice.h"
-#include "platform/atomicfilewriter.h"
 #include "platform/clock.h"
 #include "view/common/appmessage.h"
 #include "view/common/dialogids.h"
@@ -36,15 +37,12 @@
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <algorithm>
-#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string_view>
 
 namespace {
@@ -108,50 +106,22 @@ std::string DisplayLabel(const CDisplayDevice& display)
     return where.empty() ? name : name + " (" + where + ")";
 }
 
-// A save's read of a display that ran but did not end whole.
-constexpr int kReadNotWhole = 1;
-
 // Whether a display's job ran to its end: not given up, not left unstarted (its read may still
 // have left gaps).
 bool WasRead(const CWallReader::Outcome& outcome)
 {
     return outcome.started && outcome.ended && outcome.failure == 0 &&
-           (outcome.result == 0 || outcome.result == kReadNotWhole);
-}
-
-// A reload clears the inputs' tiling values but keeps the display's tiling record, which then
-// goes unread: when no input holds the values any more, the record is read again and applied.
-void RereadClearedTiling(CDisplayDevice* device)
-{
-    CDisplayCommandControl* control = device->GetCommandControl();
-    {
-        const auto lock = device->Lock();
-        if (control == nullptr || IsOffline() || !device->GetTilingInfo() || device->GetCurrentInput() == nullptr) {
-            return;
-        }
-        for (int i = 0; i < device->GetInputCount(); ++i) {
-            if (device->GetInputAt(i)->tilingEnable) {
-                return;
-            }
-        }
-    }
-    tagTilingInfo tiling{};
-    if (control->GetMultiDisplaySetup(device, &tiling) >= 0) {
-        const auto lock = device->Lock();
-        device->SetTilingInfo(&tiling);
-        device->ApplyTilingInfo(tiling);
-    }
+           (outcome.result == 0 || outcome.result == kSaveReadNotWhole);
 }
 
 // The job of one display of a save: reads what the device lacks of the inputs to save (every
 // input, or the current one), switching the display through their picture modes as needed, and
 // puts back a test pattern the picture-mode switches may have ended. The transport failure that
-// gave the display up, else 0 when the read ran whole, else kReadNotWhole (offline: always 0): what
-// it could not fill, the file's writer tells.
+// gave the display up, else 0 when the read ran whole, else kSaveReadNotWhole (offline: always 0):
+// what it could not fill, the file's writer tells.
 int ReadForSave(CDisplayDevice* device, bool everyInput, bool clearMenu, const std::function<void(double)>& own)
 {
-    const int read = GetCacheManager().ReadAllSettings(device, everyInput ? 1 : 0, own);
-    RereadClearedTiling(device);
+    const int read = ReadDisplayForSave(device, everyInput, own);
     if (device->TransportGivenUp() == 0) {
         if (clearMenu) {
             theDisplayCommandControlPellar.ClearOnScreenDisplay(device);
@@ -163,79 +133,22 @@ int ReadForSave(CDisplayDevice* device, bool everyInput, bool clearMenu, const s
     if (const int failure = device->TransportGivenUp(); failure != 0) {
         return failure;
     }
-    return IsOffline() || read == 1 ? 0 : kReadNotWhole;
+    return IsOffline() || read == 1 ? 0 : kSaveReadNotWhole;
 }
 
-// A display-information file as text: what comes before its display entries, each entry
-// ("[DisplayInfo]" to "[/DisplayInfo]" and its line end) and what follows them.
-struct WallFileText {
-    std::string head;
-    std::vector<std::string> entries;
-    std::string tail;
-};
-
-std::optional<WallFileText> SplitWallFile(const std::string& text)
+// The name the picture-mode list shows for a picture mode the file names by its token; the token
+// itself when the list has no name for it.
+std::string PictureModeName(const std::string& token)
 {
-    static constexpr std::string_view kOpen = "[DisplayInfo]\r\n";
-    static constexpr std::string_view kClose = "[/DisplayInfo]\r\n";
-    static constexpr std::string_view kEnd = "[/DisplayInfos]";
-    WallFileText file;
-    size_t at = text.find(kOpen);
-    const size_t end = text.find(kEnd);
-    if (end == std::string::npos) {
-        return std::nullopt;
-    }
-    file.head = text.substr(0, std::min(at, end));
-    while (at != std::string::npos && at < end) {
-        const size_t close = text.find(kClose, at);
-        if (close == std::string::npos || close > end) {
-            return std::nullopt;
-        }
-        file.entries.push_back(text.substr(at, close + kClose.size() - at));
-        at = text.find(kOpen, close);
-    }
-    file.tail = text.substr(end);
-    return file;
-}
-
-// The value of a key line of an entry's own lines (before its first inner section); empty when
-// it has none.
-std::string EntryValue(const std::string& entry, std::string_view key)
-{
-    const std::string start = "\r\n" + std::string(key) + "=\"";
-    const size_t inner = entry.find("\r\n[", 1);
-    const size_t at = entry.find(start);
-    if (at == std::string::npos || (inner != std::string::npos && at > inner)) {
-        return {};
-    }
-    const size_t from = at + start.size();
-    const size_t quote = entry.find('"', from);
-    return quote == std::string::npos ? std::string() : entry.substr(from, quote - from);
-}
-
-// The line that names a file's kind ("FileType=...").
-std::string FileTypeLine(const std::string& head)
-{
-    const size_t at = head.find("FileType=");
-    return at == std::string::npos ? std::string() : head.substr(at, head.find('\r', at) - at);
-}
-
-// The entry an earlier file holds for the display: the one at its address on a LAN, else the
-// one with its display ID.
-const std::string* FindEarlierEntry(const WallFileText& earlier, const CDisplayDevice& display)
-{
-    for (const std::string& entry : earlier.entries) {
-        if (display.GetLanSettings()) {
-            if (!display.GetIpAddressText().empty() && EntryValue(entry, "IPAddress") == display.GetIpAddressText()) {
-                return &entry;
-            }
-        } else if (const std::optional<int> id = display.GetDisplayId()) {
-            if (EntryValue(entry, "DisplayID") == std::to_string(*id)) {
-                return &entry;
+    for (int code = 0; code < 400; ++code) {
+        const char* text = GetPictureModeText(code);
+        if (text != nullptr && token == text) {
+            if (const QString label = CMainControlPanel::PictureModeLabel(code); !label.isEmpty()) {
+                return label.toStdString();
             }
         }
     }
-    return nullptr;
+    return token;
 }
 
 // The sections an entry's description names a key by: the input, picture mode, colour
@@ -247,6 +160,10 @@ std::vector<std::string> IdentifyingValues(const std::vector<std::string>& secti
         const size_t equals = sections[i].find('=');
         if (equals != std::string::npos && sections[i].back() == '}') {
             values.push_back(sections[i].substr(equals + 1, sections[i].size() - equals - 2));
+            // A picture mode by the name the window's list shows, not the file's token.
+            if (sections[i].rfind("PictureSetting{PictureMode=", 0) == 0) {
+                values.back() = PictureModeName(values.back());
+            }
         }
     }
     return values;
@@ -304,32 +221,6 @@ std::string DescribeUnfilled(const std::vector<UnfilledKey>& keys)
         text += ", " + SubstituteText(TextByKey("Save.MoreUnread"), {static_cast<int>(items.size() - kShown)});
     }
     return text;
-}
-
-// Whether the entry lacks what tells which display it is: such a read brought back nothing of
-// the display worth keeping in place of an earlier entry.
-bool LacksIdentity(const std::vector<UnfilledKey>& keys)
-{
-    return std::any_of(keys.begin(), keys.end(), [](const UnfilledKey& key) {
-        return key.sections.size() == 1 &&
-               (key.key == "ModelName" || key.key == "SerialCode" || key.key == "Version");
-    });
-}
-
-// Whether an entry holds any input's settings: a read that brought back none of the display's
-// inputs (the current one not even known) read nothing of its picture, and what it found of the
-// display's identity in the same unreadable replies is no better.
-bool HoldsAnInput(const std::string& entry)
-{
-    return entry.find("\r\n[PictureAdjustment]\r\n") != std::string::npos;
-}
-
-std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::unique_ptr<CDisplayDeviceDeserializer> MakeFileReader()
@@ -593,111 +484,33 @@ int CMainFrameWallCommands::WriteWallFile(const std::string& path, const std::ve
     m_unread.clear();
     m_notSaved.clear();
     m_savedDisplays = 0;
-    std::vector<CDisplayDevice*> read;
+    m_fileLeft = false;
+    std::vector<SaveRead> reads;
     for (size_t i = 0; i < displays.size(); ++i) {
-        if (i < outcomes.size() && WasRead(outcomes[i])) {
-            read.push_back(displays[i]);
-        }
+        const bool read = i < outcomes.size() && WasRead(outcomes[i]);
+        reads.push_back(!read                         ? SaveRead::NotRead
+                        : outcomes[i].result == 0 ? SaveRead::Whole
+                                                  : SaveRead::NotWhole);
     }
-    // The displays read are written apart first: the writer tells what each entry lacks.
-    QTemporaryDir folder;
-    std::optional<WallFileText> fresh;
-    std::vector<std::vector<UnfilledKey>> unfilled;
-    if (!read.empty()) {
-        const std::string written = folder.path().toStdString() + "/wall.dsi";
-        const int result =
-            folder.isValid() ? SaveDisplayInformationFile(written, read, &unfilled, everyInput) : E_DSI_WRITE_FAILED;
-        if (result < 0) {
-            return result;
-        }
-        fresh = SplitWallFile(ReadWholeFile(written));
-        if (!fresh || fresh->entries.size() != read.size() || unfilled.size() != read.size()) {
-            return E_DSI_WRITE_FAILED;
-        }
-        // An offline display is what the program holds of it: there is nothing to read.
-        if (IsOffline()) {
-            unfilled.assign(read.size(), {});
-        }
+    const WallSaveResult save = SaveWallFile(path, displays, reads, everyInput);
+    if (save.result < 0) {
+        return save.result;
     }
-    // Each display: its fresh entry (whole, or with gaps) or none (not read).
-    std::vector<const std::string*> entries(displays.size(), nullptr);
-    std::vector<const std::vector<UnfilledKey>*> gaps(displays.size(), nullptr);
-    bool allWhole = true;
-    for (size_t i = 0, next = 0; i < displays.size(); ++i) {
-        if (i < outcomes.size() && WasRead(outcomes[i])) {
-            const size_t at = next++;
-            // A read that did not end whole and yet leaves no gap only found the values held
-            // before (the display did not answer): nothing of it was read.
-            const bool answered = outcomes[i].result == 0 || !unfilled[at].empty();
-            if (answered && !LacksIdentity(unfilled[at]) && HoldsAnInput(fresh->entries[at])) {
-                entries[i] = &fresh->entries[at];
-                gaps[i] = &unfilled[at];
-            }
-        }
-        allWhole = allWhole && gaps[i] != nullptr && gaps[i]->empty();
-        m_savedDisplays += gaps[i] != nullptr && gaps[i]->empty() ? 1 : 0;
-    }
-    if (allWhole) {
-        return SaveDisplayInformationFile(path, read);
-    }
-    std::optional<WallFileText> earlier;
-    if (QFileInfo::exists(QString::fromStdString(path))) {
-        earlier = SplitWallFile(ReadWholeFile(path));
-    }
-    const bool sameKind = earlier && fresh && FileTypeLine(earlier->head) == FileTypeLine(fresh->head);
-    // The displays read whole are written as read; the others keep what the earlier file held for
-    // them: their whole entry when nothing of them was read, else its values for what was not.
-    // An earlier entry of another model type would be loaded into a display it does not fit.
-    std::string text;
-    for (size_t i = 0; i < displays.size(); ++i) {
-        const std::string* entry = earlier ? FindEarlierEntry(*earlier, *displays[i]) : nullptr;
-        const bool fits = entry != nullptr && sameKind &&
-                          EntryValue(*entry, "ModelType") == EntryValue(fresh->entries.front(), "ModelType");
-        if (gaps[i] != nullptr && gaps[i]->empty()) {
-            text += *entries[i];
-            continue;
-        }
+    m_savedDisplays = save.savedWhole;
+    m_fileLeft = !save.written;
+    for (const WallSaveNote& saved : save.notSaved) {
         SaveNote note;
-        note.label = DisplayLabel(*displays[i]);
-        note.earlier = fits ? SaveNote::Earlier::Kept
-                            : entry != nullptr ? SaveNote::Earlier::Dropped : SaveNote::Earlier::None;
-        if (entries[i] == nullptr) {
+        note.label = DisplayLabel(*displays[saved.display]);
+        note.earlier = saved.earlier;
+        note.read = saved.read;
+        note.kept = DescribeUnfilled(saved.kept);
+        note.missing = DescribeUnfilled(saved.missing);
+        if (!saved.read) {
             m_unread.push_back(note.label);
-            if (fits) {
-                text += *entry;
-            }
-        } else {
-            // Nothing the file held is lost: what the earlier entry holds beyond the keys the writer
-            // names (keys a model's entry holds only when the display reports them) is not read
-            // either, and is kept as well.
-            std::vector<UnfilledKey> keptKeys;
-            std::vector<UnfilledKey> lost;
-            std::string merged = *entries[i];
-            const auto keep = [&](const std::vector<UnfilledKey>& missing) {
-                std::vector<bool> kept;
-                merged = KeepEarlierValues(merged, *entry, missing, &kept);
-                for (size_t k = 0; k < missing.size(); ++k) {
-                    ((k < kept.size() && kept[k]) ? keptKeys : lost).push_back(missing[k]);
-                }
-            };
-            if (fits) {
-                keep(*gaps[i]);
-                keep(HeldOnlyEarlier(merged, *entry));
-            } else {
-                lost = *gaps[i];
-            }
-            text += merged;
-            note.read = true;
-            note.kept = DescribeUnfilled(keptKeys);
-            note.missing = DescribeUnfilled(lost);
         }
         m_notSaved.push_back(std::move(note));
     }
-    // Nothing read: the file stays as it was.
-    if (!fresh) {
-        return 0;
-    }
-    return CAtomicFileWriter::WriteWholeFile(path, fresh->head + text + fresh->tail) ? 0 : E_DSI_WRITE_FAILED;
+    return save.result;
 }
 
 std::string CMainFrameWallCommands::InitialFolder() const
@@ -1054,6 +867,7 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
         if (!note.read) {
             const char* key = note.earlier == SaveNote::Earlier::Kept    ? "Save.EarlierEntryKept"
                               : note.earlier == SaveNote::Earlier::Dropped ? "Save.EarlierEntryDropped"
+                              : note.earlier == SaveNote::Earlier::Left    ? "Save.EarlierEntryLeft"
                                                                            : "Save.NoEarlierEntry";
             unread.append("\n").append(SubstituteText(TextByKey(key), {note.label}));
             continue;
@@ -1076,6 +890,9 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
     if (!partly.empty()) {
         notSaved.append(notSaved.empty() ? "" : "\n\n")
             .append(SubstituteText(TextByKey("Error.DisplaysNotReadWhole"), {partly}));
+    }
+    if (m_fileLeft && result >= 0 && !notSaved.empty()) {
+        notSaved += "\n\n" + TextByKey("Save.FileLeftAsItWas");
     }
     if (result < 0) {
         std::string text;

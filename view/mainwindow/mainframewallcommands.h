@@ -5,6 +5,7 @@
 // boxes sit behind seams that tests script.
 
 #include "model/command/wallreader.h"
+#include "model/wallfilesave.h"
 #include "platform/hresult.h"
 #include "view/connection/connectdialogmessagebox.h"
 
@@ -94,10 +95,8 @@ private:
     // wall and each display's state to the running progress dialog.
     std::vector<CWallReader::Outcome> ReadWall(const std::vector<CDisplayDevice*>& displays,
                                                const CWallReader::Job& job, const std::function<void(int)>& progress);
-    // Writes the displays that were read and, for each that was not, the entry the file held for
-    // it before; writes nothing when no display was read.
-    // A display read with gaps (the writer names the keys its entry lacks) gets its entry with the
-    // earlier entry's values for them; the entries must hold every input, or the current ones.
+    // Writes the file (see SaveWallFile) and notes the displays it did not save whole for the
+    // message.
     int WriteWallFile(const std::string& path, const std::vector<CDisplayDevice*>& displays,
                       const std::vector<CWallReader::Outcome>& outcomes, bool everyInput);
     void RememberFolder(const std::string& path);
@@ -118,7 +117,7 @@ private:
     // A display the last save did not save whole: not read at all, or read with gaps (what the
     // earlier entry gave, what is missing), and what became of the entry the file held for it.
     struct SaveNote {
-        enum class Earlier { None, Kept, Dropped };
+        using Earlier = WallSaveNote::Earlier;
         std::string label;
         Earlier earlier = Earlier::None;
         bool read = false;
@@ -129,4 +128,6 @@ private:
     // The displays the last load did not give everything the file holds for them.
     std::vector<std::string> m_notSet;
     size_t m_savedDisplays = 0;
+    // The last save read no display: the file was not written.
+    bool m_fileLeft = false;
 };

@@ -448,6 +448,36 @@ TEST_F(WallSaveTest, AnEarlierEntryOfAnotherModelTypeIsNotKept)
     frame.close();
 }
 
+// A save that could read no display leaves the file as it was and says so; the entries it holds
+// are of the wall's model type and are kept, not "removed".
+TEST_F(WallSaveTest, ASaveThatReadsNoDisplaySaysTheFileWasLeftAsItWas)
+{
+    StartThree(86);
+    CMainFrame frame(m_commands);
+    CMainFrameWallCommands* wall = OpenWall(frame);
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+    ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+    const std::string before = ReadFile(m_path);
+    for (size_t i = 0; i < 3; ++i) {
+        SimFault fault;
+        fault.kind = SimFaultKind::ErrorReply;
+        m_wall->Display(i).SetFault(fault);
+    }
+    // The exit save reads every display afresh.
+    m_boxes.shown.clear();
+    ASSERT_NO_FATAL_FAILURE(ExitWithSave(frame, wall, 0));
+    ASSERT_EQ(m_boxes.shown.size(), 2U);
+    const std::string& message = m_boxes.shown[1];
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NE(message.find(Address(i) + " (the entry the file held for it is kept as it was)"), std::string::npos)
+            << message;
+    }
+    EXPECT_EQ(message.find("another model type"), std::string::npos) << message;
+    EXPECT_NE(message.find("No display could be read, so the file was left as it was."), std::string::npos) << message;
+    EXPECT_EQ(message.find("The settings of the other displays were saved."), std::string::npos) << message;
+    EXPECT_EQ(ReadFile(m_path), before);
+}
+
 namespace {
 
 // Holds every display's requests until released, counting the displays that wait.
@@ -677,6 +707,9 @@ TEST_P(WallSaveGapTest, ADisplayNotReadWholeIsNamedAndKeepsTheEarlierValues)
         EXPECT_EQ(message.find(Address(0)), std::string::npos) << message;
         if (!GetParam().garbageLate) {
             EXPECT_NE(message.find("Contrast"), std::string::npos) << message;
+            // The picture modes by the names the window's list shows, not the file's tokens.
+            EXPECT_NE(message.find("STANDARD"), std::string::npos) << message;
+            EXPECT_EQ(message.find("STANDERD"), std::string::npos) << message;
         }
         EXPECT_NE(message.find(GetParam().earlierFile ? "the values the file held are kept" : "missing from the file"),
                   std::string::npos)

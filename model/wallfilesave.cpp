@@ -1,0 +1,314 @@
+#include "model/wallfilesave.h"
+
+#include "app/appglobals.h"
+#include "app/modelcatalog.h"
+#include "app/serializer.h"
+#include "model/cachemanager.h"
+#include "model/displaycommandcontrol.h"
+#include "model/displaydevice.h"
+#include "model/displayinfovalues.h"
+#include "model/modelcodetable.h"
+#include "model/pictureadjustment.h"
+#include "platform/atomicfilewriter.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string_view>
+
+namespace {
+
+bool IsOffline()
+{
+    return ConnectionMode.load() == kConnectionModeOffline;
+}
+
+// A reload clears the inputs' tiling values but keeps the display's tiling record, which then
+// goes unread: when no input holds the values any more, the record is read again and applied.
+void RereadClearedTiling(CDisplayDevice* device)
+{
+    CDisplayCommandControl* control = device->GetCommandControl();
+    {
+        const auto lock = device->Lock();
+        if (control == nullptr || IsOffline() || !device->GetTilingInfo() || device->GetCurrentInput() == nullptr)
+            return;
+        for (int i = 0; i < device->GetInputCount(); ++i) {
+            if (device->GetInputAt(i)->tilingEnable)
+                return;
+        }
+    }
+    tagTilingInfo tiling{};
+    if (control->GetMultiDisplaySetup(device, &tiling) >= 0) {
+        const auto lock = device->Lock();
+        device->SetTilingInfo(&tiling);
+        device->ApplyTilingInfo(tiling);
+    }
+}
+
+// A display-information file as text: what comes before its display entries, each entry
+// ("[DisplayInfo]" to "[/DisplayInfo]" and its line end) and what follows them.
+struct WallFileText {
+    std::string head;
+    std::vector<std::string> entries;
+    std::string tail;
+};
+
+std::optional<WallFileText> SplitWallFile(const std::string& text)
+{
+    static constexpr std::string_view kOpen = "[DisplayInfo]\r\n";
+    static constexpr std::string_view kClose = "[/DisplayInfo]\r\n";
+    static constexpr std::string_view kEnd = "[/DisplayInfos]";
+    WallFileText file;
+    size_t at = text.find(kOpen);
+    const size_t end = text.find(kEnd);
+    if (end == std::string::npos)
+        return std::nullopt;
+    file.head = text.substr(0, std::min(at, end));
+    while (at != std::string::npos && at < end) {
+        const size_t close = text.find(kClose, at);
+        if (close == std::string::npos || close > end)
+            return std::nullopt;
+        file.entries.push_back(text.substr(at, close + kClose.size() - at));
+        at = text.find(kOpen, close);
+    }
+    file.tail = text.substr(end);
+    return file;
+}
+
+// The value of a key line of an entry's own lines (before its first inner section); empty when
+// it has none.
+std::string EntryValue(const std::string& entry, std::string_view key)
+{
+    const std::string start = "\r\n" + std::string(key) + "=\"";
+    const size_t inner = entry.find("\r\n[", 1);
+    const size_t at = entry.find(start);
+    if (at == std::string::npos || (inner != std::string::npos && at > inner))
+        return {};
+    const size_t from = at + start.size();
+    const size_t quote = entry.find('"', from);
+    return quote == std::string::npos ? std::string() : entry.substr(from, quote - from);
+}
+
+// Whether a file is of the wall's generation ("FileType=..." in its head).
+bool IsOfThisGeneration(const std::string& head)
+{
+    const std::string type = IsFirstGenerationModel() ? "FileType=\"DisplayInformationOrvel\""
+                                                      : "FileType=\"DisplayInformationPellar\"";
+    return head.find(type) != std::string::npos;
+}
+
+// The entry an earlier file holds for the display: the one at its address on a LAN, else the
+// one with its display ID.
+const std::string* FindEarlierEntry(const WallFileText& earlier, const CDisplayDevice& display)
+{
+    for (const std::string& entry : earlier.entries) {
+        if (display.GetLanSettings()) {
+            if (!display.GetIpAddressText().empty() && EntryValue(entry, "IPAddress") == display.GetIpAddressText())
+                return &entry;
+        } else if (const std::optional<int> id = display.GetDisplayId()) {
+            if (EntryValue(entry, "DisplayID") == std::to_string(*id))
+                return &entry;
+        }
+    }
+    return nullptr;
+}
+
+// Whether the entry lacks what tells which display it is: such a read brought back nothing of
+// the display worth keeping in place of an earlier entry.
+bool LacksIdentity(const std::vector<UnfilledKey>& keys)
+{
+    return std::any_of(keys.begin(), keys.end(), [](const UnfilledKey& key) {
+        return key.sections.size() == 1 && (key.key == "ModelName" || key.key == "SerialCode" || key.key == "Version");
+    });
+}
+
+// Whether an entry holds any input's settings: a read that brought back none of the display's
+// inputs (the current one not even known) read nothing of its picture, and what it found of the
+// display's identity in the same unreadable replies is no better.
+bool HoldsAnInput(const std::string& entry)
+{
+    return entry.find("\r\n[PictureAdjustment]\r\n") != std::string::npos;
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The displays read, written apart into a temporary file of their own: the writer tells what
+// each entry lacks. The file's text, or a write error.
+int WriteFreshEntries(const std::vector<CDisplayDevice*>& read, bool everyInput, std::string& text,
+                      std::vector<std::vector<UnfilledKey>>& unfilled)
+{
+    std::error_code error;
+    std::string pattern = (std::filesystem::temp_directory_path(error) / "quilvane-save-XXXXXX").string();
+    if (error)
+        return E_DSI_WRITE_FAILED;
+    const int descriptor = ::mkstemp(pattern.data());
+    if (descriptor < 0)
+        return E_DSI_WRITE_FAILED;
+    ::close(descriptor);
+    const int result = SaveDisplayInformationFile(pattern, read, &unfilled, everyInput);
+    if (result >= 0)
+        text = ReadWholeFile(pattern);
+    std::remove(pattern.c_str());
+    return result;
+}
+
+// Whether a key or section the earlier entry holds lies outside what this save reads: an input
+// other than the current one, when only the current inputs are saved. Such an input is kept as
+// the file held it without naming the display: the save did not set out to read it.
+bool OutsideTheSave(const UnfilledKey& key, const CDisplayDevice& device, bool everyInput)
+{
+    if (everyInput || key.sections.size() < 2 || key.sections[1].rfind("PictureAdjustment{", 0) != 0)
+        return false;
+    const auto lock = device.Lock();
+    const PictureAdjustment* current = device.GetCurrentInput();
+    if (current == nullptr)
+        return false;
+    const char* text = GetInputText(current->code);
+    return key.sections[1] !=
+           CSerializer::SectionLabel("PictureAdjustment", "VideoInput", text != nullptr ? text : std::to_string(current->code));
+}
+
+}  // namespace
+
+int ReadDisplayForSave(CDisplayDevice* device, bool everyInput, const std::function<void(double)>& progress)
+{
+    const int read = GetCacheManager().ReadAllSettings(device, everyInput ? 1 : 0, progress);
+    RereadClearedTiling(device);
+    return read;
+}
+
+WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayDevice*>& displays,
+                            const std::vector<SaveRead>& reads, bool everyInput)
+{
+    WallSaveResult save;
+    const auto wasRead = [&](size_t i) { return i < reads.size() && reads[i] != SaveRead::NotRead; };
+    std::vector<CDisplayDevice*> read;
+    for (size_t i = 0; i < displays.size(); ++i) {
+        if (wasRead(i))
+            read.push_back(displays[i]);
+    }
+    std::optional<WallFileText> fresh;
+    std::vector<std::vector<UnfilledKey>> unfilled;
+    if (!read.empty()) {
+        std::string text;
+        const int result = WriteFreshEntries(read, everyInput, text, unfilled);
+        if (result < 0) {
+            save.result = result;
+            return save;
+        }
+        fresh = SplitWallFile(text);
+        if (!fresh || fresh->entries.size() != read.size() || unfilled.size() != read.size()) {
+            save.result = E_DSI_WRITE_FAILED;
+            return save;
+        }
+    }
+    // An offline display is what the program holds of it: there is nothing to read, and nothing
+    // to complete from the file.
+    if (IsOffline() && fresh) {
+        save.savedWhole = read.size();
+        save.result = SaveDisplayInformationFile(path, read);
+        save.written = save.result >= 0;
+        return save;
+    }
+    std::optional<WallFileText> earlier;
+    if (std::error_code error; std::filesystem::exists(path, error))
+        earlier = SplitWallFile(ReadWholeFile(path));
+    const std::string modelCode = GetModelCode(ModelType.load());
+    const bool sameKind = earlier && IsOfThisGeneration(earlier->head);
+    // Each display read is written as read, completed from its earlier entry; the others keep
+    // their earlier entry whole. An earlier entry of another model type would be loaded into a
+    // display it does not fit: it is not kept.
+    std::string text;
+    bool completed = false;
+    bool anyFresh = false;
+    for (size_t i = 0, next = 0; i < displays.size(); ++i) {
+        const std::string* entry = earlier ? FindEarlierEntry(*earlier, *displays[i]) : nullptr;
+        const bool fits = entry != nullptr && sameKind && EntryValue(*entry, "ModelType") == modelCode;
+        WallSaveNote note;
+        note.display = i;
+        note.earlier = fits ? WallSaveNote::Earlier::Kept
+                       : entry == nullptr ? WallSaveNote::Earlier::None
+                       : fresh ? WallSaveNote::Earlier::Dropped
+                               : WallSaveNote::Earlier::Left;
+        const std::string* freshEntry = nullptr;
+        const std::vector<UnfilledKey>* gaps = nullptr;
+        if (wasRead(i)) {
+            const size_t at = next++;
+            // A read that did not end whole and yet leaves no gap only found the values held
+            // before (the display did not answer): nothing of it was read.
+            const bool answered = reads[i] == SaveRead::Whole || !unfilled[at].empty();
+            if (answered && !LacksIdentity(unfilled[at]) && HoldsAnInput(fresh->entries[at])) {
+                freshEntry = &fresh->entries[at];
+                gaps = &unfilled[at];
+            }
+        }
+        anyFresh = anyFresh || freshEntry != nullptr;
+        if (freshEntry == nullptr) {
+            completed = true;
+            if (fits)
+                text += *entry;
+            save.notSaved.push_back(std::move(note));
+            continue;
+        }
+        // Nothing the file held is lost: a key the writer names as unfilled, or any other that
+        // the earlier entry holds and the fresh one lacks (a key written only when the display
+        // reports it), keeps its earlier value.
+        std::string merged = *freshEntry;
+        const auto keep = [&](const std::vector<UnfilledKey>& missing) {
+            std::vector<bool> kept;
+            merged = KeepEarlierValues(merged, *entry, missing, &kept);
+            for (size_t k = 0; k < missing.size(); ++k) {
+                if (k < kept.size() && kept[k]) {
+                    if (!OutsideTheSave(missing[k], *displays[i], everyInput))
+                        note.kept.push_back(missing[k]);
+                } else {
+                    note.missing.push_back(missing[k]);
+                }
+            }
+        };
+        if (fits) {
+            keep(*gaps);
+            keep(HeldOnlyEarlier(merged, *entry));
+        } else {
+            note.missing = *gaps;
+        }
+        completed = completed || merged != *freshEntry;
+        text += merged;
+        if (note.kept.empty() && note.missing.empty()) {
+            ++save.savedWhole;
+            continue;
+        }
+        note.read = true;
+        save.notSaved.push_back(std::move(note));
+    }
+    // Nothing read, or nothing of what was read is worth an entry: the file stays as it was,
+    // entries of another model type included.
+    if (!fresh || !anyFresh) {
+        for (WallSaveNote& note : save.notSaved) {
+            if (note.earlier == WallSaveNote::Earlier::Dropped)
+                note.earlier = WallSaveNote::Earlier::Left;
+        }
+        return save;
+    }
+    // The displays read are the file as read: written by the writer itself.
+    if (!completed) {
+        save.result = SaveDisplayInformationFile(path, read);
+        save.written = save.result >= 0;
+        return save;
+    }
+    save.written = CAtomicFileWriter::WriteWholeFile(path, fresh->head + text + fresh->tail);
+    save.result = save.written ? 0 : E_DSI_WRITE_FAILED;
+    return save;
+}

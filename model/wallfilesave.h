@@ -1,0 +1,54 @@
+#pragma once
+// Saving a wall to its display-information file: the read of each display for the save and the
+// file written afterwards. One rule for every key of a display's entry: where the fresh read did
+// not give a key that the entry the file held for the same display (of the same model type)
+// holds, the earlier value is kept, and the display is not reported as saved whole.
+
+#include "model/displaydeviceserializer.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CDisplayDevice;
+
+// A save's read of a display that ran but did not end whole.
+inline constexpr int kSaveReadNotWhole = 1;
+
+// Reads what the device lacks of the inputs a save writes (every input, or the current one),
+// switching the display through their picture modes as needed. 1 when the read ran whole (see
+// CCacheManager::ReadAllSettings); what it could not fill, the file's writer tells.
+int ReadDisplayForSave(CDisplayDevice* device, bool everyInput, const std::function<void(double)>& progress);
+
+// How the read of a display for a save ended.
+enum class SaveRead { NotRead, Whole, NotWhole };
+
+// A display that a save did not save whole, and what became of the entry the file held for it.
+struct WallSaveNote {
+    // Kept: the earlier entry is of the display's model type and is kept (whole when nothing of
+    // the display was read); Dropped: it was of another model type and is not in the file any
+    // more; Left: of another model type, but the file was not written, so it is still there.
+    enum class Earlier { None, Kept, Dropped, Left };
+    size_t display = 0;  // its index in the list saved
+    Earlier earlier = Earlier::None;
+    bool read = false;                  // read with gaps: its fresh entry is in the file
+    std::vector<UnfilledKey> kept;      // not given by the read; the earlier entry's value is kept
+    std::vector<UnfilledKey> missing;   // not given by the read and not held before either
+};
+
+struct WallSaveResult {
+    int result = 0;          // 0, or a write error of SaveDisplayInformationFile
+    bool written = false;    // false: the file was left as it was (nothing read)
+    size_t savedWhole = 0;   // displays whose entry is what the read gave, nothing missing
+    std::vector<WallSaveNote> notSaved;
+};
+
+// Writes the displays read and, for each that was not (or whose read brought back nothing worth
+// keeping: not its identity, or no input at all), the entry the file at path held for it;
+// writes nothing when no display was read worth an entry. The entry of a display read is completed from its
+// earlier entry wherever the read did not give a key that the earlier entry holds. The entries
+// must hold every input (everyInput) or the current ones. An offline wall is what the program
+// holds: it is written as held.
+WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayDevice*>& displays,
+                            const std::vector<SaveRead>& reads, bool everyInput);
