@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -510,4 +511,89 @@ TEST_F(UndoAtHandOverLoopbackTest, AColourTemperatureThePageSendsItselfCanBeUndo
         ClearDevices();
         m_wall->Stop();
     }
+}
+
+// A page refresh leaves a field the user is typing into as they have it, and refreshes one that
+// keeps the focus after its value went. The first-generation picture page keeps a typed value
+// only by the field's focus, so the pending case runs there.
+TEST_F(TypedValueLoopbackTest, ARefreshKeepsAFocusedFieldsTypedValueUntilItGoes)
+{
+    FakeUiTimers timers;  // the typing pause ends when the test says
+    StartWall(1, 1, "127.0.214.161");
+    CSimDisplay& display = m_wall->Display(0);
+    const auto held = [&] { return AskBinary(display, kBinaryGetVideoParameters, 2); };
+    CMainFrame frame(m_commands);
+    ASSERT_TRUE(ShowWindow(frame));
+    CSubPanelBase* page = nullptr;
+    for (CSubPanelBase* candidate : frame.View()->SubControlPanel()->Pages()) {
+        page = page != nullptr ? page : dynamic_cast<CSubPictureAdjustmentOrvelPanel*>(candidate);
+    }
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(ClickTab(frame, page));
+    CEditEx* edit = static_cast<CSettingsPageBase*>(page)->Edit(CSubPictureAdjustmentOrvelPanel::kContrastId);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return edit->isEnabled() && edit->text() == QString::number(held()); }));
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    const int before = held();
+    const int typed = before > 50 ? before - 7 : before + 7;
+
+    // A quick user clicks All Off, whose refresh of the page the program takes up only once they
+    // are typing into the contrast.
+    ASSERT_TRUE(UserClick(frame.View()->MainControlPanel()->GetDlgItem(CMainControlPanel::kAllOffId)));
+    ASSERT_TRUE(UserType(edit, QString::number(typed)));
+    ASSERT_TRUE(edit->IsChangePending());
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    SettleEvents();
+    EXPECT_EQ(edit->text().toStdString(), std::to_string(typed));
+    EXPECT_EQ(held(), before);
+
+    timers.Advance(CEditEx::kChangeDelayMs);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return held() == typed; }))
+        << "the display holds " << held() << ", the edit shows " << edit->text().toStdString();
+    frame.close();
+}
+
+// The display refuses a contrast confirmed with Enter; the field keeps the focus. Reload's first
+// refresh of the page (before it reads the display again) shows the contrast the display holds.
+TEST_F(TypedValueLoopbackTest, AFocusedFieldWhoseValueWentIsRefreshed)
+{
+    FakeUiTimers timers;  // the typing pause never ends by itself
+    StartWall(5, 1, "127.0.214.171");
+    CSimDisplay& display = m_wall->Display(0);
+    CMainFrame frame(m_commands);
+    CEditEx* edit = ShowContrast(frame, display);
+    ASSERT_NE(edit, nullptr);
+    const int before = AskNumber(display, "QPC:PIC");
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    display.SetTextHandler("VPC", [](SimDisplayState&, const SimTextRequest&) {
+        SimTextResult refused;
+        refused.error = "ERR2";
+        return refused;
+    });
+    ASSERT_TRUE(UserType(edit, QString::number(before + 7)));
+    ASSERT_TRUE(UserKey(edit, Qt::Key_Return));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return CountReceived(display, "VPC:PIC") == 1; }));
+    SettleEvents();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    ASSERT_FALSE(edit->IsChangePending());
+
+    // The page is looked at while Reload's read waits for the display's first picture answer.
+    HeldReply hold(display, "QPC", 1);
+    std::string shownWhileReading;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (hold.IsHeld() && shownWhileReading.empty()) {
+            shownWhileReading = edit->text().toStdString();
+            hold.Release();
+        }
+    });
+    watch.start(1);
+    ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kReloadId));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !shownWhileReading.empty(); }));
+    watch.stop();
+    EXPECT_EQ(shownWhileReading, std::to_string(before));
+    EXPECT_EQ(AskNumber(display, "QPC:PIC"), before);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return edit->text() == QString::number(before); }));
+    frame.close();
 }
