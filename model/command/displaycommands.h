@@ -5,6 +5,7 @@
 // concrete managers, so that tests can record the calls (and forward them to the real ones).
 
 #include <cstdint>
+#include <functional>
 
 #include "control/commandinfo.h"
 #include "model/command/displaycommandmanager.h"
@@ -30,6 +31,10 @@ public:
     // The sender thread of the send manager.
     virtual int StartSender() = 0;
     virtual int StopSender() = 0;
+    // Called on the sender thread each time a batch's records can be taken (the batch is in the
+    // history by then), whoever takes them: the completion thread or a page that paused it. Set
+    // with the sender stopped.
+    virtual void SetHandOverListener(std::function<void()> listener) = 0;
 
     // Registration and binding, with both threads stopped: the send manager's own connection
     // becomes a copy of the registered one of device, and its current device the registered

@@ -4,6 +4,8 @@
 #include "model/displaydevice.h"
 #include "platform/clock.h"
 
+#include <utility>
+
 int CDisplayCommandsAdapter::StartCompletion(CompletionCallback callback, void* context)
 {
     return m_manager.StartCompletionThread(callback, context);
@@ -37,6 +39,11 @@ int CDisplayCommandsAdapter::StartSender()
 int CDisplayCommandsAdapter::StopSender()
 {
     return m_manager.GetSendMgr().Stop();
+}
+
+void CDisplayCommandsAdapter::SetHandOverListener(std::function<void()> listener)
+{
+    m_manager.GetSendMgr().SetCompletionListener(std::move(listener));
 }
 
 int CDisplayCommandsAdapter::RegisterDisplay(CDisplayProperty* device)

@@ -14,6 +14,7 @@ public:
     bool WaitUntilIdle(uint32_t timeoutMs) override;
     int StartSender() override;
     int StopSender() override;
+    void SetHandOverListener(std::function<void()> listener) override;
     int RegisterDisplay(CDisplayProperty* device) override;
     int UnregisterDisplay(CDisplayProperty* device) override;
     void SelectDisplay(CDisplayProperty* device) override;

@@ -117,6 +117,7 @@ CMainControlPanel::CMainControlPanel(IDisplayCommands& commands, CDialogBase* ow
     : CPanelBase(kTemplateId, owner), m_commands(commands),
       m_maxDisplayCount(ModelType.load() >= 1 && ModelType.load() <= 3 ? 25 : 100)
 {
+    m_handOverTarget->panel = this;
     openLayoutDialog = [this] {
         layoutDialog = new CLayoutDialog(this);
         layoutDialog->show();
@@ -206,6 +207,10 @@ CMainControlPanel::~CMainControlPanel()
     ResetTestPatterns();
     // The completion callback posts to this panel: it must not outlive it.
     m_commands.StopCompletion();
+    {
+        const std::lock_guard lock(m_handOverTarget->lock);
+        m_handOverTarget->panel = nullptr;
+    }
 }
 
 QPushButton* CMainControlPanel::AddButton(int id, const char* key)
@@ -257,6 +262,15 @@ int CMainControlPanel::SendAppMessage(unsigned message, uintptr_t wParam, intptr
 void CMainControlPanel::OnCommandCompleted(void* context, const _CommandInfo&, CDisplayDevice*)
 {
     PostAppMessage(static_cast<CMainControlPanel*>(context), WM_UPDATE_UNDO_REDO);
+}
+
+void CMainControlPanel::StartSender()
+{
+    m_commands.SetHandOverListener([target = m_handOverTarget] {
+        const std::lock_guard lock(target->lock);
+        PostAppMessage(target->panel, WM_UPDATE_UNDO_REDO);
+    });
+    m_commands.StartSender();
 }
 
 void CMainControlPanel::RegisterDevices()
@@ -447,7 +461,7 @@ int CMainControlPanel::OnDisplaySelected()
     m_commands.StopCompletion();
     m_commands.StopSender();
     m_commands.SelectDisplay(device);
-    m_commands.StartSender();
+    StartSender();
     if (AutoTransfer.load() == 1) {
         m_commands.StartCompletion(&CMainControlPanel::OnCommandCompleted, this);
     }
@@ -833,7 +847,7 @@ void CMainControlPanel::OnAdd()
     m_commands.StopCompletion();
     m_commands.StopSender();
     RegisterDevices();
-    m_commands.StartSender();
+    StartSender();
     manager.SortDevices();
     FillDisplayList(CurrentListIndex());
     UpdateAddDeleteButtons();
@@ -857,7 +871,7 @@ void CMainControlPanel::OnDelete()
     m_commands.StopCompletion();
     m_commands.StopSender();
     m_commands.UnregisterDisplay(device);
-    m_commands.StartSender();
+    StartSender();
     m_filling = true;
     delete m_list->takeItem(n);
     m_filling = false;

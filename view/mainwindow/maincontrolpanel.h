@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -218,6 +219,9 @@ private:
     static void OnCommandCompleted(void* context, const _CommandInfo& record, CDisplayDevice* device);
     // Serves events until a read job that runs has ended; false when none ran.
     bool WaitForReadJob();
+    // Starts the sender (stopped by the caller) so that each batch it hands over refreshes Undo
+    // and Redo, also one whose records a page takes itself while the completion thread waits.
+    void StartSender();
 
     QPushButton* AddButton(int id, const char* key);
     QComboBox* AddCombo(int id);
@@ -265,6 +269,13 @@ private:
     // The wait dialog of the read job that runs, or whose job has ended while its dialog is
     // still open; null when none is.
     CWaitDialog* m_readJob = nullptr;
+    // The panel as the sender thread's hand-over listener reaches it: null once the panel is gone,
+    // as the listener may outlive it.
+    struct HandOverTarget {
+        std::mutex lock;
+        CMainControlPanel* panel = nullptr;
+    };
+    std::shared_ptr<HandOverTarget> m_handOverTarget = std::make_shared<HandOverTarget>();
     std::set<int> m_restartNeeded;  // serial numbers
     std::unique_ptr<CColorPanelWindowHelper> m_colorWindows;
 

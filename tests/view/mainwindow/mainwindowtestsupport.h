@@ -18,6 +18,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ public:
     explicit RecordingCommands(IDisplayCommands& real = GetDisplayCommands()) : m_real(real) {}
 
     std::vector<std::string> calls;
+    // Set before the window starts the sender: what the sender does right after the program's own
+    // listener each time it hands a batch's records over.
+    std::shared_ptr<std::function<void()>> afterHandOver = std::make_shared<std::function<void()>>();
 
     int StartCompletion(CompletionCallback callback, void* context) override
     {
@@ -49,6 +53,18 @@ public:
     {
         calls.push_back("Stop");
         return m_real.StopSender();
+    }
+    // The program's listener runs first, then the test's (afterHandOver), on the sender thread.
+    void SetHandOverListener(std::function<void()> listener) override
+    {
+        m_real.SetHandOverListener([listener = std::move(listener), after = afterHandOver] {
+            if (listener) {
+                listener();
+            }
+            if (after && *after) {
+                (*after)();
+            }
+        });
     }
     int RegisterDisplay(CDisplayProperty* device) override { return m_real.RegisterDisplay(device); }
     int UnregisterDisplay(CDisplayProperty* device) override

@@ -5,6 +5,7 @@
 // read job may run, never two on one display.
 
 #include "sim/simdisplaywall.h"
+#include "tests/view/common/testgate.h"
 #include "tests/view/simwallwindowtest.h"
 #include "view/common/checklistboxex.h"
 #include "view/common/tabctrlex.h"
@@ -20,11 +21,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,17 +38,7 @@ class ReplyHold {
 public:
     explicit ReplyHold(CSimDisplay& display) : m_display(display)
     {
-        auto state = m_state;
-        display.SetRequestObserver([state](const std::vector<uint8_t>&) {
-            std::unique_lock lock(state->lock);
-            if (!state->armed || state->held) {
-                return;
-            }
-            state->held = true;
-            // Bounded, so that a program that never lets the test release it fails the test
-            // instead of hanging it.
-            state->changed.wait_for(lock, std::chrono::seconds(30), [&] { return state->released; });
-        });
+        display.SetRequestObserver([gate = m_gate](const std::vector<uint8_t>&) { gate->Pass(); });
     }
     ~ReplyHold()
     {
@@ -60,33 +48,13 @@ public:
     ReplyHold(const ReplyHold&) = delete;
     ReplyHold& operator=(const ReplyHold&) = delete;
 
-    void Arm()
-    {
-        const std::lock_guard lock(m_state->lock);
-        m_state->armed = true;
-    }
-    bool IsHeld() const
-    {
-        const std::lock_guard lock(m_state->lock);
-        return m_state->held && !m_state->released;
-    }
-    void Release()
-    {
-        const std::lock_guard lock(m_state->lock);
-        m_state->released = true;
-        m_state->changed.notify_all();
-    }
+    void Arm() { m_gate->Arm(); }
+    bool IsHeld() const { return m_gate->IsHeld(); }
+    void Release() { m_gate->Release(); }
 
 private:
-    struct State {
-        std::mutex lock;
-        std::condition_variable changed;
-        bool armed = false;
-        bool held = false;
-        bool released = false;
-    };
     CSimDisplay& m_display;
-    std::shared_ptr<State> m_state = std::make_shared<State>();
+    std::shared_ptr<TestGate> m_gate = std::make_shared<TestGate>();
 };
 
 // What the display received, one request a line.

@@ -30,6 +30,7 @@ public:
     bool WaitUntilIdle(uint32_t) override { return true; }
     int StartSender() override { return 0; }
     int StopSender() override { return 0; }
+    void SetHandOverListener(std::function<void()>) override {}
     int RegisterDisplay(CDisplayProperty*) override { return 0; }
     int UnregisterDisplay(CDisplayProperty*) override { return 0; }
     void SelectDisplay(CDisplayProperty*) override {}

@@ -8,6 +8,7 @@
 #include "sim/simdisplaywall.h"
 #include "sim/simframes.h"
 #include "tests/view/common/fakeuitimers.h"
+#include "tests/view/common/testgate.h"
 #include "tests/view/common/userinput.h"
 #include "tests/view/simwallwindowtest.h"
 #include "view/common/editex.h"
@@ -28,8 +29,10 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -278,6 +281,12 @@ protected:
         }
         return edit;
     }
+    // Both: the picture page shown and its contrast edit showing the display's contrast.
+    CEditEx* ShowContrast(CMainFrame& frame, CSimDisplay& display)
+    {
+        CSettingsPageBase* page = ShowPicturePage(frame);
+        return page != nullptr ? ShownContrast(*page, display) : nullptr;
+    }
 };
 
 TEST_F(TypedValueLoopbackTest, ARefreshDuringTheTypingPauseKeepsTheTypedValueAndThePauseSendsIt)
@@ -316,9 +325,7 @@ TEST_F(TypedValueLoopbackTest, AValueConfirmedWithEnterGoesAtOnceAndUndoShowsThe
     StartWall(5, 1, "127.0.214.61");
     CSimDisplay& display = m_wall->Display(0);
     CMainFrame frame(m_commands);
-    CSettingsPageBase* page = ShowPicturePage(frame);
-    ASSERT_NE(page, nullptr);
-    CEditEx* edit = ShownContrast(*page, display);
+    CEditEx* edit = ShowContrast(frame, display);
     ASSERT_NE(edit, nullptr);
     const int before = AskNumber(display, "QPC:PIC");
     const int typed = before + 7;
@@ -387,4 +394,206 @@ TEST_F(TypedValueLoopbackTest, UndoOfAWhiteBalanceLeavesTheMenuAndEcoModeAsTheyW
         ClearDevices();
         m_wall->Stop();
     }
+}
+
+namespace {
+
+// Stops the sender at the moment a batch's records can be taken (right after it has handed them
+// over and told the program so) until the test lets it go on: whatever the sender would do after
+// that moment has not happened while a test looks at the window. Every batch passes until Arm,
+// the next one is held.
+class SenderHeldAtHandOver {
+public:
+    // Before the window starts the sender.
+    explicit SenderHeldAtHandOver(RecordingCommands& commands) : m_commands(commands)
+    {
+        *commands.afterHandOver = [gate = m_gate] { gate->Pass(); };
+    }
+    SenderHeldAtHandOver(const SenderHeldAtHandOver&) = delete;
+    SenderHeldAtHandOver& operator=(const SenderHeldAtHandOver&) = delete;
+    // With the sender stopped.
+    ~SenderHeldAtHandOver()
+    {
+        m_gate->Release();
+        *m_commands.afterHandOver = {};
+    }
+
+    TestGate& Gate() { return *m_gate; }
+
+private:
+    RecordingCommands& m_commands;
+    std::shared_ptr<TestGate> m_gate = std::make_shared<TestGate>();
+};
+
+class UndoAtHandOverLoopbackTest : public TypedValueLoopbackTest {
+protected:
+    void TearDown() override
+    {
+        m_hold.Gate().Release();
+        TypedValueLoopbackTest::TearDown();  // stops the sender before the hold goes
+    }
+
+    SenderHeldAtHandOver m_hold{m_commands};
+};
+
+}  // namespace
+
+// A change the user confirmed with Enter can be undone as soon as its records arrive: Undo is
+// offered, and works, while the sender has not yet gone on from handing them over.
+TEST_F(UndoAtHandOverLoopbackTest, UndoIsOfferedTheMomentAChangesRecordsCanBeTaken)
+{
+    FakeUiTimers timers;  // the typing pause never ends by itself
+    StartWall(5, 1, "127.0.214.121");
+    CSimDisplay& display = m_wall->Display(0);
+    CMainFrame frame(m_commands);
+    CEditEx* edit = ShowContrast(frame, display);
+    ASSERT_NE(edit, nullptr);
+    const int before = AskNumber(display, "QPC:PIC");
+    const int typed = before + 7;
+    QAction* undo = frame.MenuAction(CMainFrame::kUndoId);
+    ASSERT_FALSE(undo->isEnabled());
+
+    m_hold.Gate().Arm();
+    ASSERT_TRUE(UserType(edit, QString::number(typed)));
+    ASSERT_TRUE(UserKey(edit, Qt::Key_Return));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return m_hold.Gate().IsHeld() && undo->isEnabled(); }))
+        << "sender at the hand-over " << m_hold.Gate().IsHeld() << ", Undo enabled " << undo->isEnabled();
+    ASSERT_TRUE(m_hold.Gate().IsHeld());
+    ASSERT_EQ(AskNumber(display, "QPC:PIC"), typed);
+
+    // Undo pressed at that moment puts the display's value back and the page shows it.
+    ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kUndoId));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return AskNumber(display, "QPC:PIC") == before; }))
+        << "the display holds " << AskNumber(display, "QPC:PIC");
+    EXPECT_TRUE(ProcessEventsUntil([&] { return edit->text() == QString::number(before); }))
+        << "the page shows " << edit->text().toStdString();
+    EXPECT_TRUE(m_boxes.shown.empty()) << m_boxes.shown.front();
+    m_hold.Gate().Release();
+    frame.close();
+}
+
+// A colour temperature chosen on the picture page goes out at once, and the page takes its
+// record itself while the completion thread waits (or with none running, Auto Transfer off): Undo
+// is offered all the same, and puts the display's colour temperature back.
+TEST_F(UndoAtHandOverLoopbackTest, AColourTemperatureThePageSendsItselfCanBeUndone)
+{
+    int block = 131;
+    for (const bool autoTransfer : {true, false}) {
+        SCOPED_TRACE(autoTransfer ? "Auto Transfer on" : "Auto Transfer off");
+        StartWall(5, 1, "127.0.214." + std::to_string(block));
+        block += 10;
+        CSimDisplay& display = m_wall->Display(0);
+        {
+            CMainFrame frame(m_commands);
+            CSettingsPageBase* page = ShowPicturePage(frame);
+            ASSERT_NE(page, nullptr);
+            ASSERT_NE(ShownContrast(*page, display), nullptr);
+            if (!autoTransfer) {
+                auto* box = frame.View()->MainControlPanel()->GetDlgItemAs<QCheckBox>(CMainControlPanel::kAutoTransferId);
+                ASSERT_TRUE(UserClick(box));
+                ASSERT_TRUE(ProcessEventsUntil([&] { return AutoTransfer.load() == 0; }));
+            }
+            auto* temperature = page->ControlAs<QComboBox>(CSubPictureAdjustmentPellarPanel::kColorTemperatureId);
+            ASSERT_TRUE(ProcessEventsUntil([&] { return temperature->isEnabled() && temperature->currentIndex() >= 0; }));
+            const std::string before = AskText(display, "QPC:TMP");
+            QAction* undo = frame.MenuAction(CMainFrame::kUndoId);
+            ASSERT_FALSE(undo->isEnabled());
+
+            ASSERT_TRUE(quilvane::test::UserChoose(temperature, (temperature->currentIndex() + 1) % temperature->count()));
+            ASSERT_TRUE(ProcessEventsUntil([&] { return AskText(display, "QPC:TMP") != before; }));
+            EXPECT_TRUE(ProcessEventsUntil([&] { return undo->isEnabled(); })) << "Undo is not offered";
+            ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kUndoId));
+            EXPECT_TRUE(ProcessEventsUntil([&] { return AskText(display, "QPC:TMP") == before; }))
+                << "the display holds " << AskText(display, "QPC:TMP") << ", not " << before;
+            EXPECT_TRUE(m_boxes.shown.empty()) << m_boxes.shown.front();
+            frame.close();
+        }
+        ClearDevices();
+        m_wall->Stop();
+    }
+}
+
+// A page refresh leaves a field the user is typing into as they have it, and refreshes one that
+// keeps the focus after its value went. The first-generation picture page keeps a typed value
+// only by the field's focus, so the pending case runs there.
+TEST_F(TypedValueLoopbackTest, ARefreshKeepsAFocusedFieldsTypedValueUntilItGoes)
+{
+    FakeUiTimers timers;  // the typing pause ends when the test says
+    StartWall(1, 1, "127.0.214.161");
+    CSimDisplay& display = m_wall->Display(0);
+    const auto held = [&] { return AskBinary(display, kBinaryGetVideoParameters, 2); };
+    CMainFrame frame(m_commands);
+    ASSERT_TRUE(ShowWindow(frame));
+    CSubPanelBase* page = nullptr;
+    for (CSubPanelBase* candidate : frame.View()->SubControlPanel()->Pages()) {
+        page = page != nullptr ? page : dynamic_cast<CSubPictureAdjustmentOrvelPanel*>(candidate);
+    }
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(ClickTab(frame, page));
+    CEditEx* edit = static_cast<CSettingsPageBase*>(page)->Edit(CSubPictureAdjustmentOrvelPanel::kContrastId);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return edit->isEnabled() && edit->text() == QString::number(held()); }));
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    const int before = held();
+    const int typed = before > 50 ? before - 7 : before + 7;
+
+    // A quick user clicks All Off, whose refresh of the page the program takes up only once they
+    // are typing into the contrast.
+    ASSERT_TRUE(UserClick(frame.View()->MainControlPanel()->GetDlgItem(CMainControlPanel::kAllOffId)));
+    ASSERT_TRUE(UserType(edit, QString::number(typed)));
+    ASSERT_TRUE(edit->IsChangePending());
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    SettleEvents();
+    EXPECT_EQ(edit->text().toStdString(), std::to_string(typed));
+    EXPECT_EQ(held(), before);
+
+    timers.Advance(CEditEx::kChangeDelayMs);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return held() == typed; }))
+        << "the display holds " << held() << ", the edit shows " << edit->text().toStdString();
+    frame.close();
+}
+
+// The display refuses a contrast confirmed with Enter; the field keeps the focus. Reload's first
+// refresh of the page (before it reads the display again) shows the contrast the display holds.
+TEST_F(TypedValueLoopbackTest, AFocusedFieldWhoseValueWentIsRefreshed)
+{
+    FakeUiTimers timers;  // the typing pause never ends by itself
+    StartWall(5, 1, "127.0.214.171");
+    CSimDisplay& display = m_wall->Display(0);
+    CMainFrame frame(m_commands);
+    CEditEx* edit = ShowContrast(frame, display);
+    ASSERT_NE(edit, nullptr);
+    const int before = AskNumber(display, "QPC:PIC");
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    display.SetTextHandler("VPC", [](SimDisplayState&, const SimTextRequest&) {
+        SimTextResult refused;
+        refused.error = "ERR2";
+        return refused;
+    });
+    ASSERT_TRUE(UserType(edit, QString::number(before + 7)));
+    ASSERT_TRUE(UserKey(edit, Qt::Key_Return));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return CountReceived(display, "VPC:PIC") == 1; }));
+    SettleEvents();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    ASSERT_FALSE(edit->IsChangePending());
+
+    // The page is looked at while Reload's read waits for the display's first picture answer.
+    HeldReply hold(display, "QPC", 1);
+    std::string shownWhileReading;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (hold.IsHeld() && shownWhileReading.empty()) {
+            shownWhileReading = edit->text().toStdString();
+            hold.Release();
+        }
+    });
+    watch.start(1);
+    ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kReloadId));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !shownWhileReading.empty(); }));
+    watch.stop();
+    EXPECT_EQ(shownWhileReading, std::to_string(before));
+    EXPECT_EQ(AskNumber(display, "QPC:PIC"), before);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return edit->text() == QString::number(before); }));
+    frame.close();
 }
