@@ -5,8 +5,6 @@
 
 #include <vector>
 
-#include <arpa/inet.h>
-
 namespace {
 
 constexpr size_t kMaxAddressText = 15;
@@ -51,20 +49,43 @@ std::string Ipv4Address::ToText() const
     return std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c) + "." + std::to_string(d);
 }
 
+std::optional<Ipv4Address> ParseUserAddress(std::string_view text)
+{
+    int parts[4] = {};
+    size_t part = 0;
+    size_t digits = 0;
+    for (const char c : text) {
+        if (c == '.') {
+            if (digits == 0 || ++part == 4) {
+                return std::nullopt;
+            }
+            digits = 0;
+        } else if (c >= '0' && c <= '9' && digits < 3) {
+            parts[part] = parts[part] * 10 + (c - '0');
+            ++digits;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (part != 3 || digits == 0) {
+        return std::nullopt;
+    }
+    for (const int value : parts) {
+        if (value > 255) {
+            // Taken as 255.255.255.255 it would turn a range into a search of most of the
+            // address space.
+            return std::nullopt;
+        }
+    }
+    return Ipv4Address{parts[0], parts[1], parts[2], parts[3]};
+}
+
 bool ParseHostAddress(const std::string& text, uint32_t& host)
 {
-    Ipv4Address parsed;
-    try {
-        parsed.Parse(text);
-    } catch (const std::exception&) {
+    const std::optional<Ipv4Address> parsed = ParseUserAddress(text);
+    if (!parsed) {
         return false;
     }
-    in_addr address{};
-    if (inet_pton(AF_INET, parsed.ToText().c_str(), &address) != 1) {
-        // A part beyond 255 names no address; taken as 255.255.255.255 it would turn a range into
-        // a search of most of the address space.
-        return false;
-    }
-    host = ntohl(address.s_addr);
+    host = (uint32_t(parsed->a) << 24) | (uint32_t(parsed->b) << 16) | (uint32_t(parsed->c) << 8) | uint32_t(parsed->d);
     return true;
 }

@@ -3,6 +3,7 @@
 // any int that the text gave.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,10 @@ struct Ipv4Address {
     bool operator==(const Ipv4Address&) const = default;
 };
 
-// Host-order address of a dotted text by the strict parse, each part 0-255; false when the text
-// names no address.
+// An address a user typed: exactly four parts between full stops, each one to three decimal
+// digits (a leading zero is still decimal: 010 is 10) from 0 to 255. Anything else names no
+// address: an empty part, a leading or trailing full stop, a sign, a blank, a hex part.
+std::optional<Ipv4Address> ParseUserAddress(std::string_view text);
+
+// Host-order address of a text by ParseUserAddress; false when the text names no address.
 bool ParseHostAddress(const std::string& text, uint32_t& host);

@@ -61,7 +61,7 @@ bool Decode(const uint8_t* data, size_t size, std::vector<uint8_t>* rgb, int* wi
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
         if (rgb) {
-            rgb->clear();
+            std::vector<uint8_t>().swap(*rgb);
         }
         SetWhy(why, error.dataMissing  ? "it is cut off"
                     : error.headerRead ? "it is damaged"
@@ -91,9 +91,13 @@ bool Decode(const uint8_t* data, size_t size, std::vector<uint8_t>* rgb, int* wi
             SetWhy(why, "it is not a colour JPEG picture");
             return false;
         }
+        // The buffer grows by the lines decoded: a file whose header claims a huge picture but
+        // whose data ends early fails at its first missing line, before pages for the rest of the
+        // picture were touched. The reservation only takes address space.
         const size_t stride = size_t(info.output_width) * 3;
-        rgb->assign(stride * info.output_height, 0);
+        rgb->reserve(stride * info.output_height);
         while (info.output_scanline < info.output_height) {
+            rgb->resize(rgb->size() + stride);
             JSAMPROW row = rgb->data() + stride * info.output_scanline;
             jpeg_read_scanlines(&info, &row, 1);
         }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -77,6 +78,51 @@ TEST(Ipv4Address, ParseIsStrictAndFromTextLenient)
     EXPECT_EQ(lenient, (Ipv4Address{1, 2, 3, 4}));
     lenient.FromText("1.2.3.4444444444444");
     EXPECT_EQ(lenient, Ipv4Address{});
+}
+
+// What a user types as an address: four parts of one to three decimal digits from 0 to 255, and
+// nothing else. A leading zero stays decimal (the labels show "IP=001"), never octal.
+TEST(Ipv4Address, UserAddressIsFourDecimalPartsFrom0To255)
+{
+    struct Case {
+        const char* text;
+        std::optional<Ipv4Address> address;
+        uint32_t host;
+    } const cases[] = {
+        {"10.0.0.1", Ipv4Address{10, 0, 0, 1}, 0x0A000001},
+        {"255.255.255.255", Ipv4Address{255, 255, 255, 255}, 0xFFFFFFFF},
+        {"0.0.0.0", Ipv4Address{0, 0, 0, 0}, 0},
+        {"010.0.0.1", Ipv4Address{10, 0, 0, 1}, 0x0A000001},
+        {"127.000.084.001", Ipv4Address{127, 0, 84, 1}, 0x7F005401},
+        {"10..0.0.1", std::nullopt, 0},     // an empty part
+        {"127..84.1", std::nullopt, 0},
+        {"10.0.0.1.", std::nullopt, 0},     // a trailing full stop
+        {".10.0.0.1", std::nullopt, 0},     // a leading one
+        {"10.0.0.", std::nullopt, 0},
+        {"0x0a.0.0.1", std::nullopt, 0},    // hex
+        {"10.0.0.0x1", std::nullopt, 0},
+        {"1a.0.0.1", std::nullopt, 0},
+        {"+10.0.0.1", std::nullopt, 0},     // a sign
+        {"10.-0.0.1", std::nullopt, 0},
+        {" 10.0.0.1", std::nullopt, 0},     // blanks
+        {"10.0.0.1 ", std::nullopt, 0},
+        {"10. 0.0.1", std::nullopt, 0},
+        {"10.0.0.256", std::nullopt, 0},    // a part beyond 255
+        {"300.1.1.1", std::nullopt, 0},
+        {"0010.0.0.1", std::nullopt, 0},    // more than three digits
+        {"10.0.0", std::nullopt, 0},        // too few parts
+        {"10", std::nullopt, 0},
+        {"", std::nullopt, 0},
+        {"10.0.0.1.5", std::nullopt, 0},    // too many
+        {"10.0.0.1\n", std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseUserAddress(c.text), c.address);
+        uint32_t host = 0x12345678;
+        EXPECT_EQ(ParseHostAddress(c.text, host), c.address.has_value());
+        EXPECT_EQ(host, c.address ? c.host : 0x12345678u);
+    }
 }
 
 TEST(ComputeNetworkAddress, AndsPartByPart)

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -58,9 +59,25 @@ bool CProgressDialog::OnInitDialog()
 void CProgressDialog::showEvent(QShowEvent* event)
 {
     CDialogBase::showEvent(event);
+    if (!event->spontaneous()) {
+        CentreOverOwner();
+    }
     if ((jobFunction || job) && !m_worker.IsStarted()) {
         m_worker.Start([this] { RunJobThread(); });
     }
+}
+
+void CProgressDialog::CentreOverOwner()
+{
+    // Placed by hand: the window system's own placement of a dialog is a guess that can put it
+    // in the screen's corner, far from the window the user works in.
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (owner == nullptr || !owner->isVisible()) {
+        return;
+    }
+    QRect frame = frameGeometry();
+    frame.moveCenter(owner->frameGeometry().center());
+    move(frame.topLeft());
 }
 
 void CProgressDialog::RunJobThread()

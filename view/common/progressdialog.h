@@ -54,6 +54,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Centres the dialog over the window of its owner, when it has one that is shown.
+    void CentreOverOwner();
     void OnSetPos(int position);
     void OnSetMessage(const QString& text);
     void SetRange(int lower, int upper);

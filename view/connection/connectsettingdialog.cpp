@@ -493,12 +493,8 @@ void CConnectSettingDialog::OnAutoSettings()
     AutoSetupPreset preset;
     preset.modelType = GetSelectedModelType();
     preset.tabIndex = SelectedConnectionTab();
-    try {
-        preset.startAddress.Parse(m_lanPanel->GetStartIpText().toStdString());
-    } catch (const std::exception&) {
-        // No address in the LAN tab: the auto setup starts from 0.0.0.0.
-        preset.startAddress = Ipv4Address{};
-    }
+    // No address, or a malformed one, in the LAN tab: the auto setup starts from 0.0.0.0.
+    preset.startAddress = ParseUserAddress(m_lanPanel->GetStartIpText().toStdString()).value_or(Ipv4Address{});
     preset.port = m_lanPanel->GetPortText().toInt();
     preset.userName = m_lanPanel->GetUserNameText().toStdString();
     QString password = m_lanPanel->GetPasswordText();

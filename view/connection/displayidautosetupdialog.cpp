@@ -1,5 +1,6 @@
 #include "view/connection/displayidautosetupdialog.h"
 
+#include "app/ipv4address.h"
 #include "app/modelcatalog.h"
 #include "app/stringtable.h"
 #include "app/textsubstitution.h"
@@ -186,7 +187,7 @@ AutoSetupRequest CDisplayIdAutoSetupDialog::TakeRequest() const
     AutoSetupRequest request;
     request.modelType = modelType;
     request.tabIndex = tabIndex;
-    request.address = m_lanPanel->AddressText().toStdString();
+    request.address = ParseUserAddress(m_lanPanel->AddressText().toStdString()).value_or(Ipv4Address{}).ToText();
     request.port = m_lanPanel->PortValue();
     request.userName = NarrowText(m_lanPanel->UserNameText());
     QString password = m_lanPanel->PasswordText();
@@ -201,6 +202,13 @@ AutoSetupRequest CDisplayIdAutoSetupDialog::TakeRequest() const
 
 void CDisplayIdAutoSetupDialog::OnStart()
 {
+    // A typo in the address is told as such before anything is asked or sent: filled up with
+    // zeros, "10.0.0" would set up whatever answers at 10.0.0.0.
+    if (tabIndex == 0 && !ParseUserAddress(m_lanPanel->AddressText().toStdString())) {
+        messageBox(this, StringKey("Word.ApplicationName"), StringKey("Error.LanAddressInvalid"),
+                   MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     const std::string question =
         SubstituteText(TextByKey("AutoIDSetup.QuestionIDAutoSetup"), {RepresentativeModelName(modelType)});
     if (messageBox(this, StringKey("Word.ApplicationName"), question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {

@@ -98,9 +98,7 @@ void CDisplayIdAutoSetupTabLanPanel::ShowAddress()
 
 QString CDisplayIdAutoSetupTabLanPanel::AddressText() const
 {
-    Ipv4Address shown;
-    shown.FromText(m_addressEdit->text().toStdString());
-    return QString::fromStdString(shown.ToText());
+    return m_addressEdit->text();
 }
 
 int CDisplayIdAutoSetupTabLanPanel::PortValue() const

@@ -143,15 +143,10 @@ LanConnectOutcome CLanConnectJob::Run()
             entries.push_back(&entry);
         }
     } else {
-        // An address that does not parse, or has a part beyond 255, is reported, never contacted.
-        uint32_t host = 0;
-        const bool valid = ParseHostAddress(m_request.startAddress, host);
-        Ipv4Address parsed;
-        if (valid) {
-            parsed.Parse(m_request.startAddress);
-        }
-        const std::string address = valid ? parsed.ToText() : m_request.startAddress;
-        if (!valid) {
+        // An address that is malformed, or has a part beyond 255, is reported, never contacted.
+        const std::optional<Ipv4Address> parsed = ParseUserAddress(m_request.startAddress);
+        const std::string address = parsed ? parsed->ToText() : m_request.startAddress;
+        if (!parsed) {
             m_failed.push_back(address);
             refusal = SingleRefusal::Malformed;
         } else if (manager.FindDeviceByIpAddress(address) != nullptr) {

@@ -197,15 +197,14 @@ bool CLANSetupByRS232CDialog::TakeRequest(LanSetupRequest& request)
     if (request.displayId < 1 || request.displayId > kMaxDisplayId) {
         refusal = StringKey("LANSetupByRS232C.InvalidDisplayID");
     } else {
-        try {
-            request.address.Parse(m_address->text().toStdString());
-            request.subnetMask.Parse(m_mask->text().toStdString());
-            request.gateway.Parse(m_gateway->text().toStdString());
-        } catch (const std::exception&) {
-            refusal = StringKey("LANSetupByRS232C.InvalidAddress");
-        }
-        if (refusal == nullptr && (!PartsInRange(request.address) || !PartsInRange(request.subnetMask) ||
-                                   !PartsInRange(request.gateway))) {
+        const std::optional<Ipv4Address> address = ParseUserAddress(m_address->text().toStdString());
+        const std::optional<Ipv4Address> mask = ParseUserAddress(m_mask->text().toStdString());
+        const std::optional<Ipv4Address> gateway = ParseUserAddress(m_gateway->text().toStdString());
+        if (address && mask && gateway) {
+            request.address = *address;
+            request.subnetMask = *mask;
+            request.gateway = *gateway;
+        } else {
             refusal = StringKey("LANSetupByRS232C.InvalidAddress");
         }
     }

@@ -8,6 +8,7 @@
 #include "model/displayareafinder.h"
 #include "model/imagebufferpool.h"
 #include "model/imagefiles.h"
+#include "platform/raw/jpegdecoder.h"
 #include "platform/atomicfilewriter.h"
 #include "platform/clock.h"
 #include "tests/model/autoadjust/testimages.h"
@@ -111,6 +112,81 @@ TEST(ImageFiles, UndecodableJpegIsRefusedNamingTheFileAndWhy)
     }
     const std::string missing = f.folder / "missing.jpg";
     EXPECT_EQ(ConvertJpegToBmp(missing), "The picture " + missing + " could not be read");
+}
+
+namespace {
+
+// The process's peak resident memory in KiB since ResetPeakMemory (0 when it cannot be read).
+long PeakMemoryKib()
+{
+    const std::string status = TempFolder::ReadFile("/proc/self/status");
+    const size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? 0 : std::strtol(status.c_str() + at + 6, nullptr, 10);
+}
+
+bool ResetPeakMemory()
+{
+    std::FILE* file = std::fopen("/proc/self/clear_refs", "w");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fputs("5", file) >= 0;
+    return std::fclose(file) == 0 && written;
+}
+
+// The samples libjpeg itself gives for a whole file.
+std::vector<uint8_t> ReferenceDecode(const std::string& jpeg)
+{
+    jpeg_decompress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    const size_t stride = size_t(info.output_width) * 3;
+    std::vector<uint8_t> rgb(stride * info.output_height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = rgb.data() + stride * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return rgb;
+}
+
+}  // namespace
+
+// A file of a few hundred bytes whose header claims 16384 x 16384 pixels, inside the size limit:
+// its data ends in the first lines, and it is refused there, without first taking the 805 MB the
+// whole picture would fill. A whole picture still decodes to the samples libjpeg gives.
+TEST(ImageFiles, JpegClaimingAHugePictureIsRefusedWhereItsDataEnds)
+{
+    ImageFixture f;
+    const std::string claims = f.folder / "claims.jpg";
+    const std::string content = JpegSaying(claims, 16384, 16384);
+    ASSERT_FALSE(content.empty());
+    ASSERT_LT(content.size(), 2000u);
+    ASSERT_TRUE(ResetPeakMemory());
+    const long before = PeakMemoryKib();
+    ASSERT_GT(before, 0);
+    EXPECT_EQ(ConvertJpegToBmp(claims), "The picture " + claims + " was refused: it is cut off");
+    EXPECT_LT(PeakMemoryKib() - before, 100L * 1024);
+    EXPECT_FALSE(std::filesystem::exists(ReplaceExtension(claims, ".bmp")));
+
+    TestImage noisy(40, 24);
+    for (int i = 0; i < 40 * 24 * 3; ++i)
+        noisy.rgb[size_t(i)] = uint8_t(i * 53 % 241);
+    const std::string whole = f.folder / "whole.jpg";
+    ASSERT_TRUE(WriteTestJpeg(whole, noisy));
+    const std::string data = TempFolder::ReadFile(whole);
+    std::vector<uint8_t> rgb;
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(DecodeJpegRgb(reinterpret_cast<const uint8_t*>(data.data()), data.size(), rgb, width, height));
+    EXPECT_EQ(width, 40);
+    EXPECT_EQ(height, 24);
+    EXPECT_EQ(rgb, ReferenceDecode(data));
 }
 
 TEST(ImageFiles, JpegKeepsItsOrientationInTheBottomUpBmp)

@@ -57,6 +57,18 @@ private:
     QTimer m_poll;
 };
 
+// Search pressed as a user presses it: the user is told the address is not valid, and nothing is
+// searched.
+void PressSearchAndExpectAnInvalidAddress(LanDialogUnderTest& t)
+{
+    SearchRefusalWatch watch;
+    ASSERT_TRUE(quilvane::test::UserClick(t.lan->GetDlgItemAs<QPushButton>(CConnectTabLanPanel::kUpdateId)));
+    EXPECT_FALSE(watch.searched);
+    ASSERT_EQ(t.panelBoxes.shown.size(), 1u);
+    EXPECT_EQ(t.panelBoxes.shown[0].text, "Error.LanSearchAddressInvalid");
+    EXPECT_TRUE(t.Listed().isEmpty());
+}
+
 }  // namespace
 
 TEST_F(LanTabTest, StartsFromTheAdapterNetworkAndKeepsOkAndAutoPowerOnToTheirRules)
@@ -313,13 +325,55 @@ TEST_F(LanTabTest, AnEndThatNamesNoAddressIsToldAsSuchAndNotSearched)
         ASSERT_TRUE(UserType(t.Edit(CConnectTabLanPanel::kEndAddressId), c.end));
         ASSERT_EQ(t.Edit(CConnectTabLanPanel::kStartAddressId)->text(), c.start);
         ASSERT_EQ(t.Edit(CConnectTabLanPanel::kEndAddressId)->text(), c.end);
-        SearchRefusalWatch watch;
-        ASSERT_TRUE(UserClick(t.lan->GetDlgItemAs<QPushButton>(CConnectTabLanPanel::kUpdateId)));
-        EXPECT_FALSE(watch.searched);
-        ASSERT_EQ(t.panelBoxes.shown.size(), 1u);
-        EXPECT_EQ(t.panelBoxes.shown[0].text, "Error.LanSearchAddressInvalid");
-        EXPECT_TRUE(t.Listed().isEmpty());
+        PressSearchAndExpectAnInvalidAddress(t);
     }
+}
+
+// Malformed addresses typed by keys, as the start of a range (Search) and as a single address
+// (OK): each is told as malformed, and no display is probed or contacted. The edit takes digits
+// and full stops only, no fifth part and no fourth digit, so some keys are dropped as typed.
+TEST_F(LanTabTest, AMalformedAddressTypedByKeysIsToldAsSuchAndNothingIsContacted)
+{
+    using quilvane::test::UserClick;
+    using quilvane::test::UserType;
+    GetUserSettings().tarselModelType = 6;
+    SimAddress sim("127.0.84.51", {DisplayConfig(6)});
+    ProbeResponders probes({HostAddress("127.0.84.51"), HostAddress("127.0.84.84")}, true);
+    ASSERT_TRUE(probes.Ready());
+    struct Case {
+        const char* typed;
+        const char* shown;
+    } const cases[] = {
+        {"127..84.51", "127..84.51"},      // an empty part
+        {"127.0.84.", "127.0.84."},        // a trailing full stop
+        {"127..0.84.51", "127..0.845"},    // an empty part, the rest cut by the edit
+        {"127.0.84.51.9", "127.0.84.519"}, // the fifth part joins the fourth: beyond 255
+    };
+    for (const Case& c : cases) {
+        for (const bool range : {true, false}) {
+            SCOPED_TRACE(std::string(c.typed) + (range ? " as a range's start" : " as a single address"));
+            LanDialogUnderTest t;
+            t.lan->probePort = probes.Port();
+            t.dialog.show();
+            auto* endCheck = t.lan->GetDlgItemAs<QCheckBox>(CConnectTabLanPanel::kEndCheckId);
+            if (endCheck->isChecked() != range) {
+                ASSERT_TRUE(UserClick(endCheck));
+            }
+            ASSERT_TRUE(UserType(t.Edit(CConnectTabLanPanel::kStartAddressId), c.typed));
+            ASSERT_EQ(t.Edit(CConnectTabLanPanel::kStartAddressId)->text(), c.shown);
+            if (range) {
+                PressSearchAndExpectAnInvalidAddress(t);
+            } else {
+                ASSERT_TRUE(UserClick(t.Ok()));
+                EXPECT_TRUE(t.dialog.isVisible());
+                ASSERT_EQ(t.dialogBoxes.shown.size(), 1u);
+                EXPECT_EQ(t.dialogBoxes.shown[0].text, TextByKey("Error.LanAddressInvalid"));
+            }
+        }
+    }
+    EXPECT_TRUE(probes.Order().empty());
+    EXPECT_EQ(sim.endpoint.ConnectionCount(), 0);
+    EXPECT_EQ(GetDisplayDeviceManager().GetDeviceCount(), 0);
 }
 
 // A whole /16 network, 65,536 addresses, is the largest range searched: the search starts, its

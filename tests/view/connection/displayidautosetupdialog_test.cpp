@@ -6,6 +6,7 @@
 #include "platform/networkadapters.h"
 #include "sim/simlanendpoint.h"
 #include "tests/programtimeclock.h"
+#include "tests/view/common/userinput.h"
 #include "tests/view/connection/rs232ctestsupport.h"
 #include "view/common/editex.h"
 #include "view/connection/displayidautosetupdialog.h"
@@ -245,4 +246,61 @@ TEST_F(ConnectDialogTest, LanPageReplacesNoAddressByTheAdaptersNetworkAndPollsWi
         queries += text.find("QAI") != std::string::npos ? 1 : 0;
     }
     EXPECT_EQ(queries, 2u);
+}
+
+// An address typed with a part missing or empty is told as malformed before the question, and
+// nothing is sent: filled up with zeros it would have set up whatever answers at 127.0.89.0.
+// A whole address, typed with leading zeros, still reaches its display.
+TEST_F(ConnectDialogTest, AMalformedLanAddressIsToldAsSuchAndNothingIsSent)
+{
+    using quilvane::test::UserClick;
+    using quilvane::test::UserType;
+    FakeClock clock(5000);
+    ScopedClock scoped(clock);
+    ModelType.store(4);
+    struct Sim {
+        explicit Sim(const char* address) : display(std::make_shared<CSimDisplay>(Config(address))), endpoint(address, 1024, 0)
+        {
+            endpoint.AddDisplay(display);
+            std::string error;
+            EXPECT_TRUE(endpoint.Start(error)) << error;
+        }
+        ~Sim() { endpoint.Stop(); }
+        static SimDisplayConfig Config(const char* address)
+        {
+            SimDisplayConfig config;
+            config.address = address;
+            return config;
+        }
+        std::shared_ptr<CSimDisplay> display;
+        CSimLanEndpoint endpoint;
+    };
+    Sim zero("127.0.89.0");
+    Sim whole("127.0.89.2");
+    StatusScript script;
+    script.answers = {"0"};
+    whole.display->SetTextHandler("QAI", script.Handler(clock));
+
+    for (const char* typed : {"127.0.89", "127.0.89.", "127..89.0", "127.0.89.256"}) {
+        SCOPED_TRACE(typed);
+        AutoSetupUnderTest t(4, 0);
+        auto* address = t.dialog.LanPanel().GetDlgItemAs<QLineEdit>(CDisplayIdAutoSetupTabLanPanel::kAddressId);
+        ASSERT_TRUE(UserType(address, typed));
+        ASSERT_EQ(address->text(), typed);
+        ASSERT_TRUE(UserClick(t.dialog.GetDlgItemAs<QPushButton>(CDisplayIdAutoSetupDialog::kStartId)));
+        ASSERT_EQ(t.boxes.shown.size(), 1u);
+        EXPECT_EQ(t.boxes.shown[0].text, std::string("Error.LanAddressInvalid"));
+        EXPECT_TRUE(t.dialog.isVisible());
+    }
+    EXPECT_EQ(zero.endpoint.ConnectionCount(), 0);
+    EXPECT_TRUE(zero.display->Received().empty());
+
+    AutoSetupUnderTest t(4, 0);
+    auto* address = t.dialog.LanPanel().GetDlgItemAs<QLineEdit>(CDisplayIdAutoSetupTabLanPanel::kAddressId);
+    ASSERT_TRUE(UserType(address, "127.000.089.002"));
+    ASSERT_TRUE(UserClick(t.dialog.GetDlgItemAs<QPushButton>(CDisplayIdAutoSetupDialog::kStartId)));
+    ASSERT_EQ(t.boxes.shown.size(), 2u);
+    EXPECT_EQ(t.boxes.shown[1].text, std::string("AutoIDSetup.CompletedIDAutoSetup"));
+    EXPECT_GT(whole.endpoint.ConnectionCount(), 0);
+    EXPECT_EQ(zero.endpoint.ConnectionCount(), 0);
 }

@@ -32,6 +32,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -549,5 +550,47 @@ TEST_F(WallLoopbackTest, LoadOfAnEntryHeldManyTimesShowsEachCopyAndEndsAtCancel)
               (std::vector<std::string>{"Question.SetBulkDisplaySetting",
                                         "The load was cancelled: these displays did not get all the settings the file "
                                         "holds for them:\n" + address}));
+    frame.close();
+}
+
+// The Load all progress opens centred over the main window, wherever that stands, as the other
+// progress dialogs do; seen while the display holds its first picture write.
+TEST_F(WallLoopbackTest, LoadAllProgressOpensCentredOverTheMainWindow)
+{
+    StartWall(5, 1, "127.0.95.81");
+    CMainFrame frame(m_commands);
+    CMainFrameWallCommands* wall = OpenWallCommands(frame);
+    CSimDisplay& display = m_wall->Display(0);
+    const std::string file = Path("one.dsi");
+    wall->chooseFile = [&](bool, const std::string&) { return file; };
+    ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+    ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+
+    // Where a user dragged it, away from the screen's corner.
+    frame.move(frame.pos() + QPoint(200, 0));
+    QApplication::processEvents();
+    HeldReply hold(display, "VPC", 1);
+    std::optional<QRect> progress;
+    QRect main;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CProgressDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !hold.IsHeld() || progress) {
+            return;
+        }
+        progress = dialog->frameGeometry();
+        main = frame.frameGeometry();
+        hold.Release();
+    });
+    watch.start(10);
+    m_boxes.shown.clear();
+    ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kLoadAllId)));
+    watch.stop();
+    hold.Release();
+
+    ASSERT_TRUE(progress.has_value());
+    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySetting", "Success.SetBulkDisplaySetting"}));
+    EXPECT_NEAR(progress->center().x(), main.center().x(), 2) << "main window at " << main.x() << "," << main.y();
+    EXPECT_NEAR(progress->center().y(), main.center().y(), 2) << "main window at " << main.x() << "," << main.y();
     frame.close();
 }
