@@ -172,7 +172,17 @@ void COrvelDisplayDevice::ClearPictureSettings()
     const auto lock = Lock();
     for (PictureAdjustment& input : m_inputs)
         input.ClearPictureAndWhiteBalances();
-    m_localDimmingState.reset();
+    // The local-dimming state stays: the display cannot be asked for it, so it is what this
+    // program's own commands set, not a value read. Forgotten at Reload or a re-read, a later
+    // calibration would end with local dimming on where the user had switched it off. It goes
+    // with the connection (Close).
+}
+
+int COrvelDisplayDevice::Close()
+{
+    const int closed = CDisplayDevice::Close();
+    ClearLocalDimmingState();
+    return closed;
 }
 
 void COrvelDisplayDevice::ClearOtherSettings()

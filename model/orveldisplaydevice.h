@@ -14,7 +14,9 @@ public:
 
     void SetVirtualDefaults() override;
     void ClearAllSettings() override;
+    // Keeps the local-dimming state, which only Close and ClearLocalDimmingState forget.
     void ClearPictureSettings() override;
+    int Close() override;
     void ClearOtherSettings() override;
     bool HasAnySettings() const override;
     bool IsPictureInfoIncomplete() const override;

@@ -209,10 +209,39 @@ TEST(OrvelDisplayDevice, ClearAllSettingsForgetsInputsButKeepsIdentityAndTiling)
     EXPECT_EQ(d.device.GetInputCount(), 0);
     EXPECT_EQ(d.device.GetCurrentInput(), nullptr);
     EXPECT_FALSE(d.device.GetVolume());
-    EXPECT_FALSE(d.device.GetLocalDimmingState());
+    EXPECT_EQ(d.device.GetLocalDimmingState(), 0);  // not a value read: it stays
     EXPECT_TRUE(d.device.GetTilingInfo());
     EXPECT_EQ(d.device.GetDisplayName(), "A");
     EXPECT_TRUE(d.device.HasAnySettings());  // the tiling record stays
+}
+
+// The display cannot be asked for its local dimming: what the program's own commands set is
+// kept through Reload (which clears every setting) and the reads after it, and forgotten only
+// when the connection is closed.
+TEST(OrvelDisplayDevice, TheLocalDimmingTheProgramSetOutlastsReloadAndReadsAndGoesWithTheConnection)
+{
+    ScopedFakeControls fakes;
+    fakes.orvelCache.Answer("ReadPictureValues", 1);
+    fakes.orvelCache.Answer("ReadWhiteBalance", 1);
+    for (const int state : {0, 1}) {
+        SCOPED_TRACE(state);
+        OrvelDevice d(1);
+        ASSERT_EQ(d.device.OpenSerial(SerialPortSettings{71, 100}), 0);
+        d.device.SelectInput(4);
+        d.device.SelectPictureMode(4);
+        d.device.SetLocalDimmingState(state);  // as a calibration frame that went through stores it
+        d.device.ClearPictureSettings();
+        EXPECT_EQ(d.device.GetLocalDimmingState(), state);
+        d.device.ClearAllSettings();
+        EXPECT_EQ(d.device.GetLocalDimmingState(), state);
+        d.device.SelectInput(4);
+        d.device.SelectPictureMode(4);
+        d.device.RefreshPictureSettings();
+        EXPECT_EQ(d.device.GetLocalDimmingState(), state);
+        EXPECT_EQ(d.device.Close(), 0);
+        EXPECT_FALSE(d.device.IsSerial());
+        EXPECT_FALSE(d.device.GetLocalDimmingState());
+    }
 }
 
 TEST(OrvelDisplayDevice, RefreshOsdSettingsReadsNothing)

@@ -266,6 +266,12 @@ void CSubPictureAdjustmentOrvelPanel::ShowEditValue(int editId, std::optional<in
     edit->setEnabled(enable);
 }
 
+void CSubPictureAdjustmentOrvelPanel::ClearEditData()
+{
+    CSettingsPageBase::ClearEditData();
+    EditCopy().ClearLocalDimmingState();
+}
+
 void CSubPictureAdjustmentOrvelPanel::UpdateFromDevice()
 {
     const std::shared_ptr<CDisplayDevice> shared = AcquireCurrentOrvel();
@@ -585,6 +591,7 @@ void CSubPictureAdjustmentOrvelPanel::OnEnableEditingClicked()
     if (MessageBox()(this, StringKey("Word.ApplicationName"), StringKey("Question.ClearEditData"),
                      MB_YESNO | MB_ICONQUESTION) == IDYES) {
         EditCopy().ClearPictureSettings();
+        EditCopy().ClearLocalDimmingState();
         m_enableEditing = box->isChecked();
         UpdateFromDevice();
     } else {

@@ -97,6 +97,8 @@ public:
     ~CSubPictureAdjustmentOrvelPanel() override;
 
     void UpdateFromDevice() override;
+    // Also drops the local dimming the page holds, which the device's own clearing keeps.
+    void ClearEditData() override;
     int ReloadPageData() override { return ReloadCurrentDisplay(PageValues::Picture); }
     virtual void RefreshWhiteBalance();
 

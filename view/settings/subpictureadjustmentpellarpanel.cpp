@@ -518,9 +518,9 @@ void CSubPictureAdjustmentPellarPanel::InitLocalDimming()
     }
     SetItemTextByKey(kLocalDimmingOnId, StringKey("OSD.On1"));
     SetItemTextByKey(kLocalDimmingOffId, StringKey("OSD.Off1"));
-    if (auto* on = ControlAs<QRadioButton>(kLocalDimmingOnId)) {
-        on->setChecked(true);
-    }
+    // Neither is checked until the display's state is known: a radio that showed "on" for a
+    // display that has it off would send "on" with the next transfer.
+    ShowLocalDimming(std::nullopt);
     SetItemTextByKey(kLocalDimmingTransferId, StringKey("Common.MultiTransfer"));
     if (!ModelHasLocalDimming() || ServiceMode.load() == 0) {
         Hide({kLocalDimmingGroupId, kLocalDimmingOnId, kLocalDimmingOffId, kLocalDimmingTransferId});
@@ -642,6 +642,49 @@ void CSubPictureAdjustmentPellarPanel::UpdateFromDevice()
     }
     RefreshWhiteBalance();
     UpdateControlStates(current);
+    // After the control states: their read may just have learnt the display's local dimming.
+    RefreshLocalDimming(current);
+}
+
+std::optional<int> CSubPictureAdjustmentPellarPanel::ShownLocalDimming() const
+{
+    const auto* on = ControlAs<QRadioButton>(kLocalDimmingOnId);
+    const auto* off = ControlAs<QRadioButton>(kLocalDimmingOffId);
+    if (on != nullptr && on->isChecked()) {
+        return 1;
+    }
+    if (off != nullptr && off->isChecked()) {
+        return 0;
+    }
+    return std::nullopt;
+}
+
+void CSubPictureAdjustmentPellarPanel::ShowLocalDimming(std::optional<int> state)
+{
+    auto* on = ControlAs<QRadioButton>(kLocalDimmingOnId);
+    auto* off = ControlAs<QRadioButton>(kLocalDimmingOffId);
+    if (on == nullptr || off == nullptr) {
+        return;
+    }
+    // Radios of one parent refuse to leave none checked while they are exclusive.
+    on->setAutoExclusive(false);
+    off->setAutoExclusive(false);
+    on->setChecked(state && *state != 0);
+    off->setChecked(state && *state == 0);
+    on->setAutoExclusive(true);
+    off->setAutoExclusive(true);
+    // Without a state there is nothing to transfer until the user picks one.
+    EnableControl(kLocalDimmingTransferId, state.has_value());
+}
+
+void CSubPictureAdjustmentPellarPanel::RefreshLocalDimming(const CDisplayDevice& current)
+{
+    // The choice the page holds for the display, else what the display holds.
+    std::optional<int> state = EditCopy().GetLocalDimmingState();
+    if (!state) {
+        state = current.GetLocalDimmingState();
+    }
+    ShowLocalDimming(state);
 }
 
 void CSubPictureAdjustmentPellarPanel::UpdateControlStates(CPellarDisplayDevice& display)
@@ -955,19 +998,19 @@ void CSubPictureAdjustmentPellarPanel::ApplyDisplayModeChange(int value, int hig
 void CSubPictureAdjustmentPellarPanel::OnLocalDimmingChanged()
 {
     auto* on = ControlAs<QRadioButton>(kLocalDimmingOnId);
-    auto* off = ControlAs<QRadioButton>(kLocalDimmingOffId);
     const bool dimming = on != nullptr && on->isChecked();
     LogAction("Change Local Dimming %s", {dimming ? "ON" : "OFF"}, __FILE__, __LINE__);
     if (!dimming && MessageBox()(this, StringKey("Word.ApplicationName"), StringKey("Question.LocalDimmingOFF"),
                                  MB_YESNO | MB_ICONQUESTION) != IDYES) {
-        if (on != nullptr) {
-            on->setChecked(true);
-        }
-        if (off != nullptr) {
-            off->setChecked(false);
+        // Back to what the page showed before: the display's state, or neither when unknown.
+        if (const std::shared_ptr<CDisplayDevice> current = GetDisplayDeviceManager().AcquireCurrentDevice()) {
+            RefreshLocalDimming(*current);
+        } else {
+            ShowLocalDimming(EditCopy().GetLocalDimmingState());
         }
         return;
     }
+    EnableControl(kLocalDimmingTransferId, true);
     CommitChange([dimming](CDisplayDevice& device) { device.SetLocalDimmingState(dimming ? 1 : 0); }, false);
 }
 
@@ -1044,20 +1087,33 @@ void CSubPictureAdjustmentPellarPanel::OnAmbientLightSensorTransfer()
 
 void CSubPictureAdjustmentPellarPanel::OnLocalDimmingTransfer()
 {
-    auto* on = ControlAs<QRadioButton>(kLocalDimmingOnId);
-    const bool dimming = on != nullptr && on->isChecked();
     LogAction("Click Local Dimming Multi Transfer", {}, __FILE__, __LINE__);
-    if (!dimming && MessageBox()(this, StringKey("Word.ApplicationName"), StringKey("Question.LocalDimmingOFF"),
-                                 MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    // Neither radio checked: the display's state is unknown and the user chose none.
+    const std::optional<int> shown = ShownLocalDimming();
+    if (!shown) {
         return;
     }
-    ForEachCheckedDisplay([dimming](CDisplayDevice& display, CDisplayCommandControlPellarEx& control) {
+    const int dimming = *shown;
+    // A display known to hold the state already is left alone: an untouched radio shows the
+    // current display's own state, and sending it back would change nothing but the log.
+    std::vector<CDisplayDevice*> targets = CheckedDisplays();
+    std::erase_if(targets, [dimming](CDisplayDevice* display) { return display->GetLocalDimmingState() == dimming; });
+    if (!targets.empty() && dimming == 0 &&
+        MessageBox()(this, StringKey("Word.ApplicationName"), StringKey("Question.LocalDimmingOFF"),
+                     MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        return;
+    }
+    for (CDisplayDevice* display : targets) {
+        CDisplayCommandControlPellarEx* control = PellarControl(*display);
         // What went through is recorded, so that a later calibration or transfer puts back this.
-        if (control.SetLocalDimming(&display, dimming ? 1 : 0) >= 0) {
-            display.SetLocalDimmingState(dimming ? 1 : 0);
+        if (control != nullptr && control->SetLocalDimming(display, dimming) >= 0) {
+            display->SetLocalDimmingState(dimming);
         }
-    });
+    }
     EditCopy().ClearLocalDimmingState();
+    if (const std::shared_ptr<CDisplayDevice> current = GetDisplayDeviceManager().AcquireCurrentDevice()) {
+        RefreshLocalDimming(*current);
+    }
 }
 
 // ---- white balance ---------------------------------------------------------------------------

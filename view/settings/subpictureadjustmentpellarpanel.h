@@ -152,6 +152,11 @@ private:
     void InitGroup4Controls();
     void InitWhiteBalance();
     void InitLocalDimming();
+    // The radios show state (1 on, 0 off); neither is checked while it is unknown.
+    void ShowLocalDimming(std::optional<int> state);
+    std::optional<int> ShownLocalDimming() const;
+    // The page's pending choice for the display, else the display's own state.
+    void RefreshLocalDimming(const CDisplayDevice& current);
     void ConnectHandlers();
     void Hide(std::initializer_list<int> ids);
 

@@ -2,15 +2,21 @@
 // first-generation display on a pseudo-terminal, used as a person would: a colour temperature
 // goes out at once and the white balance of the new one is read back; the auto setup of the PC
 // input realigns the display and shows the values read again; Retouch with held edits asks,
-// drops them and greys Undo; local dimming goes out as chosen. A screenshot of the picture page
-// is saved for a person to look at.
+// drops them and greys Undo; local dimming goes out as chosen, and the program's own choice
+// outlasts Reload into the calibration page's measurement. A screenshot of the picture page is
+// saved for a person to look at.
 
 #include "control/binaryframe.h"
 #include "model/cachemanager.h"
+#include "model/calibrationsensorfactory.h"
 #include "model/command/displaycommandmanager.h"
 #include "model/orveldisplaydevice.h"
 #include "platform/clock.h"
+#include "sim/meter/fakemeterfactory.h"
 #include "sim/simdisplaywall.h"
+#include "sim/simphotometricbridge.h"
+#include "sim/simphotometricdisplay.h"
+#include "tests/view/calibration/calibrationpagesupport.h"
 #include "tests/view/common/userinput.h"
 #include "tests/view/mainwindow/mainwindowtestsupport.h"
 #include "tests/view/pollingclock.h"
@@ -26,6 +32,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPlainTextEdit>
@@ -102,6 +109,21 @@ protected:
     }
 
     CSimDisplay& Display() { return m_wall->Display(0); }
+    // What the simulated display records of its local dimming ("on", "off"; "" before any frame).
+    std::string LocalDimming()
+    {
+        const SimDisplayState state = Display().State();
+        const auto found = state.values.find("bin:local-dimming");
+        return found != state.values.end() ? found->second : std::string();
+    }
+    // The picture page shown, the questions of the page and of the windows answered from m_boxes.
+    CSubPictureAdjustmentOrvelPanel& OpenPicturePage(CMainFrame& frame)
+    {
+        auto& page = OpenPage<CSubPictureAdjustmentOrvelPanel>(frame);
+        frame.WallCommands()->messageBox = m_boxes.Box();
+        frame.View()->MainControlPanel()->messageBox = m_boxes.Box();
+        return page;
+    }
     COrvelDisplayDevice& Device()
     {
         return static_cast<COrvelDisplayDevice&>(*GetDisplayDeviceManager().GetDeviceAt(0));
@@ -279,23 +301,25 @@ TEST_F(OrvelPagesLoopbackTest, TheLocalDimmingTransferSwitchesEveryCheckedDispla
     frame.close();
 }
 
-// The first generation cannot be asked for its local dimming (its calibration switch). The user's
-// choice, then Reload (which reads the picture again) and the manual transfer of the page without
-// edits: the display keeps local dimming as the user set it, On as Off.
-TEST_F(OrvelPagesLoopbackTest, LocalDimmingStaysAsTheUserSetItThroughReloadAndTransfer)
+// The first generation cannot be asked for its local dimming (its calibration switch): the program
+// keeps what it set. The user's choice, then Reload (which reads the picture again) and the manual
+// transfer of the page without edits, then the calibration page's target measurement (which ends
+// calibration mode, and with it local dimming, and starts it again for an Off): the display keeps
+// local dimming as the user set it, On as Off.
+TEST_F(OrvelPagesLoopbackTest, LocalDimmingStaysAsTheUserSetItThroughReloadTransferAndAMeasurement)
 {
     ScopedAppValue service{ServiceMode, 1};
+    // The meter reads a panel that shows what the display was told.
+    SimPhotometricDisplay light(SimPhotometricDisplay::Generation::First, SimPhotometricDisplay::Panel{});
+    CSimPhotometricBridge bridge(Display(), light);
+    CFakeMeterFactory meters(light);
+    meters.SetBeforeReading([&bridge] { bridge.Sync(); });
+    ScopedCalibrationSensorFactory useMeters(meters);
     RecordingCommands commands;
     CMainFrame frame(commands);
-    auto& page = OpenPage<CSubPictureAdjustmentOrvelPanel>(frame);
-    frame.WallCommands()->messageBox = m_boxes.Box();
-    frame.View()->MainControlPanel()->messageBox = m_boxes.Box();
+    auto& page = OpenPicturePage(frame);
+    std::unique_ptr<CSubCalibrationPanel> calibration;
     using quilvane::test::UserClick;
-    const auto localDimming = [&] {
-        const SimDisplayState state = Display().State();
-        const auto found = state.values.find("bin:local-dimming");
-        return found != state.values.end() ? found->second : std::string();
-    };
     for (const bool on : {true, false}) {
         SCOPED_TRACE(on ? "on" : "off");
         ASSERT_NO_FATAL_FAILURE([&] {
@@ -308,7 +332,7 @@ TEST_F(OrvelPagesLoopbackTest, LocalDimmingStaysAsTheUserSetItThroughReloadAndTr
         m_boxes.answers = {IDYES};
         ASSERT_TRUE(UserClick(page.Control(on ? CSubPictureAdjustmentOrvelPanel::kLocalDimmingOnId
                                               : CSubPictureAdjustmentOrvelPanel::kLocalDimmingOffId)));
-        ASSERT_TRUE(ProcessEventsUntil([&] { return localDimming() == (on ? "on" : "off"); }));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return LocalDimming() == (on ? "on" : "off"); }));
         SettleEvents();
 
         ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kReloadId)));
@@ -318,7 +342,50 @@ TEST_F(OrvelPagesLoopbackTest, LocalDimmingStaysAsTheUserSetItThroughReloadAndTr
         ASSERT_TRUE(UserClick(frame.View()->MainControlPanel()->GetDlgItem(CMainControlPanel::kManualTransferId)));
         ASSERT_TRUE(ProcessEventsUntil([&] { return !Frames(Display()).empty(); }));
         SettleEvents();
-        EXPECT_EQ(localDimming(), on ? "on" : "off");
+        EXPECT_EQ(LocalDimming(), on ? "on" : "off");
+
+        if (!calibration) {
+            calibration = ShowCalibrationPage(m_boxes);
+        }
+        Display().ClearReceived();
+        m_boxes.shown.clear();
+        ASSERT_TRUE(UserClick(calibration->GetDlgItem(CSubCalibrationPanel::kMeasureTargetId)));
+        // It ends with its message (the uncalibrated panel's whites lie outside the accepted
+        // ranges, which does not change how the display is put back) ...
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !m_boxes.shown.empty(); }));
+        // ... after calibration mode was started for it and ended ...
+        const std::vector<ReceivedFrame> frames = Frames(Display());
+        for (const int mode : {0, 1}) {
+            EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [mode](const ReceivedFrame& f) {
+                return f.code == 0xE0 && f.data == std::vector<int>{'F', 8, mode};
+            })) << mode;
+        }
+        // ... and the display ends as the user set it.
+        EXPECT_EQ(LocalDimming(), on ? "on" : "off");
     }
+    calibration.reset();
+    frame.close();
+}
+
+// The page's own choice is not the device's kept state: an Off held with Auto Transfer off is
+// dropped with the page's other edits when the user switches tabs, and nothing is sent.
+TEST_F(OrvelPagesLoopbackTest, AHeldLocalDimmingChoiceGoesWithThePagesEditsOnATabSwitch)
+{
+    ScopedAppValue service{ServiceMode, 1};
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    auto& page = OpenPicturePage(frame);
+    ASSERT_NO_FATAL_FAILURE(TurnAutoTransferOff(frame));
+    Display().ClearReceived();
+    m_boxes.answers = {IDYES};
+    ASSERT_TRUE(quilvane::test::UserClick(page.Control(CSubPictureAdjustmentOrvelPanel::kLocalDimmingOffId)));
+    ASSERT_TRUE(page.HasEditData());
+    OpenPage<CSubOtherOrvelPanel>(frame);
+    OpenPage<CSubPictureAdjustmentOrvelPanel>(frame);
+    SettleEvents();
+    EXPECT_FALSE(page.HasEditData());
+    EXPECT_FALSE(page.EditCopy().GetLocalDimmingState());
+    EXPECT_EQ(IndexOf(Frames(Display()), 0xE0), -1);
+    EXPECT_EQ(LocalDimming(), "");
     frame.close();
 }

@@ -545,6 +545,7 @@ TEST_F(SubPicturePellarOfflineTest, LocalDimmingOffAsksFirstAndBeamtagOffSendsOn
     UseModel(10);
     CPellarDisplayDevice& current = AddShownDisplay(301, 302);
     KnowPictureValues(current);
+    current.SetLocalDimmingState(1);  // the display holds it on
     CPellarDisplayDevice& other = AddShownDisplay(301, 302, 259, 2);
     other.SetSelected(true);
     Page& page = ShowPage(current);
