@@ -768,16 +768,20 @@ int CCacheControlPellar::ReadDateAndTime(CDisplayDevice* device)
     const int variant = GetPresentTimeVariant();
     if (variant == 1) {
         int result = 0;
+        // Sunday and 00:00 when the display does not answer: the day and time must be known
+        // afterwards, but they are no values the display gave.
         if (!d->GetPresentDay()) {
             int day = 0;
-            // Sunday when the display does not answer: the day must be known afterwards.
-            d->SetPresentDay(c->GetPresentDay(d, &day) >= 0 ? day : 6);
+            if (c->GetPresentDay(d, &day) >= 0)
+                d->SetPresentDay(day);
+            else
+                d->AssumePresentDay(6);
             result = 1;
         }
         if (d->GetPresentHour() && d->GetPresentMinute())
             return result;
         if (!QueryPresentTime(c, d))
-            d->SetPresentTime(0, 0);
+            d->AssumePresentTime(0, 0);
         return 1;
     }
     const bool dateAndTimeKnown = d->GetPresentYear() && d->GetPresentMonth() && d->GetPresentDate() &&
@@ -786,8 +790,8 @@ int CCacheControlPellar::ReadDateAndTime(CDisplayDevice* device)
         if (dateAndTimeKnown)
             return 0;
         const int year = DefaultYear(variant);
-        if (!QueryDateAndTime(c, d, year) && year >= 2015 && year <= 2099)
-            d->SetDateAndTime(year, 1, 1, 0, 0);
+        if (!QueryDateAndTime(c, d, year))
+            d->AssumeDateAndTime(year, 1, 1, 0, 0);
         return 1;
     }
     if (variant == 7)
