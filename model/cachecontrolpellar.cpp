@@ -616,9 +616,13 @@ int CCacheControlPellar::ReadSegmentColorValues(CDisplayDevice* device)
     const bool twelveMissing = InTypes(20, 27) && !AllTwelveSegmentKnown(d);
     if (!sixMissing && !twelveMissing)
         return 0;
-    const int function = d->GetColorMatchingFunction().value_or(0);
+    // The display shows the values of the function that is on: switch to each in turn. With the
+    // function the display has unknown it could not be put back: the values stay unread.
+    const std::optional<int> known = d->GetColorMatchingFunction();
+    if (!known)
+        return 0;
+    const int function = *known;
     int displayFunction = function;
-    // The display shows the values of the function that is on: switch to each in turn.
     const auto switchTo = [&](int wanted) {
         if (displayFunction == wanted)
             return true;
@@ -627,10 +631,11 @@ int CCacheControlPellar::ReadSegmentColorValues(CDisplayDevice* device)
         displayFunction = wanted;
         return true;
     };
-    // Back to the function the display had, also when a switch failed part-way.
+    // Back to the function the display had, also when a switch failed part-way. Where that fails
+    // the function the display holds is no longer known: the switch it took is no value read.
     const auto restore = [&] {
-        if (displayFunction != function)
-            c->SetColorManagementFunction(d, function);
+        if (displayFunction != function && c->SetColorManagementFunction(d, function) < 0)
+            d->ClearColorMatchingFunction();
     };
     bool read = false;
     if (sixMissing) {

@@ -91,6 +91,13 @@ void CPellarDisplayDevice::SetEnhanceLevel(int value) { SetPicturePlace(kPlaceEn
 std::optional<int> CPellarDisplayDevice::GetColorMatchingFunction() const { return GetPicturePlace(kPlaceColorMatchingFunction); }
 void CPellarDisplayDevice::SetColorMatchingFunction(int value) { SetPicturePlace(kPlaceColorMatchingFunction, value, 0, 2); }
 
+void CPellarDisplayDevice::ClearColorMatchingFunction()
+{
+    const auto lock = Lock();
+    if (PictureSetting* setting = GetCurrentPictureSetting())
+        setting->Place(kPlaceColorMatchingFunction).reset();
+}
+
 std::optional<int> CPellarDisplayDevice::GetBeamtagBacklight() const { return GetPicturePlace(kPlaceBeamtagBacklight); }
 void CPellarDisplayDevice::SetBeamtagBacklight(int value) { SetPicturePlace(kPlaceBeamtagBacklight, value, 1, 3); }
 

@@ -91,6 +91,9 @@ public:
     void SetEnhanceLevel(int value);
     std::optional<int> GetColorMatchingFunction() const;
     void SetColorMatchingFunction(int value);
+    // Makes the current picture setting's function unknown again (a reader that could not put
+    // the display back to it no longer knows what the display holds).
+    void ClearColorMatchingFunction();
     std::optional<int> GetBeamtagBacklight() const;
     void SetBeamtagBacklight(int value);
 

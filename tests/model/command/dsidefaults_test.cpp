@@ -221,7 +221,17 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(d.GetPresentHour(), 0);
                 }},
         Refusal{"DateAndTimeType5", 5, "QIM", "DAT", "ER401", "0", "0", kDateAndTime, "PresentTimeSetting", 0,
-                [](const CPellarDisplayDevice& d) { EXPECT_EQ(d.GetPresentYear(), 2015); }}),
+                [](const CPellarDisplayDevice& d) { EXPECT_EQ(d.GetPresentYear(), 2015); }},
+        // Without the function the display has, the readers that switch it could not put it back.
+        Refusal{"ColorMatchingFunctionErrA", 20, "QWB", "CMF", "ERRA", "0", "0", {"ColorMatchingFunction"},
+                "PictureSetting", 1, [](const CPellarDisplayDevice& d) { EXPECT_FALSE(d.GetColorMatchingFunction()); }},
+        Refusal{"ColorMatchingFunctionEr401", 5, "QWB", "CMF", "ER401", "1", "1", {"ColorMatchingFunction"},
+                "PictureSetting", 1, [](const CPellarDisplayDevice& d) { EXPECT_FALSE(d.GetColorMatchingFunction()); }},
+        // The switch back refused: the function the reader switched to is no value read.
+        Refusal{"ColorMatchingFunctionNotPutBack", 5, "VWB", "CMF0", "ER401", "0", "1", {"ColorMatchingFunction"},
+                "PictureSetting", 1, [](const CPellarDisplayDevice& d) { EXPECT_FALSE(d.GetColorMatchingFunction()); }},
+        Refusal{"TwelveSegmentFunctionNotPutBack", 24, "VWB", "CMF0", "ERRA", "0", "2", {"ColorMatchingFunction"},
+                "PictureSetting", 1, [](const CPellarDisplayDevice& d) { EXPECT_FALSE(d.GetColorMatchingFunction()); }}),
     PrintName);
 
 }  // namespace
