@@ -616,9 +616,13 @@ int CCacheControlPellar::ReadSegmentColorValues(CDisplayDevice* device)
     const bool twelveMissing = InTypes(20, 27) && !AllTwelveSegmentKnown(d);
     if (!sixMissing && !twelveMissing)
         return 0;
-    const int function = d->GetColorMatchingFunction().value_or(0);
+    // The display shows the values of the function that is on: switch to each in turn. With the
+    // function the display has unknown it could not be put back: the values stay unread.
+    const std::optional<int> known = d->GetColorMatchingFunction();
+    if (!known)
+        return 0;
+    const int function = *known;
     int displayFunction = function;
-    // The display shows the values of the function that is on: switch to each in turn.
     const auto switchTo = [&](int wanted) {
         if (displayFunction == wanted)
             return true;
@@ -627,10 +631,11 @@ int CCacheControlPellar::ReadSegmentColorValues(CDisplayDevice* device)
         displayFunction = wanted;
         return true;
     };
-    // Back to the function the display had, also when a switch failed part-way.
+    // Back to the function the display had, also when a switch failed part-way. Where that fails
+    // the function the display holds is no longer known: the switch it took is no value read.
     const auto restore = [&] {
-        if (displayFunction != function)
-            c->SetColorManagementFunction(d, function);
+        if (displayFunction != function && c->SetColorManagementFunction(d, function) < 0)
+            d->ClearColorMatchingFunction();
     };
     bool read = false;
     if (sixMissing) {
@@ -768,16 +773,20 @@ int CCacheControlPellar::ReadDateAndTime(CDisplayDevice* device)
     const int variant = GetPresentTimeVariant();
     if (variant == 1) {
         int result = 0;
+        // Sunday and 00:00 when the display does not answer: the day and time must be known
+        // afterwards, but they are no values the display gave.
         if (!d->GetPresentDay()) {
             int day = 0;
-            // Sunday when the display does not answer: the day must be known afterwards.
-            d->SetPresentDay(c->GetPresentDay(d, &day) >= 0 ? day : 6);
+            if (c->GetPresentDay(d, &day) >= 0)
+                d->SetPresentDay(day);
+            else
+                d->AssumePresentDay(6);
             result = 1;
         }
         if (d->GetPresentHour() && d->GetPresentMinute())
             return result;
         if (!QueryPresentTime(c, d))
-            d->SetPresentTime(0, 0);
+            d->AssumePresentTime(0, 0);
         return 1;
     }
     const bool dateAndTimeKnown = d->GetPresentYear() && d->GetPresentMonth() && d->GetPresentDate() &&
@@ -786,8 +795,8 @@ int CCacheControlPellar::ReadDateAndTime(CDisplayDevice* device)
         if (dateAndTimeKnown)
             return 0;
         const int year = DefaultYear(variant);
-        if (!QueryDateAndTime(c, d, year) && year >= 2015 && year <= 2099)
-            d->SetDateAndTime(year, 1, 1, 0, 0);
+        if (!QueryDateAndTime(c, d, year))
+            d->AssumeDateAndTime(year, 1, 1, 0, 0);
         return 1;
     }
     if (variant == 7)

@@ -294,18 +294,27 @@ int CDisplayDeviceSerializerPellar::WritePresentTimeSetting(CPellarDisplayDevice
     if (ModelType == 13)
         return 0;
     const int variant = GetPresentTimeVariant();
+    // A fall-back held because the display did not tell its clock is no value read: unfilled.
+    const auto read = [](const std::optional<int>& value, bool assumed) {
+        return assumed ? std::nullopt : value;
+    };
+    const bool timeAssumed = device->IsPresentTimeAssumed();
+    const bool dateAssumed = device->IsPresentDateAssumed();
     BeginSection("PresentTimeSetting");
     if (variant == 1 || variant == 4 || variant == 8) {
         if (variant == 1) {
-            if (const auto day = device->GetPresentDay())
+            const auto day = device->GetPresentDay();
+            if (day && !device->IsPresentDayAssumed())
                 WriteText("Day", FindTextOfCode(kWeekDayTexts, EnumCode(*day)));
+            else
+                ReportUnfilled("Day");
         } else {
-            WriteKnownInt("Year", device->GetPresentYear());
-            WriteKnownInt("Month", device->GetPresentMonth());
-            WriteKnownInt("Date", device->GetPresentDate());
+            WriteKnownInt("Year", read(device->GetPresentYear(), dateAssumed));
+            WriteKnownInt("Month", read(device->GetPresentMonth(), dateAssumed));
+            WriteKnownInt("Date", read(device->GetPresentDate(), dateAssumed));
         }
-        WriteKnownInt("Hour", device->GetPresentHour());
-        WriteKnownInt("Minute", device->GetPresentMinute());
+        WriteKnownInt("Hour", read(device->GetPresentHour(), timeAssumed));
+        WriteKnownInt("Minute", read(device->GetPresentMinute(), timeAssumed));
     }
     EndSection("PresentTimeSetting");
     return 0;

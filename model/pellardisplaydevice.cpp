@@ -90,6 +90,14 @@ std::optional<EnhanceLevelState> CPellarDisplayDevice::GetEnhanceLevel() const {
 void CPellarDisplayDevice::SetEnhanceLevel(int value) { SetPicturePlace(kPlaceEnhanceLevel, value); }
 std::optional<int> CPellarDisplayDevice::GetColorMatchingFunction() const { return GetPicturePlace(kPlaceColorMatchingFunction); }
 void CPellarDisplayDevice::SetColorMatchingFunction(int value) { SetPicturePlace(kPlaceColorMatchingFunction, value, 0, 2); }
+
+void CPellarDisplayDevice::ClearColorMatchingFunction()
+{
+    const auto lock = Lock();
+    if (PictureSetting* setting = GetCurrentPictureSetting())
+        setting->Place(kPlaceColorMatchingFunction).reset();
+}
+
 std::optional<int> CPellarDisplayDevice::GetBeamtagBacklight() const { return GetPicturePlace(kPlaceBeamtagBacklight); }
 void CPellarDisplayDevice::SetBeamtagBacklight(int value) { SetPicturePlace(kPlaceBeamtagBacklight, value, 1, 3); }
 
@@ -366,23 +374,47 @@ int CPellarDisplayDevice::ListInputChangeModes(std::vector<int>& modes) const
 // --- clock ---------------------------------------------------------------------------------
 
 std::optional<WeekDays> CPellarDisplayDevice::GetPresentDay() const { return AsEnum<WeekDays>(LockedGet(m_presentDay)); }
-void CPellarDisplayDevice::SetPresentDay(int value) { LockedSet(m_presentDay, value, 0, 6); }
+void CPellarDisplayDevice::SetPresentDay(int value) { StorePresentDay(value, false); }
 std::optional<int> CPellarDisplayDevice::GetPresentHour() const { return LockedGet(m_presentHour); }
 std::optional<int> CPellarDisplayDevice::GetPresentMinute() const { return LockedGet(m_presentMinute); }
 std::optional<int> CPellarDisplayDevice::GetPresentYear() const { return LockedGet(m_presentYear); }
 std::optional<int> CPellarDisplayDevice::GetPresentMonth() const { return LockedGet(m_presentMonth); }
 std::optional<int> CPellarDisplayDevice::GetPresentDate() const { return LockedGet(m_presentDate); }
+void CPellarDisplayDevice::SetPresentTime(int hour, int minute) { StorePresentTime(hour, minute, false); }
 
-void CPellarDisplayDevice::SetPresentTime(int hour, int minute)
+void CPellarDisplayDevice::SetDateAndTime(int year, int month, int date, int hour, int minute)
+{
+    StoreDateAndTime(year, month, date, hour, minute, false);
+}
+
+void CPellarDisplayDevice::AssumePresentDay(int value) { StorePresentDay(value, true); }
+void CPellarDisplayDevice::AssumePresentTime(int hour, int minute) { StorePresentTime(hour, minute, true); }
+
+void CPellarDisplayDevice::AssumeDateAndTime(int year, int month, int date, int hour, int minute)
+{
+    StoreDateAndTime(year, month, date, hour, minute, true);
+}
+
+void CPellarDisplayDevice::StorePresentDay(int value, bool assumed)
+{
+    if (!InRange(value, 0, 6))
+        return;
+    const auto lock = Lock();
+    m_presentDay = value;
+    m_presentDayAssumed = assumed;
+}
+
+void CPellarDisplayDevice::StorePresentTime(int hour, int minute, bool assumed)
 {
     if (!IsHour(hour) || !IsMinute(minute))
         return;
     const auto lock = Lock();
     m_presentHour = hour;
     m_presentMinute = minute;
+    m_presentTimeAssumed = assumed;
 }
 
-void CPellarDisplayDevice::SetDateAndTime(int year, int month, int date, int hour, int minute)
+void CPellarDisplayDevice::StoreDateAndTime(int year, int month, int date, int hour, int minute, bool assumed)
 {
     if (!InRange(year, 2015, 2099) || !InRange(month, 1, 12) || !InRange(date, 1, 31) || !IsHour(hour) ||
         !IsMinute(minute))
@@ -393,6 +425,26 @@ void CPellarDisplayDevice::SetDateAndTime(int year, int month, int date, int hou
     m_presentDate = date;
     m_presentHour = hour;
     m_presentMinute = minute;
+    m_presentDateAssumed = assumed;
+    m_presentTimeAssumed = assumed;
+}
+
+bool CPellarDisplayDevice::IsPresentDayAssumed() const
+{
+    const auto lock = Lock();
+    return m_presentDayAssumed;
+}
+
+bool CPellarDisplayDevice::IsPresentTimeAssumed() const
+{
+    const auto lock = Lock();
+    return m_presentTimeAssumed;
+}
+
+bool CPellarDisplayDevice::IsPresentDateAssumed() const
+{
+    const auto lock = Lock();
+    return m_presentDateAssumed;
 }
 
 // --- other device values -------------------------------------------------------------------
@@ -630,6 +682,9 @@ void CPellarDisplayDevice::ClearDateTime()
     for (std::optional<int>* value :
          {&m_presentDay, &m_presentHour, &m_presentMinute, &m_presentYear, &m_presentMonth, &m_presentDate})
         value->reset();
+    m_presentDayAssumed = false;
+    m_presentTimeAssumed = false;
+    m_presentDateAssumed = false;
 }
 
 void CPellarDisplayDevice::ClearPosSizeSettings()

@@ -91,6 +91,9 @@ public:
     void SetEnhanceLevel(int value);
     std::optional<int> GetColorMatchingFunction() const;
     void SetColorMatchingFunction(int value);
+    // Makes the current picture setting's function unknown again (a reader that could not put
+    // the display back to it no longer knows what the display holds).
+    void ClearColorMatchingFunction();
     std::optional<int> GetBeamtagBacklight() const;
     void SetBeamtagBacklight(int value);
 
@@ -163,6 +166,18 @@ public:
     std::optional<int> GetPresentDate() const;
     void SetPresentTime(int hour, int minute);
     void SetDateAndTime(int year, int month, int date, int hour, int minute);
+    // The fall-backs stored when the display does not tell its clock, so that the day and time
+    // are known afterwards: held like the setters above, but marked as not given by the display
+    // until a setter stores a value over them (a reply, a file, the user), so that a save does
+    // not write them as read. The date and time fall-back marks both the date and the time.
+    void AssumePresentDay(int value);
+    void AssumePresentTime(int hour, int minute);
+    void AssumeDateAndTime(int year, int month, int date, int hour, int minute);
+    // Whether the day, the time (hour and minute) or the date (year, month, date) held is such a
+    // fall-back.
+    bool IsPresentDayAssumed() const;
+    bool IsPresentTimeAssumed() const;
+    bool IsPresentDateAssumed() const;
 
     std::optional<MultiInputInfo> GetMultiInputInfo() const;
     void SetMultiInputInfo(const MultiInputInfo& info);
@@ -255,6 +270,11 @@ private:
     void SetHsvValue(int firstPlace, int component, int value, int componentLow, int componentHigh, int allLow,
                      int allHigh);
     void SetColorMatchingNeutral(int color);
+    // The clock's stores, as read or set (assumed false) or as a fall-back; a value out of range
+    // stores nothing.
+    void StorePresentDay(int value, bool assumed);
+    void StorePresentTime(int hour, int minute, bool assumed);
+    void StoreDateAndTime(int year, int month, int date, int hour, int minute, bool assumed);
 
     std::optional<MultiInputInfo> m_multiInput;
     std::optional<int> m_inputChangeMode;
@@ -284,6 +304,10 @@ private:
     std::optional<int> m_presentYear;
     std::optional<int> m_presentMonth;
     std::optional<int> m_presentDate;
+    // Which of the clock's values are fall-backs (see AssumePresentDay).
+    bool m_presentDayAssumed = false;
+    bool m_presentTimeAssumed = false;
+    bool m_presentDateAssumed = false;
     std::optional<int> m_posSizeInput;
     std::optional<int> m_hPosition;
     std::optional<int> m_vPosition;
