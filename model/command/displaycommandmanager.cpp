@@ -267,4 +267,6 @@ void DisconnectDisplayCommands()
     manager.StopCompletionThread();
     manager.GetSendMgr().Stop();
     manager.GetSendMgr().ResetRegistrations();
+    // The log's lookup refers to the device list connected above, which may go before the log.
+    theMessageManager.SetDeviceLookup(nullptr);
 }
