@@ -8,8 +8,10 @@
 #include "app/usersettings.h"
 #include "model/command/displaycommands.h"
 #include "model/displaydevicemanager.h"
+#include "view/common/waitdialog.h"
 #include "view/connection/connectdialogmessagebox.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -131,6 +133,16 @@ inline bool ProcessEventsUntil(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return done();
+}
+
+// The wait dialogs shown now: one per job that runs (a read, an Undo, ...).
+inline int OpenWaitDialogs()
+{
+    int open = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        open += qobject_cast<CWaitDialog*>(window) != nullptr && window->isVisible() ? 1 : 0;
+    }
+    return open;
 }
 
 class MainWindowTest : public ::testing::Test {

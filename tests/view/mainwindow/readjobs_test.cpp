@@ -9,7 +9,6 @@
 #include "tests/view/simwallwindowtest.h"
 #include "view/common/checklistboxex.h"
 #include "view/common/tabctrlex.h"
-#include "view/common/waitdialog.h"
 #include "view/mainwindow/childview.h"
 #include "view/mainwindow/maincontrolpanel.h"
 #include "view/mainwindow/mainframe.h"
@@ -66,15 +65,6 @@ std::string Requests(const CSimDisplay& display)
         lines += '\n';
     }
     return lines;
-}
-
-int OpenWaitDialogs()
-{
-    int open = 0;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        open += qobject_cast<CWaitDialog*>(window) != nullptr && window->isVisible() ? 1 : 0;
-    }
-    return open;
 }
 
 constexpr int kEcoModeComboId = 1196;

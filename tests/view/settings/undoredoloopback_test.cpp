@@ -27,14 +27,17 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -596,4 +599,177 @@ TEST_F(TypedValueLoopbackTest, AFocusedFieldWhoseValueWentIsRefreshed)
     EXPECT_EQ(AskNumber(display, "QPC:PIC"), before);
     EXPECT_TRUE(ProcessEventsUntil([&] { return edit->text() == QString::number(before); }));
     frame.close();
+}
+
+namespace {
+
+// What the user asks for while Undo re-reads the picture page: the Other page (which reads the
+// display's other values), or Redo.
+enum class AskedMeanwhile { OtherPage, Redo };
+
+class UndoWhileReadingLoopbackTest : public TypedValueLoopbackTest {
+protected:
+    void AskDuringUndosReRead(AskedMeanwhile asked);
+};
+
+// Every request the display received, in order.
+std::vector<std::string> AllFrames(const CSimDisplay& display)
+{
+    return FramesWith(display, "");
+}
+
+}  // namespace
+
+// Undo re-reads the page as one of the display's reads: a read asked for while that re-read runs
+// (the Other page picked, or Redo) waits until it has ended, and none of its requests reaches the
+// display before then. The re-read's answer is held at the display while the second request comes.
+// The running job's wait dialog is modal, so the window takes no click or key meanwhile: the test
+// hands the second request over as the window would take it, the tab's click straight to the tab
+// bar, Redo by triggering its action as its shortcut does.
+void UndoWhileReadingLoopbackTest::AskDuringUndosReRead(AskedMeanwhile asked)
+{
+    FakeUiTimers timers;  // the typing pause never ends by itself
+    const bool redoMeanwhile = asked == AskedMeanwhile::Redo;
+    // The held answer must not run into the reply time-out while the program takes up the second request.
+    StartWall(5, 1, redoMeanwhile ? "127.0.214.191" : "127.0.214.181", 60000);
+    CSimDisplay& display = m_wall->Display(0);
+    CMainFrame frame(m_commands);
+    CEditEx* edit = ShowContrast(frame, display);
+    ASSERT_NE(edit, nullptr);
+    const int before = AskNumber(display, "QPC:PIC");
+    const int step = before > 50 ? -7 : 7;
+    const int values[] = {before, before + step, before + 2 * step};
+    QAction* undo = frame.MenuAction(CMainFrame::kUndoId);
+    QAction* redo = frame.MenuAction(CMainFrame::kRedoId);
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+
+    // Two contrasts confirmed with Enter: two changes to undo.
+    for (const int value : {values[1], values[2]}) {
+        ASSERT_TRUE(UserType(edit, QString::number(value)));
+        ASSERT_TRUE(UserKey(edit, Qt::Key_Return));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return AskNumber(display, "QPC:PIC") == value && undo->isEnabled(); }))
+            << "the display holds " << AskNumber(display, "QPC:PIC") << ", not " << value;
+    }
+
+    // A first Undo runs unhindered: its set, then its re-read of the picture page.
+    display.ClearReceived();
+    ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kUndoId));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return AskNumber(display, "QPC:PIC") == values[1] && OpenWaitDialogs() == 0; }));
+    SettleEvents();
+    ASSERT_TRUE(undo->isEnabled() && redo->isEnabled());
+    const std::vector<std::string> firstUndo = AllFrames(display);
+    ASSERT_GE(firstUndo.size(), 2u);
+    ASSERT_EQ(CountReceived(display, "VPC"), 1);
+    ASSERT_NE(firstUndo.front().find("VPC:PIC"), std::string::npos) << firstUndo.front();
+    const std::vector<std::string> reRead(firstUndo.begin() + 1, firstUndo.end());
+    ASSERT_GE(CountReceived(display, "QPC"), 1);  // the request the next re-read is held at
+
+    // The second Undo's re-read waits for the display's first picture answer while the user asks
+    // for the second read.
+    display.ClearReceived();
+    // Held as the request arrives, with the display's state free: the test reads what it received.
+    const auto hold = std::make_shared<TestGate>();
+    display.SetRequestObserver([hold](const std::vector<uint8_t>& wire) {
+        if (std::string(wire.begin(), wire.end()).find("QPC") != std::string::npos) {
+            hold->Pass();
+        }
+    });
+    const std::shared_ptr<void> unhold(nullptr, [&display, hold](void*) {
+        hold->Release();
+        display.SetRequestObserver({});
+    });
+    hold->Arm();
+    int levelHeld = -1;
+    int jobsWhenTakenUp = -1;
+    std::vector<std::string> framesWhenTakenUp;
+    QElapsedTimer since;
+    QObject receiver;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        // Posted messages that wait while a nested event loop begins are taken up in it only once
+        // something new is posted (Qt's GLib event dispatcher): each tick posts a no-op as well.
+        QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+        const int level = QThread::currentThread()->loopLevel();
+        if (levelHeld < 0 && hold->IsHeld()) {
+            levelHeld = level;
+            since.start();
+            if (redoMeanwhile) {
+                // Triggered from a tick of its own: a triggered Redo runs until its job has ended.
+                QTimer::singleShot(0, &receiver, [redo] { redo->trigger(); });
+            } else {
+                CSubControlPanelBase* sub = frame.View()->SubControlPanel();
+                for (size_t i = 0; i < sub->Pages().size(); ++i) {
+                    if (dynamic_cast<CSubOtherPellarPanel*>(sub->Pages()[i]) != nullptr) {
+                        QTest::mouseClick(sub->Tabs(), Qt::LeftButton, Qt::NoModifier,
+                                          sub->Tabs()->tabRect(static_cast<int>(i)).center());
+                    }
+                }
+            }
+        } else if (levelHeld >= 0 && jobsWhenTakenUp < 0 && (level > levelHeld || since.elapsed() > 10000)) {
+            // The second request is taken up: it waits in an event loop of its own (or runs in its
+            // own wait dialog). Only a program that never takes it up gets here by the time.
+            jobsWhenTakenUp = level > levelHeld ? OpenWaitDialogs() : 0;
+            framesWhenTakenUp = AllFrames(display);
+            hold->Release();
+        }
+    });
+    watch.start(1);
+    ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kUndoId));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return jobsWhenTakenUp >= 0 && OpenWaitDialogs() == 0; }));
+    watch.stop();
+    SettleEvents();
+
+    EXPECT_EQ(jobsWhenTakenUp, 1) << "jobs of the display running at once (0: the second request was not taken up)";
+    // While the re-read was held, the display had received only the second Undo's set and the
+    // re-read's requests up to the held one.
+    const std::vector<std::string> frames = AllFrames(display);
+    EXPECT_LE(framesWhenTakenUp.size(), 1 + reRead.size());
+    // In order: the second Undo's set and the whole of its re-read, then the second request's.
+    ASSERT_GT(frames.size(), 1 + reRead.size()) << ::testing::PrintToString(frames);
+    EXPECT_NE(frames.front().find("VPC:PIC"), std::string::npos) << frames.front();
+    EXPECT_EQ(std::vector<std::string>(frames.begin() + 1, frames.begin() + 1 + static_cast<std::ptrdiff_t>(reRead.size())),
+              reRead);
+    const std::vector<std::string> after(frames.begin() + 1 + static_cast<std::ptrdiff_t>(reRead.size()), frames.end());
+    if (redoMeanwhile) {
+        // Redo's set and its re-read of the same page.
+        ASSERT_EQ(after.size(), 1 + reRead.size()) << ::testing::PrintToString(after);
+        EXPECT_NE(after.front().find("VPC:PIC"), std::string::npos) << after.front();
+        EXPECT_EQ(std::vector<std::string>(after.begin() + 1, after.end()), reRead);
+        // Undo took the first change back, Redo made it again: the display and the page show it,
+        // and either step can be taken once more.
+        EXPECT_EQ(AskNumber(display, "QPC:PIC"), values[1]);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return edit->text() == QString::number(values[1]); }))
+            << "the page shows " << edit->text().toStdString();
+        EXPECT_TRUE(undo->isEnabled() && redo->isEnabled());
+    } else {
+        // The Other page's read, which sets nothing, and the page shows what it read.
+        EXPECT_EQ(CountReceived(display, "VPC"), 1) << ::testing::PrintToString(after);
+        CSubPanelBase* other = frame.View()->SubControlPanel()->GetCurrentPage();
+        ASSERT_NE(dynamic_cast<CSubOtherPellarPanel*>(other), nullptr);
+        auto* eco = static_cast<CSettingsPageBase*>(other)->ControlAs<QComboBox>(kEcoModeComboId);
+        EXPECT_TRUE(eco->isVisible() && eco->isEnabled());
+        EXPECT_EQ(eco->currentData().toLongLong(), AskNumber(display, "QSU:ECS")) << eco->currentText().toStdString();
+        // Both changes are taken back, and the picture page shows the display's contrast.
+        EXPECT_EQ(AskNumber(display, "QPC:PIC"), values[0]);
+        CSubPanelBase* picture = nullptr;
+        for (CSubPanelBase* candidate : frame.View()->SubControlPanel()->Pages()) {
+            picture = picture != nullptr ? picture : dynamic_cast<CSubPictureAdjustmentPellarPanel*>(candidate);
+        }
+        ASSERT_TRUE(ClickTab(frame, picture));
+        EXPECT_TRUE(ProcessEventsUntil([&] { return edit->text() == QString::number(values[0]); }))
+            << "the page shows " << edit->text().toStdString();
+    }
+    EXPECT_TRUE(m_boxes.shown.empty()) << m_boxes.shown.front();
+    frame.close();
+}
+
+TEST_F(UndoWhileReadingLoopbackTest, APageReadAskedForDuringUndosReReadWaitsForItsEnd)
+{
+    AskDuringUndosReRead(AskedMeanwhile::OtherPage);
+}
+
+TEST_F(UndoWhileReadingLoopbackTest, RedoAskedForDuringUndosReReadWaitsForItsEnd)
+{
+    AskDuringUndosReRead(AskedMeanwhile::Redo);
 }
