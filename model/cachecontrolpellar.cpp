@@ -508,10 +508,11 @@ int CCacheControlPellar::ReadPictureValues(CDisplayDevice* device)
     // Where the display reports its local dimming, its own answer is kept: the calibration and
     // the luminance estimate put this state back afterwards, and a user's "off" must stay off.
     // A display that does not answer leaves it unknown rather than "on": sent back from the page,
-    // a guessed "on" would turn a user's "off" on.
+    // a guessed "on" would turn a user's "off" on. What the program itself sent is asked again
+    // too, and stays where the display does not answer.
     if (ModelHasLocalDimming()) {
-        if (!d->GetLocalDimmingState())
-            read |= Query(c, d, &Control::GetLocalDimming, &Device::SetLocalDimmingState, 0, 0, 1);
+        if (d->LocalDimmingNeedsAsking())
+            read |= Query(c, d, &Control::GetLocalDimming, &Device::SetReadLocalDimming, 0, 0, 1);
     } else if (!d->GetLocalDimmingState()) {
         d->SetLocalDimmingState(1);
     }

@@ -631,11 +631,53 @@ void CPellarDisplayDevice::ClearPictureSettings()
     const auto lock = Lock();
     for (PictureAdjustment& input : m_inputs)
         input.ClearPictureAndWhiteBalances();
-    m_localDimmingState.reset();
+    // What the display answered is asked again. What the program itself sent stays in its place
+    // as the state to fall back on: a display that refuses the query would otherwise lose it at
+    // Reload, and the next calibration or measurement would put local dimming back on.
+    m_localDimmingState = m_sentLocalDimming;
+    m_askLocalDimming = m_sentLocalDimming.has_value();
     m_colorMatching.fill(std::nullopt);
     m_colorMatchingTestPattern.reset();
     m_beamtagFunction.reset();
     m_ambientLightSensor.reset();
+}
+
+void CPellarDisplayDevice::ClearLocalDimmingState()
+{
+    const auto lock = Lock();
+    CDisplayDevice::ClearLocalDimmingState();
+    m_sentLocalDimming.reset();
+    m_askLocalDimming = false;
+}
+
+int CPellarDisplayDevice::Close()
+{
+    const int closed = CDisplayDevice::Close();
+    ClearLocalDimmingState();
+    return closed;
+}
+
+void CPellarDisplayDevice::RecordSentLocalDimming(int value)
+{
+    const auto lock = Lock();
+    SetLocalDimmingState(value);
+    m_sentLocalDimming = value;
+    m_askLocalDimming = false;
+}
+
+void CPellarDisplayDevice::SetReadLocalDimming(int value)
+{
+    const auto lock = Lock();
+    SetLocalDimmingState(value);
+    if (m_sentLocalDimming != value)
+        m_sentLocalDimming.reset();
+    m_askLocalDimming = false;
+}
+
+bool CPellarDisplayDevice::LocalDimmingNeedsAsking() const
+{
+    const auto lock = Lock();
+    return !m_localDimmingState || m_askLocalDimming;
 }
 
 void CPellarDisplayDevice::ClearOtherSettings()

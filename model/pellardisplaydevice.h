@@ -21,9 +21,13 @@ public:
     ~CPellarDisplayDevice() override;
 
     void SetVirtualDefaults() override;
+    // Both keep the local dimming the program itself sent (RecordSentLocalDimming).
     void ClearAllSettings() override;
     void ClearPictureSettings() override;
     void ClearOtherSettings() override;
+    // Also forgets the local dimming the program sent; Close does too.
+    void ClearLocalDimmingState() override;
+    int Close() override;
     bool HasAnySettings() const override;
     bool IsPictureInfoIncomplete() const override;
     bool IsOtherInfoIncomplete() const override;
@@ -252,6 +256,17 @@ public:
     void SetNoSignalImageFunction(int value);
     std::optional<int> GetLongLifeMode() const;
     void SetLongLifeMode(int value);
+    // Local dimming the program switched ("OSP:LDM" went through): the display holds it now, and
+    // it stays the state to fall back on through every clearing until the connection is closed,
+    // so that a display that does not answer the local-dimming query keeps what the user set.
+    void RecordSentLocalDimming(int value);
+    // Local dimming as the display answered it; it wins over what the program sent, and a record
+    // that differs no longer describes the display.
+    void SetReadLocalDimming(int value);
+    // Whether a read asks the display: the state is unknown, or held only as the program's record
+    // since the last clearing.
+    bool LocalDimmingNeedsAsking() const;
+
     // The maximum luminance (cd/m2) the calibration page estimated for this display at the 9300K
     // white; kept for the session only, never read from the display or written to a file.
     std::optional<int> GetEstimatedMaxLuminance() const;
@@ -328,4 +343,6 @@ private:
     std::optional<int> m_standbyPowerExtended;
     std::optional<int> m_longLifeMode;
     std::optional<int> m_estimatedMaxLuminance;
+    std::optional<int> m_sentLocalDimming;
+    bool m_askLocalDimming = false;
 };

@@ -39,7 +39,7 @@ constexpr std::array<DigitRow, 7> kDigitRows{{
     {"PCM", 0, 1, &CPellarDisplayDevice::SetPcInputMode},
     {"ALS", 0, 3, &CPellarDisplayDevice::SetAmbientLightSensor},
     {"OSD", 0, 2, &CPellarDisplayDevice::SetOnScreenDisplay},
-    {"LDM", 0, 1, &CPellarDisplayDevice::SetLocalDimmingState},
+    {"LDM", 0, 1, &CPellarDisplayDevice::RecordSentLocalDimming},
 }};
 
 struct WordRow {

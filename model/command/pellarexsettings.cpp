@@ -240,8 +240,12 @@ int CDisplayCommandControlPellarEx::SetLocalDimming(CDisplayDevice* device, int 
     return SetValue(
         device, [=](uint8_t* frame, int* length) { return BuildSetLocalDimmingCommand(0, OnOff(value), frame, length); },
         [=](CPellarDisplayDevice& pellar) {
+            // What went through is the display's state now, and the one to fall back on where
+            // the display does not answer the local-dimming query.
             if (IsOffline())
                 pellar.SetLocalDimmingState(value);
+            else
+                pellar.RecordSentLocalDimming(OnOff(value));
         });
 }
 

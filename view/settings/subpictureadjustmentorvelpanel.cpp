@@ -1,6 +1,7 @@
 #include "view/settings/subpictureadjustmentorvelpanel.h"
 
 #include "app/appglobals.h"
+#include "app/operationlog.h"
 #include "app/stringtable.h"
 #include "app/textsubstitution.h"
 #include "app/valuenames.h"
@@ -12,6 +13,7 @@
 #include "view/common/editex.h"
 #include "view/common/spinbuttonctrl.h"
 #include "view/common/uitext.h"
+#include "view/settings/localdimmingradios.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +24,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -35,6 +40,18 @@ constexpr int kUserColorTemperature = 0;
 COrvelDisplayDevice& AsOrvel(CDisplayDevice& device)
 {
     return static_cast<COrvelDisplayDevice&>(device);
+}
+
+constexpr LocalDimmingControls kLocalDimmingControls{CSubPictureAdjustmentOrvelPanel::kLocalDimmingOnId,
+                                                     CSubPictureAdjustmentOrvelPanel::kLocalDimmingOffId,
+                                                     CSubPictureAdjustmentOrvelPanel::kLocalDimmingTransferId};
+
+// The first generation keeps local dimming as its calibration flag: 1 while calibrating, which
+// switches local dimming off, 0 with local dimming on.
+constexpr int CalibrationFlagOf(bool dimmingOn) { return dimmingOn ? 0 : 1; }
+std::optional<bool> DimmingOnOf(std::optional<int> calibrationFlag)
+{
+    return calibrationFlag ? std::optional<bool>(*calibrationFlag == 0) : std::nullopt;
 }
 
 using WhiteBalanceGetter = std::optional<int> (CDisplayDevice::*)() const;
@@ -166,7 +183,9 @@ bool CSubPictureAdjustmentOrvelPanel::OnInitDialog()
     ConnectHandlers();
     FillColorTemperatureCombo();
     FillGammaCombo();
-    CheckLocalDimming(true);
+    // Neither is checked until the state is known: a radio that showed "on" for a display the
+    // program had switched off would send "on" with the next transfer.
+    ShowLocalDimming(*this, kLocalDimmingControls, std::nullopt);
     if (ServiceMode.load() == 0) {
         for (int id : {kLocalDimmingGroupId, kLocalDimmingOnId, kLocalDimmingOffId, kLocalDimmingTransferId}) {
             if (QWidget* control = Control(id)) {
@@ -324,6 +343,18 @@ void CSubPictureAdjustmentOrvelPanel::UpdateFromDevice()
         }
     }
     RefreshWhiteBalance();
+    RefreshLocalDimming();
+}
+
+void CSubPictureAdjustmentOrvelPanel::RefreshLocalDimming()
+{
+    std::optional<int> flag = EditCopy().GetLocalDimmingState();
+    if (!flag) {
+        if (const std::shared_ptr<CDisplayDevice> current = AcquireCurrentOrvel()) {
+            flag = current->GetLocalDimmingState();
+        }
+    }
+    ShowLocalDimming(*this, kLocalDimmingControls, DimmingOnOf(flag));
 }
 
 void CSubPictureAdjustmentOrvelPanel::RefreshWhiteBalance()
@@ -525,16 +556,6 @@ void CSubPictureAdjustmentOrvelPanel::OnColorTemperatureChanged()
     RefreshWhiteBalance();
 }
 
-void CSubPictureAdjustmentOrvelPanel::CheckLocalDimming(bool on)
-{
-    auto* onButton = ControlAs<QRadioButton>(kLocalDimmingOnId);
-    auto* offButton = ControlAs<QRadioButton>(kLocalDimmingOffId);
-    if (onButton != nullptr && offButton != nullptr) {
-        onButton->setChecked(on);
-        offButton->setChecked(!on);
-    }
-}
-
 bool CSubPictureAdjustmentOrvelPanel::AskLocalDimmingOff()
 {
     return MessageBox()(this, StringKey("Word.ApplicationName"), StringKey("Question.LocalDimmingOFF"),
@@ -543,38 +564,49 @@ bool CSubPictureAdjustmentOrvelPanel::AskLocalDimmingOff()
 
 void CSubPictureAdjustmentOrvelPanel::OnLocalDimmingChanged()
 {
-    const auto* onButton = ControlAs<QRadioButton>(kLocalDimmingOnId);
-    const bool on = onButton != nullptr && onButton->isChecked();
+    const bool on = ShownLocalDimming(*this, kLocalDimmingControls).value_or(false);
     if (!on && !AskLocalDimmingOff()) {
-        CheckLocalDimming(true);
+        // Back to what the page showed: the held choice or the kept state, neither when unknown.
+        RefreshLocalDimming();
         return;
     }
-    // A first-generation display keeps local dimming as its calibration switch: the state is 1
-    // while calibrating, which turns local dimming off (as the calibration start stores it), and
-    // the settings sent carry it that way.
-    CommitChange([on](CDisplayDevice& device) { device.SetLocalDimmingState(on ? 0 : 1); }, false);
+    EnableControl(kLocalDimmingTransferId, true);
+    // The settings sent carry the calibration flag, which the batch turns into the frame.
+    CommitChange([on](CDisplayDevice& device) { device.SetLocalDimmingState(CalibrationFlagOf(on)); }, false);
 }
 
 void CSubPictureAdjustmentOrvelPanel::OnLocalDimmingTransfer()
 {
-    const auto* onButton = ControlAs<QRadioButton>(kLocalDimmingOnId);
-    const bool on = onButton != nullptr && onButton->isChecked();
-    if (!on && !AskLocalDimmingOff()) {
+    // Neither radio checked: the state is unknown and the user chose none.
+    const std::optional<bool> shown = ShownLocalDimming(*this, kLocalDimmingControls);
+    if (!shown) {
+        return;
+    }
+    const bool on = *shown;
+    // A display known to hold the state already is left alone: an untouched radio shows the
+    // current display's own state, and sending it again would change nothing but the log.
+    std::vector<CDisplayDevice*> targets;
+    GetDisplayDeviceManager().GetSelectedDevices(targets);
+    std::erase_if(targets, [on](const CDisplayDevice* display) {
+        return display == nullptr || display->GetLocalDimmingState() == CalibrationFlagOf(on);
+    });
+    if (!targets.empty() && !on && !AskLocalDimmingOff()) {
         return;
     }
     // Local dimming rides on the calibration switch: ending calibration turns it on.
-    TransferToCheckedDisplays(
-        on ? "Transfer Local Dimming ON" : "Transfer Local Dimming OFF",
-        [on](CDisplayDevice& display) {
-            if (CDisplayCommandControl* control = display.GetCommandControl()) {
-                if (on) {
-                    control->EndCalibration(&display);
-                } else {
-                    control->StartCalibration(&display);
-                }
+    for (CDisplayDevice* display : targets) {
+        WriteOperationLog(*display, 0, on ? "Transfer Local Dimming ON" : "Transfer Local Dimming OFF", __FILE__,
+                          __LINE__);
+        if (CDisplayCommandControl* control = display->GetCommandControl()) {
+            if (on) {
+                control->EndCalibration(display);
+            } else {
+                control->StartCalibration(display);
             }
-        },
-        [](CDisplayDevice& edits) { edits.ClearLocalDimmingState(); });
+        }
+    }
+    EditCopy().ClearLocalDimmingState();
+    RefreshLocalDimming();
 }
 
 void CSubPictureAdjustmentOrvelPanel::OnEnableEditingClicked()

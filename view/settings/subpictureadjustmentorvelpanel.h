@@ -148,7 +148,9 @@ private:
     };
     static Blocking BlockingOf(const CDisplayDevice& display);
     bool AskLocalDimmingOff();
-    void CheckLocalDimming(bool on);
+    // The radios show the page's pending choice, else the local dimming the current display's
+    // device keeps (what the program set: the display cannot be asked), neither while unknown.
+    void RefreshLocalDimming();
 
     OrvelPicturePageTable m_table;
     bool m_enableEditing = false;

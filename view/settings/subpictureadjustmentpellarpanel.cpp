@@ -21,6 +21,7 @@
 #include "view/common/waitdialog.h"
 #include "view/mainwindow/copyotherwbdialog.h"
 #include "view/layout/layoutdialog.h"
+#include "view/settings/localdimmingradios.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -646,35 +647,23 @@ void CSubPictureAdjustmentPellarPanel::UpdateFromDevice()
     RefreshLocalDimming(current);
 }
 
+namespace {
+
+constexpr LocalDimmingControls kLocalDimmingControls{CSubPictureAdjustmentPellarPanel::kLocalDimmingOnId,
+                                                     CSubPictureAdjustmentPellarPanel::kLocalDimmingOffId,
+                                                     CSubPictureAdjustmentPellarPanel::kLocalDimmingTransferId};
+
+}  // namespace
+
 std::optional<int> CSubPictureAdjustmentPellarPanel::ShownLocalDimming() const
 {
-    const auto* on = ControlAs<QRadioButton>(kLocalDimmingOnId);
-    const auto* off = ControlAs<QRadioButton>(kLocalDimmingOffId);
-    if (on != nullptr && on->isChecked()) {
-        return 1;
-    }
-    if (off != nullptr && off->isChecked()) {
-        return 0;
-    }
-    return std::nullopt;
+    const std::optional<bool> on = ::ShownLocalDimming(*this, kLocalDimmingControls);
+    return on ? std::optional<int>(*on ? 1 : 0) : std::nullopt;
 }
 
 void CSubPictureAdjustmentPellarPanel::ShowLocalDimming(std::optional<int> state)
 {
-    auto* on = ControlAs<QRadioButton>(kLocalDimmingOnId);
-    auto* off = ControlAs<QRadioButton>(kLocalDimmingOffId);
-    if (on == nullptr || off == nullptr) {
-        return;
-    }
-    // Radios of one parent refuse to leave none checked while they are exclusive.
-    on->setAutoExclusive(false);
-    off->setAutoExclusive(false);
-    on->setChecked(state && *state != 0);
-    off->setChecked(state && *state == 0);
-    on->setAutoExclusive(true);
-    off->setAutoExclusive(true);
-    // Without a state there is nothing to transfer until the user picks one.
-    EnableControl(kLocalDimmingTransferId, state.has_value());
+    ::ShowLocalDimming(*this, kLocalDimmingControls, state ? std::optional<bool>(*state != 0) : std::nullopt);
 }
 
 void CSubPictureAdjustmentPellarPanel::RefreshLocalDimming(const CDisplayDevice& current)

@@ -3,6 +3,7 @@
 
 #include "tests/model/command/pellartestsupport.h"
 
+#include "model/cachecontrolpellar.h"
 #include "sim/simdisplaywall.h"
 #include "tests/model/command/simlantesting.h"
 
@@ -176,6 +177,76 @@ TEST(PellarSettingsOverLan, EnergyClockAndBackupInputReadBackWithoutEcho)
     EXPECT_EQ(value, 124);
     EXPECT_EQ(log.Lines().size(), 0u);
     device.Close();
+}
+
+// A type-4 display that refuses the local-dimming query: what the program itself sent stays the
+// state through Reload's clearing and the read after it, On as Off; the read still asks the display,
+// and an answer wins over the record (one it contradicts goes). Closing the connection forgets it.
+TEST(PellarSettingsOverLan, LocalDimmingTheProgramSentOutlastsReloadWhereTheDisplayDoesNotTell)
+{
+    constexpr int kDimmingModel = 4;
+    ScopedModelType modelType(kDimmingModel);
+    ScopedConnectionMode mode(kConnectionModeLan);
+    ASSERT_TRUE(ModelHasLocalDimming());
+    // The cache reads through the program's second-generation control.
+    struct UsePellarControl {
+        UsePellarControl() { SetGenerationCommandControls(nullptr, &theDisplayCommandControlPellar); }
+        ~UsePellarControl() { SetGenerationCommandControls(nullptr, nullptr); }
+    } const useControl;
+    CPellarDisplayDevice device(kDimmingModel, 33);
+    const auto wall = ConnectToSimDisplay(device, "127.0.47.2", kDimmingModel);
+    ASSERT_TRUE(wall);
+    CSimDisplay& display = wall->Display(0);
+    const SimTextHandler answers = CSimDisplay::DefaultTextHandlers().at("QSP");
+    const auto refuse = [&] {
+        display.SetTextHandler("QSP", [answers](SimDisplayState& s, const SimTextRequest& r) {
+            return r.parameter.rfind("LDM", 0) == 0 ? SimTextResult{false, "", "ERR3"} : answers(s, r);
+        });
+    };
+    const auto held = [&] { return display.State().values["QSP:LDM"]; };
+    const auto asked = [&] {
+        for (const std::vector<uint8_t>& request : display.Received()) {
+            if (std::string(request.begin(), request.end()).find("QSP:LDM") != std::string::npos)
+                return true;
+        }
+        return false;
+    };
+    CCacheControlPellar cache;
+    // As Reload does: every setting forgotten, then the picture read again.
+    const auto reload = [&] {
+        device.ClearAllSettings();
+        device.SelectInput(GetInputFamilyBase(GetInputFamily()));
+        device.SelectPictureMode(GetPictureModeFamilyBase(GetPictureModeFamily()));
+        display.ClearReceived();
+        cache.ReadPictureValues(&device);
+    };
+    CDisplayCommandControlPellarEx& control = theDisplayCommandControlPellar;
+    refuse();
+    for (const int state : {0, 1, 0}) {
+        SCOPED_TRACE(state);
+        ASSERT_EQ(control.SetLocalDimming(&device, state), 0);
+        ASSERT_EQ(held(), std::to_string(state));
+        reload();
+        EXPECT_TRUE(asked());
+        EXPECT_EQ(device.GetLocalDimmingState(), state);
+        reload();
+        EXPECT_EQ(device.GetLocalDimmingState(), state);
+    }
+
+    // The display answers, and holds on what the program last set off (switched at the display).
+    display.SetTextHandler("QSP", answers);
+    display.UpdateState([](SimDisplayState& s) { s.values["QSP:LDM"] = "1"; });
+    reload();
+    EXPECT_EQ(device.GetLocalDimmingState(), 1);
+    refuse();
+    reload();
+    EXPECT_FALSE(device.GetLocalDimmingState());
+
+    ASSERT_EQ(control.SetLocalDimming(&device, 0), 0);
+    EXPECT_EQ(device.Close(), 0);
+    EXPECT_FALSE(device.GetLocalDimmingState());
+    device.ClearAllSettings();
+    EXPECT_FALSE(device.GetLocalDimmingState());
 }
 
 }  // namespace

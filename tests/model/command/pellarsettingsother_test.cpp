@@ -287,7 +287,8 @@ TEST_F(PellarOther, SignalClockAndSoundRequests)
     EXPECT_FALSE(m_device.GetPresentDay().has_value());
     EXPECT_FALSE(m_device.GetOnScreenDisplay().has_value());
     EXPECT_FALSE(m_device.GetNoSignalImageFunction().has_value());
-    EXPECT_FALSE(m_device.GetLocalDimmingState().has_value());
+    // Local dimming that went through is the display's state (on for 2), the one to fall back on.
+    EXPECT_EQ(m_device.GetLocalDimmingState(), 1);
     EXPECT_EQ(m_log.Lines().size(), 2u);
 
     m_device.Reply("OK");

@@ -5,6 +5,10 @@
 
 #include <memory>
 
+#include "model/calibrationsensorfactory.h"
+#include "sim/meter/fakemeterfactory.h"
+#include "sim/simphotometricbridge.h"
+#include "sim/simphotometricdisplay.h"
 #include "tests/view/mainwindow/mainwindowtestsupport.h"
 #include "view/calibration/subcalibrationpanel.h"
 
@@ -21,3 +25,21 @@ inline std::unique_ptr<CSubCalibrationPanel> ShowCalibrationPage(ScriptedBoxes& 
     QCoreApplication::processEvents();
     return page;
 }
+
+// The meters the page makes, while it lives, read a photometric panel that shows what the
+// simulated display was told.
+struct BridgedMeters {
+    BridgedMeters(CSimDisplay& display, SimPhotometricDisplay::Generation generation,
+                  const SimPhotometricDisplay::Panel& panel)
+        : light(generation, panel), bridge(display, light)
+    {
+        meters.SetBeforeReading([this] { bridge.Sync(); });
+    }
+    BridgedMeters(const BridgedMeters&) = delete;
+    BridgedMeters& operator=(const BridgedMeters&) = delete;
+
+    SimPhotometricDisplay light;
+    CSimPhotometricBridge bridge;
+    CFakeMeterFactory meters{light};
+    ScopedCalibrationSensorFactory useMeters{meters};
+};

@@ -36,6 +36,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 
 #include <cstdlib>
 
@@ -123,6 +124,33 @@ protected:
         frame.WallCommands()->messageBox = m_boxes.Box();
         frame.View()->MainControlPanel()->messageBox = m_boxes.Box();
         return page;
+    }
+    // The picture page shown and the display checked (the transfers' target) as a user does it.
+    CSubPictureAdjustmentOrvelPanel& OpenPicturePageWithTheDisplayChecked(CMainFrame& frame)
+    {
+        auto& page = OpenPicturePage(frame);
+        EXPECT_TRUE(quilvane::test::UserClick(frame.View()->MainControlPanel()->GetDlgItem(CMainControlPanel::kAllOnId)));
+        SettleEvents();
+        EXPECT_TRUE(Device().IsSelected());
+        return page;
+    }
+    // "on", "off" or "neither": what the local-dimming radios show.
+    static std::string Shown(CSubPictureAdjustmentOrvelPanel& page)
+    {
+        const bool on = page.ControlAs<QRadioButton>(CSubPictureAdjustmentOrvelPanel::kLocalDimmingOnId)->isChecked();
+        const bool off = page.ControlAs<QRadioButton>(CSubPictureAdjustmentOrvelPanel::kLocalDimmingOffId)->isChecked();
+        return on && off ? "both" : on ? "on" : off ? "off" : "neither";
+    }
+    // The calibration switches (local dimming) the display received since it last forgot.
+    std::vector<std::vector<int>> DimmingFrames()
+    {
+        std::vector<std::vector<int>> switches;
+        for (const ReceivedFrame& frame : Frames(Display())) {
+            if (frame.code == 0xE0) {
+                switches.push_back(frame.data);
+            }
+        }
+        return switches;
     }
     COrvelDisplayDevice& Device()
     {
@@ -253,51 +281,115 @@ TEST_F(OrvelPagesLoopbackTest, RetouchWithHeldEditsDropsThemAndGreysUndo)
     frame.close();
 }
 
-TEST_F(OrvelPagesLoopbackTest, TheLocalDimmingTransferSwitchesEveryCheckedDisplay)
+// The display is checked. With automatic transfer on (as the window starts) a pick goes to the
+// current display at once, Off after its question; the group's transfer then finds the display
+// holding it and sends nothing more. With it off the pick is held, and the transfer sends it
+// (Off after the question again).
+TEST_F(OrvelPagesLoopbackTest, TheLocalDimmingTransferSendsWhatTheCheckedDisplayDoesNotHold)
 {
     ScopedAppValue service{ServiceMode, 1};
     RecordingCommands commands;
     CMainFrame frame(commands);
-    auto& page = OpenPage<CSubPictureAdjustmentOrvelPanel>(frame);
+    auto& page = OpenPicturePageWithTheDisplayChecked(frame);
     ASSERT_FALSE(page.Control(CSubPictureAdjustmentOrvelPanel::kLocalDimmingGroupId)->isHidden());
-    Device().SetSelected(true);
+    using quilvane::test::UserClick;
     Display().ClearReceived();
 
-    // The window starts with automatic transfer on: the choice goes to the current display at
-    // once. Off asks when it is chosen and again before the transfer; the display then ends
-    // local dimming by starting calibration.
-    using quilvane::test::UserClick;
-    ASSERT_EQ(AutoTransfer.load(), 1);
-    const auto lastCalibrationSwitch = [&] {
-        const std::vector<ReceivedFrame> frames = Frames(Display());
-        for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame) {
-            if (frame->code == 0xE0) {
-                return frame->data;
-            }
-        }
-        return std::vector<int>{};
-    };
     const std::vector<int> dimmingOff{0x46, 0x08, 0x00};
     const std::vector<int> dimmingOn{0x46, 0x08, 0x01};
-    m_boxes.answers = {IDYES, IDYES};
-    ASSERT_TRUE(UserClick(page.Control(CSubPictureAdjustmentOrvelPanel::kLocalDimmingOffId)));
-    EXPECT_TRUE(ProcessEventsUntil([&] { return !lastCalibrationSwitch().empty(); }));
-    EXPECT_EQ(lastCalibrationSwitch(), dimmingOff);
-    Display().ClearReceived();
-    ASSERT_TRUE(UserClick(page.Control(CSubPictureAdjustmentOrvelPanel::kLocalDimmingTransferId)));
-    EXPECT_EQ(lastCalibrationSwitch(), dimmingOff);
-    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.LocalDimmingOFF", "Question.LocalDimmingOFF"}));
-    EXPECT_FALSE(page.EditCopy().GetLocalDimmingState());
+    const auto transfer = [&] {
+        Display().ClearReceived();
+        EXPECT_TRUE(UserClick(page.Control(CSubPictureAdjustmentOrvelPanel::kLocalDimmingTransferId)));
+        SettleEvents();
+        return DimmingFrames();
+    };
+    ASSERT_EQ(AutoTransfer.load(), 1);
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "auto on" : "auto off");
+        m_boxes.answers = {IDYES};
+        m_boxes.shown.clear();
+        Display().ClearReceived();
+        ASSERT_TRUE(UserClick(page.Control(on ? CSubPictureAdjustmentOrvelPanel::kLocalDimmingOnId
+                                              : CSubPictureAdjustmentOrvelPanel::kLocalDimmingOffId)));
+        EXPECT_TRUE(ProcessEventsUntil([&] { return !DimmingFrames().empty(); }));
+        EXPECT_EQ(DimmingFrames(), (std::vector<std::vector<int>>{on ? dimmingOn : dimmingOff}));
+        // Its success applied: the device keeps the calibration flag (1 with local dimming off).
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Device().GetLocalDimmingState() == (on ? 0 : 1); }));
+        EXPECT_TRUE(transfer().empty());
+        EXPECT_EQ(m_boxes.shown.size(), on ? 0U : 1U);
+        EXPECT_EQ(LocalDimming(), on ? "on" : "off");
+    }
 
-    // On goes without a question.
+    ASSERT_NO_FATAL_FAILURE(TurnAutoTransferOff(frame));
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "held on" : "held off");
+        m_boxes.answers = {IDYES, IDYES};
+        m_boxes.shown.clear();
+        Display().ClearReceived();
+        ASSERT_TRUE(UserClick(page.Control(on ? CSubPictureAdjustmentOrvelPanel::kLocalDimmingOnId
+                                              : CSubPictureAdjustmentOrvelPanel::kLocalDimmingOffId)));
+        SettleEvents();
+        EXPECT_TRUE(DimmingFrames().empty());
+        EXPECT_EQ(transfer(), (std::vector<std::vector<int>>{on ? dimmingOn : dimmingOff}));
+        EXPECT_EQ(m_boxes.shown, (on ? std::vector<std::string>{}
+                                     : std::vector<std::string>{"Question.LocalDimmingOFF", "Question.LocalDimmingOFF"}));
+        EXPECT_FALSE(page.EditCopy().GetLocalDimmingState());
+        EXPECT_EQ(LocalDimming(), on ? "on" : "off");
+        EXPECT_EQ(Shown(page), on ? "on" : "off");
+    }
+    frame.close();
+}
+
+// The radios show the local dimming the program keeps for the display, and neither on a fresh
+// connection, where the transfer has nothing to send (also after a declined Off). A user's Off,
+// then an On held with automatic transfer off and dropped by Reload: the page shows Off again,
+// also after another tab, and the transfer of the untouched page leaves the display off.
+TEST_F(OrvelPagesLoopbackTest, TheRadiosShowTheKeptLocalDimmingAndAnUntouchedTransferKeepsIt)
+{
+    ScopedAppValue service{ServiceMode, 1};
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    auto& page = OpenPicturePageWithTheDisplayChecked(frame);
+    using quilvane::test::UserClick;
+    auto* transfer = page.Control(CSubPictureAdjustmentOrvelPanel::kLocalDimmingTransferId);
+    EXPECT_EQ(Shown(page), "neither");
+    EXPECT_FALSE(transfer->isEnabled());
+    EXPECT_TRUE(DimmingFrames().empty());
+    EXPECT_EQ(LocalDimming(), "");
+    // Off picked and its question declined: back to neither, nothing sent.
+    m_boxes.answers = {IDNO};
+    ASSERT_TRUE(UserClick(page.Control(CSubPictureAdjustmentOrvelPanel::kLocalDimmingOffId)));
+    EXPECT_EQ(Shown(page), "neither");
+    EXPECT_FALSE(transfer->isEnabled());
+    EXPECT_FALSE(page.HasEditData());
+
+    m_boxes.answers = {IDYES};
+    ASSERT_TRUE(UserClick(page.Control(CSubPictureAdjustmentOrvelPanel::kLocalDimmingOffId)));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return LocalDimming() == "off" && Device().GetLocalDimmingState() == 1; }));
+    SettleEvents();
+    ASSERT_NO_FATAL_FAILURE(TurnAutoTransferOff(frame));
     Display().ClearReceived();
     ASSERT_TRUE(UserClick(page.Control(CSubPictureAdjustmentOrvelPanel::kLocalDimmingOnId)));
-    EXPECT_TRUE(ProcessEventsUntil([&] { return !lastCalibrationSwitch().empty(); }));
-    EXPECT_EQ(lastCalibrationSwitch(), dimmingOn);
+    EXPECT_EQ(Shown(page), "on");
+    m_boxes.answers = {IDYES};
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kReloadId)));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !Device().IsPictureInfoIncomplete(); }));
+    SettleEvents();
+    EXPECT_FALSE(page.HasEditData());
+    EXPECT_EQ(Shown(page), "off");
+    OpenPage<CSubOtherOrvelPanel>(frame);
+    OpenPage<CSubPictureAdjustmentOrvelPanel>(frame);
+    SettleEvents();
+    EXPECT_EQ(Shown(page), "off");
+
     Display().ClearReceived();
-    ASSERT_TRUE(UserClick(page.Control(CSubPictureAdjustmentOrvelPanel::kLocalDimmingTransferId)));
-    EXPECT_EQ(lastCalibrationSwitch(), dimmingOn);
-    EXPECT_EQ(m_boxes.shown.size(), 2U);
+    m_boxes.shown.clear();
+    ASSERT_TRUE(UserClick(transfer));
+    SettleEvents();
+    EXPECT_TRUE(DimmingFrames().empty());
+    EXPECT_TRUE(m_boxes.shown.empty());
+    EXPECT_EQ(LocalDimming(), "off");
+    EXPECT_EQ(Shown(page), "off");
     frame.close();
 }
 
@@ -309,12 +401,7 @@ TEST_F(OrvelPagesLoopbackTest, TheLocalDimmingTransferSwitchesEveryCheckedDispla
 TEST_F(OrvelPagesLoopbackTest, LocalDimmingStaysAsTheUserSetItThroughReloadTransferAndAMeasurement)
 {
     ScopedAppValue service{ServiceMode, 1};
-    // The meter reads a panel that shows what the display was told.
-    SimPhotometricDisplay light(SimPhotometricDisplay::Generation::First, SimPhotometricDisplay::Panel{});
-    CSimPhotometricBridge bridge(Display(), light);
-    CFakeMeterFactory meters(light);
-    meters.SetBeforeReading([&bridge] { bridge.Sync(); });
-    ScopedCalibrationSensorFactory useMeters(meters);
+    const BridgedMeters meters(Display(), SimPhotometricDisplay::Generation::First, SimPhotometricDisplay::Panel{});
     RecordingCommands commands;
     CMainFrame frame(commands);
     auto& page = OpenPicturePage(frame);

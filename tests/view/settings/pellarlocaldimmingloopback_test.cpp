@@ -5,10 +5,15 @@
 // untouched radio sends nothing to a display that holds that state already, and what the user
 // picks goes out with it.
 
+#include "platform/clock.h"
+#include "tests/model/calibrationsimfixture.h"
+#include "tests/view/calibration/calibrationpagesupport.h"
 #include "tests/view/common/userinput.h"
+#include "tests/view/pollingclock.h"
 #include "tests/view/settings/settingspageloopbacksupport.h"
 #include "view/common/editex.h"
 #include "view/mainwindow/maincontrolpanel.h"
+#include "view/mainwindow/mainframewallcommands.h"
 #include "view/settings/subotherpellarpanel.h"
 #include "view/settings/subpictureadjustmentpellarpanel.h"
 
@@ -17,6 +22,7 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 using quilvane::test::UserClick;
@@ -215,5 +221,60 @@ TEST_F(PellarLocalDimmingLoopbackTest, TheUsersOnGoesOutWithTheTransfer)
     EXPECT_TRUE(Asked("Question.LocalDimmingOFF"));
     EXPECT_EQ(Shown(page), "on");
     EXPECT_FALSE(page.HasEditData());
+    frame.close();
+}
+
+// A display that refuses the local-dimming query. The user's Off, set on the page, is what the
+// program sent: Reload keeps it (the radio shows Off), and the calibration page's estimate and
+// target measurement, which switch local dimming off while they measure and ask the display what
+// to put back, find the display silent and leave it off, as the user set it. Then On the same way.
+TEST_F(PellarLocalDimmingLoopbackTest, TheUsersChoiceOutlastsReloadIntoTheMeasurementsWhereTheDisplayDoesNotTell)
+{
+    // The measurements' waits pass at once; the pages' short polls take real time.
+    PollingClock clock;
+    ScopedClock useClock(clock);
+    StartWall(4, "127.0.100.191");
+    Hold(0, "1");
+    RefuseLocalDimmingQuery(0);
+    const BridgedMeters meters(Sim(0), SimPhotometricDisplay::Generation::Second, SecondGenerationPanel());
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    Page& page = OpenPicturePage(frame);
+    frame.WallCommands()->messageBox = m_boxes.Box();
+    ASSERT_EQ(Shown(page), "neither");
+    std::unique_ptr<CSubCalibrationPanel> calibration;
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        ASSERT_NO_FATAL_FAILURE(SetAutoTransfer(frame, true));
+        m_boxes.answers = {IDYES};
+        ASSERT_TRUE(UserClick(page.Control(on ? Page::kLocalDimmingOnId : Page::kLocalDimmingOffId)));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Held(0) == (on ? "1" : "0"); }));
+        SettleEvents();
+
+        ClearReceived();
+        ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kReloadId)));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !FramesWith(Sim(0), "QSP:LDM").empty() && !Device(0).IsPictureInfoIncomplete(); }));
+        SettleEvents();
+        EXPECT_EQ(Shown(page), on ? "on" : "off");
+        EXPECT_EQ(Shown(SwitchTabsAndBack(frame)), on ? "on" : "off");
+
+        if (!calibration) {
+            calibration = ShowCalibrationPage(m_boxes);
+        }
+        for (const int button : {CSubCalibrationPanel::kEstimateButtonId, CSubCalibrationPanel::kMeasureTargetId}) {
+            SCOPED_TRACE(button);
+            ClearReceived();
+            m_boxes.shown.clear();
+            ASSERT_TRUE(UserClick(calibration->GetDlgItem(button)));
+            ASSERT_TRUE(ProcessEventsUntil([&] { return !m_boxes.shown.empty(); }));
+            SettleEvents();
+            // Off while it measured, and back as the user set it.
+            const std::vector<std::string> sets = Sets(0);
+            ASSERT_FALSE(sets.empty());
+            EXPECT_NE(sets.front().find("OSP:LDM0"), std::string::npos) << sets.front();
+            EXPECT_EQ(Held(0), on ? "1" : "0");
+        }
+    }
+    calibration.reset();
     frame.close();
 }

@@ -220,12 +220,14 @@ TEST_F(SubPictureAdjustmentOrvelPanelTest, LocalDimmingOffAnsweredNoSendsNothing
     ASSERT_FALSE(page.Control(Page::kLocalDimmingGroupId)->isHidden());
     auto* on = page.ControlAs<QRadioButton>(Page::kLocalDimmingOnId);
     auto* off = page.ControlAs<QRadioButton>(Page::kLocalDimmingOffId);
-    ASSERT_TRUE(on->isChecked());
+    // The program set nothing on this display yet: neither radio.
+    ASSERT_FALSE(on->isChecked());
+    ASSERT_FALSE(off->isChecked());
 
     m_boxes.answers = {IDNO};
     off->click();
     EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.LocalDimmingOFF"}));
-    EXPECT_TRUE(on->isChecked());
+    EXPECT_FALSE(on->isChecked());
     EXPECT_FALSE(off->isChecked());
     EXPECT_TRUE(m_sink.batches.empty());
     EXPECT_FALSE(page.EditCopy().GetLocalDimmingState());
