@@ -5,6 +5,7 @@
 
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
+#include "control/commandresult.h"
 #include "model/cachecontrol.h"
 
 namespace {
@@ -601,11 +602,15 @@ int CPellarDisplayDevice::ReloadPositionSize()
         return 0;
     int position = 0;
     const int probe = control->GetHorizontalPosition(this, &position);
-    if (probe < 0)
+    // Only a display that does not answer keeps the group as read before. One that refuses the
+    // probe is there: its group is read again on the input it shows now, as after a probe it
+    // answers, so that the group's input and values stay one input's.
+    if (IsTransportFailure(probe))
         return probe;
     ClearPosSizeSettings();
     // The probe's answer is the horizontal position: the group's read does not ask it again.
-    SetHorizontalPosition(position);
+    if (probe >= 0)
+        SetHorizontalPosition(position);
     return cache->ReadPositionSize(this);
 }
 

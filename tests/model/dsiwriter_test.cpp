@@ -1,14 +1,18 @@
 #include "app/appglobals.h"
 #include "app/displaycodes.h"
 #include "app/modelcatalog.h"
+#include "app/serializer.h"
 #include "model/displaydeviceserializer.h"
+#include "model/modelcodetable.h"
 #include "model/pellardisplaydevice.h"
+#include "model/tilinginfo.h"
 #include "platform/atomicfilewriter.h"
 #include "tests/model/dsitestwalls.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <locale>
 
 using namespace dsitest;
@@ -242,4 +246,48 @@ TEST(DsiWriter, TheKeysTheWriterCouldNotFillAreFilledFromTheEarlierEntry)
     EXPECT_EQ(beyond.front().key, "Contrast");
     EXPECT_EQ(KeepEarlierValues(fresh, earlier, beyond), earlier);
     EXPECT_TRUE(HeldOnlyEarlier(earlier, earlier).empty());
+}
+
+// A display whose tiling read failed holds no orientation: the writer names the whole
+// [DisplayOrientation] section as unfilled instead of leaving it out, so that a save keeps the
+// earlier entry's orientation. Once the tiling is read, the section is written and not named; a
+// model without the section names nothing.
+TEST(DsiWriter, NamesTheOrientationOfADisplayWhoseTilingReadFailed)
+{
+    // The keys named in [DisplayOrientation], or as that section.
+    const auto orientation = [](const std::vector<UnfilledKey>& keys) {
+        std::vector<UnfilledKey> named;
+        std::copy_if(keys.begin(), keys.end(), std::back_inserter(named), [](const UnfilledKey& key) {
+            return std::find(key.sections.begin(), key.sections.end(), "DisplayOrientation") != key.sections.end();
+        });
+        return named;
+    };
+    for (const int modelType : {4, 15, 24}) {
+        SCOPED_TRACE(modelType);
+        ScopedModelType model(modelType);
+        CPellarDisplayDevice device(modelType, 0);
+        device.SelectInput(GetInputFamilyBase(GetInputFamily()));
+        device.SelectPictureMode(GetPictureModeFamilyBase(GetPictureModeFamily()));
+        ASSERT_FALSE(device.GetTilingInfo());
+        const std::string path = MakeTestFolder() + "/wall.dsi";
+        std::vector<std::vector<UnfilledKey>> unfilled;
+        ASSERT_EQ(SaveDisplayInformationFile(path, {&device}, &unfilled, false), S_OK);
+        ASSERT_EQ(unfilled.size(), 1U);
+        const bool hasSection = ModelHasDisplayOrientation();
+        const UnfilledKey section{{CSerializer::SectionLabel("DisplayInfo", "ModelType", GetModelCode(modelType)),
+                                   "DisplayOrientation"},
+                                  ""};
+        EXPECT_EQ(orientation(unfilled[0]), hasSection ? std::vector<UnfilledKey>{section} : std::vector<UnfilledKey>{});
+        EXPECT_EQ(ReadBytes(path).find("[DisplayOrientation]"), std::string::npos);
+
+        tagTilingInfo tiling;
+        tiling.orientation = 1;
+        device.SetTilingInfo(&tiling);
+        unfilled.clear();
+        ASSERT_EQ(SaveDisplayInformationFile(path, {&device}, &unfilled, false), S_OK);
+        ASSERT_EQ(unfilled.size(), 1U);
+        EXPECT_EQ(orientation(unfilled[0]), std::vector<UnfilledKey>{});
+        const std::string written = "[DisplayOrientation]\r\nDisplayOrientation=\"Portrait\"\r\n[/DisplayOrientation]";
+        EXPECT_EQ(ReadBytes(path).find(written) != std::string::npos, hasSection);
+    }
 }

@@ -337,6 +337,24 @@ TEST(PellarDisplayDevice, ReloadPositionSizeOnASilentDisplayKeepsTheValues)
     EXPECT_EQ(fakes.pellarCache.Count("ReadPositionSize"), 1);
 }
 
+// A display that refuses the probe (its error word, ER401) is there: the group is read again on
+// the input it shows, without the position it refused, so that the group stays one input's.
+TEST(PellarDisplayDevice, ReloadPositionSizeOnADisplayRefusingTheProbeReadsTheGroupAgain)
+{
+    for (const int refusal : {-711, -715, -701}) {
+        ScopedFakeControls fakes;
+        PellarDevice d(5);
+        d.device.SetHorizontalPosition(-1);
+        d.device.SetDotClock(2);
+        fakes.pellarCommands.Answer("GetHorizontalPosition", refusal);
+        fakes.pellarCache.Answer("ReadPositionSize", 1);
+        EXPECT_EQ(d.device.ReloadPositionSize(), 1) << refusal;
+        EXPECT_FALSE(d.device.GetHorizontalPosition()) << refusal;
+        EXPECT_FALSE(d.device.GetDotClock()) << refusal;
+        EXPECT_EQ(fakes.pellarCache.Count("ReadPositionSize"), 1) << refusal;
+    }
+}
+
 TEST(PellarDisplayDevice, RefreshDeviceInfoAsksTheAspectAndOsdReadsOfTheModel)
 {
     ScopedFakeControls fakes;

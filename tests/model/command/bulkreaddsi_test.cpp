@@ -26,16 +26,11 @@
 #include "model/pellardisplaydevice.h"
 #include "platform/clock.h"
 #include "sim/simdisplaywall.h"
+#include "tests/model/dsitestwalls.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using dsitest::ReadBytes;
 
 // The first differing line, rather than two whole files.
 std::string FirstDifference(const std::string& expected, const std::string& actual)
@@ -133,13 +128,13 @@ TEST_P(BulkReadFile, IsTheFileKept)
     ASSERT_EQ(SaveDisplayInformationFile(written, {device.get()}, &unfilled, true), 0);
     ASSERT_EQ(unfilled.size(), 1U);
     EXPECT_EQ(Described(unfilled[0]), "");
-    const std::string text = ReadFile(written);
+    const std::string text = ReadBytes(written);
     std::remove(written.c_str());
     if (std::getenv("QUILVANE_WRITE_BULKREAD_DSI") != nullptr) {
         std::ofstream(kept, std::ios::binary) << text;
         return;
     }
-    const std::string expected = ReadFile(kept);
+    const std::string expected = ReadBytes(kept);
     ASSERT_FALSE(expected.empty()) << kept;
     EXPECT_TRUE(text == expected) << FirstDifference(expected, text);
 
@@ -155,7 +150,7 @@ TEST_P(BulkReadFile, IsTheFileKept)
     EXPECT_GE(frames, 1u);
     EXPECT_LE(frames, 10u);
     ASSERT_EQ(SaveDisplayInformationFile(written, {device.get()}), 0);
-    const std::string again = ReadFile(written);
+    const std::string again = ReadBytes(written);
     std::remove(written.c_str());
     EXPECT_TRUE(again == expected) << FirstDifference(expected, again);
 }
