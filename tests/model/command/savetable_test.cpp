@@ -281,11 +281,13 @@ protected:
         const WallSaveResult healthy = Save(everyInput);
         ASSERT_EQ(healthy.result, 0);
         ASSERT_EQ(healthy.savedWhole, 1U);
+        m_healthyFrames = m_wall->Display(0).Received().size();
         queries = DistinctQueries(m_wall->Display(0).Received());
         earlier = ReadBytes(m_path);
         ASSERT_NE(OnlyEntry(earlier), "");
     }
 
+    size_t m_healthyFrames = 0;  // the frames the healthy save sent
     FakeClock m_clock{100000};
     ScopedClock m_scopedClock{m_clock};
     ScopedConnectionMode m_lan{kConnectionModeLan};
@@ -384,6 +386,11 @@ TEST_P(SaveTable, ADisplayRefusingAnyOneQueryKeepsItsEarlierEntryAndIsNamed)
     std::string earlier;
     std::vector<std::string> queries;
     ASSERT_NO_FATAL_FAILURE(SaveHealthy(run.everyInput, earlier, queries));
+    // What a save of a newly connected first-generation display costs, a frame every 700 ms at
+    // the display's own pace: its current input in its three picture modes, or every input.
+    if (run.modelType == 1) {
+        EXPECT_EQ(m_healthyFrames, run.everyInput ? 161U : 44U);
+    }
     const WallSaveResult healthy = Save(run.everyInput);
     EXPECT_EQ(healthy.savedWhole, 1U) << Named(healthy);
     EXPECT_EQ(ReadBytes(m_path), earlier);
