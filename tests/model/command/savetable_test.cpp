@@ -34,6 +34,7 @@
 #include "platform/clock.h"
 #include "sim/simdisplaywall.h"
 #include "tests/model/dsitestwalls.h"
+#include "tests/simwallstart.h"
 
 namespace {
 
@@ -234,15 +235,13 @@ protected:
 
     void StartDisplay(int modelType, const std::string& address)
     {
-        SimWallConfig config;
-        config.modelType = modelType;
-        config.firstAddress = address;
-        config.port = 0;
-        config.udpPort = -1;
-        m_wall = std::make_unique<CSimDisplayWall>(config);
+        SimWallStart start;
+        start.modelType = modelType;
+        start.firstAddress = address;
         std::string error;
-        ASSERT_TRUE(m_wall->Start(error)) << error;
-        m_settings.SetLan(config.firstAddress, m_wall->Endpoint(0).Port(), "", "", kDisplayReplyTimeoutMs);
+        m_wall = StartSimDisplayWall(start, error);
+        ASSERT_NE(m_wall, nullptr) << error;
+        m_settings.SetLan(address, m_wall->Endpoint(0).Port(), "", "", kDisplayReplyTimeoutMs);
         // Values that no default of the device model gives.
         CSimDisplay& display = m_wall->Display(0);
         if (!display.UsesBinaryFrames()) {
