@@ -330,24 +330,25 @@ TEST_F(LanTabTest, AnEndThatNamesNoAddressIsToldAsSuchAndNotSearched)
 }
 
 // Malformed addresses typed by keys, as the start of a range (Search) and as a single address
-// (OK): each is told as malformed, and no display is probed or contacted. The edit takes digits
+// (OK): each is told as malformed, and no display is probed or contacted (block 127.0.117.x is this
+// test's own). The edit takes digits
 // and full stops only, no fifth part and no fourth digit, so some keys are dropped as typed.
 TEST_F(LanTabTest, AMalformedAddressTypedByKeysIsToldAsSuchAndNothingIsContacted)
 {
     using quilvane::test::UserClick;
     using quilvane::test::UserType;
     GetUserSettings().tarselModelType = 6;
-    SimAddress sim("127.0.84.51", {DisplayConfig(6)});
-    ProbeResponders probes({HostAddress("127.0.84.51"), HostAddress("127.0.84.84")}, true);
+    SimAddress sim("127.0.117.51", {DisplayConfig(6)});
+    ProbeResponders probes({HostAddress("127.0.117.51"), HostAddress("127.0.117.84")}, true);
     ASSERT_TRUE(probes.Ready());
     struct Case {
         const char* typed;
         const char* shown;
     } const cases[] = {
-        {"127..84.51", "127..84.51"},      // an empty part
-        {"127.0.84.", "127.0.84."},        // a trailing full stop
-        {"127..0.84.51", "127..0.845"},    // an empty part, the rest cut by the edit
-        {"127.0.84.51.9", "127.0.84.519"}, // the fifth part joins the fourth: beyond 255
+        {"127..117.51", "127..117.51"},    // an empty part
+        {"127.0.117.", "127.0.117."},      // a trailing full stop
+        {"127..0.117.51", "127..0.117"},   // an empty part, the rest cut by the edit
+        {"127.0.117.51.9", "127.0.117.519"}, // the fifth part joins the fourth: beyond 255
     };
     for (const Case& c : cases) {
         for (const bool range : {true, false}) {
