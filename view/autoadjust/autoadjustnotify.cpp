@@ -86,6 +86,8 @@ CAutoAdjustNotify::CAutoAdjustNotify(int step, CAutoAdjustment* adjustment, CDia
     for (int id : {1340, 1058, 1341, 1332, 1115, 1109, 1421, 1420, 1419, 1375, 1376, 1377}) {
         auto* label = new QLabel(this);
         label->setWordWrap(id == 1058 || id == 1341 || id == 1376);
+        // The rows' texts start on one line with their names, also where a field has room for two.
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         SetControlId(label, id);
     }
 }
