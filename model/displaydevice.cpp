@@ -85,6 +85,19 @@ void CDisplayDevice::SetTilingInfo(const tagTilingInfo* tiling)
     m_tilingInfo = *tiling;
 }
 
+void CDisplayDevice::ApplyTilingInfoToHeldInputs(const tagTilingInfo& tiling)
+{
+    const auto lock = Lock();
+    PictureAdjustment* const current = m_currentInput;
+    for (PictureAdjustment& input : m_inputs) {
+        if (&input != current && !input.tilingEnable)
+            continue;
+        m_currentInput = &input;
+        ApplyTilingInfo(tiling);
+    }
+    m_currentInput = current;
+}
+
 std::optional<tagTilingInfo> CDisplayDevice::GetTilingInfo() const
 {
     const auto lock = Lock();

@@ -126,6 +126,10 @@ public:
     float GetPatternLevel() const;
     void SetTilingInfo(const tagTilingInfo* tiling);
     std::optional<tagTilingInfo> GetTilingInfo() const;
+    // The display keeps one tiling for all its inputs: a tiling it took goes into the current
+    // input's record and every other record that holds tiling values, so that no input keeps the
+    // one it replaced.
+    void ApplyTilingInfoToHeldInputs(const tagTilingInfo& tiling);
     // The selection word of the main panel's list: bit 0 checked, bit 1 the current display. A
     // device is a command target while the word is not 0. SetSelected sets bit 0 or clears the
     // whole word.

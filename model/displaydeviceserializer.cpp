@@ -353,42 +353,102 @@ std::string NameOfLabel(const std::string& label)
     return label.substr(0, label.find('{'));
 }
 
-// The key a label names its section by ("VideoInput" of "PictureAdjustment{VideoInput=HDMI}").
-std::string KeyOfLabel(const std::string& label)
+// Sections that stand for one of several things of a kind, told apart by their first value: an
+// input, a picture mode, a colour temperature, an input-change mode. Any other section is one
+// thing, whatever its first value.
+bool IsKeyedSection(const std::string& name)
 {
-    const size_t open = label.find('{');
-    return open == std::string::npos ? std::string() : label.substr(open + 1, label.find('=', open) - open - 1);
+    return name == "PictureAdjustment" || name == "PictureSetting" || name == "WhiteBalanceSetting" ||
+           name == "BackupInputSetting";
 }
 
-// The section among parent's of that label, else the only one of the same name that its label
-// does not tell apart (one of the same name and naming key with another value is another section,
-// as another input); 0 when none.
+// Sections written under one input that hold what the display keeps for all of them: the second
+// generation's white balances (one per colour temperature, written with the first input that
+// holds them), the first generation's tiling.
+bool IsDisplayWideSection(const std::string& name)
+{
+    return IsFirstGenerationModel() ? name == "Tiling" : name == "WhiteBalanceSetting";
+}
+
+}  // namespace
+
+std::string MeaningLabel(const std::string& label)
+{
+    const std::string name = NameOfLabel(label);
+    return IsKeyedSection(name) ? label : name;
+}
+
+namespace {
+
+// The section among parent's that means what label means: a keyed section by its label (its input,
+// picture mode, colour temperature), any other by its name. A keyed label without its value (an
+// input not known) stands for the only section of that name.
 size_t FindChild(const EntryText& entry, size_t parent, const std::string& label)
 {
+    const std::string meaning = MeaningLabel(label);
+    const std::string name = NameOfLabel(label);
+    const bool bare = IsKeyedSection(name) && meaning == name;
     size_t sameName = 0;
     size_t sameNames = 0;
     for (const size_t child : entry.sections[parent].children) {
-        if (entry.sections[child].label == label)
+        if (MeaningLabel(entry.sections[child].label) == meaning && !bare)
             return child;
-        if (entry.sections[child].name == NameOfLabel(label) &&
-            (KeyOfLabel(label).empty() || KeyOfLabel(entry.sections[child].label) != KeyOfLabel(label))) {
+        if (entry.sections[child].name == name) {
             sameName = child;
             ++sameNames;
         }
     }
-    return sameNames == 1 ? sameName : 0;
+    return bare && sameNames == 1 ? sameName : 0;
 }
 
-// The section at the labels' place (the first count labels); 0 when there is none.
+// The section at the labels' place (the first count labels), by meaning; 0 when there is none. A
+// display-wide section is found under whichever input holds it.
 size_t FindSection(const EntryText& entry, const std::vector<std::string>& labels, size_t count)
 {
     size_t at = 0;
     for (size_t level = 0; level < count; ++level) {
+        if (level + 1 < count && NameOfLabel(labels[level]) == "PictureAdjustment" &&
+            IsDisplayWideSection(NameOfLabel(labels[level + 1]))) {
+            for (const size_t input : entry.sections[at].children) {
+                if (entry.sections[input].name != "PictureAdjustment")
+                    continue;
+                size_t inner = input;
+                for (size_t rest = level + 1; rest < count && inner != 0; ++rest)
+                    inner = FindChild(entry, inner, labels[rest]);
+                if (inner != 0)
+                    return inner;
+            }
+            return 0;
+        }
         at = FindChild(entry, at, labels[level]);
         if (at == 0)
             return 0;
     }
     return at;
+}
+
+// Where a display-wide section the fresh entry lacks goes: into the input that holds the others of
+// its kind, else the first input. 0 when the entry holds no input.
+size_t DisplayWideParent(const EntryText& entry, const std::vector<std::string>& labels, size_t depth)
+{
+    if (depth < 2 || NameOfLabel(labels[depth - 2]) != "PictureAdjustment" ||
+        !IsDisplayWideSection(NameOfLabel(labels[depth - 1])))
+        return 0;
+    const size_t inputs = FindSection(entry, labels, depth - 2);
+    if (inputs == 0 && depth > 2)
+        return 0;
+    size_t first = 0;
+    for (const size_t input : entry.sections[inputs].children) {
+        if (entry.sections[input].name != "PictureAdjustment")
+            continue;
+        if (first == 0)
+            first = input;
+        for (const size_t child : entry.sections[input].children) {
+            if (entry.sections[child].name == NameOfLabel(labels[depth - 1]))
+                return input;
+        }
+    }
+    return first;
 }
 
 const std::pair<std::string, size_t>* FindValue(const EntrySection& section, const std::string& key)
@@ -430,38 +490,62 @@ size_t PlaceOfSection(const EntryText& fresh, size_t freshParent, const EntryTex
     return place;
 }
 
-void CollectHeldOnlyEarlier(const EntryText& fresh, size_t freshSection, const EntryText& old, size_t oldSection,
-                            std::vector<std::string>& labels, std::vector<UnfilledKey>& missing)
+// Whether a section of the earlier entry is one the save set out to read: an input is, when every
+// input is read or it is one of those read.
+bool InScope(const EntrySection& section, const std::vector<std::string>* inputs)
 {
-    for (const auto& [key, line] : old.sections[oldSection].values) {
-        if (FindValue(fresh.sections[freshSection], key) == nullptr)
-            missing.push_back(UnfilledKey{labels, key});
+    if (inputs == nullptr || section.name != "PictureAdjustment")
+        return true;
+    const std::string label = section.label;
+    return std::any_of(inputs->begin(), inputs->end(), [&](const std::string& input) {
+        return label == CSerializer::SectionLabel("PictureAdjustment", "VideoInput", input);
+    });
+}
+
+void CollectHeldOnlyEarlier(const EntryText& fresh, const EntryText& old, size_t oldSection,
+                            std::vector<std::string>& labels, const std::vector<std::string>* inputs,
+                            bool inputInScope, std::vector<UnfilledKey>& missing)
+{
+    // Called for sections the fresh entry holds (the text around the entry is section 0 of both).
+    const size_t freshSection = FindSection(fresh, labels, labels.size());
+    if (inputInScope) {
+        for (const auto& [key, line] : old.sections[oldSection].values) {
+            if (FindValue(fresh.sections[freshSection], key) == nullptr)
+                missing.push_back(UnfilledKey{labels, key});
+        }
     }
     for (const size_t child : old.sections[oldSection].children) {
-        // A section is named by its first value only where that tells it from its siblings (an
-        // input, a picture mode): the value of a section's first setting names nothing.
         const EntrySection& section = old.sections[child];
-        const bool repeated =
-            std::count_if(old.sections[oldSection].children.begin(), old.sections[oldSection].children.end(),
-                          [&](size_t other) { return old.sections[other].name == section.name; }) > 1;
-        labels.push_back(repeated || section.name == "DisplayInfo" ? section.label : section.name);
-        if (const size_t held = FindChild(fresh, freshSection, labels.back()))
-            CollectHeldOnlyEarlier(fresh, held, old, child, labels, missing);
-        else
+        // An input outside the save is not read: only what it holds for the whole display counts.
+        const bool childInScope = inputInScope && InScope(section, inputs);
+        labels.push_back(MeaningLabel(section.label));
+        const bool wide = IsDisplayWideSection(section.name) && labels.size() >= 2 &&
+                          NameOfLabel(labels[labels.size() - 2]) == "PictureAdjustment";
+        const bool counts = childInScope || wide;
+        if (FindSection(fresh, labels, labels.size()) != 0) {
+            if (counts || section.name == "PictureAdjustment")
+                CollectHeldOnlyEarlier(fresh, old, child, labels, inputs, counts, missing);
+        } else if (counts) {
             missing.push_back(UnfilledKey{labels, {}});
+        } else if (section.name == "PictureAdjustment" || section.name == "PictureAdjustments") {
+            // An input outside the save that the fresh entry lacks: its display-wide sections still
+            // count.
+            CollectHeldOnlyEarlier(fresh, old, child, labels, inputs, false, missing);
+        }
         labels.pop_back();
     }
 }
 
 }  // namespace
 
-std::vector<UnfilledKey> HeldOnlyEarlier(const std::string& entry, const std::string& earlier)
+std::vector<UnfilledKey> HeldOnlyEarlier(const std::string& entry, const std::string& earlier,
+                                        const std::vector<std::string>* inputs)
 {
     const EntryText fresh = ParseEntry(entry);
     const EntryText old = ParseEntry(earlier);
     std::vector<UnfilledKey> missing;
     std::vector<std::string> labels;
-    CollectHeldOnlyEarlier(fresh, 0, old, 0, labels, missing);
+    CollectHeldOnlyEarlier(fresh, old, 0, labels, inputs, true, missing);
     return missing;
 }
 
@@ -479,9 +563,16 @@ std::string KeepEarlierValues(const std::string& entry, const std::string& earli
         bool found = false;
         if (missing.key.empty() && !missing.sections.empty()) {
             const size_t depth = missing.sections.size();
-            const size_t parent = FindSection(fresh, missing.sections, depth - 1);
+            size_t parent = FindSection(fresh, missing.sections, depth - 1);
+            if (const size_t wide = DisplayWideParent(fresh, missing.sections, depth))
+                parent = wide;
             const size_t source = FindSection(old, missing.sections, depth);
-            const size_t earlierParent = FindSection(old, missing.sections, depth - 1);
+            size_t earlierParent = 0;
+            for (size_t i = 0; i < old.sections.size() && source != 0; ++i) {
+                const std::vector<size_t>& children = old.sections[i].children;
+                if (std::find(children.begin(), children.end(), source) != children.end())
+                    earlierParent = i;
+            }
             if ((parent != 0 || depth == 1) && source != 0 && FindSection(fresh, missing.sections, depth) == 0) {
                 std::vector<std::string>& lines = added[PlaceOfSection(fresh, parent, old, earlierParent, source)];
                 lines.insert(lines.end(), old.lines.begin() + static_cast<std::ptrdiff_t>(old.sections[source].open),

@@ -110,6 +110,15 @@ int SaveDisplayInformationFile(const std::string& path, const std::vector<CDispl
 std::string KeepEarlierValues(const std::string& entry, const std::string& earlier,
                               const std::vector<UnfilledKey>& unfilled, std::vector<bool>* kept = nullptr);
 
-// The keys and whole sections the earlier entry of a display holds that the fresh entry lacks at
-// the same place, as KeepEarlierValues takes them: a section missing whole is named, not its keys.
-std::vector<UnfilledKey> HeldOnlyEarlier(const std::string& entry, const std::string& earlier);
+// The keys and whole sections the earlier entry of a display holds that the fresh entry lacks, as
+// KeepEarlierValues takes them: a section missing whole is named, not its keys. Places are matched
+// by what they stand for (the input, picture mode, colour temperature), not by where they stand:
+// a white balance (first generation: the tiling) is the display's, under whichever input the entry
+// holds it. With inputs given, the earlier inputs not among them are outside what was read: only
+// their display-wide sections count.
+std::vector<UnfilledKey> HeldOnlyEarlier(const std::string& entry, const std::string& earlier,
+                                        const std::vector<std::string>* inputs = nullptr);
+
+// A section label as it stands for a place of an entry: a keyed section (input, picture mode,
+// colour temperature, input-change mode) by its first value, any other by its name alone.
+std::string MeaningLabel(const std::string& label);

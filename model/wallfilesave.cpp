@@ -164,20 +164,29 @@ int WriteFreshEntries(const std::vector<CDisplayDevice*>& read, bool everyInput,
     return result;
 }
 
-// Whether a key or section the earlier entry holds lies outside what this save reads: an input
-// other than the current one, when only the current inputs are saved. Such an input is kept as
-// the file held it without naming the display: the save did not set out to read it.
-bool OutsideTheSave(const UnfilledKey& key, const CDisplayDevice& device, bool everyInput)
+// The inputs a save of the current inputs sets out to read: the input the display shows (none
+// while it is not known). Null for a save of every input.
+std::optional<std::vector<std::string>> InputsRead(const CDisplayDevice& device, bool everyInput)
 {
-    if (everyInput || key.sections.size() < 2 || key.sections[1].rfind("PictureAdjustment{", 0) != 0)
-        return false;
+    if (everyInput)
+        return std::nullopt;
+    std::vector<std::string> inputs;
     const auto lock = device.Lock();
-    const PictureAdjustment* current = device.GetCurrentInput();
-    if (current == nullptr)
-        return false;
-    const char* text = GetInputText(current->code);
-    return key.sections[1] !=
-           CSerializer::SectionLabel("PictureAdjustment", "VideoInput", text != nullptr ? text : std::to_string(current->code));
+    if (const PictureAdjustment* current = device.GetCurrentInput()) {
+        const char* text = GetInputText(current->code);
+        inputs.push_back(text != nullptr ? text : std::to_string(current->code));
+    }
+    return inputs;
+}
+
+// The places of keys as they stand for what they are, as the messages name them.
+std::vector<UnfilledKey> ByMeaning(std::vector<UnfilledKey> keys)
+{
+    for (UnfilledKey& key : keys) {
+        for (std::string& section : key.sections)
+            section = MeaningLabel(section);
+    }
+    return keys;
 }
 
 }  // namespace
@@ -235,7 +244,7 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
     bool anyFresh = false;
     for (size_t i = 0, next = 0; i < displays.size(); ++i) {
         const std::string* entry = earlier ? FindEarlierEntry(*earlier, *displays[i]) : nullptr;
-        const bool fits = entry != nullptr && sameKind && EntryValue(*entry, "ModelType") == modelCode;
+        bool fits = entry != nullptr && sameKind && EntryValue(*entry, "ModelType") == modelCode;
         WallSaveNote note;
         note.display = i;
         note.earlier = fits ? WallSaveNote::Earlier::Kept
@@ -255,6 +264,16 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
             }
         }
         anyFresh = anyFresh || freshEntry != nullptr;
+        // Another unit of the same model at the same place (a display replaced): nothing of the
+        // earlier unit's entry belongs to this one.
+        if (freshEntry != nullptr && fits) {
+            const std::string before = EntryValue(*entry, "SerialCode");
+            if (before != EntryValue(*freshEntry, "SerialCode")) {
+                fits = false;
+                note.earlier = WallSaveNote::Earlier::OtherUnit;
+                save.otherUnits.push_back(WallSaveResult::OtherUnit{i, before});
+            }
+        }
         if (freshEntry == nullptr) {
             completed = true;
             if (fits)
@@ -269,20 +288,18 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
         const auto keep = [&](const std::vector<UnfilledKey>& missing) {
             std::vector<bool> kept;
             merged = KeepEarlierValues(merged, *entry, missing, &kept);
-            for (size_t k = 0; k < missing.size(); ++k) {
-                if (k < kept.size() && kept[k]) {
-                    if (!OutsideTheSave(missing[k], *displays[i], everyInput))
-                        note.kept.push_back(missing[k]);
-                } else {
-                    note.missing.push_back(missing[k]);
-                }
-            }
+            for (size_t k = 0; k < missing.size(); ++k)
+                (k < kept.size() && kept[k] ? note.kept : note.missing).push_back(missing[k]);
         };
         if (fits) {
-            keep(*gaps);
-            keep(HeldOnlyEarlier(merged, *entry));
+            keep(ByMeaning(*gaps));
+            // What the earlier entry holds of what this save read and the read did not give: a
+            // key the display reports only when it answers its query. An input the save did not
+            // read is written as the program holds it, not taken from the file.
+            const std::optional<std::vector<std::string>> inputs = InputsRead(*displays[i], everyInput);
+            keep(HeldOnlyEarlier(merged, *entry, inputs ? &*inputs : nullptr));
         } else {
-            note.missing = *gaps;
+            note.missing = ByMeaning(*gaps);
         }
         completed = completed || merged != *freshEntry;
         text += merged;

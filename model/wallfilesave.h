@@ -29,7 +29,9 @@ struct WallSaveNote {
     // Kept: the earlier entry is of the display's model type and is kept (whole when nothing of
     // the display was read); Dropped: it was of another model type and is not in the file any
     // more; Left: of another model type, but the file was not written, so it is still there.
-    enum class Earlier { None, Kept, Dropped, Left };
+    // OtherUnit: the earlier entry was another unit's of the same model type (another serial
+    // code), and the fresh entry replaces it.
+    enum class Earlier { None, Kept, Dropped, Left, OtherUnit };
     size_t display = 0;  // its index in the list saved
     Earlier earlier = Earlier::None;
     bool read = false;                  // read with gaps: its fresh entry is in the file
@@ -42,6 +44,13 @@ struct WallSaveResult {
     bool written = false;    // false: the file was left as it was (nothing read)
     size_t savedWhole = 0;   // displays whose entry is what the read gave, nothing missing
     std::vector<WallSaveNote> notSaved;
+    // Displays whose place the file held for another unit of their model (a display replaced):
+    // that entry is replaced by the display's own. The serial code the file held.
+    struct OtherUnit {
+        size_t display = 0;
+        std::string serialCode;
+    };
+    std::vector<OtherUnit> otherUnits;
 };
 
 // Writes the displays read and, for each that was not (or whose read brought back nothing worth

@@ -213,7 +213,7 @@ int CDisplayCommandControlOrvelEx::SetMultiDisplaySetup(CDisplayDevice* device, 
         if (!scale)
             return kCommandInvalidArgument;
         orvel->SetTilingInfo(tiling);
-        orvel->ApplyTilingInfo(*tiling);
+        orvel->ApplyTilingInfoToHeldInputs(*tiling);
         return 0;
     }
     _CommandInfo record;

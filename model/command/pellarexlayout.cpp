@@ -99,7 +99,7 @@ int CDisplayCommandControlPellar::MultiInputNameToCode(std::string_view word)
 void CDisplayCommandControlPellarEx::StoreTiling(CDisplayDevice* device, const tagTilingInfo& tiling)
 {
     device->SetTilingInfo(&tiling);
-    device->ApplyTilingInfo(tiling);
+    device->ApplyTilingInfoToHeldInputs(tiling);
 }
 
 int CDisplayCommandControlPellarEx::GetMultiDisplaySetup(CDisplayDevice* device, tagTilingInfo* tiling)

@@ -85,7 +85,7 @@ int CLayoutJobs::SendRecord(CDisplayCommandControl* control, CDisplayDevice* dev
 void CLayoutJobs::StoreAndReread(CDisplayDevice* device, const tagTilingInfo& record)
 {
     device->SetTilingInfo(&record);
-    device->ApplyTilingInfo(record);
+    device->ApplyTilingInfoToHeldInputs(record);
     // A new tiling changes the display's position and size values.
     if (!UsesBinaryCommandSet() && ModelType != kRestartingModelType && ConnectionMode != kConnectionModeOffline) {
         device->ReloadPositionSize();

@@ -483,6 +483,7 @@ int CMainFrameWallCommands::WriteWallFile(const std::string& path, const std::ve
 {
     m_unread.clear();
     m_notSaved.clear();
+    m_otherUnits.clear();
     m_savedDisplays = 0;
     m_fileLeft = false;
     std::vector<SaveRead> reads;
@@ -498,6 +499,10 @@ int CMainFrameWallCommands::WriteWallFile(const std::string& path, const std::ve
     }
     m_savedDisplays = save.savedWhole;
     m_fileLeft = !save.written;
+    for (const WallSaveResult::OtherUnit& unit : save.otherUnits) {
+        m_otherUnits.push_back(SubstituteText(TextByKey("Save.OtherUnitReplaced"),
+                                              {DisplayLabel(*displays[unit.display]), unit.serialCode}));
+    }
     for (const WallSaveNote& saved : save.notSaved) {
         SaveNote note;
         note.label = DisplayLabel(*displays[saved.display]);
@@ -894,6 +899,12 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
     if (m_fileLeft && result >= 0 && !notSaved.empty()) {
         notSaved += "\n\n" + TextByKey("Save.FileLeftAsItWas");
     }
+    // A display that took another unit's place is saved as itself: the user learns that the
+    // earlier unit's entry is gone.
+    std::string replaced;
+    for (const std::string& line : m_otherUnits) {
+        replaced += "\n" + line;
+    }
     if (result < 0) {
         std::string text;
         for (const char* key : {"Error.FailSave_EditingFile", "Error.Check_SaveSpace", "Error.Check_SavePermission",
@@ -907,7 +918,12 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
         if (m_savedDisplays > 0) {
             notSaved += "\n\n" + TextByKey("Success.SavedOtherDisplays");
         }
+        if (!replaced.empty() && !m_fileLeft) {
+            notSaved += "\n" + replaced;
+        }
         messageBox(m_owner, kCaption, notSaved, MB_OK | MB_ICONHAND);
+    } else if (!replaced.empty()) {
+        messageBox(m_owner, kCaption, TextByKey("Success.SavedEditFile") + "\n" + replaced, MB_OK | MB_ICONASTERISK);
     } else {
         messageBox(m_owner, kCaption, "Success.SavedEditFile", MB_OK | MB_ICONASTERISK);
     }

@@ -125,6 +125,8 @@ private:
         std::string missing;
     };
     std::vector<SaveNote> m_notSaved;
+    // Lines naming the displays whose place the file held for another unit (replaced).
+    std::vector<std::string> m_otherUnits;
     // The displays the last load did not give everything the file holds for them.
     std::vector<std::string> m_notSet;
     size_t m_savedDisplays = 0;

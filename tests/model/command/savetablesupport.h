@@ -1,0 +1,341 @@
+#pragma once
+// What the save tables share: a simulated display started on loopback, the program's devices
+// read and saved as the saves read and save them, and the file's entry and the display's state
+// compared value by value.
+
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/appglobals.h"
+#include "app/modelcatalog.h"
+#include "app/serializer.h"
+#include "control/binaryframe.h"
+#include "model/command/displaycommandcontrolorvelex.h"
+#include "model/command/displaycommandcontrolpellarex.h"
+#include "model/displaydeviceserializer.h"
+#include "model/orveldisplaydevice.h"
+#include "model/pellardisplaydevice.h"
+#include "model/wallfilesave.h"
+#include "platform/clock.h"
+#include "sim/simdisplaywall.h"
+#include "sim/simsettinghandlers.h"
+#include "sim/simstrictsettings.h"
+#include "tests/model/dsitestwalls.h"
+#include "tests/simwallstart.h"
+
+namespace savetest {
+
+using dsitest::ReadBytes;
+using dsitest::WriteBytes;
+
+// The file's one entry: "[DisplayInfo]" to "[/DisplayInfo]".
+inline std::string OnlyEntry(const std::string& file)
+{
+    const size_t at = file.find("[DisplayInfo]");
+    const size_t end = file.find("[/DisplayInfo]");
+    return at == std::string::npos || end == std::string::npos ? std::string() : file.substr(at, end - at);
+}
+
+// Each value of an entry as "section/section/key=value".
+inline std::multiset<std::string> Values(const std::string& entry)
+{
+    std::multiset<std::string> values;
+    std::vector<std::string> path;
+    std::vector<bool> named;
+    std::istringstream in(entry);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::string token;
+        std::string key;
+        std::string value;
+        const int kind = CSerializer::ParseLine(line, token, key, value);
+        if (kind == 1 && !token.empty() && token.front() == '/') {
+            if (!path.empty()) {
+                path.pop_back();
+                named.pop_back();
+            }
+        } else if (kind == 1) {
+            // Only a section that repeats is named by its first value (the input, picture mode,
+            // colour temperature or backup mode it is of).
+            static const std::set<std::string> kRepeated = {"PictureAdjustment", "PictureSetting",
+                                                            "WhiteBalanceSetting", "BackupInputSetting"};
+            path.push_back(token);
+            named.push_back(kRepeated.count(token) == 0);
+        } else if (kind == 2) {
+            if (!named.empty() && !named.back()) {
+                path.back() += "{" + key + "=" + value + "}";
+                named.back() = true;
+            }
+            std::string place;
+            for (const std::string& section : path)
+                place += section + "/";
+            values.insert(place + key + "=" + value);
+        }
+    }
+    return values;
+}
+
+// The query a request frame carries: a text query's command with its sub-command ("QWB:RGN"),
+// a binary query's code ("bin:31"), with the label it selects for the label query ("bin:A2/01");
+// empty for anything else. A binary query has an odd code, but for the label and frequency
+// queries.
+inline std::string QueryOf(const std::vector<uint8_t>& frame)
+{
+    if (!frame.empty() && frame[0] == 0xA6) {
+        SimBinaryRequest request;
+        if (!SimParseBinaryRequest(frame, request))
+            return {};
+        const bool query =
+            (request.code & 1) != 0 || request.code == kBinaryGetLabel || request.code == kBinaryGetHVFreq;
+        if (!query)
+            return {};
+        char name[16];
+        if (request.code == kBinaryGetLabel && request.data.size() == 1)
+            std::snprintf(name, sizeof name, "bin:%02X/%02X", request.code, request.data[0]);
+        else
+            std::snprintf(name, sizeof name, "bin:%02X", request.code);
+        return name;
+    }
+    std::string text(frame.begin(), frame.end());
+    const size_t at = text.find("00Q");
+    if (at == std::string::npos)
+        return {};
+    text = text.substr(at + 2);
+    text = text.substr(0, text.find('\r'));
+    return text.size() > 3 && text[3] == ':' ? text.substr(0, 7) : text.substr(0, 3);
+}
+
+inline std::vector<std::string> DistinctQueries(const std::vector<std::vector<uint8_t>>& frames)
+{
+    std::vector<std::string> queries;
+    for (const auto& frame : frames) {
+        const std::string query = QueryOf(frame);
+        if (!query.empty() && std::find(queries.begin(), queries.end(), query) == queries.end())
+            queries.push_back(query);
+    }
+    return queries;
+}
+
+inline bool IsBinary(const std::string& query)
+{
+    return query.rfind("bin:", 0) == 0;
+}
+
+inline uint8_t BinaryCode(const std::string& query)
+{
+    return static_cast<uint8_t>(std::stoi(query.substr(4, 2), nullptr, 16));
+}
+
+// The label a binary label query selects; -1 for any other query.
+inline int BinarySelector(const std::string& query)
+{
+    return query.size() > 7 && query[6] == '/' ? std::stoi(query.substr(7), nullptr, 16) : -1;
+}
+
+class SaveFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetGenerationCommandControls(&m_orvel, &theDisplayCommandControlPellar);
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(test->test_suite_name()) + "-" + test->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        m_path = ::testing::TempDir() + "savetable-" + name + "-" + std::to_string(::getpid()) + ".dsi";
+    }
+    void TearDown() override
+    {
+        SetGenerationCommandControls(nullptr, nullptr);
+        std::remove(m_path.c_str());
+    }
+
+    void StartDisplay(int modelType, const std::string& address)
+    {
+        SimWallStart start;
+        start.modelType = modelType;
+        start.firstAddress = address;
+        std::string error;
+        m_wall = StartSimDisplayWall(start, error);
+        ASSERT_NE(m_wall, nullptr) << error;
+        m_settings.SetLan(address, m_wall->Endpoint(0).Port(), "", "", kDisplayReplyTimeoutMs);
+        // Values that no default of the device model gives.
+        CSimDisplay& display = m_wall->Display(0);
+        if (!display.UsesBinaryFrames()) {
+            display.UpdateState([](SimDisplayState& s) {
+                s.values["QGE:HPO"] = "0012";
+                s.values["QSP:POD"] = "07";
+            });
+        }
+    }
+
+    // A device of the display, opened as a connect by its address opens it. The devices stay
+    // until the test ends.
+    CDisplayDevice* OpenDevice()
+    {
+        std::unique_ptr<CDisplayDevice> made;
+        if (IsFirstGenerationModel())
+            made = std::make_unique<COrvelDisplayDevice>(ModelType.load(), 0);
+        else
+            made = std::make_unique<CPellarDisplayDevice>(ModelType.load(), 0);
+        CDisplayDevice* device = m_devices.emplace_back(std::move(made)).get();
+        EXPECT_EQ(device->OpenLan(m_settings), 0);
+        return device;
+    }
+
+    // Reads the device as a save reads it and saves it onto path.
+    WallSaveResult ReadAndSave(CDisplayDevice* device, bool everyInput, const std::string& path)
+    {
+        const int read = ReadDisplayForSave(device, everyInput, [](double) {});
+        const SaveRead how = device->TransportGivenUp() != 0 ? SaveRead::NotRead
+                             : read == 1                       ? SaveRead::Whole
+                                                               : SaveRead::NotWhole;
+        return SaveWallFile(path, {device}, {how}, everyInput);
+    }
+
+    // A fresh device of the display read as the save reads it, and the file saved from it.
+    WallSaveResult Save(bool everyInput)
+    {
+        CDisplayDevice* device = OpenDevice();
+        const WallSaveResult result = ReadAndSave(device, everyInput, m_path);
+        device->Close();
+        return result;
+    }
+
+    // The healthy save: the earlier file, saved whole, and the distinct queries its read sent.
+    void SaveHealthy(bool everyInput, std::string& earlier, std::vector<std::string>& queries)
+    {
+        m_wall->Display(0).ClearReceived();
+        const WallSaveResult healthy = Save(everyInput);
+        ASSERT_EQ(healthy.result, 0);
+        ASSERT_EQ(healthy.savedWhole, 1U);
+        m_healthyFrames = m_wall->Display(0).Received().size();
+        queries = DistinctQueries(m_wall->Display(0).Received());
+        earlier = ReadBytes(m_path);
+        ASSERT_NE(OnlyEntry(earlier), "");
+    }
+
+    size_t m_healthyFrames = 0;  // the frames the healthy save sent
+    FakeClock m_clock{100000};
+    ScopedClock m_scopedClock{m_clock};
+    ScopedConnectionMode m_lan{kConnectionModeLan};
+    CDisplayCommandControlOrvelEx m_orvel;
+    std::unique_ptr<CSimDisplayWall> m_wall;
+    std::vector<std::unique_ptr<CDisplayDevice>> m_devices;
+    ConnectionSettings m_settings;
+    std::string m_path;
+};
+
+inline std::string Named(const WallSaveResult& result)
+{
+    std::string text;
+    for (const WallSaveNote& note : result.notSaved) {
+        for (const auto* keys : {&note.kept, &note.missing}) {
+            for (const UnfilledKey& key : *keys) {
+                for (const std::string& section : key.sections)
+                    text += section + "/";
+                text += key.key + (keys == &note.kept ? " (kept)\n" : " (missing)\n");
+            }
+        }
+    }
+    return text;
+}
+
+// The values the earlier entry held that the file does not hold any more, one a line.
+inline std::string Lost(const std::multiset<std::string>& held, const std::string& file)
+{
+    const std::multiset<std::string> now = Values(OnlyEntry(file));
+    std::string lost;
+    for (const std::string& value : held) {
+        if (now.count(value) < held.count(value))
+            lost += value + "\n";
+    }
+    return lost;
+}
+
+// What the display holds differently after than before, as "store key: before -> after" lines:
+// the values of its current input, picture mode and colour temperature, and those it keeps for the
+// others. A store the simulated display makes when the read switches away from an input or mode
+// holds what that input or mode showed: it is new bookkeeping, not a changed value.
+// The display's state with the store of the input, picture mode and colour temperature it shows
+// brought up to what it shows: the simulated display leaves a store as it was when it switched
+// back to it, and refreshes it only when it switches away again.
+inline SimDisplayState Shown(SimDisplayState s)
+{
+    // A value never set is the one the display starts with.
+    std::map<std::string, std::string> defaults = SimSettingDefaults();
+    for (const auto& [key, value] : SimModelDefaults(ModelType.load()))
+        defaults[key] = value;
+    for (const auto& [key, value] : defaults)
+        s.values.emplace(key, value);
+    const auto value = [&](const char* key) {
+        const auto found = s.values.find(key);
+        return found == s.values.end() ? std::string() : found->second;
+    };
+    const std::string input = "input " + value("QMI");
+    const std::string shown[] = {input, input + " mode " + value("QPC:MEN"), "temperature " + value("QPC:TMP")};
+    for (auto& [store, values] : s.scopedValues) {
+        if (std::find(std::begin(shown), std::end(shown), store) == std::end(shown))
+            continue;
+        for (auto& [key, held] : values) {
+            if (const auto current = s.values.find(key); current != s.values.end())
+                held = current->second;
+        }
+    }
+    return s;
+}
+
+// What the display answers for a value it was never given: the colour-matching values of a colour
+// or axis have their own, the others none.
+inline std::string Unset(const std::string& key)
+{
+    if (key.rfind("QWB:CMG", 0) == 0)
+        return "204820482048";
+    if (key.rfind("QWB:CML", 0) == 0 || key.rfind("QWB:CWL", 0) == 0)
+        return "000000000000";
+    return "<none>";
+}
+
+inline std::string Changed(const SimDisplayState& shownBefore, const SimDisplayState& shownAfter)
+{
+    const SimDisplayState before = Shown(shownBefore);
+    const SimDisplayState after = Shown(shownAfter);
+    std::string text;
+    const auto compare = [&](const std::string& store, const std::map<std::string, std::string>& a,
+                             const std::map<std::string, std::string>& b) {
+        std::set<std::string> keys;
+        for (const auto& entry : a)
+            keys.insert(entry.first);
+        for (const auto& entry : b)
+            keys.insert(entry.first);
+        for (const std::string& key : keys) {
+            const auto was = a.find(key);
+            const auto is = b.find(key);
+            const std::string from = was == a.end() ? Unset(key) : was->second;
+            const std::string to = is == b.end() ? Unset(key) : is->second;
+            if (from != to)
+                text += store + key + ": " + from + " -> " + to + "\n";
+        }
+    };
+    compare("", before.values, after.values);
+    static const std::map<std::string, std::string> kNone;
+    for (const auto& [store, values] : before.scopedValues) {
+        const auto now = after.scopedValues.find(store);
+        compare(store + " / ", values, now == after.scopedValues.end() ? kNone : now->second);
+    }
+    if (before.inputSource != after.inputSource)
+        text += "input source\n";
+    return text;
+}
+
+}  // namespace savetest
