@@ -123,6 +123,7 @@ private:
         bool read = false;
         std::string kept;
         std::string missing;
+        std::string leftIn;
     };
     std::vector<SaveNote> m_notSaved;
     // The displays the last load did not give everything the file holds for them.

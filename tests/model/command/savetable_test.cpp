@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -257,11 +258,14 @@ protected:
     // by their address, and one made where another was would be taken for it.
     WallSaveResult Save(bool everyInput)
     {
+        // Each device its own number too: a device made where one of an earlier test was is not
+        // taken for it either.
+        static int serialNumber = 0;
         std::unique_ptr<CDisplayDevice> made;
         if (IsFirstGenerationModel())
-            made = std::make_unique<COrvelDisplayDevice>(ModelType.load(), 0);
+            made = std::make_unique<COrvelDisplayDevice>(ModelType.load(), ++serialNumber);
         else
-            made = std::make_unique<CPellarDisplayDevice>(ModelType.load(), 0);
+            made = std::make_unique<CPellarDisplayDevice>(ModelType.load(), ++serialNumber);
         CDisplayDevice* device = m_devices.emplace_back(std::move(made)).get();
         EXPECT_EQ(device->OpenLan(m_settings), 0);
         const int read = ReadDisplayForSave(device, everyInput, [](double) {});
@@ -536,5 +540,201 @@ INSTANTIATE_TEST_SUITE_P(Identity, IdentitySave,
                                            IdentityRow{"SecondVersionGarbled", 5, "QRV", Answer::Garble},
                                            IdentityRow{"SecondVersionValueGarbled", 5, "QRV", Answer::GarbleValue}),
                          [](const ::testing::TestParamInfo<IdentityRow>& info) { return info.param.name; });
+
+
+// --- the switch-backs a save's read makes --------------------------------------------------
+// A save's read switches a display through modes and back: the input-change mode, the eco mode,
+// the power values, the OSD, the colour temperature, the picture mode, the input and the
+// white-balance calibration. Each distinct set a healthy read sends is refused alone, with the
+// display started where every switch-back is needed: the display ends as it started, or the
+// save names it with what it was left in; the file keeps every value it held.
+
+// The set a request frame carries: a text command with its parameter ("SBI:OFF", "VDO"), a
+// binary set's code with its data ("bin:52/06 04 32"); empty for a query.
+std::string BinarySetOf(const SimBinaryRequest& request)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "bin:%02X/", request.code);
+    std::string set = text;
+    for (size_t i = 0; i < request.data.size(); ++i) {
+        std::snprintf(text, sizeof text, i == 0 ? "%02X" : " %02X", request.data[i]);
+        set += text;
+    }
+    return set;
+}
+
+std::string SetOf(const std::vector<uint8_t>& frame)
+{
+    if (!frame.empty() && frame[0] == 0xA6) {
+        SimBinaryRequest request;
+        if (!SimParseBinaryRequest(frame, request) || !QueryOf(frame).empty())
+            return {};
+        return BinarySetOf(request);
+    }
+    if (!QueryOf(frame).empty())
+        return {};
+    std::string text(frame.begin(), frame.end());
+    const size_t at = text.find("00");
+    if (at == std::string::npos)
+        return {};
+    text = text.substr(at + 2);
+    const size_t end = text.find_first_of("\r\x03");
+    return end == std::string::npos ? text : text.substr(0, end);
+}
+
+std::vector<std::string> DistinctSets(const std::vector<std::vector<uint8_t>>& frames)
+{
+    std::vector<std::string> sets;
+    for (const auto& frame : frames) {
+        const std::string set = SetOf(frame);
+        if (!set.empty() && std::find(sets.begin(), sets.end(), set) == sets.end())
+            sets.push_back(set);
+    }
+    return sets;
+}
+
+// Makes the display refuse one set, with exactly these parameters, and take every other.
+void RefuseSet(CSimDisplay& display, const std::string& set, const std::shared_ptr<std::atomic<int>>& refused)
+{
+    if (IsBinary(set)) {
+        const uint8_t code = BinaryCode(set);
+        const SimBinaryHandler own = display.BinaryHandler(code);
+        display.SetBinaryHandler(code, [=](SimDisplayState& s, const SimBinaryRequest& r) {
+            if (BinarySetOf(r) != set)
+                return own(s, r);
+            ++*refused;
+            SimBinaryResult result;
+            result.status = 2;
+            return result;
+        });
+        return;
+    }
+    const SimTextHandler own = display.TextHandler(set.substr(0, 3));
+    display.SetTextHandler(set.substr(0, 3), [=](SimDisplayState& s, const SimTextRequest& r) {
+        if (r.text != set)
+            return own(s, r);
+        ++*refused;
+        SimTextResult result;
+        result.error = "ERR2";
+        return result;
+    });
+}
+
+// The display's value each store key of the simulated display holds, as a save names what it
+// left a display in ("InputChangeMode=..."); empty for a key no switch-back touches.
+std::string NamedAs(const std::string& changedLine)
+{
+    static const std::map<std::string, std::string> kNames{
+        {"QBI:MODE", "InputChangeMode"}, {"QSU:ECS", "EcoMode"},   {"QSU:AOF", "NoSignalPowerOff"},
+        {"QSU:D1H", "HDMI"},            {"QSU:D2H", "HDMI2"},     {"QSU:D1V", "DVI1"},
+        {"QSU:D2V", "DVI2"},            {"QSU:DPM", "PC"},        {"QSU:D1L", "VELTRUNK"},
+        {"QSU:D1P", "DisplayPort"},     {"QSP:OSD", "OSDONOFF"},  {"QPC:TMP", "ColorTemperature"},
+        {"QPC:MEN", "PictureMode"},     {"QWB:CAL", "WhiteBalanceCalibration"},
+        {"QMI", "VideoInput"},          {"input source", "VideoInput"},
+        {"QWB:CMF", "ColorMatchingFunction"},
+        // The first generation keeps what it was last set to under the set's code.
+        {"bin:52", "ColorTemperature"}, {"bin:34", "ColorTemperature"}, {"bin:50", "PictureMode"},
+        {"bin:64", "PictureMode"},      {"bin:AC", "VideoInput"},
+    };
+    // The white balance the display shows is the one of the colour temperature it shows.
+    static const std::set<std::string> kWhiteBalance{"QWB:RDR", "QWB:GDR", "QWB:BDR", "QWB:RCT", "QWB:GCT",
+                                                      "QWB:BCT", "QWB:RGN", "QWB:GGN", "QWB:BGN", "QWB:RBS",
+                                                      "QWB:GBS", "QWB:BBS"};
+    std::string key = changedLine;
+    if (const size_t scope = key.rfind(" / "); scope != std::string::npos)
+        key = key.substr(scope + 3);
+    key = key.substr(0, key.find(": "));
+    if (kWhiteBalance.count(key) != 0)
+        return "ColorTemperature";
+    const auto name = kNames.find(key);
+    return name == kNames.end() ? std::string() : name->second;
+}
+
+struct SwitchBackRun {
+    const char* name;
+    int modelType;
+    bool everyInput;
+    int address;
+};
+
+class SwitchBackTable : public SaveFixture, public ::testing::WithParamInterface<SwitchBackRun> {};
+
+TEST_P(SwitchBackTable, ADisplayRefusingASwitchBackIsNamedWithWhatItWasLeftInAndTheFileKeepsItsValues)
+{
+    const SwitchBackRun run = GetParam();
+    const ScopedModelType model(run.modelType);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(run.modelType, "127.0.67." + std::to_string(run.address)));
+    CSimDisplay& display = m_wall->Display(0);
+    // Started where each switch-back is needed: input-change mode off, eco mode on input
+    // detection, every power value on.
+    if (!display.UsesBinaryFrames()) {
+        display.UpdateState([](SimDisplayState& s) {
+            s.values["QBI:MODE"] = "OFF";
+            s.values["QSU:ECS"] = "2";
+            for (const char* power : {"QSU:AOF", "QSU:D1H", "QSU:D2H", "QSU:D1V", "QSU:D2V", "QSU:DPM", "QSU:D1L",
+                                      "QSU:D1P"})
+                s.values[power] = "1";
+        });
+    }
+    std::string earlier;
+    std::vector<std::string> queries;
+    ASSERT_NO_FATAL_FAILURE(SaveHealthy(run.everyInput, earlier, queries));
+    const std::vector<std::string> sets = DistinctSets(display.Received());
+    ASSERT_GE(sets.size(), 3U);
+    const std::multiset<std::string> held = Values(OnlyEntry(earlier));
+    const SimDisplayState start = display.State();
+    size_t leftRows = 0;
+    for (const std::string& set : sets) {
+        SCOPED_TRACE(set + " refused");
+        WriteBytes(m_path, earlier);
+        const auto refused = std::make_shared<std::atomic<int>>(0);
+        WallSaveResult saved;
+        {
+            const ScopedHandler own(display, set.substr(0, IsBinary(set) ? 6 : 3));
+            RefuseSet(display, set, refused);
+            saved = Save(run.everyInput);
+        }
+        ASSERT_EQ(saved.result, 0);
+        ASSERT_GT(*refused, 0);
+        const std::string changed = Changed(start, display.State());
+        display.UpdateState([&](SimDisplayState& s) { s = start; });
+        std::vector<std::string> leftIn;
+        for (const WallSaveNote& note : saved.notSaved)
+            leftIn.insert(leftIn.end(), note.leftIn.begin(), note.leftIn.end());
+        std::string named;
+        for (const std::string& what : leftIn)
+            named += what + "\n";
+        // (a) Every value the file held is there, as it was: nothing the read switched to.
+        EXPECT_EQ(Lost(held, ReadBytes(m_path)), "") << "left in:\n" << named;
+        // (b) Whatever the display holds differently is named with what it was left in.
+        std::istringstream lines(changed);
+        for (std::string line; std::getline(lines, line);) {
+            const std::string key = NamedAs(line);
+            const bool isNamed = !key.empty() && std::any_of(leftIn.begin(), leftIn.end(), [&](const std::string& what) {
+                return what.rfind(key + "=", 0) == 0;
+            });
+            EXPECT_TRUE(isNamed) << "changed and not named: " << line << "\nnamed:\n" << named;
+        }
+        // (c) A display left switched is not saved whole.
+        if (!leftIn.empty()) {
+            ++leftRows;
+            EXPECT_EQ(saved.savedWhole, 0U);
+        }
+    }
+    // The rows include refused switch-backs, not only refused switches.
+    EXPECT_GT(leftRows, 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SwitchBacks, SwitchBackTable,
+    ::testing::Values(SwitchBackRun{"Type4CurrentInputs", 4, false, 1}, SwitchBackRun{"Type4EveryInput", 4, true, 2},
+                      SwitchBackRun{"Type15CurrentInputs", 15, false, 3}, SwitchBackRun{"Type15EveryInput", 15, true, 4},
+                      SwitchBackRun{"Type24CurrentInputs", 24, false, 5}, SwitchBackRun{"Type24EveryInput", 24, true, 6},
+                      SwitchBackRun{"Type29CurrentInputs", 29, false, 7}, SwitchBackRun{"Type29EveryInput", 29, true, 8},
+                      SwitchBackRun{"Type3CurrentInputs", 3, false, 9}, SwitchBackRun{"Type3EveryInput", 3, true, 10},
+                      SwitchBackRun{"Type2CurrentInputs", 2, false, 11}, SwitchBackRun{"Type2EveryInput", 2, true, 12},
+                      SwitchBackRun{"Type33CurrentInputs", 33, false, 13},
+                      SwitchBackRun{"Type33EveryInput", 33, true, 14}),
+    [](const ::testing::TestParamInfo<SwitchBackRun>& info) { return info.param.name; });
 
 }  // namespace
