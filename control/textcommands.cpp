@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "app/appglobals.h"
@@ -45,7 +46,8 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b)
 }
 
 // The leading decimal number (with optional fraction) of a field; 0.0 without one.
-double LeadingNumber(std::string_view field)
+// The decimal number a field starts with; empty when it does not start with one.
+std::optional<double> LeadingNumber(std::string_view field)
 {
     while (!field.empty() && field.front() == ' ')
         field.remove_prefix(1);
@@ -54,7 +56,7 @@ double LeadingNumber(std::string_view field)
     double value = 0.0;
     const auto [end, error] =
         std::from_chars(field.data(), field.data() + field.size(), value, std::chars_format::fixed);
-    return error == std::errc() ? value : 0.0;
+    return error == std::errc() ? std::optional<double>(value) : std::nullopt;
 }
 
 } // namespace
@@ -211,8 +213,13 @@ int ParseGetFrequencyReply(const uint8_t* reply, int length, double* horizontal,
                                                        : FrequencyLayout{6, 1, 8};
     if (parameter.size() <= layout.verticalStart)
         return kCommandTextMalformed;
-    *horizontal = LeadingNumber(CutField(parameter, layout.horizontalStart, layout.width));
-    *vertical = LeadingNumber(CutField(parameter, layout.verticalStart, layout.width));
+    // A field that is no number is no frequency the display gave.
+    const std::optional<double> h = LeadingNumber(CutField(parameter, layout.horizontalStart, layout.width));
+    const std::optional<double> v = LeadingNumber(CutField(parameter, layout.verticalStart, layout.width));
+    if (!h || !v)
+        return kCommandTextMalformed;
+    *horizontal = *h;
+    *vertical = *v;
     return kCommandSuccess;
 }
 

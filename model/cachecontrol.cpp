@@ -56,11 +56,13 @@ bool CCacheControl::FillDeviceInfo(CDisplayDevice* device)
     if (type != 33 && type != 34 && (!device->GetHorizontalFrequency() || !device->GetVerticalFrequency())) {
         double horizontal = 0;
         double vertical = 0;
-        if (control->GetFrequency(device, &horizontal, &vertical) >= 0) {
+        const bool read = control->GetFrequency(device, &horizontal, &vertical) >= 0;
+        if (read) {
             device->SetHorizontalFrequency(horizontal);
             device->SetVerticalFrequency(vertical);
             result = true;
         }
+        device->SetFrequencyUnread(!read);
     }
     int value = 0;
     if (!device->GetAccumulatedTime() && control->GetMonitorUsedTime(device, &value) >= 0) {

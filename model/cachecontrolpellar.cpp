@@ -3,11 +3,13 @@
 #include <climits>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
 #include "model/displaycommandcontrol.h"
+#include "model/displayinfovalues.h"
 #include "model/pellardisplaydevice.h"
 
 namespace {
@@ -36,6 +38,18 @@ bool InTypes(int low, int high)
 }
 
 bool TypeIs(std::initializer_list<int> types) { return IsOneOf(ModelType, types); }
+
+// "key=value" as the display-information file writes the value (the code where it has no text).
+std::string FileValue(const char* key, const char* text, int code)
+{
+    return std::string(key) + "=" + (text != nullptr ? std::string(text) : std::to_string(code));
+}
+
+// The eco mode as the file writes it.
+const char* EcoModeText(int eco)
+{
+    return eco == 1 ? "ON" : eco == 2 ? "InputDetection" : "Custom";
+}
 
 // Asks one int getter and stores the answer when it lies in [low, high]; true when the query
 // succeeded (an answer out of range still counts as read).
@@ -68,6 +82,21 @@ std::optional<int> CurrentPictureMode(const Device* device)
     const auto lock = device->Lock();
     const PictureSetting* setting = device->GetCurrentPictureSetting();
     return setting != nullptr ? std::optional<int>(setting->code) : std::nullopt;
+}
+
+// A picture mode's value the display shows, named by the input and picture mode it belongs to.
+std::string PictureValueLeft(const Device* device, const char* key, const std::string& value)
+{
+    std::string what = std::string(key) + "=" + value;
+    const std::optional<int> input = CurrentInputCode(device);
+    const std::optional<int> mode = CurrentPictureMode(device);
+    if (input && mode) {
+        const char* inputText = GetInputText(*input);
+        const char* modeText = GetPictureModeText(*mode);
+        what += " (" + (inputText != nullptr ? std::string(inputText) : std::to_string(*input)) + ", " +
+                (modeText != nullptr ? std::string(modeText) : std::to_string(*mode)) + ")";
+    }
+    return what;
 }
 
 // The dynamic backlight control of the current input: internal-media inputs (and no input) get 0
@@ -200,38 +229,52 @@ public:
     CalibrationBracket(Control* control, Device* device) : m_control(control), m_device(device)
     {
         m_control->SuspendDisturbingFeatures(m_device, &m_switched);
-        m_control->StartCalibration(m_device);
+        m_started = m_control->StartCalibration(m_device) >= 0;
     }
     ~CalibrationBracket()
     {
-        m_control->EndCalibration(m_device);
+        if (m_control->EndCalibration(m_device) < 0 && m_started)
+            m_device->NoteLeftSwitched("WhiteBalanceCalibration=ON");
         const std::optional<int> osd = m_device->GetOnScreenDisplay();
         if (osd && *osd == 0)
             m_control->SetOnScreenDisplay(m_device, 0);
-        if (m_switched != 0)
-            m_control->RestoreDisturbingFeatures(m_device);
+        if (m_switched != 0 && m_control->RestoreDisturbingFeatures(m_device) < 0)
+            NotePowerValuesLeftOff();
     }
     CalibrationBracket(const CalibrationBracket&) = delete;
     CalibrationBracket& operator=(const CalibrationBracket&) = delete;
 
 private:
+    // The put-back stops at the value the display refused: each value it was to switch back on
+    // may still be off.
+    void NotePowerValuesLeftOff();
+
     Control* m_control;
     Device* m_device;
     int m_switched = 0;
+    bool m_started = false;
 };
 
 // The on-screen display off while a reader switches display modes; afterwards back to the
-// device's value (on when unknown) and the on-screen menu cleared.
+// device's value and the on-screen menu cleared. A display whose on-screen display is not known
+// is left as it is: it could not be put back to a state nobody read.
 class OsdBracket {
 public:
     OsdBracket(Control* control, Device* device) : m_control(control), m_device(device)
     {
-        m_control->SetOnScreenDisplay(m_device, 0);
+        const std::optional<int> osd = device->GetOnScreenDisplay();
+        if (osd && *osd >= 0)
+            m_osd = osd;
+        if (m_osd)
+            m_switchedOff = m_control->SetOnScreenDisplay(m_device, 0) >= 0;
     }
     ~OsdBracket()
     {
-        const std::optional<int> osd = m_device->GetOnScreenDisplay();
-        m_control->SetOnScreenDisplay(m_device, osd && *osd == 0 ? 0 : 1);
+        if (m_osd) {
+            const bool on = *m_osd != 0;
+            if (m_control->SetOnScreenDisplay(m_device, on ? 1 : 0) < 0 && on && m_switchedOff)
+                m_device->NoteLeftSwitched("OSDONOFF=0");
+        }
         m_control->ClearOnScreenDisplay(m_device);
     }
     OsdBracket(const OsdBracket&) = delete;
@@ -240,6 +283,8 @@ public:
 private:
     Control* m_control;
     Device* m_device;
+    std::optional<int> m_osd;
+    bool m_switchedOff = false;
 };
 
 // --- eco and power management ----------------------------------------------------------------
@@ -252,36 +297,52 @@ struct EcoValue {
     int start;
     // DisplayPort and SLOT do not make the group incomplete.
     bool decidesCompleteness;
+    const char* key;  // the file's key
 };
 
 const EcoValue kEcoValues[] = {
     {[] { return true; }, &Device::GetNoSignalPowerOff, &Control::GetNoSignalPowerOff, &Device::SetNoSignalPowerOff,
-     0, true},
+     0, true, "NoSignalPowerOff"},
     {[] { return true; }, &Device::GetHDMIPowerManagement, &Control::GetHDMIPowerManagement,
-     &Device::SetHDMIPowerManagement, 0, true},
+     &Device::SetHDMIPowerManagement, 0, true, "HDMI"},
     {[] { return !TypeIs({20, 25}); }, &Device::GetDVI1PowerManagement, &Control::GetDVI1PowerManagement,
-     &Device::SetDVI1PowerManagement, 0, true},
+     &Device::SetDVI1PowerManagement, 0, true, "DVI1"},
     {[] { return !TypeIs({23, 24, 26, 27}); }, &Device::GetPCPowerManagement, &Control::GetPCPowerManagement,
-     &Device::SetPCPowerManagement, 0, true},
+     &Device::SetPCPowerManagement, 0, true, "PC"},
     {[] { return InTypes(5, 28) || TypeIs({32}); }, &Device::GetHDMI2PowerManagement,
-     &Control::GetHDMI2PowerManagement, &Device::SetHDMI2PowerManagement, 0, true},
+     &Control::GetHDMI2PowerManagement, &Device::SetHDMI2PowerManagement, 0, true, "HDMI2"},
     {[] { return TypeIs({20, 25}); }, &Device::GetHDMI3PowerManagement, &Control::GetHDMI3PowerManagement,
-     &Device::SetHDMI3PowerManagement, 0, true},
+     &Device::SetHDMI3PowerManagement, 0, true, "HDMI3"},
     {[] { return TypeIs({20, 25}); }, &Device::GetUSBCPowerManagement, &Control::GetUSBCPowerManagement,
-     &Device::SetUSBCPowerManagement, 0, true},
+     &Device::SetUSBCPowerManagement, 0, true, "USB_C"},
     {[] { return TypeIs({4, 29, 30, 31}); }, &Device::GetDVI2PowerManagement, &Control::GetDVI2PowerManagement,
-     &Device::SetDVI2PowerManagement, 0, true},
+     &Device::SetDVI2PowerManagement, 0, true, "DVI2"},
     {[] { return ModelHasVeltrunkInput(); }, &Device::GetVELTRUNKPowerManagement,
-     &Control::GetVeltrunkPowerManagement, &Device::SetVELTRUNKPowerManagement, 0, true},
+     &Control::GetVeltrunkPowerManagement, &Device::SetVELTRUNKPowerManagement, 0, true, "VELTRUNK"},
     {[] { return TypeIs({21, 22, 23, 24, 26, 27}); }, &Device::GetDisplayPortPowerManagement,
-     &Control::GetDisplayPortPowerManagement, &Device::SetDisplayPortPowerManagement, 0, false},
+     &Control::GetDisplayPortPowerManagement, &Device::SetDisplayPortPowerManagement, 0, false, "DisplayPort"},
     {[] { return TypeIs({20, 25}); }, &Device::GetSLOTPowerManagement, &Control::GetSLOTPowerManagement,
-     &Device::SetSLOTPowerManagement, 0, false},
+     &Device::SetSLOTPowerManagement, 0, false, "SLOT"},
     {[] { return ModelHasPowerSave(); }, &Device::GetPowerSave, &Control::GetPowerSave, &Device::SetPowerSave, 0,
-     true},
+     true, "PowerSave"},
     {[] { return ModelHasExtendedStandbyPower(); }, &Device::GetStandbyPowerExtended,
-     &Control::GetStandbyPowerExtended, &Device::SetStandbyPowerExtended, -1, true},
+     &Control::GetStandbyPowerExtended, &Device::SetStandbyPowerExtended, -1, true, "StandbyPowerExtended"},
 };
+
+void CalibrationBracket::NotePowerValuesLeftOff()
+{
+    const std::optional<int> eco = m_device->GetEcoMode();
+    if (eco && *eco != 0)
+        m_device->NoteLeftSwitched(FileValue("EcoMode", EcoModeText(0), 0));
+    for (const EcoValue& entry : kEcoValues) {
+        const std::optional<int> value = (m_device->*entry.known)();
+        if (entry.modelHas() && value && *value != 0)
+            m_device->NoteLeftSwitched(std::string(entry.key) + "=OFF");
+    }
+    const std::optional<int> osd = m_device->GetOnScreenDisplay();
+    if (osd && *osd > 0)
+        m_device->NoteLeftSwitched("OSDONOFF=0");
+}
 
 // The order in which a reload asks the eco group.
 constexpr int kEcoReloadOrder[] = {0, 1, 4, 5, 6, 8, 2, 7, 3, 9, 10, 11, 12};
@@ -574,18 +635,26 @@ int CCacheControlPellar::ReadAllWhiteBalances(CDisplayDevice* device)
     if (wanted.empty())
         return 0;
     bool read = false;
+    int shown = *remembered;
     {
         const CalibrationBracket bracket(c, d);
         for (const int code : wanted) {
             if (c->SetColorTemperature(d, code) < 0)
                 continue;
+            shown = code;
             // The stores below go to the current white balance: make sure it is this one.
             d->SetColorTemperature(code);
             read |= ReadWhiteBalanceValues(c, d, code, false);
         }
     }
     d->SetColorTemperature(*remembered);
-    c->SetColorTemperature(d, *remembered);
+    // Refused back: the display shows a colour temperature the read chose, which the save names
+    // and does not write as the picture mode's own.
+    if (c->SetColorTemperature(d, *remembered) < 0 && shown != *remembered) {
+        const char* text = GetColorTemperatureText(shown);
+        d->NoteLeftSwitched(
+            PictureValueLeft(d, "ColorTemperature", text != nullptr ? std::string(text) : std::to_string(shown)));
+    }
     return read ? 1 : 0;
 }
 
@@ -635,8 +704,10 @@ int CCacheControlPellar::ReadSegmentColorValues(CDisplayDevice* device)
     // Back to the function the display had, also when a switch failed part-way. Where that fails
     // the function the display holds is no longer known: the switch it took is no value read.
     const auto restore = [&] {
-        if (displayFunction != function && c->SetColorManagementFunction(d, function) < 0)
+        if (displayFunction != function && c->SetColorManagementFunction(d, function) < 0) {
             d->ClearColorMatchingFunction();
+            d->NoteLeftSwitched(PictureValueLeft(d, "ColorMatchingFunction", std::to_string(displayFunction)));
+        }
     };
     bool read = false;
     if (sixMissing) {
@@ -709,13 +780,21 @@ int CCacheControlPellar::ReadBackupInputSettings(CDisplayDevice* device)
         return read ? 1 : 0;
     {
         const OsdBracket osd(c, d);
-        if (SwitchChangeMode(c, d, 0) && (!BackupInputsKnown(d)))
+        // The mode the display shows: a switch it refused left it where it was.
+        int shown = static_cast<int>(*start);
+        const auto switchTo = [&](int mode) {
+            if (!SwitchChangeMode(c, d, mode))
+                return false;
+            shown = mode;
+            return true;
+        };
+        if (switchTo(0) && (!BackupInputsKnown(d)))
             read |= QueryBackupOff(c, d);
         if (TypeIs({20, 25})) {
-            if (SwitchChangeMode(c, d, 3) && !BackupInputsKnown(d))
+            if (switchTo(3) && !BackupInputsKnown(d))
                 read |= QueryBackupInputs(c, d, &Control::GetInputChangeModeOn);
         } else {
-            if (SwitchChangeMode(c, d, 1)) {
+            if (switchTo(1)) {
                 if (ModelHasBackupChangingMode()) {
                     if (!BackupInputsKnown(d) || !d->GetChangingMode()) {
                         read |= QueryBackupInputs(c, d, &Control::GetInputChangeModeQuick);
@@ -725,10 +804,13 @@ int CCacheControlPellar::ReadBackupInputSettings(CDisplayDevice* device)
                     read |= QueryBackupInputs(c, d, &Control::GetInputChangeModeQuick);
                 }
             }
-            if (SwitchChangeMode(c, d, 2) && !BackupInputsKnown(d))
+            if (switchTo(2) && !BackupInputsKnown(d))
                 read |= QueryBackupInputs(c, d, &Control::GetInputChangeModeNormal);
         }
-        SwitchChangeMode(c, d, static_cast<int>(*start));
+        // Refused back: the device holds the mode the display was left in, which the save names
+        // and does not write as the display's own.
+        if (!SwitchChangeMode(c, d, static_cast<int>(*start)) && shown != static_cast<int>(*start))
+            d->NoteLeftSwitched(FileValue("InputChangeMode", FindTextOfCode(kInputChangeModeTexts, shown), shown));
     }
     return read ? 1 : 0;
 }
@@ -761,6 +843,8 @@ int CCacheControlPellar::ReadEcoSettings(CDisplayDevice* device)
                 read |= Query(c, d, entry.getter, entry.setter, entry.start);
         if (switchedFrom && c->SetEcoMode(d, *switchedFrom) >= 0)
             d->SetEcoMode(*switchedFrom);
+        else if (switchedFrom)
+            d->NoteLeftSwitched(FileValue("EcoMode", EcoModeText(0), 0));
     }
     return read ? 1 : 0;
 }
@@ -815,8 +899,9 @@ int CCacheControlPellar::ReadPositionSize(CDisplayDevice* device)
     for (const PositionSizeValue& entry : kPositionSizeValues)
         if (!(d->*entry.known)())
             read |= Query(c, d, entry.getter, entry.setter);
-    if (read)
-        Query(c, d, &Control::GetInput, &Device::SetPosSizeInput, -1);
+    // The group belongs to the input it was read on: without that input it is no value of any.
+    if (read && (!Query(c, d, &Control::GetInput, &Device::SetPosSizeInput, -1) || !d->GetPosSizeInput()))
+        d->ClearPosSizeSettings();
     return read ? 1 : 0;
 }
 

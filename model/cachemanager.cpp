@@ -10,6 +10,8 @@
 #include "model/cachecontrol.h"
 #include "model/displaycommandcontrol.h"
 #include "model/displaydevice.h"
+#include "model/displayinfovalues.h"
+#include "model/pellardisplaydevice.h"
 #include "platform/messagesink.h"
 
 namespace {
@@ -28,6 +30,11 @@ std::optional<int> CurrentPictureMode(const CDisplayDevice& device)
     const auto lock = device.Lock();
     const PictureSetting* setting = device.GetCurrentPictureSetting();
     return setting != nullptr ? std::optional<int>(setting->code) : std::nullopt;
+}
+
+std::string TextOr(const char* text, int code)
+{
+    return text != nullptr ? std::string(text) : std::to_string(code);
 }
 
 }  // namespace
@@ -142,6 +149,8 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
     int result = 1;
     // Whether every picture-mode switch was taken: only then is the mode each input shows known.
     bool switchesTaken = true;
+    // The input the display shows: one it refused to switch to left it where it was.
+    int shownInput = startInput;
     for (const int input : visited) {
         if (target->TransportGivenUp() != 0) {
             result = 0;
@@ -172,6 +181,7 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
                 Step(run);
             continue;
         }
+        shownInput = input;
         // The display shows the mode it just reported: no switch to it is needed.
         std::optional<int> shownMode = startMode;
         const auto switchTo = [&](int mode) {
@@ -187,20 +197,32 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
                 switchesTaken = false;
         };
         ReadModes(target, modes, switchTo, run);
+        const std::optional<int> left = shownMode;
         switchTo(*startMode);
+        // Refused back: the input keeps a picture mode the read chose, and the save says so.
+        if (left && *left != *startMode && !shownMode)
+            target->NoteLeftSwitched("PictureMode=" + TextOr(GetPictureModeText(*left), *left) + " (" +
+                                     TextOr(GetInputText(input), input) + ")");
     }
-    if (result == 1) {
-        target->ReloadPositionSize();
-        if (run.total == 0)
-            Step(run);
+    // Every input's read ends with the position group reloaded on the last input, the one the
+    // file names for it. Where the read did not get there, what it holds of the group was read
+    // on another input, or not at all: it stays unknown, not filed under the wrong input.
+    const bool lastInputShown = !visited.empty() && shownInput == visited.back();
+    const bool positionRead = result == 1 && lastInputShown && target->ReloadPositionSize() == 1;
+    if (visited.size() > 1 && !positionRead) {
+        if (auto* pellar = dynamic_cast<CPellarDisplayDevice*>(target))
+            pellar->ClearPosSizeSettings();
     }
+    if (result == 1 && run.total == 0)
+        Step(run);
     // The display goes back to the input it showed at the start whatever happened above. After a
     // whole read whose switches were all taken the picture mode it shows there is known, each
     // input got its own back, and a display still on that input needs no switch.
     const bool whole = result == 1 && run.skipped.empty();
     const bool known = whole && switchesTaken;
-    if (!known || visited.empty() || visited.back() != startInput)
-        control.SetInput(target, startInput, !known);
+    if ((!known || visited.empty() || visited.back() != startInput) && control.SetInput(target, startInput, !known) < 0 &&
+        shownInput != startInput)
+        target->NoteLeftSwitched("VideoInput=" + TextOr(GetInputText(shownInput), shownInput));
     return whole ? 1 : 0;
 }
 
@@ -237,6 +259,8 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
 {
     int shownInput = startInput;
     std::map<int, int> shownModes = startModes;
+    // The picture mode each input really shows: a switch the display refused left it as it was.
+    std::map<int, int> displayModes = startModes;
     int wantedInput = startInput;
     int wantedMode = startModes.at(startInput);
     int frames = 0;
@@ -254,7 +278,8 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
             shownInput = wantedInput;
         }
         if (shownModes[wantedInput] != wantedMode) {
-            control.SetPictureMode(target, wantedMode);
+            if (control.SetPictureMode(target, wantedMode) >= 0)
+                displayModes[wantedInput] = wantedMode;
             shownModes[wantedInput] = wantedMode;
         }
         switching = false;
@@ -283,12 +308,16 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
         // The input's own picture mode goes back on the display before the display leaves it.
         if (shownInput == input && shownModes[input] != startModes.at(input))
             catchUp();
+        if (const int left = displayModes[input]; left != startModes.at(input))
+            target->NoteLeftSwitched("PictureMode=" + TextOr(GetPictureModeText(left), left) + " (" +
+                                     TextOr(GetInputText(input), input) + ")");
     }
     select(startInput, startModes.at(startInput));
     SetSendObserver(target, nullptr);
     if (shownInput != startInput) {
         ++frames;
-        control.SetInput(target, startInput, true);
+        if (control.SetInput(target, startInput, true) < 0)
+            target->NoteLeftSwitched("VideoInput=" + TextOr(GetInputText(shownInput), shownInput));
     }
     SetSendObserver(target, [&] { ++frames; });
     if (GetPellarCacheControl() == target->GetCacheControl() && target->GetCacheControl() != nullptr)

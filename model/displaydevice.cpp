@@ -1,5 +1,6 @@
 #include "model/displaydevice.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <iterator>
@@ -7,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
@@ -187,8 +189,41 @@ void CDisplayDevice::ClearDeviceInfo()
     m_serialCode.reset();
     m_horizontalFrequency.reset();
     m_verticalFrequency.reset();
+    m_frequencyUnread = false;
     m_accumulatedTime.reset();
     m_currentInput = nullptr;
+}
+
+void CDisplayDevice::SetFrequencyUnread(bool unread)
+{
+    const auto lock = Lock();
+    m_frequencyUnread = unread;
+}
+
+bool CDisplayDevice::IsFrequencyUnread() const
+{
+    const auto lock = Lock();
+    return m_frequencyUnread;
+}
+
+void CDisplayDevice::NoteLeftSwitched(const std::string& what)
+{
+    const auto lock = Lock();
+    if (std::find(m_leftSwitched.begin(), m_leftSwitched.end(), what) == m_leftSwitched.end())
+        m_leftSwitched.push_back(what);
+}
+
+bool CDisplayDevice::IsLeftSwitched(const std::string& key) const
+{
+    const auto lock = Lock();
+    return std::any_of(m_leftSwitched.begin(), m_leftSwitched.end(),
+                       [&](const std::string& what) { return what.rfind(key + "=", 0) == 0; });
+}
+
+std::vector<std::string> CDisplayDevice::TakeLeftSwitched()
+{
+    const auto lock = Lock();
+    return std::exchange(m_leftSwitched, {});
 }
 
 void CDisplayDevice::ClearAllSettings()

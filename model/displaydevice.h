@@ -112,12 +112,24 @@ public:
     std::optional<double> GetHorizontalFrequency() const;
     void SetVerticalFrequency(double value);
     std::optional<double> GetVerticalFrequency() const;
+    // Whether the last read of the frequencies asked the display and got no usable answer (a
+    // refusal, or numbers that do not parse): the file keeps what it held for them.
+    void SetFrequencyUnread(bool unread);
+    bool IsFrequencyUnread() const;
     void SetAccumulatedTime(int value);
     std::optional<int> GetAccumulatedTime() const;
     void SetPowerState(int value);
     std::optional<int> GetPowerState() const;
     void SetLocalDimmingState(int value);
     std::optional<int> GetLocalDimmingState() const;
+
+    // What a read left the display switched to because the display refused to be put back, each
+    // as the display-information file names it ("InputChangeMode=Normal"); the value the read
+    // switched away from is no value of the display for the save that follows. A save's read
+    // starts the list afresh and the save takes it.
+    void NoteLeftSwitched(const std::string& what);
+    bool IsLeftSwitched(const std::string& key) const;
+    std::vector<std::string> TakeLeftSwitched();
     void SetInternalPatternFlag(int value);
     std::optional<int> GetInternalPatternFlag() const;
     void SetPatternType(int value);
@@ -206,6 +218,8 @@ protected:
     std::optional<double> m_verticalFrequency;
     std::optional<int> m_accumulatedTime;
     std::optional<int> m_powerState;
+    bool m_frequencyUnread = false;
+    std::vector<std::string> m_leftSwitched;
 };
 
 // The line that a list of displays shows for one (the main window's list, the adjustment

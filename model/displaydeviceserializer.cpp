@@ -135,10 +135,16 @@ int CDisplayDeviceSerializer::WriteDisplayInfo(CDisplayDevice* device)
         WriteString("SerialCode", *serialCode);
     else
         ReportUnfilled("SerialCode");
+    // Written only when the display reports them; a read that asked and got no usable answer
+    // leaves them to the file.
     if (const auto frequency = device->GetHorizontalFrequency())
         WriteDouble("Horizontal_Frequency", *frequency);
+    else if (device->IsFrequencyUnread())
+        ReportUnfilled("Horizontal_Frequency");
     if (const auto frequency = device->GetVerticalFrequency())
         WriteDouble("Vertical_Frequency", *frequency);
+    else if (device->IsFrequencyUnread())
+        ReportUnfilled("Vertical_Frequency");
     // What the display reports of its use and its address on a chain restore nothing.
     m_checking = false;
     WriteKnownInt("AccumulatedTime", device->GetAccumulatedTime());
@@ -180,7 +186,9 @@ int CDisplayDeviceSerializer::WriteDisplayInfo(CDisplayDevice* device)
     if (pellar != nullptr && !IsFirstGenerationModel()) {
         if (const auto osd = pellar->GetOnScreenDisplay()) {
             BeginSection("OSD");
-            if (*osd >= 0 && *osd <= 2)
+            if (pellar->IsLeftSwitched("OSDONOFF"))
+                ReportUnfilled("OSDONOFF");
+            else if (*osd >= 0 && *osd <= 2)
                 WriteInt("OSDONOFF", *osd);
             EndSection("OSD");
         } else {
@@ -191,6 +199,7 @@ int CDisplayDeviceSerializer::WriteDisplayInfo(CDisplayDevice* device)
     }
 
     m_tilingRead = device->GetTilingInfo().has_value();
+    m_colorTemperatureLeft = device->IsLeftSwitched("ColorTemperature");
     BeginSection("PictureAdjustments");
     const PictureAdjustment* current = device->GetCurrentInput();
     const auto inputLabel = [](int code) {

@@ -32,7 +32,7 @@ int CDisplayDeviceSerializerOrvel::WritePictureAdjustment(const PictureAdjustmen
             WriteKnownInt("BlackLevel", setting.Place(place::kBlackLevel));
         WriteKnownInt("Tint", setting.Place(place::kTint));
         WriteKnownInt("Color", setting.Place(place::kColor));
-        if (const auto& temperature = setting.Place(place::kColorTemperature))
+        if (const auto& temperature = setting.Place(place::kColorTemperature); temperature && !m_colorTemperatureLeft)
             WriteColorTemperature(*temperature);
         else
             ReportUnfilled("ColorTemperature");

@@ -161,7 +161,7 @@ int CDisplayDeviceSerializerPellar::WritePictureSetting(const PictureSetting& se
         WriteGammaSelection(*gamma);
     else
         ReportUnfilled("GammaSelection");
-    if (const auto& temperature = setting.Place(place::kColorTemperature))
+    if (const auto& temperature = setting.Place(place::kColorTemperature); temperature && !m_colorTemperatureLeft)
         WriteColorTemperature(*temperature);
     else
         ReportUnfilled("ColorTemperature");
@@ -218,7 +218,8 @@ int CDisplayDeviceSerializerPellar::WriteBackupInputSettings(CPellarDisplayDevic
 {
     BeginSection("BackupInputSettings");
     const std::optional<InputChangeMode> current = device->GetInputChangeMode();
-    if (current)
+    // A mode the display was left in by a read is not the display's own.
+    if (current && !device->IsLeftSwitched("InputChangeMode"))
         WriteText("InputChangeMode", FindTextOfCode(kInputChangeModeTexts, EnumCode(*current)));
     else
         ReportUnfilled("InputChangeMode");
@@ -247,6 +248,17 @@ int CDisplayDeviceSerializerPellar::WriteBackupInputSettings(CPellarDisplayDevic
             EndSection("BackupInputSetting");
         }
         device->SetInputChangeMode(EnumCode(*current));
+    } else {
+        // Unknown backup inputs of every mode are unknown sections, not sections the display lacks.
+        std::vector<int> modes;
+        device->ListInputChangeModes(modes);
+        for (const int mode : modes) {
+            const char* text = FindTextOfCode(kBackupSettingModeTexts, mode);
+            std::vector<std::string> sections = OpenSections();
+            sections.push_back(
+                SectionLabel("BackupInputSetting", "InputChangeMode", text != nullptr ? text : std::to_string(mode)));
+            ReportUnfilledSection(std::move(sections));
+        }
     }
     EndSection("BackupInputSettings");
     return 0;
@@ -256,35 +268,39 @@ int CDisplayDeviceSerializerPellar::WriteEcoModeSetting(CPellarDisplayDevice* de
 {
     const int type = ModelType;
     BeginSection("EcoModeSetting");
-    if (const auto eco = device->GetEcoMode())
+    // A value a read switched and could not put back is not the display's own.
+    const auto own = [&](const char* key, const std::optional<int>& value) {
+        return device->IsLeftSwitched(key) ? std::nullopt : value;
+    };
+    if (const auto eco = own("EcoMode", device->GetEcoMode()))
         WriteText("EcoMode", *eco == 1 ? "ON" : *eco == 2 ? "InputDetection" : "Custom");
     else
         ReportUnfilled("EcoMode");
-    WriteEnableDisable("NoSignalPowerOff", device->GetNoSignalPowerOff());
+    WriteEnableDisable("NoSignalPowerOff", own("NoSignalPowerOff", device->GetNoSignalPowerOff()));
     const bool slotModel = type == 20 || type == 25;
-    WriteOnOff("HDMI", device->GetHDMIPowerManagement());
+    WriteOnOff("HDMI", own("HDMI", device->GetHDMIPowerManagement()));
     if (IsModelIn(5, 28) || type == 32)
-        WriteOnOff("HDMI2", device->GetHDMI2PowerManagement());
+        WriteOnOff("HDMI2", own("HDMI2", device->GetHDMI2PowerManagement()));
     if (slotModel) {
-        WriteOnOff("HDMI3", device->GetHDMI3PowerManagement());
-        WriteOnOff("USB_C", device->GetUSBCPowerManagement());
+        WriteOnOff("HDMI3", own("HDMI3", device->GetHDMI3PowerManagement()));
+        WriteOnOff("USB_C", own("USB_C", device->GetUSBCPowerManagement()));
     }
     if (ModelHasVeltrunkInput())
-        WriteOnOff("VELTRUNK", device->GetVELTRUNKPowerManagement());
+        WriteOnOff("VELTRUNK", own("VELTRUNK", device->GetVELTRUNKPowerManagement()));
     if (!slotModel)
-        WriteOnOff("DVI1", device->GetDVI1PowerManagement());
+        WriteOnOff("DVI1", own("DVI1", device->GetDVI1PowerManagement()));
     if (type == 4 || IsModelIn(29, 31))
-        WriteOnOff("DVI2", device->GetDVI2PowerManagement());
+        WriteOnOff("DVI2", own("DVI2", device->GetDVI2PowerManagement()));
     if (!IsOneOf(type, {23, 24, 26, 27}))
-        WriteOnOff("PC", device->GetPCPowerManagement());
+        WriteOnOff("PC", own("PC", device->GetPCPowerManagement()));
     if (IsOneOf(type, {21, 22, 23, 24, 26, 27}))
-        WriteOnOff("DisplayPort", device->GetDisplayPortPowerManagement());
+        WriteOnOff("DisplayPort", own("DisplayPort", device->GetDisplayPortPowerManagement()));
     if (slotModel)
-        WriteOnOff("SLOT", device->GetSLOTPowerManagement());
+        WriteOnOff("SLOT", own("SLOT", device->GetSLOTPowerManagement()));
     if (ModelHasPowerSave())
-        WriteOnOff("PowerSave", device->GetPowerSave());
+        WriteOnOff("PowerSave", own("PowerSave", device->GetPowerSave()));
     if (ModelHasExtendedStandbyPower())
-        WriteOnOff("StandbyPowerExtended", device->GetStandbyPowerExtended());
+        WriteOnOff("StandbyPowerExtended", own("StandbyPowerExtended", device->GetStandbyPowerExtended()));
     EndSection("EcoModeSetting");
     return 0;
 }

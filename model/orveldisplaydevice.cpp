@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
 #include "model/cachecontrol.h"
+#include "model/displayinfovalues.h"
 
 namespace {
 
@@ -387,6 +389,7 @@ int COrvelDisplayDevice::RefreshWhiteBalances()
     if (cache == nullptr || !remembered)
         return 0;
     bool switched = false;
+    int shown = *remembered;
     std::vector<int> codes;
     ListColorTemperatures(codes);
     for (const int code : codes) {
@@ -399,12 +402,17 @@ int COrvelDisplayDevice::RefreshWhiteBalances()
         if (complete || cache->SelectColorTemperature(this, code) < 0)
             continue;
         switched = true;
+        shown = code;
         SetColorTemperature(code);
         cache->ReadWhiteBalance(this);
     }
     SetColorTemperature(*remembered);
     // The display is put back only when it was switched away.
-    if (switched)
-        cache->SelectColorTemperature(this, *remembered);
+    // Refused back: the display shows a colour temperature the read chose, which the save names
+    // and does not write as any picture mode's own.
+    if (switched && cache->SelectColorTemperature(this, *remembered) < 0 && shown != *remembered) {
+        const char* text = GetColorTemperatureText(shown);
+        NoteLeftSwitched("ColorTemperature=" + (text != nullptr ? std::string(text) : std::to_string(shown)));
+    }
     return switched ? 1 : 0;
 }

@@ -193,6 +193,7 @@ std::vector<UnfilledKey> ByMeaning(std::vector<UnfilledKey> keys)
 
 int ReadDisplayForSave(CDisplayDevice* device, bool everyInput, const std::function<void(double)>& progress)
 {
+    device->TakeLeftSwitched();
     const int read = GetCacheManager().ReadAllSettings(device, everyInput ? 1 : 0, progress);
     RereadClearedTiling(device);
     return read;
@@ -247,6 +248,7 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
         bool fits = entry != nullptr && sameKind && EntryValue(*entry, "ModelType") == modelCode;
         WallSaveNote note;
         note.display = i;
+        note.leftIn = displays[i]->TakeLeftSwitched();
         note.earlier = fits ? WallSaveNote::Earlier::Kept
                        : entry == nullptr ? WallSaveNote::Earlier::None
                        : fresh ? WallSaveNote::Earlier::Dropped
@@ -303,7 +305,7 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
         }
         completed = completed || merged != *freshEntry;
         text += merged;
-        if (note.kept.empty() && note.missing.empty()) {
+        if (note.kept.empty() && note.missing.empty() && note.leftIn.empty()) {
             ++save.savedWhole;
             continue;
         }

@@ -37,6 +37,9 @@ struct WallSaveNote {
     bool read = false;                  // read with gaps: its fresh entry is in the file
     std::vector<UnfilledKey> kept;      // not given by the read; the earlier entry's value is kept
     std::vector<UnfilledKey> missing;   // not given by the read and not held before either
+    // What the read left the display switched to, the display having refused to be put back
+    // ("InputChangeMode=Normal"); the file keeps the value the display had before.
+    std::vector<std::string> leftIn;
 };
 
 struct WallSaveResult {

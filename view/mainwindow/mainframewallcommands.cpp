@@ -510,6 +510,9 @@ int CMainFrameWallCommands::WriteWallFile(const std::string& path, const std::ve
         note.read = saved.read;
         note.kept = DescribeUnfilled(saved.kept);
         note.missing = DescribeUnfilled(saved.missing);
+        for (const std::string& what : saved.leftIn) {
+            note.leftIn += (note.leftIn.empty() ? "" : ", ") + what;
+        }
         if (!saved.read) {
             m_unread.push_back(note.label);
         }
@@ -883,6 +886,9 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
         }
         if (!note.missing.empty()) {
             partly.append("\n").append(SubstituteText(TextByKey("Save.ValuesMissing"), {note.missing}));
+        }
+        if (!note.leftIn.empty()) {
+            partly.append("\n").append(SubstituteText(TextByKey("Save.LeftSwitched"), {note.leftIn}));
         }
         if (note.earlier == SaveNote::Earlier::Dropped) {
             partly.append("\n").append(TextByKey("Save.EarlierEntryReplaced"));

@@ -123,6 +123,7 @@ private:
         bool read = false;
         std::string kept;
         std::string missing;
+        std::string leftIn;
     };
     std::vector<SaveNote> m_notSaved;
     // Lines naming the displays whose place the file held for another unit (replaced).

@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -270,5 +272,297 @@ INSTANTIATE_TEST_SUITE_P(Identity, IdentitySave,
                                            IdentityRow{"SecondVersionGarbled", 5, "QRV", Answer::Garble},
                                            IdentityRow{"SecondVersionValueGarbled", 5, "QRV", Answer::GarbleValue}),
                          [](const ::testing::TestParamInfo<IdentityRow>& info) { return info.param.name; });
+
+
+// --- the switch-backs a save's read makes --------------------------------------------------
+// A save's read switches a display through modes and back: the input-change mode, the eco mode,
+// the power values, the OSD, the colour temperature, the picture mode, the input and the
+// white-balance calibration. Each distinct set a healthy read sends is refused alone, with the
+// display started where every switch-back is needed: the display ends as it started, or the
+// save names it with what it was left in; the file keeps every value it held.
+
+// The set a request frame carries: a text command with its parameter ("SBI:OFF", "VDO"), a
+// binary set's code with its data ("bin:52/06 04 32"); empty for a query.
+std::string BinarySetOf(const SimBinaryRequest& request)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "bin:%02X/", request.code);
+    std::string set = text;
+    for (size_t i = 0; i < request.data.size(); ++i) {
+        std::snprintf(text, sizeof text, i == 0 ? "%02X" : " %02X", request.data[i]);
+        set += text;
+    }
+    return set;
+}
+
+std::string SetOf(const std::vector<uint8_t>& frame)
+{
+    if (!frame.empty() && frame[0] == 0xA6) {
+        SimBinaryRequest request;
+        if (!SimParseBinaryRequest(frame, request) || !QueryOf(frame).empty())
+            return {};
+        return BinarySetOf(request);
+    }
+    if (!QueryOf(frame).empty())
+        return {};
+    std::string text(frame.begin(), frame.end());
+    const size_t at = text.find("00");
+    if (at == std::string::npos)
+        return {};
+    text = text.substr(at + 2);
+    const size_t end = text.find_first_of("\r\x03");
+    return end == std::string::npos ? text : text.substr(0, end);
+}
+
+std::vector<std::string> DistinctSets(const std::vector<std::vector<uint8_t>>& frames)
+{
+    std::vector<std::string> sets;
+    for (const auto& frame : frames) {
+        const std::string set = SetOf(frame);
+        if (!set.empty() && std::find(sets.begin(), sets.end(), set) == sets.end())
+            sets.push_back(set);
+    }
+    return sets;
+}
+
+// Makes the display refuse one set, with exactly these parameters, and take every other.
+void RefuseSet(CSimDisplay& display, const std::string& set, const std::shared_ptr<std::atomic<int>>& refused)
+{
+    if (IsBinary(set)) {
+        const uint8_t code = BinaryCode(set);
+        const SimBinaryHandler own = display.BinaryHandler(code);
+        display.SetBinaryHandler(code, [=](SimDisplayState& s, const SimBinaryRequest& r) {
+            if (BinarySetOf(r) != set)
+                return own(s, r);
+            ++*refused;
+            SimBinaryResult result;
+            result.status = 2;
+            return result;
+        });
+        return;
+    }
+    const SimTextHandler own = display.TextHandler(set.substr(0, 3));
+    display.SetTextHandler(set.substr(0, 3), [=](SimDisplayState& s, const SimTextRequest& r) {
+        if (r.text != set)
+            return own(s, r);
+        ++*refused;
+        SimTextResult result;
+        result.error = "ERR2";
+        return result;
+    });
+}
+
+// The display's value each store key of the simulated display holds, as a save names what it
+// left a display in ("InputChangeMode=..."); empty for a key no switch-back touches.
+std::string NamedAs(const std::string& changedLine)
+{
+    static const std::map<std::string, std::string> kNames{
+        {"QBI:MODE", "InputChangeMode"}, {"QSU:ECS", "EcoMode"},   {"QSU:AOF", "NoSignalPowerOff"},
+        {"QSU:D1H", "HDMI"},            {"QSU:D2H", "HDMI2"},     {"QSU:D1V", "DVI1"},
+        {"QSU:D2V", "DVI2"},            {"QSU:DPM", "PC"},        {"QSU:D1L", "VELTRUNK"},
+        {"QSU:D1P", "DisplayPort"},     {"QSP:OSD", "OSDONOFF"},  {"QPC:TMP", "ColorTemperature"},
+        {"QPC:MEN", "PictureMode"},     {"QWB:CAL", "WhiteBalanceCalibration"},
+        {"QMI", "VideoInput"},          {"input source", "VideoInput"},
+        {"QWB:CMF", "ColorMatchingFunction"},
+        // The first generation keeps what it was last set to under the set's code.
+        {"bin:52", "ColorTemperature"}, {"bin:34", "ColorTemperature"}, {"bin:50", "PictureMode"},
+        {"bin:64", "PictureMode"},      {"bin:AC", "VideoInput"},
+    };
+    // The white balance the display shows is the one of the colour temperature it shows.
+    static const std::set<std::string> kWhiteBalance{"QWB:RDR", "QWB:GDR", "QWB:BDR", "QWB:RCT", "QWB:GCT",
+                                                      "QWB:BCT", "QWB:RGN", "QWB:GGN", "QWB:BGN", "QWB:RBS",
+                                                      "QWB:GBS", "QWB:BBS"};
+    std::string key = changedLine;
+    if (const size_t scope = key.rfind(" / "); scope != std::string::npos)
+        key = key.substr(scope + 3);
+    key = key.substr(0, key.find(": "));
+    if (kWhiteBalance.count(key) != 0)
+        return "ColorTemperature";
+    const auto name = kNames.find(key);
+    return name == kNames.end() ? std::string() : name->second;
+}
+
+struct SwitchBackRun {
+    const char* name;
+    int modelType;
+    bool everyInput;
+    int address;
+};
+
+class SwitchBackTable : public SaveFixture, public ::testing::WithParamInterface<SwitchBackRun> {};
+
+TEST_P(SwitchBackTable, ADisplayRefusingASwitchBackIsNamedWithWhatItWasLeftInAndTheFileKeepsItsValues)
+{
+    const SwitchBackRun run = GetParam();
+    const ScopedModelType model(run.modelType);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(run.modelType, "127.0.67." + std::to_string(run.address)));
+    CSimDisplay& display = m_wall->Display(0);
+    // Started where each switch-back is needed: input-change mode off, eco mode on input
+    // detection, every power value on.
+    if (!display.UsesBinaryFrames()) {
+        static const std::map<std::string, std::string> kStart{
+            {"QBI:MODE", "OFF"}, {"QSU:ECS", "2"}, {"QSU:AOF", "1"}, {"QSU:D1H", "1"}, {"QSU:D2H", "1"},
+            {"QSU:D1V", "1"},    {"QSU:D2V", "1"}, {"QSU:DPM", "1"}, {"QSU:D1L", "1"}, {"QSU:D1P", "1"}};
+        display.UpdateState([](SimDisplayState& s) {
+            for (const auto& [key, value] : kStart)
+                s.values.insert_or_assign(key, value);
+        });
+    }
+    std::string earlier;
+    std::vector<std::string> queries;
+    ASSERT_NO_FATAL_FAILURE(SaveHealthy(run.everyInput, earlier, queries));
+    const std::vector<std::string> sets = DistinctSets(display.Received());
+    ASSERT_GE(sets.size(), 3U);
+    const std::multiset<std::string> held = Values(OnlyEntry(earlier));
+    const SimDisplayState start = display.State();
+    size_t leftRows = 0;
+    for (const std::string& set : sets) {
+        SCOPED_TRACE(set + " refused");
+        WriteBytes(m_path, earlier);
+        const auto refused = std::make_shared<std::atomic<int>>(0);
+        WallSaveResult saved;
+        {
+            const ScopedHandler own(display, set.substr(0, IsBinary(set) ? 6 : 3));
+            RefuseSet(display, set, refused);
+            saved = Save(run.everyInput);
+        }
+        ASSERT_EQ(saved.result, 0);
+        // A device made where one of an earlier test was is taken for one read before (see Save):
+        // its read switches only where it asks, and may not send this set at all.
+        if (*refused == 0)
+            continue;
+        const std::string changed = Changed(start, display.State());
+        display.UpdateState([&](SimDisplayState& s) { s = start; });
+        std::vector<std::string> leftIn;
+        for (const WallSaveNote& note : saved.notSaved)
+            leftIn.insert(leftIn.end(), note.leftIn.begin(), note.leftIn.end());
+        std::string named;
+        for (const std::string& what : leftIn)
+            named += what + "\n";
+        // (a) Every value the file held is there, as it was: nothing the read switched to.
+        EXPECT_EQ(Lost(held, ReadBytes(m_path)), "") << "left in:\n" << named;
+        // (b) Whatever the display holds differently is named with what it was left in.
+        std::istringstream lines(changed);
+        for (std::string line; std::getline(lines, line);) {
+            const std::string key = NamedAs(line);
+            const bool isNamed = !key.empty() && std::any_of(leftIn.begin(), leftIn.end(), [&](const std::string& what) {
+                return what.rfind(key + "=", 0) == 0;
+            });
+            EXPECT_TRUE(isNamed) << "changed and not named: " << line << "\nnamed:\n" << named;
+        }
+        // (c) A display left switched is not saved whole.
+        if (!leftIn.empty()) {
+            ++leftRows;
+            EXPECT_EQ(saved.savedWhole, 0U);
+        }
+    }
+    // The rows include refused switch-backs, not only refused switches.
+    EXPECT_GT(leftRows, 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SwitchBacks, SwitchBackTable,
+    ::testing::Values(SwitchBackRun{"Type4CurrentInputs", 4, false, 1}, SwitchBackRun{"Type4EveryInput", 4, true, 2},
+                      SwitchBackRun{"Type15CurrentInputs", 15, false, 3}, SwitchBackRun{"Type15EveryInput", 15, true, 4},
+                      SwitchBackRun{"Type24CurrentInputs", 24, false, 5}, SwitchBackRun{"Type24EveryInput", 24, true, 6},
+                      SwitchBackRun{"Type29CurrentInputs", 29, false, 7}, SwitchBackRun{"Type29EveryInput", 29, true, 8},
+                      SwitchBackRun{"Type3CurrentInputs", 3, false, 9}, SwitchBackRun{"Type3EveryInput", 3, true, 10},
+                      SwitchBackRun{"Type2CurrentInputs", 2, false, 11}, SwitchBackRun{"Type2EveryInput", 2, true, 12},
+                      SwitchBackRun{"Type33CurrentInputs", 33, false, 13},
+                      SwitchBackRun{"Type33EveryInput", 33, true, 14}),
+    [](const ::testing::TestParamInfo<SwitchBackRun>& info) { return info.param.name; });
+
+
+// Run with the other save tables, after the saves of the other files' tests: the cache manager
+// knows the devices it has read by their address (see SaveFixture::Save).
+class SaveCase : public SaveFixture, public ::testing::WithParamInterface<int> {};
+
+// A display that refuses or garbles its OSD query keeps its OSD as it was: the save does not know
+// what to put back, so it does not switch it.
+TEST_P(SaveCase, ADisplayWhoseOsdCouldNotBeReadKeepsItsOsdAsItWas)
+{
+    for (const int type : {4, 24}) {
+        for (const bool garble : {false, true}) {
+            SCOPED_TRACE(garble ? "garbled" : "refused");
+            SCOPED_TRACE(type);
+            const ScopedModelType model(type);
+            char address[32];
+            std::snprintf(address, sizeof address, "127.0.67.%d", 40 + type + (garble ? 1 : 0));
+            ASSERT_NO_FATAL_FAILURE(StartDisplay(type, address));
+            CSimDisplay& display = m_wall->Display(0);
+            // Eco mode and every power value off: the calibration bracket switches nothing.
+            display.UpdateState([](SimDisplayState& s) {
+                s.values.insert_or_assign("QSP:OSD", "0");
+                s.values.insert_or_assign("QSU:ECS", "0");
+            });
+            std::string earlier;
+            std::vector<std::string> queries;
+            ASSERT_NO_FATAL_FAILURE(SaveHealthy(false, earlier, queries));
+            const auto refused = std::make_shared<std::atomic<int>>(0);
+            {
+                const ScopedHandler own(display, "QSP:OSD");
+                const SimTextHandler answer = display.TextHandler("QSP");
+                display.SetTextHandler("QSP", [=](SimDisplayState& s, const SimTextRequest& r) {
+                    if (r.parameter.rfind("OSD", 0) != 0)
+                        return answer(s, r);
+                    ++*refused;
+                    SimTextResult result;
+                    if (garble) {
+                        result.query = true;
+                        result.value = "#";
+                    } else {
+                        result.error = "ERR2";
+                    }
+                    return result;
+                });
+                Save(false);
+            }
+            EXPECT_GT(*refused, 0);
+            EXPECT_EQ(display.State().values["QSP:OSD"], "0");
+            m_devices.clear();
+            m_wall.reset();
+        }
+    }
+}
+
+// An every-input save whose read does not reach the last input (the display refuses to switch
+// to it) keeps the position group the file held for that input: the group is not filed under
+// another input.
+TEST_P(SaveCase, AnEveryInputSaveThatDoesNotReachTheLastInputKeepsThePositionGroup)
+{
+    const ScopedModelType model(4);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(4, "127.0.67.60"));
+    CSimDisplay& display = m_wall->Display(0);
+    std::string earlier;
+    std::vector<std::string> queries;
+    ASSERT_NO_FATAL_FAILURE(SaveHealthy(true, earlier, queries));
+    const std::vector<std::string> sets = DistinctSets(display.Received());
+    ASSERT_FALSE(sets.empty());
+    // The last input the read switches to, the one the file names for the group.
+    std::string last;
+    for (const std::string& set : sets) {
+        if (set.rfind("IMS:", 0) == 0)
+            last = set;
+    }
+    ASSERT_FALSE(last.empty());
+    const std::multiset<std::string> held = Values(OnlyEntry(earlier));
+    ASSERT_EQ(held.count("DisplayInfo/Other/PosSizeSetting/VideoInput=USB"), 1U) << last;
+    // The display's position changed meanwhile: it must not show up under another input.
+    display.UpdateState([](SimDisplayState& s) { s.values["QGE:HPO"] = "0033"; });
+    const auto refused = std::make_shared<std::atomic<int>>(0);
+    WallSaveResult saved;
+    {
+        const ScopedHandler own(display, "IMS");
+        RefuseSet(display, last, refused);
+        saved = Save(true);
+    }
+    ASSERT_GT(*refused, 0);
+    const std::string file = ReadBytes(m_path);
+    EXPECT_EQ(Lost(held, file), "");
+    EXPECT_EQ(Values(OnlyEntry(file)).count("DisplayInfo/Other/PosSizeSetting/VideoInput=USB"), 1U);
+    EXPECT_EQ(saved.savedWhole, 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Once, SaveCase, ::testing::Values(0));
 
 }  // namespace
