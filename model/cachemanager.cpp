@@ -125,11 +125,11 @@ int CCacheManager::ReadAllSettingsOnce(CDisplayDevice* target, int allInputs, Re
             startModes[input] = record->currentPictureSetting->code;
         }
     }
-    const HeldKey held{target, target->GetSerialNumber(), allInputs != 0};
+    const HeldKey held{target->InstanceId(), target->GetSerialNumber(), allInputs != 0};
     bool readBefore = false;
     {
         const std::lock_guard lock(m_mutex);
-        readBefore = m_held.count(held) != 0 || m_held.count(HeldKey{target, target->GetSerialNumber(), true}) != 0;
+        readBefore = m_held.count(held) != 0 || m_held.count(HeldKey{target->InstanceId(), target->GetSerialNumber(), true}) != 0;
     }
     if (readBefore && startModes.size() == visited.size() && !visited.empty())
         return ReadHeldSettings(target, *control, *startInput, visited, startModes, run);

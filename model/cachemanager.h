@@ -97,9 +97,9 @@ private:
     std::condition_variable m_finishedChanged;
     bool m_finished = true;
     std::vector<int> m_skippedInputs;  // under m_mutex
-    // The displays a bulk read has filled (device, its serial number, every input or only the
-    // current one); a later read of one of them switches the display only where it must ask.
-    using HeldKey = std::tuple<const CDisplayDevice*, int, bool>;
+    // The displays a bulk read has filled (device instance, its serial number, every input or only
+    // the current one); a later read of one of them switches the display only where it must ask.
+    using HeldKey = std::tuple<uint64_t, int, bool>;
     std::set<HeldKey> m_held;  // under m_mutex
     std::atomic<int> m_exitCode{0};
 };

@@ -1,6 +1,7 @@
 #include "model/displaydevice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cstdio>
 #include <iterator>
@@ -33,6 +34,8 @@ constexpr int kOffsetMax = 255;
 
 CDisplayDevice::CDisplayDevice(int modelType, int serialNumber) : CDisplayProperty(modelType)
 {
+    static std::atomic<uint64_t> made{0};
+    m_instanceId = ++made;
     SetSerialNumber(serialNumber);
 }
 

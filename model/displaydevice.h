@@ -26,6 +26,9 @@ class CCacheControl;
 class CDisplayDevice : public CDisplayProperty, public IDisplayCommand {
 public:
     using DeviceLock = std::unique_lock<std::recursive_mutex>;
+    // A number no other device object of the process has had: what a record about a device is
+    // kept under, where a device made later at the same memory address must not be taken for it.
+    uint64_t InstanceId() const { return m_instanceId; }
 
     ~CDisplayDevice() override;
     CDisplayDevice(const CDisplayDevice&) = delete;
@@ -201,6 +204,7 @@ protected:
     void ClearAllInputs();
 
     mutable std::recursive_mutex m_lock;
+    uint64_t m_instanceId = 0;
     PictureAdjustment* m_currentInput = nullptr;
     std::deque<PictureAdjustment> m_inputs;
     std::optional<int> m_internalPatternFlag = 1;

@@ -395,7 +395,7 @@ TEST_P(SwitchBackTable, ADisplayRefusingASwitchBackIsNamedWithWhatItWasLeftInAnd
 {
     const SwitchBackRun run = GetParam();
     const ScopedModelType model(run.modelType);
-    ASSERT_NO_FATAL_FAILURE(StartDisplay(run.modelType, "127.0.67." + std::to_string(run.address)));
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(run.modelType, "127.0.68." + std::to_string(run.address)));
     CSimDisplay& display = m_wall->Display(0);
     // Started where each switch-back is needed: input-change mode off, eco mode on input
     // detection, every power value on.
@@ -427,10 +427,7 @@ TEST_P(SwitchBackTable, ADisplayRefusingASwitchBackIsNamedWithWhatItWasLeftInAnd
             saved = Save(run.everyInput);
         }
         ASSERT_EQ(saved.result, 0);
-        // A device made where one of an earlier test was is taken for one read before (see Save):
-        // its read switches only where it asks, and may not send this set at all.
-        if (*refused == 0)
-            continue;
+        ASSERT_GT(*refused, 0) << "the save's read did not send the set";
         const std::string changed = Changed(start, display.State());
         display.UpdateState([&](SimDisplayState& s) { s = start; });
         std::vector<std::string> leftIn;
@@ -487,7 +484,7 @@ TEST_P(SaveCase, ADisplayWhoseOsdCouldNotBeReadKeepsItsOsdAsItWas)
             SCOPED_TRACE(type);
             const ScopedModelType model(type);
             char address[32];
-            std::snprintf(address, sizeof address, "127.0.67.%d", 40 + type + (garble ? 1 : 0));
+            std::snprintf(address, sizeof address, "127.0.68.%d", 40 + type + (garble ? 1 : 0));
             ASSERT_NO_FATAL_FAILURE(StartDisplay(type, address));
             CSimDisplay& display = m_wall->Display(0);
             // Eco mode and every power value off: the calibration bracket switches nothing.
@@ -531,7 +528,7 @@ TEST_P(SaveCase, ADisplayWhoseOsdCouldNotBeReadKeepsItsOsdAsItWas)
 TEST_P(SaveCase, AnEveryInputSaveThatDoesNotReachTheLastInputKeepsThePositionGroup)
 {
     const ScopedModelType model(4);
-    ASSERT_NO_FATAL_FAILURE(StartDisplay(4, "127.0.67.60"));
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(4, "127.0.68.60"));
     CSimDisplay& display = m_wall->Display(0);
     std::string earlier;
     std::vector<std::string> queries;

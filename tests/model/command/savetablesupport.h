@@ -78,9 +78,15 @@ inline std::multiset<std::string> Values(const std::string& entry)
                 path.back() += "{" + key + "=" + value + "}";
                 named.back() = true;
             }
+            // What the display keeps for all its inputs is its own, under whichever input the
+            // entry holds it: the second generation's white balances, the first generation's tiling.
+            const std::string wide = IsFirstGenerationModel() ? "Tiling" : "WhiteBalanceSetting";
             std::string place;
-            for (const std::string& section : path)
-                place += section + "/";
+            for (size_t i = 0; i < path.size(); ++i) {
+                const bool inputOfWide = path[i].rfind("PictureAdjustment{", 0) == 0 && i + 1 < path.size() &&
+                                         path[i + 1].rfind(wide, 0) == 0;
+                place += (inputOfWide ? std::string("PictureAdjustment{*}") : path[i]) + "/";
+            }
             values.insert(place + key + "=" + value);
         }
     }
