@@ -458,17 +458,24 @@ TEST_F(SerialConnection, BinaryRepliesAreReadToTheirLength)
 // model types 33 and 34, measured from the end of the first transaction.
 TEST_F(SerialConnection, FirstGenerationCommandsArePaced)
 {
-    // Only the program's own waits pass, so that the gap is the pacing whatever the machine's load.
+    // Only the program's own waits pass, so that the gap is the pacing whatever the machine's load;
+    // and the display takes a known time to answer, so that a gap measured from the start of the
+    // transaction instead of its end falls short by it.
     ProgramTimeClock programTime(m_clock);
     ScopedClockSwap swap(programTime, m_clock);
+    constexpr uint64_t kAnswerMs = 300;
     for (const auto& [modelType, interval] : {std::pair{3, 700u}, std::pair{33, 750u}}) {
         ScopedModelType model(modelType);
         StartChain(modelType);
+        m_wall->Display(0).SetAnswerTime(&m_clock, kAnswerMs);
+        const uint64_t firstStart = m_clock.TickCount64();
         ASSERT_EQ(Send(*m_connection, kGetPower1).result, 0);
         const uint64_t firstEnd = m_clock.TickCount64();
+        ASSERT_GE(firstEnd - firstStart, kAnswerMs) << modelType;
         const uint64_t sleptBefore = m_clock.TotalSlept();
         ASSERT_EQ(Send(*m_connection, kGetPower1).result, 0);
-        EXPECT_EQ(m_clock.TickCount64() - firstEnd, interval) << modelType;
+        // The interval after the first answer, then the second answer's own time.
+        EXPECT_EQ(m_clock.TickCount64() - firstEnd, interval + kAnswerMs) << modelType;
         // Nothing but the pacing.
         EXPECT_EQ(m_clock.TotalSlept() - sleptBefore, interval) << modelType;
         EXPECT_FALSE(IsComPortOpen());
