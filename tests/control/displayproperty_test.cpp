@@ -485,6 +485,45 @@ TEST_F(SerialConnection, FirstGenerationCommandsArePaced)
     }
 }
 
+// The same pacing over the LAN, where each first-generation transaction opens its own connection.
+TEST(DisplayProperty, FirstGenerationCommandsOverLanArePacedFromTheEndOfTheLast)
+{
+    FakeClock clock(100000);
+    ScopedClock scopedClock(clock);
+    ProgramTimeClock programTime(clock);
+    ScopedClockSwap swap(programTime, clock);
+    constexpr uint64_t kAnswerMs = 300;
+    const struct {
+        int modelType;
+        uint64_t interval;
+        const char* address;
+    } cases[] = {{3, 700, "127.0.12.21"}, {33, 750, "127.0.12.22"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.modelType);
+        ScopedModelType model(c.modelType);
+        SimWallConfig config;
+        config.modelType = c.modelType;
+        config.firstAddress = c.address;
+        config.port = 0;
+        config.udpPort = -1;
+        CSimDisplayWall wall(config);
+        std::string error;
+        ASSERT_TRUE(wall.Start(error)) << error;
+        wall.Display(0).SetAnswerTime(&clock, kAnswerMs);
+        CDisplayProperty connection(c.modelType);
+        ConnectionSettings settings;
+        settings.SetLan(c.address, wall.Endpoint(0).Port(), "", "", 2000);
+        ASSERT_EQ(connection.OpenLan(settings), 0);
+        ASSERT_EQ(Send(connection, kGetPower1).result, 0);
+        const uint64_t firstEnd = clock.TickCount64();
+        const uint64_t sleptBefore = clock.TotalSlept();
+        ASSERT_EQ(Send(connection, kGetPower1).result, 0);
+        EXPECT_EQ(clock.TickCount64() - firstEnd, c.interval + kAnswerMs);
+        EXPECT_EQ(clock.TotalSlept() - sleptBefore, c.interval);
+        EXPECT_EQ(wall.Display(0).Received().size(), 2u);
+    }
+}
+
 TEST_F(SerialConnection, InputChangeOnLateModelsWaits1200ms)
 {
     for (int modelType : {3, 33}) {
