@@ -195,6 +195,9 @@ int CommandHistory::Push(const CommandFrameBatch& undoFrames, const CommandFrame
     if (undoFrames.empty() || redoFrames.empty()) {
         return -1;
     }
+    if (m_pushObserver) {
+        m_pushObserver();
+    }
     std::lock_guard lock(m_lock);
     if (m_position >= kMaxBatches) {
         m_undo.pop_front();

@@ -21,6 +21,7 @@
 #include <shared_mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "control/commandinfo.h"
@@ -59,8 +60,13 @@ public:
     bool PeekRedo(CommandFrameBatch* frames) const;
     void StepBack();
     void StepForward();
+    // Called on the pushing thread at each Push of a batch that will be stored, before the batch
+    // is stored and with the history unlocked: shows what other threads can see just before a
+    // batch enters the history. Set while nothing pushes.
+    void SetPushObserver(std::function<void()> observer) { m_pushObserver = std::move(observer); }
 
 private:
+    std::function<void()> m_pushObserver;
     mutable std::mutex m_lock;
     std::deque<CommandFrameBatch> m_redo;
     std::deque<CommandFrameBatch> m_undo;

@@ -9,6 +9,8 @@
 #include "sim/simsettinghandlers.h"
 #include "sim/simstrictsettings.h"
 
+#include "platform/clock.h"
+
 #include <atomic>
 #include <cstdio>
 
@@ -354,6 +356,8 @@ SimResponse CSimDisplay::RespondText(const SimTextRequest& request, bool lan)
     if (fault) {
         ApplyFault(*fault, response, false, lan);
     }
+    response.answerClock = m_answerClock;
+    response.answerMs = m_answerMs;
     return response;
 }
 
@@ -375,6 +379,8 @@ SimResponse CSimDisplay::RespondBinary(const SimBinaryRequest& request)
     if (fault) {
         ApplyFault(*fault, response, true, false);
     }
+    response.answerClock = m_answerClock;
+    response.answerMs = m_answerMs;
     return response;
 }
 
@@ -431,6 +437,20 @@ void CSimDisplay::SetFault(const SimFault& fault)
 {
     std::lock_guard lock(m_mutex);
     m_fault = fault;
+}
+
+void CSimDisplay::SetAnswerTime(FakeClock* clock, uint32_t milliseconds)
+{
+    std::lock_guard lock(m_mutex);
+    m_answerClock = clock;
+    m_answerMs = milliseconds;
+}
+
+void SimTakeAnswerTime(const SimResponse& response)
+{
+    if (response.answerClock != nullptr && response.answerMs > 0) {
+        response.answerClock->Advance(response.answerMs);
+    }
 }
 
 void CSimDisplay::SetGreeting(const std::string& greeting)

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class FakeClock;
+
 enum class SimProbeAnswer { Silent, Ack, StatusB };
 
 struct SimDisplayConfig {
@@ -80,7 +82,15 @@ struct SimResponse {
     int delayMs = 0;
     int byteIntervalMs = 0;  // > 0: one byte at a time, this far apart
     bool closeAfter = false;
+    // The time the answer takes on a fake clock (CSimDisplay::SetAnswerTime): the transport moves
+    // that clock this far just before the reply goes out.
+    FakeClock* answerClock = nullptr;
+    uint32_t answerMs = 0;
 };
+
+// Moves the response's answer clock by its answer time; transports call it just before a reply
+// goes out.
+void SimTakeAnswerTime(const SimResponse& response);
 
 using SimTextHandler = std::function<SimTextResult(SimDisplayState&, const SimTextRequest&)>;
 using SimBinaryHandler = std::function<SimBinaryResult(SimDisplayState&, const SimBinaryRequest&)>;
@@ -105,6 +115,11 @@ public:
     std::string ExpectedDigest(const std::string& token) const;
 
     void SetFault(const SimFault& fault);
+    // Every reply from now on takes milliseconds on clock (nullptr: no time): a display whose
+    // answer takes a known time for a program on a fake clock, whatever the machine's load. The
+    // clock moves when the reply goes out, after the request was handled (a handler that stamps
+    // the clock sees the time of the request). The clock must outlive the display's transport.
+    void SetAnswerTime(FakeClock* clock, uint32_t milliseconds);
     void ClearFault() { SetFault(SimFault{}); }
     void SetGreeting(const std::string& greeting);
     void SetToken(const std::string& token);
@@ -156,6 +171,8 @@ private:
     SimDisplayState m_state;
     SimFault m_fault;
     int m_splitGreetingPauseMs = 0;
+    FakeClock* m_answerClock = nullptr;
+    uint32_t m_answerMs = 0;
     std::optional<std::vector<uint8_t>> m_rawProbe;
     std::vector<std::vector<uint8_t>> m_received;
     std::function<void(const std::vector<uint8_t>&)> m_requestObserver;

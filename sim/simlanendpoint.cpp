@@ -208,6 +208,7 @@ bool CSimLanEndpoint::Send(int fd, const SimResponse& response)
         }
         return false;
     }
+    SimTakeAnswerTime(response);
     if (response.delayMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(response.delayMs));
     }

@@ -223,6 +223,7 @@ void CSimSerialChain::Write(const SimResponse& response)
         Unanswered(-1);
         return;
     }
+    SimTakeAnswerTime(response);
     if (response.delayMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(response.delayMs));
     }

@@ -8,6 +8,10 @@
 // with the machine's load. On this clock a stamp is the time at which the program sent, on the
 // schedule the program keeps whatever the load. Only for peers that answer: a wait for a silent
 // peer ends here only when the test moves the clock itself.
+//
+// So a display answers in 0 ms here. A test that must tell where an interval is measured from
+// (the start of a transaction or its end) gives the display a known answer time on the same
+// FakeClock (CSimDisplay::SetAnswerTime).
 
 #include "platform/clock.h"
 

@@ -458,23 +458,69 @@ TEST_F(SerialConnection, BinaryRepliesAreReadToTheirLength)
 // model types 33 and 34, measured from the end of the first transaction.
 TEST_F(SerialConnection, FirstGenerationCommandsArePaced)
 {
-    // Only the program's own waits pass, so that the gap is the pacing whatever the machine's load.
+    // Only the program's own waits pass, so that the gap is the pacing whatever the machine's load;
+    // and the display takes a known time to answer, so that a gap measured from the start of the
+    // transaction instead of its end falls short by it.
     ProgramTimeClock programTime(m_clock);
     ScopedClockSwap swap(programTime, m_clock);
+    constexpr uint64_t kAnswerMs = 300;
     for (const auto& [modelType, interval] : {std::pair{3, 700u}, std::pair{33, 750u}}) {
         ScopedModelType model(modelType);
         StartChain(modelType);
+        m_wall->Display(0).SetAnswerTime(&m_clock, kAnswerMs);
+        const uint64_t firstStart = m_clock.TickCount64();
         ASSERT_EQ(Send(*m_connection, kGetPower1).result, 0);
         const uint64_t firstEnd = m_clock.TickCount64();
+        ASSERT_GE(firstEnd - firstStart, kAnswerMs) << modelType;
         const uint64_t sleptBefore = m_clock.TotalSlept();
         ASSERT_EQ(Send(*m_connection, kGetPower1).result, 0);
-        EXPECT_EQ(m_clock.TickCount64() - firstEnd, interval) << modelType;
+        // The interval after the first answer, then the second answer's own time.
+        EXPECT_EQ(m_clock.TickCount64() - firstEnd, interval + kAnswerMs) << modelType;
         // Nothing but the pacing.
         EXPECT_EQ(m_clock.TotalSlept() - sleptBefore, interval) << modelType;
         EXPECT_FALSE(IsComPortOpen());
         EXPECT_EQ(m_wall->Chain()->Received().size(), 2u);
         m_connection.reset();
         m_wall.reset();
+    }
+}
+
+// The same pacing over the LAN, where each first-generation transaction opens its own connection.
+TEST(DisplayProperty, FirstGenerationCommandsOverLanArePacedFromTheEndOfTheLast)
+{
+    FakeClock clock(100000);
+    ScopedClock scopedClock(clock);
+    ProgramTimeClock programTime(clock);
+    ScopedClockSwap swap(programTime, clock);
+    constexpr uint64_t kAnswerMs = 300;
+    const struct {
+        int modelType;
+        uint64_t interval;
+        const char* address;
+    } cases[] = {{3, 700, "127.0.12.21"}, {33, 750, "127.0.12.22"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.modelType);
+        ScopedModelType model(c.modelType);
+        SimWallConfig config;
+        config.modelType = c.modelType;
+        config.firstAddress = c.address;
+        config.port = 0;
+        config.udpPort = -1;
+        CSimDisplayWall wall(config);
+        std::string error;
+        ASSERT_TRUE(wall.Start(error)) << error;
+        wall.Display(0).SetAnswerTime(&clock, kAnswerMs);
+        CDisplayProperty connection(c.modelType);
+        ConnectionSettings settings;
+        settings.SetLan(c.address, wall.Endpoint(0).Port(), "", "", 2000);
+        ASSERT_EQ(connection.OpenLan(settings), 0);
+        ASSERT_EQ(Send(connection, kGetPower1).result, 0);
+        const uint64_t firstEnd = clock.TickCount64();
+        const uint64_t sleptBefore = clock.TotalSlept();
+        ASSERT_EQ(Send(connection, kGetPower1).result, 0);
+        EXPECT_EQ(clock.TickCount64() - firstEnd, c.interval + kAnswerMs);
+        EXPECT_EQ(clock.TotalSlept() - sleptBefore, c.interval);
+        EXPECT_EQ(wall.Display(0).Received().size(), 2u);
     }
 }
 

@@ -88,9 +88,12 @@ TEST_F(SerialChainTest, ModelFourPollsTheStatusEveryThreeSecondsUntilItEnds)
     ModelType.store(4);
     // The display stamps each query on the program's own schedule, so that the machine's load,
     // which decides how many of the line's wait slices pass before the display has read a frame,
-    // does not move the stamps.
+    // does not move the stamps. Each answer takes a known time on that schedule, so that a
+    // cycle timed from the reply before it instead of from its own start comes late by it.
     ProgramTimeClock programTime(m_clock);
     ScopedClockSwap swap(programTime, m_clock);
+    constexpr uint64_t kAnswerMs = 400;
+    Display().SetAnswerTime(&m_clock, kAnswerMs);
     for (const Case& c : cases) {
         StatusScript script;
         script.answers = c.answers;
@@ -109,11 +112,12 @@ TEST_F(SerialChainTest, ModelFourPollsTheStatusEveryThreeSecondsUntilItEnds)
         EXPECT_EQ(Count(IdFrame(5, "QAI")), c.queries);
         EXPECT_EQ(frames.size(), c.queries + 1);
         ASSERT_EQ(script.times.size(), c.queries);
-        // A cycle starts 3000 ms after the one before, the first 3000 ms after the set-up frame.
-        uint64_t previous = started;
-        for (uint64_t time : script.times) {
-            EXPECT_EQ(time - previous, 3000u);
-            previous = time;
+        // A cycle starts 3000 ms after the start of the one before, the first 3000 ms after the
+        // poll starts, which is when the set-up frame's answer came.
+        uint64_t previous = started + kAnswerMs;
+        for (size_t i = 0; i < script.times.size(); ++i) {
+            EXPECT_EQ(script.times[i] - previous, 3000u) << "query " << i;
+            previous = script.times[i];
         }
     }
 }

@@ -4,6 +4,8 @@
 // backup-input transfer sends the chosen mode to every checked display. Screenshots of the page
 // for model types 20 and 4 are saved for a person to look at.
 
+#include "app/stringtable.h"
+#include "model/command/displaycommandcontrolpellarex.h"
 #include "tests/view/settings/otherpageloopbacksupport.h"
 #include "view/common/editex.h"
 #include "view/mainwindow/maincontrolpanel.h"
@@ -83,6 +85,45 @@ TEST_F(SubOtherPellarLoopbackTest, AChangeReachesTheDisplayAtOnceOrWithTheManual
     EXPECT_FALSE(page.HasEditData());
     ASSERT_TRUE(ProcessEventsUntil([&] { return !FramesWith(m_wall->Display(0), "SBI").empty(); }));
     EXPECT_EQ(Count(commands.calls, "QueueBatch"), 1);
+    frame.close();
+}
+
+// Every menu language a user picks by its name goes to the display as that language's word, the
+// display holds it, and the program reads it back as the language picked.
+TEST_F(SubOtherPellarLoopbackTest, EveryMenuLanguageReachesTheDisplayAsItsWord)
+{
+    StartWall(5, "127.0.92.51");
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    CSubOtherPellarPanel& page = OpenOtherPage(frame);
+    ASSERT_EQ(AutoTransfer.load(), 1);
+    const struct {
+        int code;
+        const char* name;
+        const char* word;
+    } languages[] = {
+        // The display starts at English (UK): it comes last, as a change.
+        {1, "Language.German", "DEU"},   {2, "Language.French", "FRA"},     {3, "Language.Italian", "ITA"},
+        {4, "Language.Spanish", "ESP"},  {5, "Language.English_US", "USA"}, {6, "Language.Chinese", "CHA"},
+        {7, "Language.Japanese", "JPN"}, {8, "Language.Russian", "RUS"},    {0, "Language.English_UK", "ENG"},
+    };
+    auto* combo = page.ControlAs<QComboBox>(1189);
+    CSimDisplay& display = m_wall->Display(0);
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.word);
+        display.ClearReceived();
+        ASSERT_TRUE(quilvane::test::UserChoose(combo, QString::fromStdString(TextByKey(language.name))));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !FramesWith(display, "SSU:LNG").empty(); }));
+        EXPECT_EQ(FramesWith(display, "SSU:LNG"), std::vector<std::string>{"00SSU:LNG" + std::string(language.word) + "\r"});
+        EXPECT_EQ(AskText(display, "QSU:LNG"), language.word);
+        // The program's copy follows the display, and a read of the display gives the language back.
+        EXPECT_TRUE(ProcessEventsUntil([&] { return Device(0).GetOsdLanguage() == OSDLanguage(language.code); }))
+            << static_cast<int>(Device(0).GetOsdLanguage().value_or(OSDLanguage(-1)));
+        int read = -1;
+        EXPECT_EQ(theDisplayCommandControlPellar.GetOsdLanguage(&Device(0), &read), 0);
+        EXPECT_EQ(read, language.code);
+    }
+    EXPECT_TRUE(FramesWith(m_wall->Display(1), "LNG").empty());
     frame.close();
 }
 
