@@ -82,6 +82,16 @@ struct SavedDisplaySettings {
 
 using TilingBackup = std::map<CDisplayDevice*, tagTilingInfo>;
 
+// What the end of a run does with a second-generation display's picture, as read from the
+// display before the run; a missing value is not known.
+struct AdjustmentFinish {
+    std::optional<int> shownMode;  // the picture mode shown before the run
+    bool resetsShown = false;      // the end writes the model's defaults of the mode shown
+    std::optional<int> endMode;    // the picture mode the end leaves selected
+    // The preset the end leaves selected, into which it writes the adjusted white balance.
+    std::optional<int> colorTemperature;
+};
+
 using CameraModeList = std::vector<CameraModeEntry>;
 
 // The four lists the exposure works with, each with the camera's current value.
@@ -198,14 +208,22 @@ public:
     // The colour temperature a picture mode's defaults set (the end of a run puts them back);
     // none for the first generation, a model without the defaults or a mode the table lacks.
     static std::optional<int> DefaultColorTemperature(int pictureMode);
+    // Reads from the display what the end of a run does with its picture (second generation): the
+    // input and picture mode it shows (both selected on the device) and, when the end selects
+    // the model's adjustment picture mode instead, the colour temperature that mode holds, read
+    // by selecting it for the query and then the mode shown again. 0, or the negative result of
+    // the failed step, after which nothing is foretold for the display.
+    int ReadFinishState(CDisplayDevice* display);
+    // What the last ReadFinishState of the display foretells; all unknown without one.
+    AdjustmentFinish GetFinishState(const CDisplayDevice* display) const;
     // The colour temperature a run ends the display in, and into whose white balance it writes
-    // the adjusted gains once more: the end puts the defaults of the picture mode the display
-    // shows back and then selects the model's adjustment picture mode. So the defaults' colour
-    // temperature when the display shows the adjustment mode (also when the mode shown is not
-    // known) or the model has no adjustment mode, else the one the adjustment mode holds. None
-    // where the end changes no colour temperature (the display stays at the target's) or where
-    // it is not known.
-    static std::optional<int> FinishColorTemperature(const CDisplayDevice& display);
+    // the adjusted gains once more, as the last ReadFinishState foretold it: the end puts the
+    // defaults of the picture mode shown back and then selects the adjustment picture mode. So
+    // the one the adjustment mode holds on the display when the end changes to it; else the
+    // defaults' colour temperature of the mode shown, or where the table has none the one the
+    // run adjusts in (the target's; the target display keeps its own). None where not read, and
+    // on the first generation, whose end changes no colour temperature.
+    std::optional<int> FinishColorTemperature(const CDisplayDevice& display) const;
     int ShowWhitePattern(int onPc, int skipSeries);
     int HideTestPattern(int ignored, int skipSeries);
 
@@ -378,6 +396,7 @@ private:
     int m_layoutRows = 1;
     DisplayAreaFigureList m_displayAreaFigures;
     std::map<CDisplayDevice*, SavedDisplaySettings> m_savedSettings;
+    std::map<const CDisplayDevice*, AdjustmentFinish> m_finishStates;
     TilingBackup m_tilingBackupA;
     TilingBackup m_tilingBackupB;
     CDisplayRetoucher m_retoucher;

@@ -337,23 +337,72 @@ std::optional<int> CAutoAdjustment::DefaultColorTemperature(int pictureMode)
     return GetDisplayDeviceManager().GetDefaultPictureValue(pictureMode, kColorTemperaturePlace);
 }
 
-std::optional<int> CAutoAdjustment::FinishColorTemperature(const CDisplayDevice& display)
+int CAutoAdjustment::ReadFinishState(CDisplayDevice* display)
 {
-    const int adjustmentMode = display.GetAdjustmentPictureMode();
-    const auto lock = display.Lock();
-    const PictureAdjustment* input = display.GetCurrentInput();
-    const PictureSetting* shown = input != nullptr ? input->currentPictureSetting : nullptr;
-    if (adjustmentMode == -1)
-        return shown != nullptr ? DefaultColorTemperature(shown->code) : std::nullopt;
-    if (shown == nullptr || shown->code == adjustmentMode)
-        return DefaultColorTemperature(adjustmentMode);
-    // The defaults went into the picture mode shown; the end then selects the adjustment mode,
-    // which brings its own colour temperature.
-    for (const PictureSetting& setting : input->pictureSettings) {
-        if (setting.code == adjustmentMode)
-            return setting.Place(kColorTemperaturePlace);
+    if (display == nullptr)
+        return E_POINTER;
+    m_finishStates.erase(display);
+    if (UsesBinaryCommandSet())
+        return 0;
+    CDisplayCommandControl* control = display->GetCommandControl();
+    if (control == nullptr)
+        return E_POINTER;
+    // The display may have been switched at its own keys since the program last read it.
+    int input = 0;
+    if (const int result = control->GetInput(display, &input); result < 0)
+        return result;
+    display->SelectInput(input);
+    int shown = 0;
+    if (const int result = control->GetPictureMode(display, &shown); result < 0)
+        return result;
+    display->SelectPictureMode(shown);
+
+    AdjustmentFinish finish;
+    finish.shownMode = shown;
+    const CDisplayDeviceManager& manager = GetDisplayDeviceManager();
+    if (GetModelGroup() == 1 || GetModelGroup() == 4)
+        for (const int place : {1, kColorTemperaturePlace, 7})
+            finish.resetsShown = finish.resetsShown || manager.GetDefaultPictureValue(shown, place).has_value();
+    const int adjustmentMode = display->GetAdjustmentPictureMode();
+    finish.endMode = adjustmentMode == -1 ? shown : adjustmentMode;
+    if (*finish.endMode != shown) {
+        // Only the display knows the colour temperature its adjustment mode holds, and it
+        // answers only for the mode it shows.
+        if (const int result = control->SetPictureMode(display, adjustmentMode); result < 0)
+            return result;
+        int temperature = 0;
+        const int read = control->GetColorTemperature(display, &temperature);
+        if (read >= 0)
+            display->SetColorTemperature(temperature);
+        if (const int result = control->SetPictureMode(display, shown); result < 0)
+            return result;
+        if (read < 0)
+            return read;
+        finish.colorTemperature = temperature;
+    } else if (const std::optional<int> defaults = DefaultColorTemperature(shown)) {
+        finish.colorTemperature = defaults;
+    } else if (display != m_targetDisplay) {
+        finish.colorTemperature = m_target.colorTemperature;
+    } else {
+        int temperature = 0;
+        if (const int result = control->GetColorTemperature(display, &temperature); result < 0)
+            return result;
+        display->SetColorTemperature(temperature);
+        finish.colorTemperature = temperature;
     }
-    return std::nullopt;
+    m_finishStates[display] = finish;
+    return 0;
+}
+
+AdjustmentFinish CAutoAdjustment::GetFinishState(const CDisplayDevice* display) const
+{
+    const auto found = m_finishStates.find(display);
+    return found != m_finishStates.end() ? found->second : AdjustmentFinish{};
+}
+
+std::optional<int> CAutoAdjustment::FinishColorTemperature(const CDisplayDevice& display) const
+{
+    return GetFinishState(&display).colorTemperature;
 }
 
 int CAutoAdjustment::ShowWhitePattern(int onPc, int skipSeries)

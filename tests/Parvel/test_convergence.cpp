@@ -18,11 +18,20 @@ double Luminance(double efficiency, int backlight, double lowEnd)
     return efficiency * (lowEnd + (1.0 - lowEnd) * backlight / 100.0);
 }
 
-TEST(BacklightRun, ConvergesOnWallWithDifferingDisplays)
+struct ReferenceCase {
+    const char* name;
+    int reference;  // in the init file, 0 = the analysis chooses
+    double efficiency[4];
+    int expected;
+};
+
+// Runs passes as the host does until the wall matches its reference.
+void RunToConvergence(const ReferenceCase& c)
 {
     CWorkFolder folder;
     FixtureWall wall = TwoByTwoWall();
-    const double efficiency[4] = {1.0, 0.86, 0.93, 1.12};
+    wall.reference = c.reference;
+    const double* efficiency = c.efficiency;
     for (FixtureMonitor& m : wall.monitors) {
         m.backlight = 80;
     }
@@ -58,19 +67,39 @@ TEST(BacklightRun, ConvergesOnWallWithDifferingDisplays)
         for (size_t i = 0; i < 4; ++i) {
             wall.monitors[i].backlight = std::stoi(lines[i].substr(14));
         }
+        // The target line is the reference's own backlight.
+        EXPECT_EQ(lines[4], "Backlight_Target=" + std::to_string(wall.monitors[size_t(c.expected - 1)].backlight));
     }
     ASSERT_EQ(code, 0) << "after pass " << pass;
     EXPECT_LE(pass, 5);
 
-    // The darkest display was chosen as the reference, and all now match it within 1.5%.
-    const auto geo = folder.ReadLines("b_test/b_GeoProW" + std::string(pass < 10 ? "0" : "") + std::to_string(pass) +
-                                      ".csv");
-    EXPECT_EQ(geo[4 * 4 + 3], "2");
-    const double target = Luminance(efficiency[1], wall.monitors[1].backlight, 0.1);
+    // The reference is the one expected, and all displays now match it within 1.5%.
+    const auto geo = folder.ReadLines("b_test/b_GeoProW" + std::string(pass < 10 ? "0" : "") +
+                                      std::to_string(pass) + ".csv");
+    ASSERT_GT(geo.size(), size_t(4 * 4 + 3));
+    EXPECT_EQ(geo[4 * 4 + 3], std::to_string(c.expected));
+    const size_t ref = size_t(c.expected - 1);
+    const double target = Luminance(efficiency[ref], wall.monitors[ref].backlight, 0.1);
     for (size_t i = 0; i < 4; ++i) {
-        EXPECT_NEAR(Luminance(efficiency[i], wall.monitors[i].backlight, 0.1) / target, 1.0, 0.016) << "display " << i;
+        EXPECT_NEAR(Luminance(efficiency[i], wall.monitors[i].backlight, 0.1) / target, 1.0, 0.016)
+            << "display " << i;
     }
-    EXPECT_EQ(wall.monitors[1].backlight, 80);
+    EXPECT_EQ(wall.monitors[ref].backlight, 80);
+}
+
+// The reference is chosen by the analysis (the darkest display, also where that is the wall's last
+// one) or set by the host, as the last display.
+TEST(BacklightRun, ConvergesOnWallWithDifferingDisplays)
+{
+    const ReferenceCase cases[] = {
+        {"chosen: the second display", 0, {1.0, 0.86, 0.93, 1.12}, 2},
+        {"chosen: the last display", 0, {1.0, 0.93, 1.12, 0.86}, 4},
+        {"set by the host: the last display", 4, {1.0, 0.93, 1.12, 0.86}, 4},
+    };
+    for (const ReferenceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunToConvergence(c);
+    }
 }
 
 }  // namespace

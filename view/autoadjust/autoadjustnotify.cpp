@@ -3,6 +3,7 @@
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
 #include "app/textsubstitution.h"
+#include "app/valuenames.h"
 #include "model/displaydevice.h"
 #include "model/autoadjustment.h"
 #include "view/autoadjust/autoadjustpagesupport.h"
@@ -54,6 +55,16 @@ constexpr KeyedText kColorTemperatureTexts[] = {
     {265, "OSD.PICTURE.TEMPUSER2", "_User2"},
 };
 
+// The second generation's picture modes as its own pages name them.
+constexpr KeyedText kPictureModeTexts[] = {
+    {100, "OSD.PICTURETYPE.STANDERD", "STANDARD"}, {101, "OSD.PICTURETYPE.DINAMIC", "DYNAMIC"},
+    {102, "OSD.PICTURETYPE.CINEMA", "CINEMA"},     {200, "OSD.PICTURETYPE.STANDERD", "STANDARD"},
+    {201, "OSD.PICTURETYPE.DINAMIC", "DYNAMIC"},   {202, "OSD.PICTURETYPE.CINEMA", "CINEMA"},
+    {300, "OSD.PICTURETYPE.SIG1", "SIG1"},         {301, "OSD.PICTURETYPE.SIG2", "SIG2"},
+    {302, "OSD.PICTURETYPE.STANDERD", "STANDARD"}, {303, "OSD.PICTURETYPE.SURVEILLANCE", "SURVEILLANCE"},
+    {304, "OSD.PICTURETYPE.GRAPHIC", "GRAPHIC"},   {305, "OSD.PICTURETYPE.DICOM", "DICOM"},
+};
+
 QString TextOrFallback(const char* key, const char* fallback)
 {
     const QString text = key != nullptr ? UiTextByKey(key) : QString();
@@ -77,15 +88,41 @@ bool IsOrvelModel()
     return type >= 1 && type <= 3;
 }
 
+// The key's text with its "%s" filled in order; a text without a second "%s" leaves out the second.
+QString Substituted(const char* key, const QString& first, const QString& second = QString())
+{
+    const std::string one = first.toStdString();
+    const std::string two = second.toStdString();
+    return QString::fromStdString(SubstituteText(UiTextByKey(key).toStdString(), {one, two}));
+}
+
+// The texts of several displays, each once, in display order.
+void AddOnce(std::vector<QString>& texts, const QString& text)
+{
+    if (std::find(texts.begin(), texts.end(), text) == texts.end()) {
+        texts.push_back(text);
+    }
+}
+
+QString Joined(const std::vector<QString>& texts, const QString& separator)
+{
+    QString joined;
+    for (const QString& text : texts) {
+        joined += (joined.isEmpty() ? QString() : separator) + text;
+    }
+    return joined;
+}
+
 }  // namespace
 
 CAutoAdjustNotify::CAutoAdjustNotify(int step, CAutoAdjustment* adjustment, CDialogBase* parent)
-    : CWizardPanel(step, kTemplateId, parent), m_adjustment(adjustment)
+    : CWizardPanel(step, kTemplateId, parent), runWaitJob(RunAutoAdjustWaitJob), m_adjustment(adjustment)
 {
     (void)kTemplateRegistered;
-    for (int id : {1340, 1058, 1341, 1332, 1115, 1109, 1421, 1420, 1419, 1375, 1376, 1377}) {
+    for (int id : {1340, 1058, 1341, 1332, 1115, 1109, kPictureModeLabelId, 1421, 1420, 1419, kPictureModeEqualsId,
+                   1375, 1376, 1377, kPictureModeId}) {
         auto* label = new QLabel(this);
-        label->setWordWrap(id == 1058 || id == 1341 || id == 1376);
+        label->setWordWrap(id == 1058 || id == 1341 || id == 1376 || id == kPictureModeId);
         // The rows' texts start on one line with their names, also where a field has room for two.
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         SetControlId(label, id);
@@ -98,21 +135,27 @@ bool CAutoAdjustNotify::OnInitDialog()
     PlaceControlDlu(*this, 1340, 7, 4, 300, 10);
     PlaceControlDlu(*this, 1058, 7, 20, 300, 30);
     PlaceControlDlu(*this, 1341, 7, 54, 300, 30);
-    const int rows[3][3] = {{1332, 1421, 1375}, {1115, 1420, 1376}, {1109, 1419, 1377}};
-    // The colour temperature may name the presets the run changes: two lines of room.
-    const int top[3] = {92, 108, 136};
-    const int height[3] = {10, 22, 10};
-    for (int r = 0; r < 3; ++r) {
+    const int rows[4][3] = {{1332, 1421, 1375},
+                            {1115, 1420, 1376},
+                            {1109, 1419, 1377},
+                            {kPictureModeLabelId, kPictureModeEqualsId, kPictureModeId}};
+    // The colour temperature may name the presets the run changes: two lines of room. The
+    // picture mode, which only the second generation's end changes, takes the black level's
+    // place, which only the first generation shows, with three lines.
+    const int top[4] = {92, 108, 136, 136};
+    const int height[4] = {10, 22, 10, 30};
+    for (int r = 0; r < 4; ++r) {
         PlaceControlDlu(*this, rows[r][0], 30, top[r], 90, 10);
         PlaceControlDlu(*this, rows[r][1], 124, top[r], 10, 10);
         PlaceControlDlu(*this, rows[r][2], 138, top[r], 170, height[r]);
-        if (!IsOrvelModel() && r == 2) {
+        const bool shown = r < 2 || (r == 2 ? IsOrvelModel() : !UsesBinaryCommandSet());
+        if (!shown) {
             for (int id : rows[r]) {
                 GetDlgItem(id)->hide();
             }
         }
     }
-    for (int id : {1421, 1420, 1419}) {
+    for (int id : {1421, 1420, 1419, kPictureModeEqualsId}) {
         GetDlgItemAs<QLabel>(id)->setText(QStringLiteral("="));
     }
     const int type = ModelType.load();
@@ -123,6 +166,7 @@ bool CAutoAdjustNotify::OnInitDialog()
     SetItemTextByKey(1332, "AutoAdjust.Notify.Gamma");
     SetItemTextByKey(1115, "AutoAdjust.Notify.ColorTemp");
     SetItemTextByKey(1109, "AutoAdjust.Notify.BlackLevel");
+    SetItemTextByKey(kPictureModeLabelId, "AutoAdjust.Notify.PictureMode");
     return true;
 }
 
@@ -139,6 +183,12 @@ QString CAutoAdjustNotify::ColorTemperatureText(int code)
     return LookUp(kColorTemperatureTexts, code);
 }
 
+QString CAutoAdjustNotify::PictureModeText(int code)
+{
+    const QString text = LookUp(kPictureModeTexts, code);
+    return text.isEmpty() ? QString::fromStdString(GetPictureModeName(code)) : text;
+}
+
 QString CAutoAdjustNotify::SetColorTemperatureText() const
 {
     const int target = m_adjustment->GetTarget().colorTemperature;
@@ -153,31 +203,70 @@ QString CAutoAdjustNotify::SetColorTemperatureText() const
         // Every display but the target display starts the run in the target's colour temperature
         // with the target's white balance.
         targetOverwritten = targetOverwritten || display != m_adjustment->GetTargetDisplay();
-        const std::optional<int> end = CAutoAdjustment::FinishColorTemperature(*display);
-        const QString name = end                        ? ColorTemperatureText(*end)
-                             : UsesBinaryCommandSet() ? targetName
-                                                      : UiTextByKey("AutoAdjust.Notify.ColorTempOfPictureMode");
-        if (std::find(ends.begin(), ends.end(), name) == ends.end()) {
-            ends.push_back(name);
-        }
+        const std::optional<int> end = m_adjustment->FinishColorTemperature(*display);
+        AddOnce(ends, end                      ? ColorTemperatureText(*end)
+                      : UsesBinaryCommandSet() ? targetName
+                                               : UiTextByKey("AutoAdjust.Notify.ColorTempNotKnown"));
     }
     if (ends.empty() || ends == std::vector<QString>{targetName}) {
         return targetName;
     }
-    QString names;
-    for (const QString& name : ends) {
-        names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + name;
+    return Substituted(targetOverwritten ? "AutoAdjust.Notify.ColorTempFactoryReplacedAndTarget"
+                                         : "AutoAdjust.Notify.ColorTempFactoryReplaced",
+                       Joined(ends, QStringLiteral(", ")), targetName);
+}
+
+QString CAutoAdjustNotify::SetPictureModeText() const
+{
+    std::vector<QString> texts;
+    for (CDisplayDevice* display : m_adjustment->GetSelectedDisplays()) {
+        if (display == nullptr) {
+            continue;
+        }
+        const AdjustmentFinish finish = m_adjustment->GetFinishState(display);
+        if (!finish.shownMode || !finish.endMode) {
+            AddOnce(texts, UiTextByKey("AutoAdjust.Notify.PictureModeNotKnown"));
+            continue;
+        }
+        const QString end = PictureModeText(*finish.endMode);
+        if (*finish.endMode != *finish.shownMode) {
+            AddOnce(texts, Substituted(finish.resetsShown ? "AutoAdjust.Notify.PictureModeChangesAfterReset"
+                                                          : "AutoAdjust.Notify.PictureModeChanges",
+                                       end, PictureModeText(*finish.shownMode)));
+        } else {
+            AddOnce(texts, Substituted(finish.resetsShown ? "AutoAdjust.Notify.PictureModeStaysReset"
+                                                          : "AutoAdjust.Notify.PictureModeStays",
+                                       end));
+        }
     }
-    const QString format = UiTextByKey(targetOverwritten ? "AutoAdjust.Notify.ColorTempFactoryReplacedAndTarget"
-                                                         : "AutoAdjust.Notify.ColorTempFactoryReplaced");
-    return QString::fromStdString(SubstituteText(format.toStdString(), {names.toStdString(), targetName.toStdString()}));
+    return Joined(texts, QStringLiteral("; "));
+}
+
+void CAutoAdjustNotify::ReadFinishStates()
+{
+    if (UsesBinaryCommandSet()) {
+        return;
+    }
+    CAutoAdjustment* adjustment = m_adjustment;
+    const std::vector<CDisplayDevice*> displays = adjustment->GetSelectedDisplays();
+    // What each display holds now decides the notice: it is asked, never taken from defaults.
+    runWaitJob(this, [adjustment, displays] {
+        for (CDisplayDevice* display : displays) {
+            if (display != nullptr) {
+                adjustment->ReadFinishState(display);
+            }
+        }
+        return 0;
+    });
 }
 
 void CAutoAdjustNotify::OnWizardEnter(bool& /*consent*/)
 {
     const AutoAdjustTarget& target = m_adjustment->GetTarget();
+    ReadFinishStates();
     GetDlgItemAs<QLabel>(1375)->setText(GammaText(target.gamma));
     GetDlgItemAs<QLabel>(1376)->setText(SetColorTemperatureText());
+    GetDlgItemAs<QLabel>(kPictureModeId)->setText(SetPictureModeText());
     GetDlgItemAs<QLabel>(1377)->setText(m_adjustment->GetTargetDisplay() != nullptr
                                             ? TextOrFallback("AutoAdjust.Notify.SettingOfTargetDisplay", "**")
                                             : QString::number(target.blackLevel));

@@ -359,42 +359,103 @@ TEST(AdjustStoresDeathTest, DisplaysDeletedDuringExitAreForgottenSafely)
 
 }  // namespace
 
-// The colour temperature the end of a run leaves a display in, as foretold before the run, is the
-// one the display then shows: the defaults of the picture mode shown, which stay when that is the
-// model's adjustment mode (or the model has none), else the one the adjustment mode holds.
-TEST(AdjustData, TheForetoldEndColorTemperatureIsTheOneTheDisplayEndsIn)
+namespace {
+
+// The display's word of a second-generation colour-temperature code (256 3200K ... 265 User2).
+std::string TemperatureWord(int code)
+{
+    static const char* const kWords[] = {"032", "040", "050", "065", "075", "093", "107", "NTV", "U01", "U02"};
+    return code >= 256 && code < 256 + 10 ? kWords[code - 256] : "?";
+}
+
+}  // namespace
+
+// What the end of a run does with a display's picture, foretold from what the display answers
+// before the run, is what the display holds after the run's start values and its end, whatever
+// picture mode it was switched to at its own keys after the program last read it: the preset its
+// adjustment mode holds when the end changes to that mode, the defaults' preset when it shows that
+// mode already (or the model has none), and the mode shown reset to its factory values.
+TEST(AdjustData, TheForetoldEndIsWhatTheDisplayHoldsAfterTheRun)
 {
     const struct {
         const char* name;
         int modelType;
+        std::vector<const char*> atTheKeys;  // after the program's own STANDARD
         int shownMode;
-        std::optional<int> adjustmentModeTemperature;  // written through the program beforehand
-        std::optional<int> foretold;
-        const char* ends;  // the display's colour-temperature word at the end
+        int endMode;
+        int foretold;
     } cases[] = {
-        {"type 4 STANDARD", 4, 100, std::nullopt, 261, "093"},
-        {"type 5 STANDARD", 5, 302, std::nullopt, 259, "065"},
-        {"type 4 DYNAMIC, STANDARD at 5000K", 4, 101, 258, 258, "050"},
-        {"type 4 DYNAMIC, STANDARD never read", 4, 101, std::nullopt, std::nullopt, "065"},
-        {"type 20 SIGNAGE1, no adjustment mode", 20, 300, std::nullopt, 262, "107"},
+        {"type 4 STANDARD", 4, {}, 100, 100, 261},
+        {"type 4 CINEMA", 4, {"VPC:MENCNM"}, 102, 100, 259},
+        {"type 4 DYNAMIC", 4, {"VPC:MENDYN"}, 101, 100, 259},
+        {"type 4 CINEMA, STANDARD at 5000K", 4, {"VPC:TMP050", "VPC:MENCNM"}, 102, 100, 258},
+        {"type 4 CINEMA, STANDARD at User1", 4, {"VPC:TMPU01", "VPC:MENCNM"}, 102, 100, 264},
+        {"type 5 STANDARD", 5, {}, 302, 302, 259},
+        {"type 5 SIG1, STANDARD at 9300K", 5, {"VPC:TMP093", "VPC:MENVIV"}, 300, 302, 261},
+        {"type 5 DICOM", 5, {"VPC:MENDCM"}, 305, 302, 259},
+        {"type 21 SIG2, no adjustment mode", 21, {"VPC:MENNAT"}, 301, 301, 261},
     };
-    int address = 111;
+    int address = 121;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AdjustWall wall(c.modelType, 1, "127.0.136." + std::to_string(address++));
-        CAutoAdjustment adjustment;
         CDisplayDevice* display = wall.devices[0];
         CDisplayCommandControl* control = display->GetCommandControl();
+        // The program last saw the display at STANDARD.
+        const int standard = c.modelType == 4 ? 100 : 302;
         ASSERT_EQ(control->SetInput(display, InputBase(), false), 0);
-        if (c.adjustmentModeTemperature) {
-            ASSERT_EQ(control->SetPictureMode(display, display->GetAdjustmentPictureMode()), 0);
-            ASSERT_EQ(adjustment.SetColorTemperature(display, *c.adjustmentModeTemperature), 0);
-        }
-        ASSERT_EQ(control->SetPictureMode(display, c.shownMode), 0);
-        EXPECT_EQ(CAutoAdjustment::FinishColorTemperature(*display), c.foretold);
+        ASSERT_EQ(control->SetPictureMode(display, standard), 0);
+        for (const char* change : c.atTheKeys)
+            ASSERT_EQ(wall.Ask(0, change), change);
+
+        CAutoAdjustment adjustment;
+        adjustment.SetSelectedDisplays(wall.devices);
+        adjustment.SetTargetDefaults(nullptr);
+        ASSERT_EQ(adjustment.ReadFinishState(display), 0);
+        const AdjustmentFinish finish = adjustment.GetFinishState(display);
+        EXPECT_EQ(finish.shownMode, c.shownMode);
+        EXPECT_EQ(finish.endMode, c.endMode);
+        EXPECT_TRUE(finish.resetsShown);
+        EXPECT_EQ(adjustment.FinishColorTemperature(*display), c.foretold);
+        // Reading it left the display as it was.
+        EXPECT_EQ(wall.Ask(0, "QPC:MEN"), std::string(c.atTheKeys.empty() ? "STD" : c.atTheKeys.back() + 7));
+
+        // What the run does to the picture: its start values, then its end.
+        ASSERT_TRUE(adjustment.BackupAndApplyStartValues(IndexMap(wall.devices)));
         EXPECT_EQ(adjustment.FinishDisplayAdjustment(IndexMap(wall.devices)), 0);
-        EXPECT_EQ(wall.Display(0).State().values.at("QPC:TMP"), c.ends);
+        int endMode = 0;
+        ASSERT_EQ(control->GetPictureMode(display, &endMode), 0);
+        EXPECT_EQ(endMode, c.endMode);
+        EXPECT_EQ(wall.Ask(0, "QPC:TMP"), TemperatureWord(c.foretold));
+        if (c.shownMode != c.endMode) {
+            // The mode shown before holds its factory values.
+            const CDisplayDeviceManager& manager = GetDisplayDeviceManager();
+            ASSERT_EQ(control->SetPictureMode(display, c.shownMode), 0);
+            char backlight[8];
+            std::snprintf(backlight, sizeof backlight, "%03d", manager.GetDefaultPictureValue(c.shownMode, 1).value_or(-1));
+            EXPECT_EQ(wall.Ask(0, "QPC:BLT"), backlight);
+            EXPECT_EQ(wall.Ask(0, "QPC:TMP"), TemperatureWord(*CAutoAdjustment::DefaultColorTemperature(c.shownMode)));
+        }
     }
+}
+
+// A display that does not answer gets nothing foretold.
+TEST(AdjustData, NothingIsForetoldForADisplayThatDoesNotAnswer)
+{
+    AdjustWall wall(4, 1, "127.0.136.131");
+    CDisplayDevice* display = wall.devices[0];
+    CAutoAdjustment adjustment;
+    adjustment.SetSelectedDisplays(wall.devices);
+    adjustment.SetTargetDefaults(nullptr);
+    ASSERT_EQ(adjustment.ReadFinishState(display), 0);
+    ASSERT_TRUE(adjustment.FinishColorTemperature(*display).has_value());
+    // The adjustment mode answers its picture-mode change with an error.
+    ASSERT_EQ(wall.Ask(0, "VPC:MENCNM"), "VPC:MENCNM");
+    wall.RefuseCommand(0, "VPC", "MENSTD");
+    EXPECT_LT(adjustment.ReadFinishState(display), 0);
+    EXPECT_FALSE(adjustment.FinishColorTemperature(*display).has_value());
+    EXPECT_FALSE(adjustment.GetFinishState(display).shownMode.has_value());
+    EXPECT_EQ(wall.Ask(0, "QPC:MEN"), "CNM");
 }
 
 // A first-generation target display whose cached brightness and backlight differ (both written

@@ -131,6 +131,25 @@ public:
             return previous(s, r);
         });
     }
+    // What the display answers to a text request as over the LAN, without the status and the
+    // sub-item it repeats ("QPC:TMP" gives "065"): the way a test asks it what it holds, and the
+    // way a user's change at the display's own keys reaches it ("VPC:MENCNM"), past the program.
+    std::string Ask(size_t index, const std::string& text)
+    {
+        SimTextRequest request;
+        request.text = text;
+        request.command = text.substr(0, 3);
+        request.parameter = text.size() > 4 ? text.substr(4) : std::string();
+        const SimResponse response = Display(index).RespondText(request, true);
+        std::string body(response.bytes.begin(), response.bytes.end());
+        if (body.rfind("00", 0) == 0)
+            body.erase(0, 2);
+        while (!body.empty() && (body.back() == '\r' || body.back() == '\n'))
+            body.pop_back();
+        if (!request.parameter.empty() && body.rfind(request.parameter, 0) == 0)
+            body.erase(0, request.parameter.size());
+        return body;
+    }
     void SetValue(size_t index, const std::string& key, const std::string& value)
     {
         Display(index).UpdateState([&](SimDisplayState& s) { s.values[key] = value; });

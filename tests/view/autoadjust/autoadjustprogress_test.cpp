@@ -326,24 +326,31 @@ TEST(AutoAdjustNotify, TargetTextsAndTheBlackLevelRow)
 }
 
 // The notice names the preset each display ends in, whose white balance the end replaces, and
-// User1, in which the run adjusts every display but the target display.
+// User1, in which the run adjusts every display but the target display; and what the end does with
+// the picture mode. A display that does not answer is said to be not known.
 TEST(AutoAdjustNotify, ColourTemperatureNamesTheEndPresetsAndTheOverwrittenTarget)
 {
+    const QString stays = "stays STANDARD, reset to its factory values but for the adjusted backlight and white balance";
     const struct {
         const char* name;
         int modelType;
         std::vector<int> shownModes;  // per display, selected through the program
         bool firstIsTarget;
+        bool lastSilent;
         const char* notice;
+        QString pictureMode;  // empty: the row is hidden
     } cases[] = {
-        {"type 4 at STANDARD", 4, {100, 100}, false,
-         "9300K (factory white balance replaced by the adjustment; User1 is overwritten too)"},
-        {"type 5 at STANDARD, one display its own target", 5, {302}, true,
-         "6500K (factory white balance replaced by the adjustment)"},
-        {"type 4, one display at DYNAMIC", 4, {100, 101}, true,
-         "9300K, the one its picture mode holds (factory white balance replaced by the adjustment; User1 is "
-         "overwritten too)"},
-        {"type 1: the run stays in the target's", 1, {4}, false, "USER"},
+        {"type 4 at STANDARD", 4, {100, 100}, false, false,
+         "9300K (factory white balance replaced by the adjustment; User1 is overwritten too)", stays},
+        {"type 5 at STANDARD, one display its own target", 5, {302}, true, false,
+         "6500K (factory white balance replaced by the adjustment)", stays},
+        {"type 4, one display at DYNAMIC", 4, {100, 101}, true, false,
+         "9300K, 6500K (factory white balance replaced by the adjustment; User1 is overwritten too)",
+         stays + "; changes to STANDARD after DYNAMIC is reset to its factory values"},
+        {"type 4, one display silent", 4, {100, 100}, false, true,
+         "9300K, not known (factory white balance replaced by the adjustment; User1 is overwritten too)",
+         stays + "; not known: a display did not answer"},
+        {"type 1: the run stays in the target's", 1, {4}, false, false, "USER", QString()},
     };
     int address = 10;
     for (const auto& c : cases) {
@@ -357,6 +364,9 @@ TEST(AutoAdjustNotify, ColourTemperatureNamesTheEndPresetsAndTheOverwrittenTarge
             ASSERT_EQ(display->GetCommandControl()->SetInput(display, input, false), 0);
             ASSERT_EQ(display->GetCommandControl()->SetPictureMode(display, c.shownModes[i]), 0);
         }
+        if (c.lastSilent) {
+            wall.Refuse(c.shownModes.size() - 1);
+        }
         CAutoAdjustment adjustment;
         adjustment.SetSelectedDisplays(wall.devices);
         CDisplayDevice* target = c.firstIsTarget ? wall.devices[0] : nullptr;
@@ -364,11 +374,24 @@ TEST(AutoAdjustNotify, ColourTemperatureNamesTheEndPresetsAndTheOverwrittenTarge
         adjustment.SetTargetDefaults(target);
         CWizardDialog wizard;
         const CAutoAdjustNotify* notify = ShowNotice(wizard, adjustment);
+        const QLabel* pictureMode = notify->GetDlgItemAs<QLabel>(CAutoAdjustNotify::kPictureModeId);
+        EXPECT_EQ(pictureMode->isVisibleTo(notify), !c.pictureMode.isEmpty());
+        EXPECT_EQ(notify->GetDlgItem(CAutoAdjustNotify::kPictureModeLabelId)->isVisibleTo(notify),
+                  !c.pictureMode.isEmpty());
+        if (!c.pictureMode.isEmpty()) {
+            EXPECT_EQ(pictureMode->text(), c.pictureMode);
+        }
         const QLabel* label = notify->GetDlgItemAs<QLabel>(1376);
         EXPECT_EQ(label->text().toStdString(), c.notice);
         // Shown whole, not cut at the field's edge.
-        EXPECT_LE(label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().width(),
-                  label->wordWrap() ? label->height() : label->width());
+        for (const QLabel* field : {label, pictureMode}) {
+            EXPECT_LE(field->wordWrap() ? field->heightForWidth(field->width()) : field->sizeHint().width(),
+                      field->wordWrap() ? field->height() : field->width())
+                << field->text().toStdString();
+        }
+        if (c.lastSilent) {
+            EXPECT_TRUE(SaveScreenshot(wizard, "autoadjust-notify-picturemode.png"));
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include "view/autoadjust/autoadjustdisplayselectionpanel.h"
 #include "view/autoadjust/autoadjustlayoutpanel.h"
 #include "view/autoadjust/autoadjustmsgbox.h"
+#include "view/autoadjust/autoadjustnotify.h"
 #include "view/autoadjust/autoadjustprogress.h"
 #include "view/common/uitext.h"
 #include "view/autoadjust/wizarddialog.h"
@@ -212,5 +213,72 @@ TEST(AutoAdjustWizardServedScene, FindsAndAdjustsTheServedWall)
         EXPECT_NE(preset("093"), SimFactoryWhiteBalance(4, "093"));
         EXPECT_EQ(preset("065"), SimFactoryWhiteBalance(4, "065"));
         EXPECT_EQ(preset("U01"), preset("093"));
+    }
+}
+
+// The wall switched at the displays' own keys to another picture mode than the one the run ends
+// in: the notice names the preset the displays end in and says that the picture mode changes to it
+// after the mode shown is reset to its factory values. After the run each display, asked over its
+// own protocol, holds what the notice said.
+TEST(AutoAdjustWizardServedScene, TheNoticeSaysWhatTheDisplaysHoldAfterTheRun)
+{
+    const std::map<std::string, std::string> kTemperatures{{"050", "5000K"}, {"065", "6500K"}, {"093", "9300K"}};
+    const std::map<std::string, std::string> kModes{{"STD", "STANDARD"}, {"DYN", "DYNAMIC"}, {"CNM", "CINEMA"}};
+    const struct {
+        const char* name;
+        const char* address;
+        std::vector<std::string> atTheKeys;  // on every display, before the wizard opens
+        const char* shown;                   // the mode shown when the run starts
+        const char* factoryBacklight;        // that mode's, on type 4
+        const char* factoryTemperature;
+    } cases[] = {
+        {"CINEMA", "127.0.106.91", {"VPC:MENCNM"}, "CNM", "040", "065"},
+        {"DYNAMIC, STANDARD at 5000K", "127.0.106.101", {"VPC:TMP050", "VPC:MENDYN"}, "DYN", "100", "107"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServedWizard served(c.address);
+        for (size_t i = 0; i < 4; ++i) {
+            for (const std::string& change : c.atTheKeys)
+                ASSERT_EQ(served.wall.Ask(i, change), change);
+        }
+        served.RunAutoSetup();
+        served.ExpectAutoSetupSucceeded();
+        CWizardDialog* wizard = served.wizard.get();
+        Next(*wizard);
+        ASSERT_EQ(wizard->CurrentPage(), 5);
+        const std::string notice = wizard->Page(5)->GetDlgItemAs<QLabel>(1376)->text().toStdString();
+        const std::string pictureMode =
+            wizard->Page(5)->GetDlgItemAs<QLabel>(CAutoAdjustNotify::kPictureModeId)->text().toStdString();
+        // Reading for the notice left the displays as they were.
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(served.wall.Ask(i, "QPC:MEN"), c.shown);
+        Next(*wizard);
+        ASSERT_EQ(wizard->CurrentPage(), 6);
+        ASSERT_TRUE(PumpUntil([&] { return served.endDialogs > 0 || !wizard->isVisible(); }, 240000));
+        EXPECT_TRUE(served.runMessages.empty()) << served.runMessages.front().toStdString();
+        EXPECT_EQ(served.endDialogs, 1);
+        ASSERT_TRUE(PumpUntil([&] { return !wizard->isVisible(); }, 10000));
+
+        for (size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const std::string mode = served.wall.Ask(i, "QPC:MEN");
+            const std::string temperature = served.wall.Ask(i, "QPC:TMP");
+            ASSERT_EQ(kModes.count(mode), 1U) << mode;
+            ASSERT_EQ(kTemperatures.count(temperature), 1U) << temperature;
+            EXPECT_EQ(notice, kTemperatures.at(temperature) +
+                                  " (factory white balance replaced by the adjustment; User1 is overwritten too)");
+            EXPECT_EQ(pictureMode, "changes to " + kModes.at(mode) + " after " + kModes.at(c.shown) +
+                                       " is reset to its factory values");
+            // The preset it ends in holds the adjusted white balance, not the factory's.
+            std::map<std::string, std::string> held = SimFactoryWhiteBalance(4, temperature);
+            for (auto& [key, value] : held)
+                value = served.wall.Ask(i, key);
+            EXPECT_NE(held, SimFactoryWhiteBalance(4, temperature));
+            // The mode shown before holds its factory values.
+            ASSERT_EQ(served.wall.Ask(i, std::string("VPC:MEN") + c.shown), std::string("VPC:MEN") + c.shown);
+            EXPECT_EQ(served.wall.Ask(i, "QPC:BLT"), c.factoryBacklight);
+            EXPECT_EQ(served.wall.Ask(i, "QPC:TMP"), c.factoryTemperature);
+        }
     }
 }
