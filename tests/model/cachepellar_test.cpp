@@ -37,6 +37,8 @@ std::optional<int> Code(const std::optional<E>& value)
 TEST(CacheControlPellar, EcoSettingsAreReadWithEcoModeOffAndItIsSwitchedBack)
 {
     PellarFixture f(5, 400, 300);
+    // The on-screen display is known to be on: it goes off for the reads and on again.
+    f.device.SetOnScreenDisplay(1);
     f.control.Answer("GetEcoMode", 0, 2);
     EXPECT_EQ(f.cache.ReadEcoSettings(&f.device), 1);
 
@@ -145,6 +147,7 @@ TEST(CacheControlPellar, SegmentValuesStopAndSwitchBackWhenTheFunctionCannotBeSw
 TEST(CacheControlPellar, BackupInputsOnType20ProbeOffAndOnAndRestoreTheStartingMode)
 {
     PellarFixture f(20, 400, 300);
+    f.device.SetOnScreenDisplay(1);
     f.control.Answer("GetInputChangeMode", 0, 2);
     f.control.values["GetInputChangeModeOff"] = {1};
     f.control.values["GetInputChangeModeOn"] = {3, 4, 0};

@@ -61,9 +61,11 @@ std::string EntryOf(const std::string& file, const std::string& address)
     return {};
 }
 
-void SetSerialCode(CSimDisplay& display, const std::string& code)
+// What tells one read of a display from another in the file: its firmware version. (A serial code
+// that changes is another unit at the display's place, which a save names as replaced.)
+void SetVersionMark(CSimDisplay& display, const std::string& mark)
 {
-    display.UpdateState([code](SimDisplayState& s) { s.values["QSN"] = code; });
+    display.UpdateState([mark](SimDisplayState& s) { s.version = mark; });
 }
 
 // File, Exit, with the exit save of the current inputs (or of every input) into the fixture's path.
@@ -117,7 +119,7 @@ protected:
         m_first = first;
         StartWall(5, 3, Address(0));
         for (size_t i = 0; i < 3; ++i) {
-            SetSerialCode(m_wall->Display(i), "EARLIER" + std::to_string(i + 1));
+            SetVersionMark(m_wall->Display(i), "OLD00" + std::to_string(i + 1));
         }
     }
 
@@ -153,12 +155,12 @@ TEST_P(WallSaveFailureTest, ADisplayWhoseLinkFailsIsGivenUpNamedAndKeepsItsEarli
     // A first save of the whole wall.
     ASSERT_TRUE(UserClick(saveAll));
     ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
-    ASSERT_NE(EntryOf(ReadFile(m_path), Address(1)).find("EARLIER2"), std::string::npos);
+    ASSERT_NE(EntryOf(ReadFile(m_path), Address(1)).find("OLD002"), std::string::npos);
 
     // The displays change; the window forgets what it read; the second display's link fails
     // part-way through the next read.
     for (size_t i = 0; i < 3; ++i) {
-        SetSerialCode(m_wall->Display(i), "LATER00" + std::to_string(i + 1));
+        SetVersionMark(m_wall->Display(i), "NEW00" + std::to_string(i + 1));
     }
     ASSERT_TRUE(UserClick(reload));
     SimFault fault;
@@ -183,9 +185,9 @@ TEST_P(WallSaveFailureTest, ADisplayWhoseLinkFailsIsGivenUpNamedAndKeepsItsEarli
     ASSERT_EQ(frame.WallCommands()->UnreadDisplays(), std::vector<std::string>{Address(1)});
     // The others are saved afresh; the failed display keeps its earlier entry.
     const std::string file = ReadFile(m_path);
-    EXPECT_NE(EntryOf(file, Address(0)).find("LATER001"), std::string::npos);
-    EXPECT_NE(EntryOf(file, Address(2)).find("LATER003"), std::string::npos);
-    EXPECT_NE(EntryOf(file, Address(1)).find("EARLIER2"), std::string::npos);
+    EXPECT_NE(EntryOf(file, Address(0)).find("NEW001"), std::string::npos);
+    EXPECT_NE(EntryOf(file, Address(2)).find("NEW003"), std::string::npos);
+    EXPECT_NE(EntryOf(file, Address(1)).find("OLD002"), std::string::npos);
     frame.close();
 }
 
@@ -194,6 +196,34 @@ INSTANTIATE_TEST_SUITE_P(Links, WallSaveFailureTest,
                                            LinkFailure{"Closes", SimFaultKind::Close, 11},
                                            LinkFailure{"NeverGreets", SimFaultKind::SilentAtConnect, 21}),
                          [](const ::testing::TestParamInfo<LinkFailure>& info) { return info.param.name; });
+
+// Another unit of the same model takes a display's place (another serial code at its address):
+// Save all after Reload writes the new unit's own entry, nothing of the earlier unit's, and says
+// that the earlier unit's entry was replaced.
+TEST_F(WallSaveTest, AUnitReplacedAtADisplaysPlaceIsSavedAsItselfAndNamed)
+{
+    StartThree(201);
+    CMainFrame frame(m_commands);
+    OpenWall(frame);
+    const std::string earlier = SaveWhole(frame, 1);
+    ASSERT_NE(earlier.find("SerialCode=\"12345678\""), std::string::npos) << earlier;
+    m_wall->Display(1).UpdateState([](SimDisplayState& s) {
+        s.values["QSN"] = "REPLACED";
+        s.values["QPC:PIC"] = "037";
+    });
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kReloadId)));
+    m_boxes.shown.clear();
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+    EXPECT_EQ(m_boxes.shown,
+              std::vector<std::string>{"The file was saved.\n\n" + Address(1) +
+                                       ": the file held another display of this model here (serial code 12345678); its "
+                                       "entry was replaced by this display's."});
+    const std::string entry = EntryOf(ReadFile(m_path), Address(1));
+    EXPECT_NE(entry.find("SerialCode=\"REPLACED\""), std::string::npos) << entry;
+    EXPECT_EQ(entry.find("12345678"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("Contrast=\"37\""), std::string::npos) << entry;
+    frame.close();
+}
 
 TEST_F(WallSaveTest, ACancelledSaveLeavesTheFileAsItWasAndSaysNothing)
 {
@@ -205,7 +235,7 @@ TEST_F(WallSaveTest, ACancelledSaveLeavesTheFileAsItWasAndSaysNothing)
     ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
     const std::string before = ReadFile(m_path);
     ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kReloadId)));
-    SetSerialCode(m_wall->Display(0), "LATER001");
+    SetVersionMark(m_wall->Display(0), "NEW001");
 
     // The second display holds its answer to its third picture query until the user has pressed
     // Cancel: the save is surely still reading when the user cancels.
@@ -255,7 +285,7 @@ TEST_F(WallSaveTest, TheExitSaveGivesUpADisplayThatGoesSilentAndKeepsItsEarlierE
     m_first = 41;
     StartWall(5, 2, Address(0));
     for (size_t i = 0; i < 2; ++i) {
-        SetSerialCode(m_wall->Display(i), "EARLIER" + std::to_string(i + 1));
+        SetVersionMark(m_wall->Display(i), "OLD00" + std::to_string(i + 1));
     }
     CMainFrame frame(m_commands);
     CMainFrameWallCommands* wall = OpenWall(frame);
@@ -263,7 +293,7 @@ TEST_F(WallSaveTest, TheExitSaveGivesUpADisplayThatGoesSilentAndKeepsItsEarlierE
     ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
 
     for (size_t i = 0; i < 2; ++i) {
-        SetSerialCode(m_wall->Display(i), "LATER00" + std::to_string(i + 1));
+        SetVersionMark(m_wall->Display(i), "NEW00" + std::to_string(i + 1));
     }
     // The second display goes silent well inside the read of every input and picture mode.
     SimFault fault;
@@ -279,8 +309,8 @@ TEST_F(WallSaveTest, TheExitSaveGivesUpADisplayThatGoesSilentAndKeepsItsEarlierE
     EXPECT_EQ(m_boxes.shown[0], "Question.ExitApp");
     EXPECT_NE(m_boxes.shown[1].find(Address(1)), std::string::npos) << m_boxes.shown[1];
     const std::string file = ReadFile(m_path);
-    EXPECT_NE(EntryOf(file, Address(0)).find("LATER001"), std::string::npos);
-    EXPECT_NE(EntryOf(file, Address(1)).find("EARLIER2"), std::string::npos);
+    EXPECT_NE(EntryOf(file, Address(0)).find("NEW001"), std::string::npos);
+    EXPECT_NE(EntryOf(file, Address(1)).find("OLD002"), std::string::npos);
     // The save told the user what it could not do; the program ends as asked.
     EXPECT_FALSE(frame.isVisible());
 }
@@ -365,17 +395,17 @@ TEST_P(WallSaveRefusalTest, ARefusingDisplayIsNamedAndKeepsItsEarlierEntry)
     CMainFrame frame(m_commands);
     CMainFrameWallCommands* wall = OpenWall(frame);
     const std::string earlier = SaveWhole(frame, 1);
-    ASSERT_NE(earlier.find("EARLIER2"), std::string::npos);
+    ASSERT_NE(earlier.find("OLD002"), std::string::npos);
 
     for (size_t i = 0; i < 3; ++i) {
-        SetSerialCode(m_wall->Display(i), "LATER00" + std::to_string(i + 1));
+        SetVersionMark(m_wall->Display(i), "NEW00" + std::to_string(i + 1));
     }
     SimFault fault;
     fault.kind = GetParam().kind;
     fault.errorWord = GetParam().errorWord;
     m_wall->Display(1).SetFault(fault);
-    // Save all asks only for what the window does not hold: the others' serial codes stay as
-    // first read there; the exit save reads them afresh.
+    // Save all asks only for what the window does not hold: the others' versions stay as first
+    // read there; the exit save reads them afresh.
     const auto checkSave = [&](const char* when, const std::string& others) {
         SCOPED_TRACE(when);
         ASSERT_EQ(m_boxes.shown.size(), 1U);
@@ -391,7 +421,7 @@ TEST_P(WallSaveRefusalTest, ARefusingDisplayIsNamedAndKeepsItsEarlierEntry)
     // Save all with what the window holds of the display since it connected.
     m_boxes.shown.clear();
     ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
-    checkSave("save all", "EARLIER");
+    checkSave("save all", "OLD00");
 
     // The exit save, which reads everything afresh.
     m_boxes.shown.clear();
@@ -400,7 +430,7 @@ TEST_P(WallSaveRefusalTest, ARefusingDisplayIsNamedAndKeepsItsEarlierEntry)
     ASSERT_FALSE(m_boxes.shown.empty());
     EXPECT_EQ(m_boxes.shown[0], "Question.ExitApp");
     m_boxes.shown.erase(m_boxes.shown.begin());
-    checkSave("exit", "LATER00");
+    checkSave("exit", "NEW00");
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, WallSaveRefusalTest,
@@ -683,7 +713,7 @@ TEST_P(WallSaveGapTest, ADisplayNotReadWholeIsNamedAndKeepsTheEarlierValues)
     }
 
     for (size_t i = 0; i < 3; ++i) {
-        SetSerialCode(m_wall->Display(i), "LATER00" + std::to_string(i + 1));
+        SetVersionMark(m_wall->Display(i), "NEW00" + std::to_string(i + 1));
     }
     ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kReloadId)));
     SettleEvents();
@@ -715,11 +745,11 @@ TEST_P(WallSaveGapTest, ADisplayNotReadWholeIsNamedAndKeepsTheEarlierValues)
                   std::string::npos)
             << message;
         const std::string file = ReadFile(m_path);
-        EXPECT_NE(EntryOf(file, Address(0)).find("LATER001"), std::string::npos);
-        EXPECT_NE(EntryOf(file, Address(2)).find("LATER003"), std::string::npos);
+        EXPECT_NE(EntryOf(file, Address(0)).find("NEW001"), std::string::npos);
+        EXPECT_NE(EntryOf(file, Address(2)).find("NEW003"), std::string::npos);
         const std::string entry = EntryOf(file, Address(1));
         // What was read is saved afresh.
-        EXPECT_NE(entry.find("LATER002"), std::string::npos) << entry;
+        EXPECT_NE(entry.find("NEW002"), std::string::npos) << entry;
         if (GetParam().earlierFile) {
             // Nothing the file held is lost.
             EXPECT_EQ(Skeleton(entry), Skeleton(earlier)) << entry;
@@ -784,7 +814,7 @@ TEST_F(WallSaveTest, TheExitSaveOfEveryInputKeepsTheEarlierValuesOfAnInputRefuse
         }
         return select(s, r);
     });
-    SetSerialCode(m_wall->Display(1), "LATER002");
+    SetVersionMark(m_wall->Display(1), "NEW002");
     m_boxes.shown.clear();
     CMainFrame frame(m_commands);
     CMainFrameWallCommands* wall = OpenWall(frame);
@@ -795,7 +825,7 @@ TEST_F(WallSaveTest, TheExitSaveOfEveryInputKeepsTheEarlierValuesOfAnInputRefuse
     EXPECT_NE(message.find(Address(1)), std::string::npos) << message;
     EXPECT_EQ(message.find(Address(0)), std::string::npos) << message;
     const std::string entry = EntryOf(ReadFile(m_path), Address(1));
-    EXPECT_NE(entry.find("LATER002"), std::string::npos);
+    EXPECT_NE(entry.find("NEW002"), std::string::npos);
     EXPECT_EQ(Skeleton(entry), Skeleton(earlier)) << entry;
     EXPECT_FALSE(frame.isVisible());
 }

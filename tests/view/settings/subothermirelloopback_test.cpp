@@ -1,5 +1,5 @@
 // The other-settings page of model types 29-31 inside the real main window against a simulated
-// wall of three LAN displays on loopback (block 127.0.96.x): the Normal backup transfer reaches
+// wall of three LAN displays on loopback (block 127.0.99.x): the Normal backup transfer reaches
 // every checked display without a changing mode, the auto setup runs in its wait dialog and gives
 // up on a display that never ends it (fake clock), and a screenshot of the page is saved for a
 // person to look at.
@@ -20,7 +20,7 @@ class SubOtherMirelLoopbackTest : public OtherPageLoopbackTest<CSubOtherMirelPan
 
 TEST_F(SubOtherMirelLoopbackTest, TheNormalBackupTransferSendsNoChangingMode)
 {
-    StartWall(30, "127.0.96.1");
+    StartWall(30, "127.0.99.1");
     RecordingCommands commands;
     CMainFrame frame(commands);
     CSubOtherMirelPanel& page = OpenOtherPage(frame);
@@ -37,7 +37,7 @@ TEST_F(SubOtherMirelLoopbackTest, TheNormalBackupTransferSendsNoChangingMode)
 
 TEST_F(SubOtherMirelLoopbackTest, ThePositionEditsHaveSpinButtonsAUserCanPress)
 {
-    StartWall(29, "127.0.96.61");
+    StartWall(29, "127.0.99.61");
     RecordingCommands commands;
     CMainFrame frame(commands);
     ExpectPositionSpinButtons(OpenOtherPage(frame));
@@ -46,7 +46,7 @@ TEST_F(SubOtherMirelLoopbackTest, ThePositionEditsHaveSpinButtonsAUserCanPress)
 
 TEST_F(SubOtherMirelLoopbackTest, AutoSetupRunsInTheWaitDialogAndGivesUpAtTheBound)
 {
-    StartWall(29, "127.0.96.11");
+    StartWall(29, "127.0.99.11");
     FakeClock clock;
     const ScopedClock scopedClock(clock);
     RecordingCommands commands;
@@ -75,7 +75,7 @@ TEST_F(SubOtherMirelLoopbackTest, AutoSetupRunsInTheWaitDialogAndGivesUpAtTheBou
 
 TEST_F(SubOtherMirelLoopbackTest, ScreenshotOfThePage)
 {
-    StartWall(30, "127.0.96.21");
+    StartWall(30, "127.0.99.21");
     RecordingCommands commands;
     CMainFrame frame(commands);
     CSubOtherMirelPanel& page = OpenOtherPage(frame);
