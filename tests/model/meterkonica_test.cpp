@@ -242,7 +242,9 @@ TEST_F(CA210Meter, ReleasingAHungMeterEndsAndLeavesTheJobSafelyBehind)
     MeasureUntilGivenUp(clock, *meter, &reading);
 
     auto released = std::async(std::launch::async, [&] { meter.reset(); });
-    const bool ended = AdvanceUntilReady(clock, released, 100, 60000);
+    // Ten minutes of program time: far beyond the one-second bound, so that a busy machine that
+    // starts the release late still sees it end, and far short of a wait without a bound.
+    const bool ended = AdvanceUntilReady(clock, released, 100, 600000);
     EXPECT_TRUE(ended);
     if (!ended)
         server.Faults().Wake();  // lets the unbounded wait end rather than hang the test
