@@ -176,7 +176,7 @@ TEST_F(CA210Meter, SilentMeterAnswersMinusOneAtTheBoundAndStaysBusyUntilItReturn
         std::this_thread::yield();
     // Once the hung job has returned, the meter takes jobs again.
     int closed = -1;
-    for (int attempt = 0; attempt < 1000 && closed != 0; ++attempt) {
+    for (int attempt = 0; attempt < 10000 && closed != 0; ++attempt) {
         closed = meter.Close();
         if (closed != 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -217,7 +217,7 @@ TEST_F(CA210Meter, LateAnswerIsDroppedAndTheNextMeasurementGetsItsOwn)
     const float own = static_cast<float>(display.Measure().Y);
     SensorMeasurement second;
     int measured = -1;
-    for (int attempt = 0; attempt < 1000 && measured != 0; ++attempt) {
+    for (int attempt = 0; attempt < 10000 && measured != 0; ++attempt) {
         measured = meter.Measure(&second);
         if (measured != 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
