@@ -1,5 +1,6 @@
 #include "platform/raw/jpegdecoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 
@@ -9,6 +10,9 @@
 #include "platform/raw/rawdecoder.h"
 
 namespace {
+
+// The decoded picture's first allocation: a few dozen lines of a wide picture.
+constexpr size_t kFirstChunk = size_t(1) << 20;
 
 struct JpegError {
     jpeg_error_mgr manager;
@@ -91,12 +95,16 @@ bool Decode(const uint8_t* data, size_t size, std::vector<uint8_t>* rgb, int* wi
             SetWhy(why, "it is not a colour JPEG picture");
             return false;
         }
-        // The buffer grows by the lines decoded: a file whose header claims a huge picture but
-        // whose data ends early fails at its first missing line, before pages for the rest of the
-        // picture were touched. The reservation only takes address space.
+        // The buffer grows with the lines decoded, never to more than twice them (or a first
+        // chunk): a file whose header claims a huge picture but whose data ends early fails at its
+        // first missing line having taken memory for the lines it had. Reserving what the header
+        // claims would take it at once, and some allocators fill in memory for all of it.
         const size_t stride = size_t(info.output_width) * 3;
-        rgb->reserve(stride * info.output_height);
+        const size_t whole = stride * info.output_height;
         while (info.output_scanline < info.output_height) {
+            if (rgb->size() + stride > rgb->capacity()) {
+                rgb->reserve(std::min(whole, std::max(rgb->size() + stride, std::max(kFirstChunk, 2 * rgb->size()))));
+            }
             rgb->resize(rgb->size() + stride);
             JSAMPROW row = rgb->data() + stride * info.output_scanline;
             jpeg_read_scanlines(&info, &row, 1);

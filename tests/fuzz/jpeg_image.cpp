@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ReadJpegSize(data, size, width, height)) {
         return 0;
     }
-    // Decoding allocates width x height x 3: keep the fuzzer to images a camera makes.
+    // A whole picture decodes to width x height x 3 bytes: keep the fuzzer to images a camera makes.
     if (static_cast<long long>(width) * height > 4096LL * 4096LL) {
         return 0;
     }

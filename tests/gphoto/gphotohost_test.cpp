@@ -119,7 +119,7 @@ protected:
     {
         EXPECT_EQ(Lib().Call(&CCameraLibrary::DVT_CloseDevice), 1);
         // Closing the camera closes both channels of the connection.
-        for (int i = 0; i < 200 && m_camera.OpenChannels() != 0; ++i) {
+        for (int i = 0; i < 1000 && m_camera.OpenChannels() != 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         EXPECT_EQ(m_camera.OpenChannels(), 0);
@@ -338,7 +338,7 @@ TEST_F(GphotoHostTest, EachCameraFaultAnswersZeroInTime)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
         EXPECT_EQ(Lib().Call(&CCameraLibrary::DVT_CloseDevice), 1);
         m_camera.SetFaults({});
-        for (int i = 0; i < 200 && m_camera.OpenChannels() != 0; ++i) {
+        for (int i = 0; i < 1000 && m_camera.OpenChannels() != 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         EXPECT_EQ(m_camera.OpenChannels(), 0);

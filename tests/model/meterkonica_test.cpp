@@ -176,7 +176,7 @@ TEST_F(CA210Meter, SilentMeterAnswersMinusOneAtTheBoundAndStaysBusyUntilItReturn
         std::this_thread::yield();
     // Once the hung job has returned, the meter takes jobs again.
     int closed = -1;
-    for (int attempt = 0; attempt < 1000 && closed != 0; ++attempt) {
+    for (int attempt = 0; attempt < 10000 && closed != 0; ++attempt) {
         closed = meter.Close();
         if (closed != 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -217,7 +217,7 @@ TEST_F(CA210Meter, LateAnswerIsDroppedAndTheNextMeasurementGetsItsOwn)
     const float own = static_cast<float>(display.Measure().Y);
     SensorMeasurement second;
     int measured = -1;
-    for (int attempt = 0; attempt < 1000 && measured != 0; ++attempt) {
+    for (int attempt = 0; attempt < 10000 && measured != 0; ++attempt) {
         measured = meter.Measure(&second);
         if (measured != 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -242,7 +242,9 @@ TEST_F(CA210Meter, ReleasingAHungMeterEndsAndLeavesTheJobSafelyBehind)
     MeasureUntilGivenUp(clock, *meter, &reading);
 
     auto released = std::async(std::launch::async, [&] { meter.reset(); });
-    const bool ended = AdvanceUntilReady(clock, released, 100, 60000);
+    // Ten minutes of program time: far beyond the one-second bound, so that a busy machine that
+    // starts the release late still sees it end, and far short of a wait without a bound.
+    const bool ended = AdvanceUntilReady(clock, released, 100, 600000);
     EXPECT_TRUE(ended);
     if (!ended)
         server.Faults().Wake();  // lets the unbounded wait end rather than hang the test

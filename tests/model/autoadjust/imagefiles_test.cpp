@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <malloc.h>
+#include <new>
+#include <utility>
 #include <filesystem>
 #include <thread>
 
@@ -13,6 +17,13 @@
 #include "platform/clock.h"
 #include "tests/model/autoadjust/testimages.h"
 #include "tests/platform/tempfolder.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' allocator interface (g++ ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
+#endif
 
 namespace {
 
@@ -116,21 +127,63 @@ TEST(ImageFiles, UndecodableJpegIsRefusedNamingTheFileAndWhy)
 
 namespace {
 
-// The process's peak resident memory in KiB since ResetPeakMemory (0 when it cannot be read).
-long PeakMemoryKib()
+// The most heap the watching thread held at once while HeapWatch ran, counted from the blocks it
+// asked for and gave back: what the code takes, whatever an allocator or a sanitizer spends on it.
+thread_local bool t_watching = false;
+thread_local long long t_held = 0;
+thread_local long long t_mostHeld = 0;
+
+void NoteTaken(size_t bytes)
 {
-    const std::string status = TempFolder::ReadFile("/proc/self/status");
-    const size_t at = status.find("VmHWM:");
-    return at == std::string::npos ? 0 : std::strtol(status.c_str() + at + 6, nullptr, 10);
+    if (t_watching) {
+        t_held += static_cast<long long>(bytes);
+        t_mostHeld = std::max(t_mostHeld, t_held);
+    }
 }
 
-bool ResetPeakMemory()
+void NoteGiven(size_t bytes)
 {
-    std::FILE* file = std::fopen("/proc/self/clear_refs", "w");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fputs("5", file) >= 0;
-    return std::fclose(file) == 0 && written;
+    if (t_watching)
+        t_held -= static_cast<long long>(bytes);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+void OnHeapTaken(const volatile void*, size_t bytes)
+{
+    NoteTaken(bytes);
+}
+
+// Called before the block is released, so its size can still be asked.
+void OnHeapGiven(const volatile void* block)
+{
+    if (t_watching && block != nullptr)
+        NoteGiven(__sanitizer_get_allocated_size(block));
+}
+
+bool CountHeap()
+{
+    static const int installed = __sanitizer_install_malloc_and_free_hooks(&OnHeapTaken, &OnHeapGiven);
+    return installed != 0;
+}
+#else
+bool CountHeap()
+{
+    return true;  // the replaced operator new and delete below count
+}
+#endif
+
+// Runs `work` and returns the most heap it held at once, in bytes (-1 when it cannot be counted).
+template <typename Work>
+long long HeapWatch(Work&& work)
+{
+    if (!CountHeap())
+        return -1;
+    t_held = 0;
+    t_mostHeld = 0;
+    t_watching = true;
+    work();
+    t_watching = false;
+    return t_mostHeld;
 }
 
 // The samples libjpeg itself gives for a whole file.
@@ -167,26 +220,30 @@ TEST(ImageFiles, JpegClaimingAHugePictureIsRefusedWhereItsDataEnds)
     const std::string content = JpegSaying(claims, 16384, 16384);
     ASSERT_FALSE(content.empty());
     ASSERT_LT(content.size(), 2000u);
-    ASSERT_TRUE(ResetPeakMemory());
-    const long before = PeakMemoryKib();
-    ASSERT_GT(before, 0);
-    EXPECT_EQ(ConvertJpegToBmp(claims), "The picture " + claims + " was refused: it is cut off");
-    EXPECT_LT(PeakMemoryKib() - before, 100L * 1024);
+    std::string said;
+    const long long mostHeld = HeapWatch([&] { said = ConvertJpegToBmp(claims); });
+    EXPECT_EQ(said, "The picture " + claims + " was refused: it is cut off");
+    // The lines its data holds and the decoder's own line buffers take a few MB.
+    ASSERT_GE(mostHeld, 0) << "the heap cannot be counted";
+    EXPECT_LT(mostHeld, 16LL << 20);
     EXPECT_FALSE(std::filesystem::exists(ReplaceExtension(claims, ".bmp")));
 
-    TestImage noisy(40, 24);
-    for (int i = 0; i < 40 * 24 * 3; ++i)
-        noisy.rgb[size_t(i)] = uint8_t(i * 53 % 241);
-    const std::string whole = f.folder / "whole.jpg";
-    ASSERT_TRUE(WriteTestJpeg(whole, noisy));
-    const std::string data = TempFolder::ReadFile(whole);
-    std::vector<uint8_t> rgb;
-    int width = 0;
-    int height = 0;
-    ASSERT_TRUE(DecodeJpegRgb(reinterpret_cast<const uint8_t*>(data.data()), data.size(), rgb, width, height));
-    EXPECT_EQ(width, 40);
-    EXPECT_EQ(height, 24);
-    EXPECT_EQ(rgb, ReferenceDecode(data));
+    // A small picture, and one whose lines outgrow the buffer's first allocation.
+    for (const auto& [w, h] : {std::pair{40, 24}, std::pair{720, 560}}) {
+        TestImage noisy(w, h);
+        for (size_t i = 0; i < noisy.rgb.size(); ++i)
+            noisy.rgb[i] = uint8_t(i * 53 % 241);
+        const std::string whole = f.folder / "whole.jpg";
+        ASSERT_TRUE(WriteTestJpeg(whole, noisy));
+        const std::string data = TempFolder::ReadFile(whole);
+        std::vector<uint8_t> rgb;
+        int width = 0;
+        int height = 0;
+        ASSERT_TRUE(DecodeJpegRgb(reinterpret_cast<const uint8_t*>(data.data()), data.size(), rgb, width, height));
+        EXPECT_EQ(width, w);
+        EXPECT_EQ(height, h);
+        EXPECT_TRUE(rgb == ReferenceDecode(data)) << w << " x " << h;
+    }
 }
 
 TEST(ImageFiles, JpegKeepsItsOrientationInTheBottomUpBmp)
@@ -442,3 +499,27 @@ TEST(ImageFiles, BmpIsWrittenWholeOrNotAtAll)
     EXPECT_FALSE(std::filesystem::exists(f.folder / "other.bmp"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.folder.Path()), {}), 1);
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Without a sanitizer the heap is counted here (the C++ heap: the decoded picture's buffer).
+void* operator new(std::size_t bytes)
+{
+    void* block = std::malloc(bytes == 0 ? 1 : bytes);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    NoteTaken(malloc_usable_size(block));
+    return block;
+}
+
+void operator delete(void* block) noexcept
+{
+    if (block != nullptr)
+        NoteGiven(malloc_usable_size(block));
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept
+{
+    ::operator delete(block);
+}
+#endif

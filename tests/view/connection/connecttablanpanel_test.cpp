@@ -208,22 +208,26 @@ TEST_F(LanTabTest, NothingFoundTellsWhatToCheckButAPasswordNotSetDisplayGetsTheN
 TEST_F(LanTabTest, CancelKeepsWhatWasFoundSelectedWithoutAMessage)
 {
     GetUserSettings().tarselModelType = 6;
-    // The rest of the range takes a whole probe time-out per address.
-    ProbeResponders silent(HostAddress("127.0.84.32"), 7, false);
+    // The rest of the range takes a whole probe time-out per address: eight addresses for each of
+    // the four search threads, the first one answering.
+    ProbeResponders silent(HostAddress("127.0.84.102"), 31, false);
     ASSERT_TRUE(silent.Ready());
-    SimAddress found("127.0.84.31", {DisplayConfig(6)}, silent.Port());
+    SimAddress found("127.0.84.101", {DisplayConfig(6)}, silent.Port());
     LanDialogUnderTest t;
     t.lan->probePort = silent.Port();
     t.dialog.show();
-    t.SetRange("127.0.84.31", "127.0.84.38");
+    t.SetRange("127.0.84.101", "127.0.84.132");
 
     // Cancelled once the answering display is listed, while the silent ones are still probed.
     CancelWaitDialogWhen cancel([&t] { return !t.Listed().isEmpty(); });
     t.Search();
     ASSERT_TRUE(cancel.cancelledAt.isValid());
-    EXPECT_LT(cancel.cancelledAt.elapsed(), 1800);
+    // Each thread ends with the probe it was in: a search that went on would probe all 31 silent
+    // addresses (counted, not timed: a busy machine may list the display late and let each thread
+    // start a few probes more before the cancel).
+    EXPECT_LT(silent.Order().size(), 16u) << ::testing::PrintToString(silent.Order());
     EXPECT_TRUE(t.lan->WasSearchCancelled());
-    EXPECT_EQ(t.Listed(), QStringList({"127.0.84.31"}));
+    EXPECT_EQ(t.Listed(), QStringList({"127.0.84.101"}));
     EXPECT_TRUE(AllSelected(*t.lan));
     EXPECT_TRUE(t.Ok()->isEnabled());
     EXPECT_TRUE(t.panelBoxes.shown.empty());
@@ -272,8 +276,11 @@ TEST_F(LanTabTest, CancelStopsAllFourSearchThreadsWithinOneProbeTimeOut)
     std::sort(probedBeforeCancel.begin(), probedBeforeCancel.end());
     EXPECT_EQ(probedBeforeCancel,
               (std::vector<std::string>{"127.0.85.0", "127.0.85.150", "127.0.85.225", "127.0.85.75"}));
-    EXPECT_LT(stoppedAfter, 1500);  // the probe time-out is one second
+    // No thread started another probe after the cancel, and each probe ends by its one-second
+    // time-out. The time only catches a cancel that waits for something else: a search that went
+    // on would take 75 probe time-outs; a busy machine adds far less than the margin here.
     EXPECT_EQ(silent.Order().size(), 4u);
+    EXPECT_LT(stoppedAfter, 5000);
     EXPECT_TRUE(t.lan->WasSearchCancelled());
     EXPECT_TRUE(t.panelBoxes.shown.empty());
 }

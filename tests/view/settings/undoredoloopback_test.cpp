@@ -27,7 +27,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QThread>
@@ -680,10 +679,17 @@ void UndoWhileReadingLoopbackTest::AskDuringUndosReRead(AskedMeanwhile asked)
         display.SetRequestObserver({});
     });
     hold->Arm();
+    // The program takes the second request up when it waits for the re-read's end while serving
+    // events: in an event loop of its own (the read waiting for the running job) or inside the
+    // request's own handler (the edit guard, which waits while the sender looks busy, as it does
+    // while any request to the display is unanswered). Which of the two comes first depends on
+    // whether the completion thread last looked between two of the re-read's requests or during
+    // one, which a busy machine moves: the test accepts both. The handler runs from an event of
+    // its own, so that the watch ticks inside it.
     int levelHeld = -1;
+    bool inHandler = false;
     int jobsWhenTakenUp = -1;
     std::vector<std::string> framesWhenTakenUp;
-    QElapsedTimer since;
     QObject receiver;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -693,38 +699,47 @@ void UndoWhileReadingLoopbackTest::AskDuringUndosReRead(AskedMeanwhile asked)
         const int level = QThread::currentThread()->loopLevel();
         if (levelHeld < 0 && hold->IsHeld()) {
             levelHeld = level;
-            since.start();
-            if (redoMeanwhile) {
-                // Triggered from a tick of its own: a triggered Redo runs until its job has ended.
-                QTimer::singleShot(0, &receiver, [redo] { redo->trigger(); });
-            } else {
-                CSubControlPanelBase* sub = frame.View()->SubControlPanel();
-                for (size_t i = 0; i < sub->Pages().size(); ++i) {
-                    if (dynamic_cast<CSubOtherPellarPanel*>(sub->Pages()[i]) != nullptr) {
-                        QTest::mouseClick(sub->Tabs(), Qt::LeftButton, Qt::NoModifier,
-                                          sub->Tabs()->tabRect(static_cast<int>(i)).center());
+            QTimer::singleShot(0, &receiver, [&] {
+                inHandler = true;
+                if (redoMeanwhile) {
+                    // As its shortcut does: a triggered Redo runs until its job has ended.
+                    redo->trigger();
+                } else {
+                    CSubControlPanelBase* sub = frame.View()->SubControlPanel();
+                    for (size_t i = 0; i < sub->Pages().size(); ++i) {
+                        if (dynamic_cast<CSubOtherPellarPanel*>(sub->Pages()[i]) != nullptr) {
+                            QTest::mouseClick(sub->Tabs(), Qt::LeftButton, Qt::NoModifier,
+                                              sub->Tabs()->tabRect(static_cast<int>(i)).center());
+                        }
                     }
                 }
-            }
-        } else if (levelHeld >= 0 && jobsWhenTakenUp < 0 && (level > levelHeld || since.elapsed() > 10000)) {
-            // The second request is taken up: it waits in an event loop of its own (or runs in its
-            // own wait dialog). Only a program that never takes it up gets here by the time.
-            jobsWhenTakenUp = level > levelHeld ? OpenWaitDialogs() : 0;
+                inHandler = false;
+            });
+        } else if (levelHeld >= 0 && jobsWhenTakenUp < 0 && (inHandler || level > levelHeld)) {
+            jobsWhenTakenUp = OpenWaitDialogs();
             framesWhenTakenUp = AllFrames(display);
             hold->Release();
         }
     });
     watch.start(1);
     ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kUndoId));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return jobsWhenTakenUp >= 0 && OpenWaitDialogs() == 0; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return jobsWhenTakenUp >= 0 && OpenWaitDialogs() == 0; }))
+        << "the second request was not taken up while the re-read was held";
     watch.stop();
     SettleEvents();
 
-    EXPECT_EQ(jobsWhenTakenUp, 1) << "jobs of the display running at once (0: the second request was not taken up)";
-    // While the re-read was held, the display had received only the second Undo's set and the
-    // re-read's requests up to the held one.
+    EXPECT_EQ(jobsWhenTakenUp, 1) << "jobs of the display running at once";
+    // While the re-read was held, the display had received the second Undo's set and the re-read's
+    // requests up to the held one, and nothing of the second request.
     const std::vector<std::string> frames = AllFrames(display);
-    EXPECT_LE(framesWhenTakenUp.size(), 1 + reRead.size());
+    std::vector<std::string> untilHeld = {frames.empty() ? std::string() : frames.front()};
+    for (const std::string& request : reRead) {
+        untilHeld.push_back(request);
+        if (request.find("QPC") != std::string::npos) {
+            break;
+        }
+    }
+    EXPECT_EQ(framesWhenTakenUp, untilHeld);
     // In order: the second Undo's set and the whole of its re-read, then the second request's.
     ASSERT_GT(frames.size(), 1 + reRead.size()) << ::testing::PrintToString(frames);
     EXPECT_NE(frames.front().find("VPC:PIC"), std::string::npos) << frames.front();
