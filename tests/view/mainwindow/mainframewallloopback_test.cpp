@@ -1,9 +1,10 @@
 // The File and Edit menus' wall commands against simulated displays on loopback (block
 // 127.0.95.x) with the program's clock faked: all new, where each display goes through its reset
 // whatever the others answered; load all, which sends a one-device file to the current display,
-// refuses an RS-232C file on a LAN wall, names a display whose entry cannot be sent, sends each
-// copy of an entry a file holds many times with its progress until the user cancels and, on model
-// type 13, waits for the restarting displays; and an undo the display refuses.
+// refuses an RS-232C file on a LAN wall, names a display whose entry cannot be sent or holds a line
+// that cannot be read, sends each copy of an entry a file holds many times with its progress until
+// the user cancels and, on model type 13, waits for the restarting displays; and an undo the
+// display refuses.
 
 #include "app/messagemanager.h"
 #include "control/textframe.h"
