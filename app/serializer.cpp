@@ -299,12 +299,17 @@ int CSerializer::ParseLine(std::string_view line, std::string& token, std::strin
     return 2;
 }
 
-bool CSerializer::IsReadableLine(std::string_view line)
+bool CSerializer::IsReadableLine(std::string_view line, bool rawValues)
 {
-    if (line.find('\0') != std::string_view::npos || !IsUtf8(line)) {
+    if (line.find('\0') != std::string_view::npos) {
         return false;
     }
     const std::string_view text = TrimWhiteSpace(line);
+    const size_t equals = text.find('=');
+    const bool valueLine = equals != std::string_view::npos && !(text.front() == '[' && text.back() == ']');
+    if (!IsUtf8(rawValues && valueLine ? text.substr(0, equals) : text)) {
+        return false;
+    }
     if (text.empty() || text.front() == ';' || text.front() == '#') {
         return true;
     }
@@ -315,7 +320,7 @@ bool CSerializer::IsReadableLine(std::string_view line)
         return true;
     }
     // Too short for the parser ("a="), yet a key with an empty value.
-    return text.find('=') != std::string_view::npos;
+    return equals != std::string_view::npos;
 }
 
 int CSerializer::MatchSection(std::string_view token, std::string_view name)

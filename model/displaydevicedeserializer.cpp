@@ -43,6 +43,9 @@ HRESULT CDisplayDeviceDeserializer::ReadSection(std::string_view name, const Sec
 {
     if (!IsOpen())
         return E_ACCESSDENIED;
+    // An entry's own lines hold its identity, with the texts its display gave (name, model name,
+    // version, serial code) written as they came: their values may hold any byte but NUL.
+    const bool identity = EqualsIgnoreAsciiCase(name, "DisplayInfo");
     std::string line;
     std::string token;
     std::string key;
@@ -50,7 +53,7 @@ HRESULT CDisplayDeviceDeserializer::ReadSection(std::string_view name, const Sec
     for (;;) {
         if (!ReadLine(line))
             return E_FAIL;
-        if (!IsReadableLine(line)) {
+        if (!IsReadableLine(line, identity)) {
             ++m_unreadableLines;
             continue;
         }

@@ -405,6 +405,9 @@ TEST(DsiReader, AnUnreadableLineMarksItsEntry)
          E_DSI_READ_EXCEPTION, {false}},
         {"a damaged opening line between entries", Replaced(clean, second, "[DisplayInfo]", "[Disp\x80\x81Info]"),
          E_DSI_READ_EXCEPTION, {false}},
+        // The texts a display gave are written as they came, in whatever bytes it used.
+        {"a display name that is not UTF-8", Replaced(clean, second, "DisplayName=\"Wall B1\"", "DisplayName=\"Caf\xE9\xC3\""),
+         S_OK, {false, false}},
         // As before: a file that ends inside an entry is not read.
         {"the second entry cut in half", clean.substr(0, secondPicture + 40), E_FAIL, {false, false}},
         {"the clean file", clean, S_OK, {false, false}},
