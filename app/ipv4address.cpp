@@ -80,9 +80,18 @@ std::optional<Ipv4Address> ParseUserAddress(std::string_view text)
     return Ipv4Address{parts[0], parts[1], parts[2], parts[3]};
 }
 
+std::optional<Ipv4Address> ParseDisplayAddress(std::string_view text)
+{
+    std::optional<Ipv4Address> parsed = ParseUserAddress(text);
+    if (parsed && parsed->a == 0) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
 bool ParseHostAddress(const std::string& text, uint32_t& host)
 {
-    const std::optional<Ipv4Address> parsed = ParseUserAddress(text);
+    const std::optional<Ipv4Address> parsed = ParseDisplayAddress(text);
     if (!parsed) {
         return false;
     }

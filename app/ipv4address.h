@@ -32,5 +32,11 @@ struct Ipv4Address {
 // address: an empty part, a leading or trailing full stop, a sign, a blank, a hex part.
 std::optional<Ipv4Address> ParseUserAddress(std::string_view text);
 
-// Host-order address of a text by ParseUserAddress; false when the text names no address.
+// The address of a display a user typed: ParseUserAddress, and outside 0.0.0.0/8, where no
+// display has its address ("this network"; an edit that drops the letters of "0x0a.0.0.1" shows
+// "00.0.0.1"). Masks and gateways are not display addresses: they take ParseUserAddress.
+std::optional<Ipv4Address> ParseDisplayAddress(std::string_view text);
+
+// Host-order address of a display's address text by ParseDisplayAddress; false when the text
+// names no display's address.
 bool ParseHostAddress(const std::string& text, uint32_t& host);

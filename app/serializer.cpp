@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 
 namespace {
 
@@ -62,6 +63,50 @@ std::string SingleLine(std::string_view text)
         }
     }
     return result;
+}
+
+// Well-formed UTF-8: no stray continuation byte, no overlong form, no surrogate, nothing past
+// U+10FFFF.
+bool IsUtf8(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<uint8_t>(text[i]);
+        size_t length = 0;
+        uint32_t codePoint = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            codePoint = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            codePoint = lead & 0x0Fu;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            codePoint = lead & 0x07u;
+        } else {
+            return false;
+        }
+        if (text.size() - i < length) {
+            return false;
+        }
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<uint8_t>(text[i + k]);
+            if ((next & 0xC0u) != 0x80u) {
+                return false;
+            }
+            codePoint = (codePoint << 6) | (next & 0x3Fu);
+        }
+        const uint32_t smallest = length == 2 ? 0x80u : length == 3 ? 0x800u : 0x10000u;
+        if (codePoint < smallest || codePoint > 0x10FFFFu || (codePoint >= 0xD800u && codePoint <= 0xDFFFu)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
 }
 
 }  // namespace
@@ -252,6 +297,30 @@ int CSerializer::ParseLine(std::string_view line, std::string& token, std::strin
     }
     value = std::string(rest);
     return 2;
+}
+
+bool CSerializer::IsReadableLine(std::string_view line, bool rawValues)
+{
+    if (line.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    const std::string_view text = TrimWhiteSpace(line);
+    const size_t equals = text.find('=');
+    const bool valueLine = equals != std::string_view::npos && !(text.front() == '[' && text.back() == ']');
+    if (!IsUtf8(rawValues && valueLine ? text.substr(0, equals) : text)) {
+        return false;
+    }
+    if (text.empty() || text.front() == ';' || text.front() == '#') {
+        return true;
+    }
+    std::string token;
+    std::string key;
+    std::string value;
+    if (ParseLine(text, token, key, value) != 0) {
+        return true;
+    }
+    // Too short for the parser ("a="), yet a key with an empty value.
+    return equals != std::string_view::npos;
 }
 
 int CSerializer::MatchSection(std::string_view token, std::string_view name)

@@ -50,6 +50,12 @@ public:
     // 1 for a section line (token between the brackets), 2 for a value line (key and value),
     // 0 otherwise; outputs that do not belong to the result are left unchanged.
     static int ParseLine(std::string_view line, std::string& token, std::string& key, std::string& value);
+    // Whether the line is one a file of this format may hold: blank, a comment (";" or "#" first),
+    // a section line or a value line ("a=" included). A line holding a NUL or bytes that are not
+    // UTF-8 is not, whatever it parses as: such bytes are damage (the writer never writes a NUL),
+    // and a key or value made of them is not what the file held. With rawValues, the value of a
+    // value line may hold any byte but NUL: a text a display gave is written as it came.
+    static bool IsReadableLine(std::string_view line, bool rawValues = false);
     // 1 when token equals name, 2 when it equals "/" + name (letter case ignored), else 0.
     static int MatchSection(std::string_view token, std::string_view name);
 

@@ -43,6 +43,9 @@ HRESULT CDisplayDeviceDeserializer::ReadSection(std::string_view name, const Sec
 {
     if (!IsOpen())
         return E_ACCESSDENIED;
+    // An entry's own lines hold its identity, with the texts its display gave (name, model name,
+    // version, serial code) written as they came: their values may hold any byte but NUL.
+    const bool identity = EqualsIgnoreAsciiCase(name, "DisplayInfo");
     std::string line;
     std::string token;
     std::string key;
@@ -50,6 +53,10 @@ HRESULT CDisplayDeviceDeserializer::ReadSection(std::string_view name, const Sec
     for (;;) {
         if (!ReadLine(line))
             return E_FAIL;
+        if (!IsReadableLine(line, identity)) {
+            ++m_unreadableLines;
+            continue;
+        }
         const int kind = ParseLine(line, token, key, value);
         if (kind == 1) {
             if (MatchSection(token, name) == 2)
@@ -89,9 +96,16 @@ int CDisplayDeviceDeserializer::GetFileGeneration() const
     return LastReader().m_fileGeneration;
 }
 
+bool CDisplayDeviceDeserializer::HasUnreadableLines(int index) const
+{
+    const auto& marks = LastReader().m_unreadableEntries;
+    return index >= 0 && static_cast<size_t>(index) < marks.size() && marks[static_cast<size_t>(index)];
+}
+
 void CDisplayDeviceDeserializer::ClearDevices()
 {
     m_devices.clear();
+    m_unreadableEntries.clear();
 }
 
 void CDisplayDeviceDeserializer::SetGenerationReader(std::unique_ptr<CDisplayDeviceDeserializer> reader)
@@ -107,6 +121,7 @@ int CDisplayDeviceDeserializer::Read()
     try {
         ClearDevices();
         m_fileGeneration = 0;
+        m_unreadableLines = 0;
         std::string line;
         std::string token;
         std::string key;
@@ -146,10 +161,24 @@ int CDisplayDeviceDeserializer::ReadFileInfo()
 
 int CDisplayDeviceDeserializer::ReadDisplayInfos()
 {
-    return ReadSection(
+    const size_t before = m_unreadableLines;
+    size_t inEntries = 0;
+    const HRESULT result = ReadSection(
         "DisplayInfos",
-        [this](std::string_view token) -> HRESULT { return Opens(token, "DisplayInfo") ? ReadDisplayInfo() : S_OK; },
+        [this, &inEntries](std::string_view token) -> HRESULT {
+            if (!Opens(token, "DisplayInfo"))
+                return S_OK;
+            const size_t entryBefore = m_unreadableLines;
+            const HRESULT entry = ReadDisplayInfo();
+            inEntries += m_unreadableLines - entryBefore;
+            return entry;
+        },
         SkipValues);
+    // A damaged line between entries may have been an entry's opening line: that entry's lines
+    // were skipped as if they belonged to no display.
+    if (result == S_OK && m_unreadableLines - before != inEntries)
+        return E_DSI_READ_EXCEPTION;
+    return result;
 }
 
 int CDisplayDeviceDeserializer::ReadDisplayInfo()
@@ -159,14 +188,20 @@ int CDisplayDeviceDeserializer::ReadDisplayInfo()
     int displayId = -1;
     std::string address;
     CDisplayDevice* device = nullptr;
+    const size_t unreadableBefore = m_unreadableLines;
 
     // The device is made at the first section line; identity keys after it no longer count.
     const auto create = [&]() -> HRESULT {
+        // A damaged identity line may have held the display ID or the address: the entry could
+        // reach another display than its own, or none without a word.
+        if (m_unreadableLines != unreadableBefore)
+            return E_DSI_READ_EXCEPTION;
         auto made = CreateDeviceFromModelCode(modelCode, address, displayId, displayName ? &*displayName : nullptr);
         if (!made)
             return E_FAIL;
         device = made.get();
         m_devices.push_back(std::move(made));
+        m_unreadableEntries.push_back(false);
         return S_OK;
     };
     const auto onSection = [&](std::string_view token) -> HRESULT {
@@ -207,6 +242,8 @@ int CDisplayDeviceDeserializer::ReadDisplayInfo()
         }
     };
     const HRESULT result = ReadSection("DisplayInfo", onSection, onValue);
+    if (device != nullptr && m_unreadableLines != unreadableBefore)
+        m_unreadableEntries.back() = true;
     if (result != S_OK)
         return result;
     return device == nullptr ? create() : S_OK;

@@ -2,7 +2,10 @@
 // Reader of the display-information file (.dsi): turns each [DisplayInfo] into a new free-standing
 // device of the model code's class, filled through the device's own setters. Section names, keys
 // and value texts are compared with letter case ignored; unknown lines, keys, sections and texts
-// are skipped; a value that is not a number leaves its setting as it was. This class reads the
+// are skipped; a value that is not a number leaves its setting as it was. A line of an entry that
+// is not a line of the format at all (CSerializer::IsReadableLine) is damage: it is skipped too,
+// and the entry is marked, so that its settings are never taken for what the file held. This
+// class reads the
 // header, the identity keys and the sections common to both generations; the generation readers
 // add [PictureAdjustment] and [Other].
 
@@ -29,14 +32,20 @@ public:
 
     // 0 when the end of the file was reached at the top level; E_ACCESSDENIED without an open
     // file; E_FAIL for a file that ends inside a section or a [DisplayInfo] without a known model
-    // code; E_DSI_READ_EXCEPTION when reading raised an error; else a section reader's failure.
-    // Devices read before a failure stay in the list.
+    // code; E_DSI_READ_EXCEPTION when reading raised an error, or when a line that cannot be read
+    // leaves unknown which display an entry is for (a line of an entry's identity, before its
+    // first section, or a line of [DisplayInfos] between entries, where an entry's opening line
+    // may have stood); else a section reader's failure. Devices read before a failure stay in the
+    // list.
     int Read();
 
     // Answered by the last reader of the generation-reader chain.
     int GetDeviceCount() const;
     CDisplayDevice* GetDevice(int index) const;  // null outside the list; the reader keeps it
     int GetFileGeneration() const;               // 0 unknown, 1 first, 2 second generation
+    // Whether the entry of the device at index held a line that could not be read: what the
+    // device holds is not all that the entry held. False outside the list.
+    bool HasUnreadableLines(int index) const;
 
     void ClearDevices();
     // Takes ownership of the reader that did the reading, so that the queries answer from it.
@@ -60,7 +69,8 @@ protected:
     // Consumes the lines of the section just opened, up to and including its closing line.
     // onSection sees every other section token (opening or closing; the caller acts on the
     // openings it knows); a negative result of it ends the section with that result. onValue
-    // sees every value line. E_ACCESSDENIED without an open file, E_FAIL at the end of the file.
+    // sees every value line. A line that cannot be read reaches neither and is counted.
+    // E_ACCESSDENIED without an open file, E_FAIL at the end of the file.
     HRESULT ReadSection(std::string_view name, const SectionHandler& onSection, const ValueHandler& onValue);
 
     static bool IsKey(std::string_view key, std::string_view name);
@@ -104,5 +114,7 @@ private:
 
     int m_fileGeneration = 0;
     std::vector<std::unique_ptr<CDisplayDevice>> m_devices;
+    std::vector<bool> m_unreadableEntries;  // beside m_devices
+    size_t m_unreadableLines = 0;           // counted by ReadSection
     std::unique_ptr<CDisplayDeviceDeserializer> m_generationReader;
 };

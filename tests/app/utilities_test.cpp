@@ -119,10 +119,29 @@ TEST(Ipv4Address, UserAddressIsFourDecimalPartsFrom0To255)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ParseUserAddress(c.text), c.address);
+        const bool display = c.address && c.address->a != 0;
+        EXPECT_EQ(ParseDisplayAddress(c.text), display ? c.address : std::nullopt);
         uint32_t host = 0x12345678;
-        EXPECT_EQ(ParseHostAddress(c.text, host), c.address.has_value());
-        EXPECT_EQ(host, c.address ? c.host : 0x12345678u);
+        EXPECT_EQ(ParseHostAddress(c.text, host), display);
+        EXPECT_EQ(host, display ? c.host : 0x12345678u);
     }
+}
+
+// No display has its address in 0.0.0.0/8, however the text writes the zero; the address
+// beside it, 1.0.0.0, is a display's.
+TEST(Ipv4Address, DisplayAddressIsNoneInTheZeroNetwork)
+{
+    for (const char* text : {"0.0.0.0", "0.0.0.1", "00.0.0.1", "000.255.255.255", "0.10.0.1"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(ParseUserAddress(text).has_value());
+        EXPECT_EQ(ParseDisplayAddress(text), std::nullopt);
+        uint32_t host = 7;
+        EXPECT_FALSE(ParseHostAddress(text, host));
+        EXPECT_EQ(host, 7u);
+    }
+    EXPECT_EQ(ParseDisplayAddress("1.0.0.0"), (Ipv4Address{1, 0, 0, 0}));
+    EXPECT_EQ(ParseDisplayAddress("001.0.0.0"), (Ipv4Address{1, 0, 0, 0}));
+    EXPECT_EQ(ParseDisplayAddress("0x0a.0.0.1"), std::nullopt);
 }
 
 TEST(ComputeNetworkAddress, AndsPartByPart)

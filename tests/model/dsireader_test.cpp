@@ -255,7 +255,7 @@ TEST(DsiReader, MangledValuesLeaveSettingsUnknown)
 
 TEST(DsiReader, TruncatedAndMangledGoldenFilesNeverCrash)
 {
-    const int known[] = {S_OK, E_FAIL, E_ACCESSDENIED, E_UNEXPECTED, E_DSI_WRONG_DEVICE_CLASS, -1};
+    const int known[] = {S_OK, E_FAIL, E_ACCESSDENIED, E_UNEXPECTED, E_DSI_WRONG_DEVICE_CLASS, E_DSI_READ_EXCEPTION, -1};
     const std::string folder = MakeTestFolder();
     std::mt19937 random(20261212);
     const std::string noise = "[]/=\"\r\n\t -0123456789aZ\xff\xfe\x80";
@@ -293,5 +293,162 @@ TEST(DsiReader, TruncatedAndMangledGoldenFilesNeverCrash)
                     << std::hex << read.result;
             }
         }
+    }
+}
+
+namespace {
+
+// The golden second-generation file with its entry twice: display ID 5 at 127.0.0.24, then
+// display ID 6 at 127.0.0.25.
+std::string TwoEntryFile()
+{
+    const std::string golden = ReadBytes(DataPath("pellar_wall.dsi"));
+    const size_t open = golden.find("[DisplayInfo]");
+    const std::string closing = "[/DisplayInfo]\r\n";
+    const size_t end = golden.find(closing) + closing.size();
+    std::string second = golden.substr(open, end - open);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"IPAddress=\"127.0.0.24\"", "IPAddress=\"127.0.0.25\""},
+                                   {"DisplayID=\"5\"", "DisplayID=\"6\""}}) {
+        const size_t at = second.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        second.replace(at, from.size(), to);
+    }
+    return golden.substr(0, end) + second + golden.substr(end);
+}
+
+// Where the second entry begins.
+size_t SecondEntry(const std::string& text)
+{
+    return text.find("[DisplayInfo]", text.find("[DisplayInfo]") + 1);
+}
+
+// The text with the first `from` at or after position at replaced by `to`.
+std::string Replaced(std::string text, size_t at, const std::string& from, const std::string& to)
+{
+    const size_t found = text.find(from, at);
+    EXPECT_NE(found, std::string::npos) << from;
+    if (found != std::string::npos)
+        text.replace(found, from.size(), to);
+    return text;
+}
+
+// count bytes of noise: 0x80-0xFF and NUL, never a line end, from a fixed seed.
+std::string Noise(size_t count)
+{
+    std::mt19937 random(72);
+    std::string noise;
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned pick = random() % 129;
+        noise.push_back(pick == 128 ? '\0' : static_cast<char>(0x80 + pick));
+    }
+    return noise;
+}
+
+// The devices read, written again: what the reader made of the file.
+std::string WrittenAgain(const CDisplayDeviceDeserializer& reader, const std::string& folder)
+{
+    std::vector<CDisplayDevice*> devices;
+    for (int index = 0; index < reader.GetDeviceCount(); ++index)
+        devices.push_back(reader.GetDevice(index));
+    const std::string path = folder + "/again.dsi";
+    EXPECT_EQ(SaveDisplayInformationFile(path, devices), S_OK);
+    return ReadBytes(path);
+}
+
+std::string Utf16Le(const std::string& ascii)
+{
+    std::string bytes = "\xFF\xFE";
+    for (const char c : ascii) {
+        bytes.push_back(c);
+        bytes.push_back('\0');
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// A line of an entry that is not a line of the format (noise, a NUL, a line cut short) marks that
+// entry, and only that entry: its device is not what the file held. Where the damage leaves
+// unknown which display an entry is for, the file is not read at all. Lines the format allows
+// (blank, comments, "a=", other line ends and encodings) read as before.
+TEST(DsiReader, AnUnreadableLineMarksItsEntry)
+{
+    ScopedModelType model(24);
+    const std::string folder = MakeTestFolder();
+    const std::string clean = TwoEntryFile();
+    const size_t second = SecondEntry(clean);
+    const size_t secondPicture = clean.find("[PictureSetting]", second);
+    ASSERT_NE(second, std::string::npos);
+    ASSERT_NE(secondPicture, std::string::npos);
+    std::string noisy = clean;
+    noisy.replace(secondPicture + 40, 300, Noise(300));
+    const std::string withoutBom = clean.substr(3);
+
+    struct Case {
+        const char* name;
+        std::string text;
+        int result;
+        std::vector<bool> marked;  // per device read
+    };
+    const Case cases[] = {
+        {"300 bytes of noise", noisy, S_OK, {false, true}},
+        {"a NUL in a value", Replaced(clean, second, "Contrast=\"50\"", std::string("Contrast=\"5\0\"", 13)), S_OK,
+         {false, true}},
+        {"a value line cut before its equals sign", Replaced(clean, second, "Brightness=\"45\"", "Bright"), S_OK,
+         {false, true}},
+        {"a section line cut", Replaced(clean, second, "[/PictureSetting]", "[/PictureSet"), S_OK, {false, true}},
+        {"a key that is not UTF-8", Replaced(clean, second, "Tint=\"48\"", "Ti\xC0\xAEnt=\"48\""), S_OK, {false, true}},
+        {"a stray byte in the first entry", Replaced(clean, 0, "Color=\"52\"", "Color=\"52\x93\""), S_OK,
+         {true, false}},
+        // Which display the entry is for is no longer known.
+        {"a damaged identity line", Replaced(clean, second, "DisplayID=\"6\"", "Displ\xFF\xFE\x00ID=\"6\""),
+         E_DSI_READ_EXCEPTION, {false}},
+        {"a damaged opening line between entries", Replaced(clean, second, "[DisplayInfo]", "[Disp\x80\x81Info]"),
+         E_DSI_READ_EXCEPTION, {false}},
+        // The texts a display gave are written as they came, in whatever bytes it used.
+        {"a display name that is not UTF-8", Replaced(clean, second, "DisplayName=\"Wall B1\"", "DisplayName=\"Caf\xE9\xC3\""),
+         S_OK, {false, false}},
+        // As before: a file that ends inside an entry is not read.
+        {"the second entry cut in half", clean.substr(0, secondPicture + 40), E_FAIL, {false, false}},
+        {"the clean file", clean, S_OK, {false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadResult read = ReadText(c.text, folder);
+        EXPECT_EQ(read.result, c.result) << std::hex << read.result;
+        ASSERT_EQ(read.reader->GetDeviceCount(), static_cast<int>(c.marked.size()));
+        for (size_t index = 0; index < c.marked.size(); ++index)
+            EXPECT_EQ(read.reader->HasUnreadableLines(static_cast<int>(index)), c.marked[index]) << index;
+        EXPECT_FALSE(read.reader->HasUnreadableLines(static_cast<int>(c.marked.size())));
+    }
+
+    // What the format allows inside an entry reads as the clean file reads.
+    const ReadResult reference = ReadText(clean, folder);
+    ASSERT_EQ(reference.result, S_OK);
+    const std::string expected = WrittenAgain(*reference.reader, folder);
+    std::string unusual = Replaced(clean, second, "[PictureSetting]", "\r\n   \r\n; a comment\r\n# another\r\n\t[PictureSetting]  ");
+    unusual = Replaced(unusual, second, "Contrast=\"50\"", "x=\r\n=\r\n  Contrast = \"50\"");
+    unusual = Replaced(unusual, second, "Color=\"52\"", "Note=\"Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xBA\"\r\nColor=52");
+    std::string lineFeeds;
+    for (const char c : withoutBom)
+        if (c != '\r')
+            lineFeeds.push_back(c);
+    struct Allowed {
+        const char* name;
+        std::string text;
+    };
+    const Allowed allowed[] = {
+        {"blank lines, comments, blanks around, a= and =, UTF-8 text, a value without quotes", unusual},
+        {"line feeds alone and no byte-order mark", lineFeeds},
+        {"UTF-16LE", Utf16Le(withoutBom)},
+    };
+    for (const Allowed& a : allowed) {
+        SCOPED_TRACE(a.name);
+        const ReadResult read = ReadText(a.text, folder);
+        ASSERT_EQ(read.result, S_OK);
+        ASSERT_EQ(read.reader->GetDeviceCount(), 2);
+        EXPECT_FALSE(read.reader->HasUnreadableLines(0));
+        EXPECT_FALSE(read.reader->HasUnreadableLines(1));
+        EXPECT_EQ(WrittenAgain(*read.reader, folder), expected);
     }
 }

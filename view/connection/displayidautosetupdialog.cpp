@@ -187,7 +187,7 @@ AutoSetupRequest CDisplayIdAutoSetupDialog::TakeRequest() const
     AutoSetupRequest request;
     request.modelType = modelType;
     request.tabIndex = tabIndex;
-    request.address = ParseUserAddress(m_lanPanel->AddressText().toStdString()).value_or(Ipv4Address{}).ToText();
+    request.address = ParseDisplayAddress(m_lanPanel->AddressText().toStdString()).value_or(Ipv4Address{}).ToText();
     request.port = m_lanPanel->PortValue();
     request.userName = NarrowText(m_lanPanel->UserNameText());
     QString password = m_lanPanel->PasswordText();
@@ -204,7 +204,7 @@ void CDisplayIdAutoSetupDialog::OnStart()
 {
     // A typo in the address is told as such before anything is asked or sent: filled up with
     // zeros, "10.0.0" would set up whatever answers at 10.0.0.0.
-    if (tabIndex == 0 && !ParseUserAddress(m_lanPanel->AddressText().toStdString())) {
+    if (tabIndex == 0 && !ParseDisplayAddress(m_lanPanel->AddressText().toStdString())) {
         messageBox(this, StringKey("Word.ApplicationName"), StringKey("Error.LanAddressInvalid"),
                    MB_OK | MB_ICONEXCLAMATION);
         return;

@@ -143,8 +143,9 @@ LanConnectOutcome CLanConnectJob::Run()
             entries.push_back(&entry);
         }
     } else {
-        // An address that is malformed, or has a part beyond 255, is reported, never contacted.
-        const std::optional<Ipv4Address> parsed = ParseUserAddress(m_request.startAddress);
+        // An address that is malformed, has a part beyond 255 or lies in 0.0.0.0/8 is reported,
+        // never contacted.
+        const std::optional<Ipv4Address> parsed = ParseDisplayAddress(m_request.startAddress);
         const std::string address = parsed ? parsed->ToText() : m_request.startAddress;
         if (!parsed) {
             m_failed.push_back(address);

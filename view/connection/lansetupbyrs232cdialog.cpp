@@ -197,7 +197,7 @@ bool CLANSetupByRS232CDialog::TakeRequest(LanSetupRequest& request)
     if (request.displayId < 1 || request.displayId > kMaxDisplayId) {
         refusal = StringKey("LANSetupByRS232C.InvalidDisplayID");
     } else {
-        const std::optional<Ipv4Address> address = ParseUserAddress(m_address->text().toStdString());
+        const std::optional<Ipv4Address> address = ParseDisplayAddress(m_address->text().toStdString());
         const std::optional<Ipv4Address> mask = ParseUserAddress(m_mask->text().toStdString());
         const std::optional<Ipv4Address> gateway = ParseUserAddress(m_gateway->text().toStdString());
         if (address && mask && gateway) {

@@ -322,6 +322,7 @@ TEST_F(LanTabTest, AnEndThatNamesNoAddressIsToldAsSuchAndNotSearched)
         {"127.0.84.1", "127.0.84."},     // the last part empty
         {"127.0.84.1", ""},              // no end at all
         {"127.0.84.1", "127.0.84.256"},  // a part beyond 255
+        {"127.0.84.1", "0.0.0.1"},       // no display's address
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.start) + " to " + c.end);
@@ -338,8 +339,8 @@ TEST_F(LanTabTest, AnEndThatNamesNoAddressIsToldAsSuchAndNotSearched)
 
 // Malformed addresses typed by keys, as the start of a range (Search) and as a single address
 // (OK): each is told as malformed, and no display is probed or contacted (block 127.0.117.x is this
-// test's own). The edit takes digits
-// and full stops only, no fifth part and no fourth digit, so some keys are dropped as typed.
+// test's own). The edit takes digits and full stops only, no fifth part and no fourth digit, so
+// some keys are dropped as typed. An address in 0.0.0.0/8 is no display's and is told the same.
 TEST_F(LanTabTest, AMalformedAddressTypedByKeysIsToldAsSuchAndNothingIsContacted)
 {
     using quilvane::test::UserClick;
@@ -356,6 +357,7 @@ TEST_F(LanTabTest, AMalformedAddressTypedByKeysIsToldAsSuchAndNothingIsContacted
         {"127.0.117.", "127.0.117."},      // a trailing full stop
         {"127..0.117.51", "127..0.117"},   // an empty part, the rest cut by the edit
         {"127.0.117.51.9", "127.0.117.519"}, // the fifth part joins the fourth: beyond 255
+        {"0x0a.0.0.1", "00.0.0.1"},        // the letters dropped: 0.0.0.1, no display's address
     };
     for (const Case& c : cases) {
         for (const bool range : {true, false}) {

@@ -308,3 +308,22 @@ TEST_F(ConnectDialogTest, AMalformedLanAddressIsToldAsSuchAndNothingIsSent)
     EXPECT_GT(whole.endpoint.ConnectionCount(), 0);
     EXPECT_EQ(zero.endpoint.ConnectionCount(), 0);
 }
+
+// "0x0a.0.0.1" typed by keys: the edit drops the letters and shows "00.0.0.1", an address in
+// 0.0.0.0/8, where no display has its address. It is told as malformed before the question, so
+// nothing is sent (the question, were it asked, is cancelled: no display is contacted either way).
+TEST_F(ConnectDialogTest, AnAddressInTheZeroNetworkTypedByKeysIsToldAsMalformedAndNothingIsSent)
+{
+    using quilvane::test::UserClick;
+    using quilvane::test::UserType;
+    ModelType.store(4);
+    AutoSetupUnderTest t(4, 0);
+    t.boxes.answers = {IDCANCEL};
+    auto* address = t.dialog.LanPanel().GetDlgItemAs<QLineEdit>(CDisplayIdAutoSetupTabLanPanel::kAddressId);
+    ASSERT_TRUE(UserType(address, "0x0a.0.0.1"));
+    ASSERT_EQ(address->text(), "00.0.0.1");
+    ASSERT_TRUE(UserClick(t.dialog.GetDlgItemAs<QPushButton>(CDisplayIdAutoSetupDialog::kStartId)));
+    ASSERT_EQ(t.boxes.shown.size(), 1u);
+    EXPECT_EQ(t.boxes.shown[0].text, std::string("Error.LanAddressInvalid"));
+    EXPECT_TRUE(t.dialog.isVisible());
+}

@@ -1,6 +1,7 @@
 // LAN setup over RS-232C against the simulated daisy chain: the exact frame, the applied list and
 // auto-increment, refused values, the messages after a refusal, and the saved last values.
 
+#include "tests/view/common/userinput.h"
 #include "tests/view/connection/rs232ctestsupport.h"
 #include "view/common/editex.h"
 #include "view/connection/displayidautosetuptabrs232panel.h"
@@ -132,6 +133,38 @@ TEST_F(SerialChainTest, RefusedValuesSendNothing)
     ASSERT_EQ(t.boxes.shown.size(), 1u);
     EXPECT_EQ(t.boxes.shown[0].text, "LANSetupByRS232C.GeneralError");
     EXPECT_TRUE(Frames().empty());
+}
+
+// "0x0a.0.0.1" typed by keys: the edit drops the letters and shows "00.0.0.1", an address in
+// 0.0.0.0/8, where no display has its address. It is refused as a malformed address is, and no
+// frame reaches the line. A gateway of 0.0.0.0 (none) is no display's address and still goes out.
+TEST_F(SerialChainTest, AnAddressInTheZeroNetworkTypedByKeysIsRefusedAndNothingIsSent)
+{
+    using quilvane::test::UserClick;
+    using quilvane::test::UserType;
+    StartChain(6, {5});
+    ModelType.store(6);
+    Display(0).SetTextHandler("SSU", AcceptNetworkSettings());
+    LanSetupUnderTest t;
+    t.dialog.SelectComboItemByData(t.dialog.GetDlgItemAs<QComboBox>(CLANSetupByRS232CDialog::kDhcpId), 0, false);
+    auto* apply = t.dialog.GetDlgItemAs<QPushButton>(CLANSetupByRS232CDialog::kApplyId);
+    ASSERT_TRUE(UserType(t.Edit(CLANSetupByRS232CDialog::kDisplayIdId), "5"));
+    ASSERT_TRUE(UserType(t.Edit(CLANSetupByRS232CDialog::kAddressId), "0x0a.0.0.1"));
+    ASSERT_EQ(t.Edit(CLANSetupByRS232CDialog::kAddressId)->text(), "00.0.0.1");
+    ASSERT_TRUE(UserClick(apply));
+    ASSERT_EQ(t.boxes.shown.size(), 1u);
+    EXPECT_EQ(t.boxes.shown[0].text, "LANSetupByRS232C.InvalidAddress");
+    EXPECT_TRUE(Frames().empty());
+    EXPECT_TRUE(t.Listed().isEmpty());
+
+    t.boxes.shown.clear();
+    ASSERT_TRUE(UserType(t.Edit(CLANSetupByRS232CDialog::kAddressId), "10.0.0.1"));
+    ASSERT_TRUE(UserType(t.Edit(CLANSetupByRS232CDialog::kMaskId), "255.0.0.0"));
+    ASSERT_TRUE(UserType(t.Edit(CLANSetupByRS232CDialog::kGatewayId), "0.0.0.0"));
+    ASSERT_TRUE(UserClick(apply));
+    EXPECT_TRUE(t.boxes.shown.empty());
+    EXPECT_EQ(Frames(), std::vector<std::string>{IdFrame(5, "SSU:NET0100000000012550000000000000000000000")});
+    EXPECT_EQ(t.Listed(), "ID:005   IP:010.000.000.001\n");
 }
 
 TEST_F(SerialChainTest, ARefusalIsExplainedByThePowerState)

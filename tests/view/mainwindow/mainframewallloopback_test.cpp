@@ -1,9 +1,10 @@
 // The File and Edit menus' wall commands against simulated displays on loopback (block
 // 127.0.95.x) with the program's clock faked: all new, where each display goes through its reset
 // whatever the others answered; load all, which sends a one-device file to the current display,
-// refuses an RS-232C file on a LAN wall, names a display whose entry cannot be sent, sends each
-// copy of an entry a file holds many times with its progress until the user cancels and, on model
-// type 13, waits for the restarting displays; and an undo the display refuses.
+// refuses an RS-232C file on a LAN wall, names a display whose entry cannot be sent or holds a line
+// that cannot be read, sends each copy of an entry a file holds many times with its progress until
+// the user cancels and, on model type 13, waits for the restarting displays; and an undo the
+// display refuses.
 
 #include "app/messagemanager.h"
 #include "control/textframe.h"
@@ -33,6 +34,7 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -592,5 +594,124 @@ TEST_F(WallLoopbackTest, LoadAllProgressOpensCentredOverTheMainWindow)
     EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySetting", "Success.SetBulkDisplaySetting"}));
     EXPECT_NEAR(progress->center().x(), main.center().x(), 2) << "main window at " << main.x() << "," << main.y();
     EXPECT_NEAR(progress->center().y(), main.center().y(), 2) << "main window at " << main.x() << "," << main.y();
+    frame.close();
+}
+
+namespace {
+
+// What a load sent a display: its requests up to the last clearing of its on-screen menu, which
+// ends the display's part of the load (the window's own reads follow; they clear no menu).
+std::vector<std::string> LoadPart(const CSimDisplay& display)
+{
+    std::vector<std::string> texts = ReceivedTexts(display);
+    for (size_t i = texts.size(); i > 0; --i) {
+        if (texts[i - 1].find("VDO") != std::string::npos) {
+            texts.resize(i);
+            break;
+        }
+    }
+    return texts;
+}
+
+// count bytes of noise: 0x80-0xFF and NUL, never a line end, from a fixed seed.
+std::string Noise(size_t count)
+{
+    std::mt19937 random(72);
+    std::string noise;
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned pick = random() % 129;
+        noise.push_back(pick == 128 ? '\0' : static_cast<char>(0x80 + pick));
+    }
+    return noise;
+}
+
+}  // namespace
+
+// A line of a display's entry that cannot be read (noise over 300 bytes, a NUL in a value, a line
+// cut short) makes that display's load fail: it gets none of the entry and is named, and the other
+// display gets its entry as from the undamaged file. Blank lines and comments are no damage. A file
+// cut inside the entry, or whose damage hides which display an entry is for, changes no display.
+TEST_F(WallLoopbackTest, LoadAllNamesTheDisplayWhoseEntryHasALineThatCannotBeRead)
+{
+    StartWall(5, 2, "127.0.95.91");
+    CMainFrame frame(m_commands);
+    CMainFrameWallCommands* wall = OpenWallCommands(frame);
+    std::string file = Path("wall.dsi");
+    wall->chooseFile = [&](bool, const std::string&) { return file; };
+    ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+    ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+    const std::string clean = TempFile(file);
+    const std::string second = m_wall->Endpoint(1).Address();
+    const size_t entry = clean.rfind("[DisplayInfo]", clean.find("IPAddress=\"" + second + "\""));
+    const size_t picture = clean.find("[PictureSetting]", entry);
+    ASSERT_NE(picture, std::string::npos);
+
+    // What the undamaged file sends each display.
+    const auto load = [&](const std::string& text) {
+        file = Path("damaged.dsi");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        m_boxes.shown.clear();
+        m_wall->Display(0).ClearReceived();
+        m_wall->Display(1).ClearReceived();
+        EXPECT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kLoadAllId)));
+        SettleEvents();
+    };
+    load(clean);
+    ASSERT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySetting", "Success.SetBulkDisplaySetting"}));
+    const std::vector<std::string> sentFirst = LoadPart(m_wall->Display(0));
+    const std::vector<std::string> sentSecond = LoadPart(m_wall->Display(1));
+    ASSERT_GT(sentFirst.size(), 1000u);
+    ASSERT_EQ(sentFirst.back(), "00VDO\r");
+    ASSERT_GT(sentSecond.size(), 1000u);
+
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = clean;
+        const size_t at = text.find(from, entry);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    std::string noisy = clean;
+    noisy.replace(picture + 40, 300, Noise(300));
+    const std::string named = "Some settings could not be set on these displays:\n" + second;
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> shown;
+        bool firstLoaded;
+        bool secondLoaded;
+    };
+    const Case cases[] = {
+        {"300 bytes of noise", noisy, {"Question.SetBulkDisplaySetting", named}, true, false},
+        {"a NUL in a value", replaced("Contrast=\"", std::string("Contrast=\"\0", 11)),
+         {"Question.SetBulkDisplaySetting", named}, true, false},
+        {"a value line cut short", replaced("Brightness=\"", "Bright\r\nness=\""),
+         {"Question.SetBulkDisplaySetting", named}, true, false},
+        {"a section line cut short", replaced("[/PictureSetting]", "[/Picture"),
+         {"Question.SetBulkDisplaySetting", named}, true, false},
+        {"blank lines and comments", replaced("[PictureSetting]\r\n", "\r\n  \r\n; kept\r\n[PictureSetting]\r\n# kept\r\n"),
+         {"Question.SetBulkDisplaySetting", "Success.SetBulkDisplaySetting"}, true, true},
+        {"cut in half", clean.substr(0, picture + 40), {"Error.FailInCompatibleEditFile"}, false, false},
+        {"its address line damaged", replaced("IPAddress=\"", std::string("IP\xFF\0Address=\"", 13)),
+         {"Error.FileException"}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.text);
+        EXPECT_EQ(m_boxes.shown, c.shown);
+        if (c.firstLoaded) {
+            EXPECT_EQ(LoadPart(m_wall->Display(0)), sentFirst);
+        } else {
+            EXPECT_EQ(CountReceived(m_wall->Display(0), "VPC"), 0);
+        }
+        if (c.secondLoaded) {
+            EXPECT_EQ(LoadPart(m_wall->Display(1)), sentSecond);
+        } else {
+            // Nothing of the entry; the menu is cleared as after every load that reached it.
+            const std::vector<std::string> got = LoadPart(m_wall->Display(1));
+            EXPECT_LE(got.size(), 1u);
+            EXPECT_EQ(Find(got, "VDO"), 0u);
+            EXPECT_EQ(CountReceived(m_wall->Display(1), "VPC"), 0);
+        }
+    }
     frame.close();
 }
