@@ -1083,10 +1083,10 @@ void CSubPictureAdjustmentPellarPanel::OnLocalDimmingTransfer()
         return;
     }
     const int dimming = *shown;
-    // A display known to hold the state already is left alone: an untouched radio shows the
-    // current display's own state, and sending it back would change nothing but the log.
-    std::vector<CDisplayDevice*> targets = CheckedDisplays();
-    std::erase_if(targets, [dimming](CDisplayDevice* display) { return display->GetLocalDimmingState() == dimming; });
+    // Every checked display gets the state shown, also one the program believes holds it already:
+    // a display switched at its own keys since it was read holds something else, and sending a
+    // state a display holds changes nothing on it.
+    const std::vector<CDisplayDevice*> targets = CheckedDisplays();
     if (!targets.empty() && dimming == 0 &&
         MessageBox()(this, StringKey("Word.ApplicationName"), StringKey("Question.LocalDimmingOFF"),
                      MB_YESNO | MB_ICONQUESTION) != IDYES) {
