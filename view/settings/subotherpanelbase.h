@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 class CDisplayCommandControlPellarEx;
 class CEditEx;
@@ -78,6 +79,7 @@ public:
     ~CSubOtherPanelBase() override;
 
     void UpdateFromDevice() override;
+    void ClearEditData() override;
     int ReloadPageData() override { return ReloadCurrentDisplay(PageValues::Other); }
     // The enable rules of the backup-input, eco and position groups on the current display's
     // cached values; they only disable for a rule, and only enable what the display has.
@@ -159,6 +161,15 @@ private:
     void RefreshControls(const CPellarDisplayDevice& current);
     void RefreshBackupInput(const CPellarDisplayDevice& current);
     void RefreshPresentTime(const CPellarDisplayDevice& current, const QWidget* focus);
+    // The clock the group shows, per part; none for a part the page shows nothing for.
+    struct ShownClock {
+        std::optional<int> day;
+        std::optional<std::array<int, 2>> time;
+        std::optional<std::array<int, 5>> dateAndTime;
+    };
+    ShownClock ShownPresentTime() const;
+    // The transfer button offers only what the group shows.
+    void UpdatePresentTimeTransfer();
     void UpdateBackupDependentStates(const CPellarDisplayDevice& display);
     void UpdateEcoDependentStates(const CPellarDisplayDevice& display);
     void UpdatePositionDependentStates(const CPellarDisplayDevice& display);
@@ -167,6 +178,10 @@ private:
     void CommitBackupChange(const std::function<void(CPellarDisplayDevice&)>& store);
 
     std::array<CEditEx*, 6> m_edits{};
+    // The clock lists the user has picked from while the display's clock was unknown, and the
+    // display they belong to: a refresh leaves those picks as they are until the rest is filled in.
+    std::set<int> m_clockPicks;
+    const CDisplayDevice* m_clockPicksFor = nullptr;
 };
 
 // Refills the date combo 1446 of page with 1 to the days of the month shown in 1445 and 1203,

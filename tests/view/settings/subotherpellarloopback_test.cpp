@@ -15,6 +15,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace {
 
 class SubOtherPellarLoopbackTest : public OtherPageLoopbackTest<CSubOtherPellarPanel> {};
@@ -95,6 +99,129 @@ TEST_F(SubOtherPellarLoopbackTest, TheBackupTransferSendsTheModeToEveryCheckedDi
     ShowBackupInput(page, 1, 1, 2, 0, 0);
     ExpectNormalBackupTransfer(frame, page, 9, 1);
     frame.close();
+}
+
+// The current display refuses every clock query; the others answer. The presentation-time group
+// then shows nothing for the clock (no fall-back day, time or date as if read), its untouched
+// transfer sends no clock to any checked display and each keeps its own. What the user fills in
+// goes out to every checked display, and only that: on model type 4 a day alone sends the day
+// and leaves every display's time as it is.
+TEST_F(SubOtherPellarLoopbackTest, AClockTheDisplayDidNotTellShowsNothingAndOnlyWhatTheUserFillsInIsSent)
+{
+    const struct {
+        int model;
+        const char* address;
+        std::vector<int> dateCombos;  // year, month, date; none on the week clock
+        uint64_t assumedPart;         // which fall-back marks the read has ended
+    } cases[] = {{4, "127.0.92.51", {}, 0}, {20, "127.0.92.61", {1445, 1203, 1446}, 1}};
+    const std::vector<std::string> clockQueries{"QIM:DAY", "QIM:NOW", "QIM:DAT"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        StartWall(c.model, c.address);
+        m_wall->Display(0).SetTextHandler("QIM", [](SimDisplayState&, const SimTextRequest&) {
+            return SimTextResult{false, "", "ERR3"};
+        });
+        {
+            RecordingCommands commands;
+            CMainFrame frame(commands);
+            CSubOtherPellarPanel& page = OpenOtherPage(frame);
+            const auto readEnded = [&] {
+                return c.assumedPart == 0 ? Device(0).IsPresentDayAssumed() && Device(0).IsPresentTimeAssumed()
+                                          : Device(0).IsPresentDateAssumed();
+            };
+            ASSERT_TRUE(ProcessEventsUntil(readEnded));
+            SettleEvents();
+            // From now on the display answers, so that the test can ask it what it holds.
+            m_wall->Display(0).SetTextHandler("QIM", CSimDisplay::DefaultTextHandlers().at("QIM"));
+            // What every display holds before, asked over its own protocol.
+            std::vector<std::map<std::string, std::string>> before(3);
+            for (size_t i = 0; i < 3; ++i) {
+                for (const std::string& query : clockQueries) {
+                    before[i][query] = AskText(m_wall->Display(i), query);
+                }
+            }
+            std::vector<int> clockCombos = c.model == 4 ? std::vector<int>{1185} : c.dateCombos;
+            clockCombos.insert(clockCombos.end(), {1187, 1188});
+            for (int id : clockCombos) {
+                auto* combo = page.ControlAs<QComboBox>(id);
+                ASSERT_NE(combo, nullptr) << id;
+                EXPECT_EQ(combo->currentIndex(), -1) << id << ": " << combo->currentText().toStdString();
+                EXPECT_TRUE(combo->currentText().isEmpty()) << id;
+                EXPECT_TRUE(combo->isEnabled()) << id;  // the user may fill it in
+            }
+            auto* transfer = page.ControlAs<QPushButton>(1182);
+            ASSERT_NE(transfer, nullptr);
+            EXPECT_FALSE(transfer->isEnabled());
+
+            // Every display checked; the untouched transfer sends no clock.
+            ASSERT_TRUE(quilvane::test::UserClick(frame.View()->MainControlPanel()->GetDlgItem(CMainControlPanel::kAllOnId)));
+            SettleEvents();
+            for (size_t i = 0; i < 3; ++i) {
+                m_wall->Display(i).ClearReceived();
+            }
+            EXPECT_FALSE(quilvane::test::UserClick(transfer));  // refused while disabled
+            SettleEvents();
+            for (size_t i = 0; i < 3; ++i) {
+                EXPECT_TRUE(FramesWith(m_wall->Display(i), "TIM").empty()) << i;
+                for (const std::string& query : clockQueries) {
+                    EXPECT_EQ(AskText(m_wall->Display(i), query), before[i][query]) << i << " " << query;
+                }
+            }
+
+            const auto choose = [&](int id, int value) {
+                auto* combo = page.ControlAs<QComboBox>(id);
+                ASSERT_TRUE(quilvane::test::UserChoose(combo, combo->findData(QVariant::fromValue<qint64>(value)))) << id;
+                SettleEvents();
+            };
+            if (c.model == 4) {
+                // The day alone: every checked display gets that day, and no time.
+                ASSERT_NO_FATAL_FAILURE(choose(1185, 2));
+                EXPECT_TRUE(transfer->isEnabled());
+                for (size_t i = 0; i < 3; ++i) {
+                    m_wall->Display(i).ClearReceived();
+                }
+                ASSERT_TRUE(quilvane::test::UserClick(transfer));
+                SettleEvents();
+                for (size_t i = 0; i < 3; ++i) {
+                    EXPECT_FALSE(FramesWith(m_wall->Display(i), "TIM:DAY").empty()) << i;
+                    EXPECT_TRUE(FramesWith(m_wall->Display(i), "TIM:NOW").empty()) << i;
+                    EXPECT_EQ(AskText(m_wall->Display(i), "QIM:DAY"), "WED") << i;
+                    if (i > 0) {
+                        EXPECT_EQ(AskText(m_wall->Display(i), "QIM:NOW"), before[i]["QIM:NOW"]) << i;
+                    }
+                }
+                // An hour alone is no time yet: nothing more to send until the minute is there.
+                ASSERT_NO_FATAL_FAILURE(choose(1187, 8));
+                for (size_t i = 0; i < 3; ++i) {
+                    EXPECT_TRUE(FramesWith(m_wall->Display(i), "TIM:NOW").empty()) << i;
+                }
+                ASSERT_NO_FATAL_FAILURE(choose(1188, 30));
+            } else {
+                ASSERT_NO_FATAL_FAILURE(choose(1445, 2025));
+                ASSERT_NO_FATAL_FAILURE(choose(1203, 3));
+                ASSERT_NO_FATAL_FAILURE(choose(1446, 14));
+                ASSERT_NO_FATAL_FAILURE(choose(1187, 9));
+                EXPECT_FALSE(transfer->isEnabled());  // the minute is still missing
+                ASSERT_NO_FATAL_FAILURE(choose(1188, 5));
+            }
+            EXPECT_TRUE(transfer->isEnabled());
+            for (size_t i = 0; i < 3; ++i) {
+                m_wall->Display(i).ClearReceived();
+            }
+            ASSERT_TRUE(quilvane::test::UserClick(transfer));
+            SettleEvents();
+            for (size_t i = 0; i < 3; ++i) {
+                if (c.model == 4) {
+                    EXPECT_EQ(AskText(m_wall->Display(i), "QIM:DAY"), "WED") << i;
+                    EXPECT_EQ(AskText(m_wall->Display(i), "QIM:NOW"), "00830") << i;
+                } else {
+                    EXPECT_EQ(AskText(m_wall->Display(i), "QIM:DAT"), "202503140905") << i;
+                }
+            }
+            frame.close();
+        }
+        StopWall();
+    }
 }
 
 TEST_F(SubOtherPellarLoopbackTest, ThePositionEditsHaveSpinButtonsAUserCanPress)
