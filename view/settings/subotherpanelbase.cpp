@@ -615,12 +615,18 @@ void CSubOtherPanelBase::OnChangingModeChanged()
 
 void CSubOtherPanelBase::OnTransferBackupInput()
 {
-    const int mode = SelectedData(kInputChangeModeId);
-    const int primary = SelectedData(kPrimaryInputId);
-    const int secondary = SelectedData(kSecondaryInputId);
-    const int autoSwitchBack = SelectedData(kAutoSwitchBackId);
+    // The mode goes out when the page shows one; its inputs and switch-back only when the page
+    // shows every one the mode takes, and the changing mode when it shows that.
+    const std::optional<int> mode = ShownData(kInputChangeModeId);
+    if (!mode) {
+        return;
+    }
+    const std::optional<int> primary = ShownData(kPrimaryInputId);
+    const std::optional<int> secondary = ShownData(kSecondaryInputId);
+    const std::optional<int> autoSwitchBack = ShownData(kAutoSwitchBackId);
     const bool changing = HasChangingMode();
-    const int changingMode = changing ? SelectedData(kChangingModeId) : 0;
+    const std::optional<int> changingMode = changing ? ShownData(kChangingModeId) : std::nullopt;
+    const bool inputsShown = primary && secondary && autoSwitchBack;
     TransferToCheckedDisplays(
         "Transfer Backup Input",
         [&](CDisplayDevice& display) {
@@ -628,22 +634,30 @@ void CSubOtherPanelBase::OnTransferBackupInput()
             if (control == nullptr) {
                 return;
             }
-            control->SetInputChangeMode(&display, mode);
-            switch (mode) {
+            control->SetInputChangeMode(&display, *mode);
+            switch (*mode) {
             case 0:
-                control->SetInputChangeModeOff(&display, autoSwitchBack);
+                if (autoSwitchBack) {
+                    control->SetInputChangeModeOff(&display, *autoSwitchBack);
+                }
                 break;
             case 1:
-                control->SetInputChangeModeQuick(&display, primary, secondary, autoSwitchBack);
-                if (changing) {
-                    control->SetChangingMode(&display, changingMode);
+                if (inputsShown) {
+                    control->SetInputChangeModeQuick(&display, *primary, *secondary, *autoSwitchBack);
+                }
+                if (changingMode) {
+                    control->SetChangingMode(&display, *changingMode);
                 }
                 break;
             case 2:
-                control->SetInputChangeModeNormal(&display, primary, secondary, autoSwitchBack);
+                if (inputsShown) {
+                    control->SetInputChangeModeNormal(&display, *primary, *secondary, *autoSwitchBack);
+                }
                 break;
             case 3:
-                control->SetInputChangeModeOn(&display, primary, secondary, autoSwitchBack);
+                if (inputsShown) {
+                    control->SetInputChangeModeOn(&display, *primary, *secondary, *autoSwitchBack);
+                }
                 break;
             default:
                 break;
@@ -769,10 +783,16 @@ void CSubOtherPanelBase::UpdateEcoDependentStates(const CPellarDisplayDevice& di
 
 void CSubOtherPanelBase::TransferEcoGroup(std::initializer_list<int> rowIds, const EcoRowSender& sendRest)
 {
-    const int eco = SelectedData(1196);
+    // Rows that show nothing (the display did not tell) are left out.
+    const std::optional<int> eco = ShownData(1196);
     ShownValues shown;
     for (int id : rowIds) {
-        shown[id] = SelectedData(id);
+        if (const std::optional<int> value = ShownData(id)) {
+            shown[id] = *value;
+        }
+    }
+    if (!eco && shown.empty()) {
+        return;
     }
     TransferToCheckedDisplays(
         "Transfer Eco Mode Setting",
@@ -781,7 +801,9 @@ void CSubOtherPanelBase::TransferEcoGroup(std::initializer_list<int> rowIds, con
             if (control == nullptr) {
                 return;
             }
-            control->SetEcoMode(&display, eco);
+            if (eco) {
+                control->SetEcoMode(&display, *eco);
+            }
             if (eco != 1) {
                 sendRest(*control, display, shown);
             }
@@ -996,12 +1018,15 @@ void CSubOtherPanelBase::ConnectSignalGroup()
             continue;
         }
         connect(button, &QPushButton::clicked, this, [this, row] {
-            const int value = SelectedData(row.combo);
+            const std::optional<int> value = ShownData(row.combo);
+            if (!value) {
+                return;
+            }
             TransferToCheckedDisplays(
                 row.transferLine,
                 [&](CDisplayDevice& display) {
                     if (auto* control = dynamic_cast<Control*>(display.GetCommandControl())) {
-                        (control->*row.send)(&display, value);
+                        (control->*row.send)(&display, *value);
                     }
                 },
                 [&](CDisplayDevice& edits) { (AsPellar(edits).*row.clear)(); });

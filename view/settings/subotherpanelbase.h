@@ -149,7 +149,16 @@ protected:
     // The eco group's multi-transfer: each checked display gets the eco mode shown; unless that is
     // on (it then decides the rest itself), sendRest sends the other rows, whose shown values
     // (read once, by combo id) it is given. The eco settings of the edit copy are cleared after.
+    // The values the eco group's rows show, by combo; a row that shows nothing has no entry.
     using ShownValues = std::map<int, int>;
+    // send(value) when the row shows a value; nothing for a row that shows nothing.
+    template <typename Send>
+    static void SendShown(const ShownValues& shown, int comboId, Send send)
+    {
+        if (const auto found = shown.find(comboId); found != shown.end()) {
+            send(found->second);
+        }
+    }
     using EcoRowSender = std::function<void(CDisplayCommandControlPellarEx&, CDisplayDevice&, const ShownValues&)>;
     void TransferEcoGroup(std::initializer_list<int> rowIds, const EcoRowSender& sendRest);
     // Texts, lists and handlers of the presentation-time group of the model's variant.

@@ -1,7 +1,8 @@
 // The other-settings page inside the real main window against a simulated wall of three LAN
 // displays on loopback (block 127.0.92.x), used as a person would: a typed value reaches the
 // display at once with AutoTransfer on, waits for the manual transfer with it off, and the
-// backup-input transfer sends the chosen mode to every checked display. Screenshots of the page
+// backup-input transfer sends the chosen mode to every checked display; a value the display did
+// not tell shows nothing and its transfer sends nothing for it. Screenshots of the page
 // for model types 20 and 4 are saved for a person to look at.
 
 #include "tests/view/settings/otherpageloopbacksupport.h"
@@ -217,6 +218,82 @@ TEST_F(SubOtherPellarLoopbackTest, AClockTheDisplayDidNotTellShowsNothingAndOnly
                 } else {
                     EXPECT_EQ(AskText(m_wall->Display(i), "QIM:DAT"), "202503140905") << i;
                 }
+            }
+            frame.close();
+        }
+        StopWall();
+    }
+}
+
+// The current display refuses one query of a group the page transfers (the OSD language, the eco
+// mode, the backup input). The group's list shows nothing for it (no first row of the list, no
+// value of another display), and its Transfer to Checked, with every display checked, sends
+// nothing for it: each display keeps what it holds, asked over its own protocol.
+TEST_F(SubOtherPellarLoopbackTest, AGroupValueTheDisplayDidNotTellShowsNothingAndItsTransferSendsNothingForIt)
+{
+    const struct {
+        const char* address;
+        const char* command;    // the query refused
+        const char* parameter;  // its sub-item ("" for every one)
+        int combo;
+        int transfer;
+        const char* setFrame;  // what a transfer of the value would send
+        const char* held;      // the query that tells what a display holds
+    } cases[] = {
+        {"127.0.92.71", "QSU", "LNG", 1189, 1190, "SSU:LNG", "QSU:LNG"},
+        {"127.0.92.81", "QSU", "ECS", 1196, 1194, "SSU:ECS", "QSU:ECS"},
+        {"127.0.92.91", "QBI", "", CSubOtherPellarPanel::kInputChangeModeId, CSubOtherPellarPanel::kBackupTransferId,
+         "SBI", "QBI"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setFrame);
+        StartWall(5, c.address);
+        // The other displays hold something else than the first row of each list.
+        for (size_t i = 1; i < 3; ++i) {
+            m_wall->Display(i).UpdateState([](SimDisplayState& state) {
+                state.values["QSU:LNG"] = "GER";
+                state.values["QSU:ECS"] = "2";
+                state.values["QBI:MODE"] = "QIC";
+            });
+        }
+        const std::string parameter = c.parameter;
+        const SimTextHandler answer = CSimDisplay::DefaultTextHandlers().at(c.command);
+        m_wall->Display(0).SetTextHandler(c.command, [parameter, answer](SimDisplayState& s, const SimTextRequest& r) {
+            if (r.parameter.rfind(parameter, 0) == 0) {
+                return SimTextResult{false, "", "ERR3"};
+            }
+            return answer(s, r);
+        });
+        {
+            RecordingCommands commands;
+            CMainFrame frame(commands);
+            CSubOtherPellarPanel& page = OpenOtherPage(frame);
+            const std::string query = std::string(c.command) + (parameter.empty() ? "" : ":" + parameter);
+            ASSERT_TRUE(ProcessEventsUntil([&] { return !FramesWith(m_wall->Display(0), query).empty(); }));
+            SettleEvents();
+            auto* combo = page.ControlAs<QComboBox>(c.combo);
+            ASSERT_NE(combo, nullptr);
+            EXPECT_EQ(combo->currentIndex(), -1) << combo->currentText().toStdString();
+
+            m_wall->Display(0).SetTextHandler(c.command, answer);  // so that the test can ask it
+            std::vector<std::string> before;
+            for (size_t i = 0; i < 3; ++i) {
+                before.push_back(AskText(m_wall->Display(i), c.held));
+            }
+            ASSERT_TRUE(quilvane::test::UserClick(frame.View()->MainControlPanel()->GetDlgItem(CMainControlPanel::kAllOnId)));
+            SettleEvents();
+            for (size_t i = 0; i < 3; ++i) {
+                m_wall->Display(i).ClearReceived();
+            }
+            auto* transfer = page.ControlAs<QPushButton>(c.transfer);
+            ASSERT_NE(transfer, nullptr);
+            if (transfer->isEnabled()) {
+                ASSERT_TRUE(quilvane::test::UserClick(transfer));
+            }
+            SettleEvents();
+            for (size_t i = 0; i < 3; ++i) {
+                EXPECT_TRUE(FramesWith(m_wall->Display(i), c.setFrame).empty()) << i;
+                EXPECT_EQ(AskText(m_wall->Display(i), c.held), before[i]) << i;
             }
             frame.close();
         }
