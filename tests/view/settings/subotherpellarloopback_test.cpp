@@ -106,7 +106,8 @@ TEST_F(SubOtherPellarLoopbackTest, TheBackupTransferSendsTheModeToEveryCheckedDi
 // then shows nothing for the clock (no fall-back day, time or date as if read), its untouched
 // transfer sends no clock to any checked display and each keeps its own. What the user fills in
 // goes out to every checked display, and only that: on model type 4 a day alone sends the day
-// and leaves every display's time as it is.
+// and leaves every display's time as it is. A screenshot of each page with its clock unknown is
+// saved for a person to look at.
 TEST_F(SubOtherPellarLoopbackTest, AClockTheDisplayDidNotTellShowsNothingAndOnlyWhatTheUserFillsInIsSent)
 {
     const struct {
@@ -153,6 +154,7 @@ TEST_F(SubOtherPellarLoopbackTest, AClockTheDisplayDidNotTellShowsNothingAndOnly
             auto* transfer = page.ControlAs<QPushButton>(1182);
             ASSERT_NE(transfer, nullptr);
             EXPECT_FALSE(transfer->isEnabled());
+            SaveScreenshot(page, QStringLiteral("other-page-unknown-clock-model%1.png").arg(c.model));
 
             // Every display checked; the untouched transfer sends no clock.
             ASSERT_TRUE(quilvane::test::UserClick(frame.View()->MainControlPanel()->GetDlgItem(CMainControlPanel::kAllOnId)));
