@@ -272,6 +272,15 @@ int CSettingsPageBase::SelectedData(int comboId, int fallback) const
     return SelectedComboData(ControlAs<QComboBox>(comboId), fallback);
 }
 
+std::optional<int> CSettingsPageBase::ShownData(int comboId) const
+{
+    const auto* combo = ControlAs<QComboBox>(comboId);
+    if (combo == nullptr || combo->currentIndex() < 0) {
+        return std::nullopt;
+    }
+    return static_cast<int>(combo->currentData().toLongLong());
+}
+
 void CSettingsPageBase::EnableControl(int id, bool enable)
 {
     if (QWidget* control = Control(id)) {
@@ -311,6 +320,10 @@ void CSettingsPageBase::ShowBoundComboValue(QComboBox* combo, const CDisplayDevi
     const std::optional<int> value = BoundValue(m_editCopy.get(), current, getter);
     if (value) {
         SelectComboItemByData(combo, *value, false);
+    } else {
+        // No value of another display or first row of the list stands in for one the display did
+        // not give: a transfer would send it as if read.
+        combo->setCurrentIndex(-1);
     }
     combo->setEnabled(value.has_value());
     EnableCompanions(companionIds, value.has_value());

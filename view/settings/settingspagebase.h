@@ -121,12 +121,16 @@ public:
     CEditEx* Edit(int id) const;
     // The data of the item selected in the combo of that id (fallback when none is).
     int SelectedData(int comboId, int fallback = -1) const;
+    // The data of the item the combo of that id shows; none while it shows nothing (its value is
+    // unknown) or there is no such combo. A transfer sends nothing for such a combo.
+    std::optional<int> ShownData(int comboId) const;
 
     // Enables or disables a control of the registry; unknown ids are ignored.
     void EnableControl(int id, bool enable);
 
     // Shows a combo or edit bound to a setting: the edit copy's value first, else the display's;
-    // unknown in both disables it with its companions. Nothing is sent.
+    // unknown in both disables it with its companions, and a combo then shows nothing. Nothing is
+    // sent.
     void ShowBoundComboValue(QComboBox* combo, const CDisplayDevice* current, const SettingGetter& getter,
                              std::initializer_list<int> companionIds = {});
     void ShowBoundEditValue(CEditEx* edit, const CDisplayDevice* current, const SettingGetter& getter,

@@ -120,12 +120,13 @@ void CSubOtherMirelPanel::OnTransferEcoSettings()
     using Control = CDisplayCommandControlPellarEx;
     TransferEcoGroup({1198, 1202, 1215, 1206, 1208, 1210, 1532},
                      [](Control& control, CDisplayDevice& display, const ShownValues& shown) {
-                         control.SetNoSignalPowerOff(&display, shown.at(1198));
-                         control.SetHDMIPowerManagement(&display, shown.at(1202));
-                         control.SetVeltrunkPowerManagement(&display, shown.at(1215));
-                         control.SetDVI1PowerManagement(&display, shown.at(1206));
-                         control.SetDVI2PowerManagement(&display, shown.at(1208));
-                         control.SetPCPowerManagement(&display, shown.at(1210));
-                         control.SetStandbyPowerExtended(&display, shown.at(1532));
+                         SendShown(shown, 1198, [&](int value) { control.SetNoSignalPowerOff(&display, value); });
+                         SendShown(shown, 1202, [&](int value) { control.SetHDMIPowerManagement(&display, value); });
+                         SendShown(shown, 1215,
+                                   [&](int value) { control.SetVeltrunkPowerManagement(&display, value); });
+                         SendShown(shown, 1206, [&](int value) { control.SetDVI1PowerManagement(&display, value); });
+                         SendShown(shown, 1208, [&](int value) { control.SetDVI2PowerManagement(&display, value); });
+                         SendShown(shown, 1210, [&](int value) { control.SetPCPowerManagement(&display, value); });
+                         SendShown(shown, 1532, [&](int value) { control.SetStandbyPowerExtended(&display, value); });
                      });
 }

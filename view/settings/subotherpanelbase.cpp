@@ -408,6 +408,13 @@ void CSubOtherPanelBase::RefreshBackupInput(const CPellarDisplayDevice& current)
     }
 }
 
+void CSubOtherPanelBase::ClearEditData()
+{
+    // The clock picked but not yet whole goes with the page's other edits.
+    m_clockPicks.clear();
+    CSettingsPageBase::ClearEditData();
+}
+
 void CSubOtherPanelBase::UpdateFromDevice()
 {
     const std::shared_ptr<CDisplayDevice> shared = GetDisplayDeviceManager().AcquireCurrentDevice();
@@ -608,12 +615,18 @@ void CSubOtherPanelBase::OnChangingModeChanged()
 
 void CSubOtherPanelBase::OnTransferBackupInput()
 {
-    const int mode = SelectedData(kInputChangeModeId);
-    const int primary = SelectedData(kPrimaryInputId);
-    const int secondary = SelectedData(kSecondaryInputId);
-    const int autoSwitchBack = SelectedData(kAutoSwitchBackId);
+    // The mode goes out when the page shows one; its inputs and switch-back only when the page
+    // shows every one the mode takes, and the changing mode when it shows that.
+    const std::optional<int> mode = ShownData(kInputChangeModeId);
+    if (!mode) {
+        return;
+    }
+    const std::optional<int> primary = ShownData(kPrimaryInputId);
+    const std::optional<int> secondary = ShownData(kSecondaryInputId);
+    const std::optional<int> autoSwitchBack = ShownData(kAutoSwitchBackId);
     const bool changing = HasChangingMode();
-    const int changingMode = changing ? SelectedData(kChangingModeId) : 0;
+    const std::optional<int> changingMode = changing ? ShownData(kChangingModeId) : std::nullopt;
+    const bool inputsShown = primary && secondary && autoSwitchBack;
     TransferToCheckedDisplays(
         "Transfer Backup Input",
         [&](CDisplayDevice& display) {
@@ -621,22 +634,30 @@ void CSubOtherPanelBase::OnTransferBackupInput()
             if (control == nullptr) {
                 return;
             }
-            control->SetInputChangeMode(&display, mode);
-            switch (mode) {
+            control->SetInputChangeMode(&display, *mode);
+            switch (*mode) {
             case 0:
-                control->SetInputChangeModeOff(&display, autoSwitchBack);
+                if (autoSwitchBack) {
+                    control->SetInputChangeModeOff(&display, *autoSwitchBack);
+                }
                 break;
             case 1:
-                control->SetInputChangeModeQuick(&display, primary, secondary, autoSwitchBack);
-                if (changing) {
-                    control->SetChangingMode(&display, changingMode);
+                if (inputsShown) {
+                    control->SetInputChangeModeQuick(&display, *primary, *secondary, *autoSwitchBack);
+                }
+                if (changingMode) {
+                    control->SetChangingMode(&display, *changingMode);
                 }
                 break;
             case 2:
-                control->SetInputChangeModeNormal(&display, primary, secondary, autoSwitchBack);
+                if (inputsShown) {
+                    control->SetInputChangeModeNormal(&display, *primary, *secondary, *autoSwitchBack);
+                }
                 break;
             case 3:
-                control->SetInputChangeModeOn(&display, primary, secondary, autoSwitchBack);
+                if (inputsShown) {
+                    control->SetInputChangeModeOn(&display, *primary, *secondary, *autoSwitchBack);
+                }
                 break;
             default:
                 break;
@@ -762,10 +783,16 @@ void CSubOtherPanelBase::UpdateEcoDependentStates(const CPellarDisplayDevice& di
 
 void CSubOtherPanelBase::TransferEcoGroup(std::initializer_list<int> rowIds, const EcoRowSender& sendRest)
 {
-    const int eco = SelectedData(1196);
+    // Rows that show nothing (the display did not tell) are left out.
+    const std::optional<int> eco = ShownData(1196);
     ShownValues shown;
     for (int id : rowIds) {
-        shown[id] = SelectedData(id);
+        if (const std::optional<int> value = ShownData(id)) {
+            shown[id] = *value;
+        }
+    }
+    if (!eco && shown.empty()) {
+        return;
     }
     TransferToCheckedDisplays(
         "Transfer Eco Mode Setting",
@@ -774,7 +801,9 @@ void CSubOtherPanelBase::TransferEcoGroup(std::initializer_list<int> rowIds, con
             if (control == nullptr) {
                 return;
             }
-            control->SetEcoMode(&display, eco);
+            if (eco) {
+                control->SetEcoMode(&display, *eco);
+            }
             if (eco != 1) {
                 sendRest(*control, display, shown);
             }
@@ -989,12 +1018,15 @@ void CSubOtherPanelBase::ConnectSignalGroup()
             continue;
         }
         connect(button, &QPushButton::clicked, this, [this, row] {
-            const int value = SelectedData(row.combo);
+            const std::optional<int> value = ShownData(row.combo);
+            if (!value) {
+                return;
+            }
             TransferToCheckedDisplays(
                 row.transferLine,
                 [&](CDisplayDevice& display) {
                     if (auto* control = dynamic_cast<Control*>(display.GetCommandControl())) {
-                        (control->*row.send)(&display, value);
+                        (control->*row.send)(&display, *value);
                     }
                 },
                 [&](CDisplayDevice& edits) { (AsPellar(edits).*row.clear)(); });
@@ -1129,7 +1161,8 @@ void CSubOtherPanelBase::InitPresentTimeGroup()
     SetItemTextByKey(1182, StringKey("Common.MultiTransfer"));
     const auto onChange = [this](int id, bool refill) {
         if (auto* combo = ControlAs<QComboBox>(id)) {
-            connect(combo, &QComboBox::activated, this, [this, refill] {
+            connect(combo, &QComboBox::activated, this, [this, id, refill] {
+                m_clockPicks.insert(id);
                 OnPresentTimeChanged();
                 if (refill) {
                     RefillDateCombo(*this);
@@ -1142,6 +1175,9 @@ void CSubOtherPanelBase::InitPresentTimeGroup()
     if (variant == 1) {
         ConnectComboSetting(ControlAs<QComboBox>(1185), {Setter(&CPellarDisplayDevice::SetPresentDay), 0, 6, false,
                                                          "Change Day %s", GetWeekDayName});
+        if (auto* day = ControlAs<QComboBox>(1185)) {
+            connect(day, &QComboBox::activated, this, [this] { UpdatePresentTimeTransfer(); });
+        }
     } else {
         FillNumbers(ControlAs<QComboBox>(1445), FirstPresentYear(ModelType.load()), 2099);
         FillNumbers(ControlAs<QComboBox>(1203), 1, 12);
@@ -1158,21 +1194,7 @@ void CSubOtherPanelBase::InitPresentTimeGroup()
 void CSubOtherPanelBase::RefreshPresentTime(const CPellarDisplayDevice& current, const QWidget* focus)
 {
     const int variant = GetPresentTimeVariant();
-    const auto show = [&](int id, const SettingGetter& getter) {
-        auto* combo = ControlAs<QComboBox>(id);
-        if (combo != nullptr && combo != focus && combo->count() > 0) {
-            ShowBoundComboValue(combo, &current, getter);
-        }
-    };
-    if (variant == 1) {
-        show(1185, Getter(&CPellarDisplayDevice::GetPresentDay));
-    } else if (variant == 4 || variant == 8) {
-        show(1445, Getter(&CPellarDisplayDevice::GetPresentYear));
-        RefillDateCombo(*this);
-        show(1203, Getter(&CPellarDisplayDevice::GetPresentMonth));
-        RefillDateCombo(*this);
-        show(1446, Getter(&CPellarDisplayDevice::GetPresentDate));
-    } else if (variant == 7) {
+    if (variant == 7) {
         // Read only, from the display itself: the edit copy never holds a time on this model.
         const auto year = current.GetPresentYear();
         const auto month = current.GetPresentMonth();
@@ -1192,29 +1214,100 @@ void CSubOtherPanelBase::RefreshPresentTime(const CPellarDisplayDevice& current,
         SetLabelText(1459, fill(StringKey("OSD.PRESENTTIME.TIMEREADONLY"),
                                {timeKnown ? two(*hour) : std::string("--"), timeKnown ? two(*minute) : std::string("--")}));
         return;
-    } else {
+    }
+    if (variant != 1 && variant != 4 && variant != 8) {
         return;
     }
-    show(1187, Getter(&CPellarDisplayDevice::GetPresentHour));
-    show(1188, Getter(&CPellarDisplayDevice::GetPresentMinute));
+    if (m_clockPicksFor != &current) {
+        m_clockPicks.clear();
+        m_clockPicksFor = &current;
+    }
+    const CPellarDisplayDevice& edits = EditCopy();
+    // The edit copy's value, else the display's where the display gave it. The clock the program
+    // stored for a display that did not tell is no value of the display: the list shows nothing
+    // (or what the user picked meanwhile) and stays open for the user to fill in.
+    const auto show = [&](int id, std::optional<int> edited, std::optional<int> held, bool assumed) {
+        auto* combo = ControlAs<QComboBox>(id);
+        if (combo == nullptr || combo == focus || combo->count() == 0) {
+            return;
+        }
+        const std::optional<int> value = edited ? edited : assumed ? std::nullopt : held;
+        if (value) {
+            SelectComboItemByData(combo, *value, false);
+        } else if (m_clockPicks.count(id) == 0) {
+            combo->setCurrentIndex(-1);
+        }
+        combo->setEnabled(edited.has_value() || held.has_value());
+    };
+    const bool timeAssumed = current.IsPresentTimeAssumed();
+    if (variant == 1) {
+        show(1185, AsInt(edits.GetPresentDay()), AsInt(current.GetPresentDay()), current.IsPresentDayAssumed());
+    } else {
+        const bool dateAssumed = current.IsPresentDateAssumed();
+        show(1445, edits.GetPresentYear(), current.GetPresentYear(), dateAssumed);
+        RefillDateCombo(*this);
+        show(1203, edits.GetPresentMonth(), current.GetPresentMonth(), dateAssumed);
+        RefillDateCombo(*this);
+        show(1446, edits.GetPresentDate(), current.GetPresentDate(), dateAssumed);
+    }
+    show(1187, edits.GetPresentHour(), current.GetPresentHour(), timeAssumed);
+    show(1188, edits.GetPresentMinute(), current.GetPresentMinute(), timeAssumed);
+    UpdatePresentTimeTransfer();
+}
+
+CSubOtherPanelBase::ShownClock CSubOtherPanelBase::ShownPresentTime() const
+{
+    ShownClock shown;
+    const auto part = [this](int id) -> std::optional<int> {
+        const int value = SelectedData(id);
+        return value >= 0 ? std::optional<int>(value) : std::nullopt;
+    };
+    const std::optional<int> hour = part(1187);
+    const std::optional<int> minute = part(1188);
+    const int variant = GetPresentTimeVariant();
+    if (variant == 1) {
+        shown.day = part(1185);
+        if (hour && minute) {
+            shown.time = std::array<int, 2>{*hour, *minute};
+        }
+    } else if (variant == 4 || variant == 8) {
+        const std::optional<int> year = part(1445);
+        const std::optional<int> month = part(1203);
+        const std::optional<int> date = part(1446);
+        if (year && month && date && hour && minute) {
+            shown.dateAndTime = std::array<int, 5>{*year, *month, std::min(DaysInMonth(*year, *month), *date), *hour,
+                                                   *minute};
+        }
+    }
+    return shown;
+}
+
+void CSubOtherPanelBase::UpdatePresentTimeTransfer()
+{
+    const ShownClock shown = ShownPresentTime();
+    EnableControl(1182, shown.day || shown.time || shown.dateAndTime);
 }
 
 void CSubOtherPanelBase::OnPresentTimeChanged()
 {
     const int variant = GetPresentTimeVariant();
-    const int hour = SelectedData(1187);
-    const int minute = SelectedData(1188);
-    if (variant == 1) {
+    const ShownClock shown = ShownPresentTime();
+    // A clock only partly filled in stays on the page until the rest is: the display takes its
+    // time (and its date) whole.
+    if (variant == 1 && shown.time) {
+        const auto [hour, minute] = *shown.time;
+        m_clockPicks.erase(1187);
+        m_clockPicks.erase(1188);
         CommitChange([&](CDisplayDevice& device) { AsPellar(device).SetPresentTime(hour, minute); }, false);
         LogAction("Change Present Time %d:%d", {hour, minute}, __FILE__, __LINE__);
-    } else if (variant == 4 || variant == 8) {
-        const int year = SelectedData(1445);
-        const int month = SelectedData(1203);
-        const int date = std::min(DaysInMonth(year, month), SelectedData(1446));
+    } else if ((variant == 4 || variant == 8) && shown.dateAndTime) {
+        const auto [year, month, date, hour, minute] = *shown.dateAndTime;
+        m_clockPicks.clear();
         CommitChange(
             [&](CDisplayDevice& device) { AsPellar(device).SetDateAndTime(year, month, date, hour, minute); }, false);
         UpdateFromDevice();
     }
+    UpdatePresentTimeTransfer();
 }
 
 void CSubOtherPanelBase::OnTransferPresentTime()
@@ -1223,12 +1316,11 @@ void CSubOtherPanelBase::OnTransferPresentTime()
     if (variant != 1 && variant != 4 && variant != 8) {
         return;
     }
-    const int day = SelectedData(1185);
-    const int hour = SelectedData(1187);
-    const int minute = SelectedData(1188);
-    const int year = SelectedData(1445);
-    const int month = SelectedData(1203);
-    const int date = SelectedData(1446);
+    // What the group shows goes out, nothing for a part it shows nothing for.
+    const ShownClock shown = ShownPresentTime();
+    if (!shown.day && !shown.time && !shown.dateAndTime) {
+        return;
+    }
     TransferToCheckedDisplays(
         "Transfer Present Time",
         [&](CDisplayDevice& display) {
@@ -1236,10 +1328,14 @@ void CSubOtherPanelBase::OnTransferPresentTime()
             if (control == nullptr) {
                 return;
             }
-            if (variant == 1) {
-                control->SetPresentDay(&display, day);
-                control->SetPresentTime(&display, hour, minute);
-            } else {
+            if (shown.day) {
+                control->SetPresentDay(&display, *shown.day);
+            }
+            if (shown.time) {
+                control->SetPresentTime(&display, (*shown.time)[0], (*shown.time)[1]);
+            }
+            if (shown.dateAndTime) {
+                const auto [year, month, date, hour, minute] = *shown.dateAndTime;
                 control->SetDateAndTime(&display, year, month, date, hour, minute);
             }
         },

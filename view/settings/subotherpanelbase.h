@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 class CDisplayCommandControlPellarEx;
 class CEditEx;
@@ -78,6 +79,7 @@ public:
     ~CSubOtherPanelBase() override;
 
     void UpdateFromDevice() override;
+    void ClearEditData() override;
     int ReloadPageData() override { return ReloadCurrentDisplay(PageValues::Other); }
     // The enable rules of the backup-input, eco and position groups on the current display's
     // cached values; they only disable for a rule, and only enable what the display has.
@@ -147,7 +149,16 @@ protected:
     // The eco group's multi-transfer: each checked display gets the eco mode shown; unless that is
     // on (it then decides the rest itself), sendRest sends the other rows, whose shown values
     // (read once, by combo id) it is given. The eco settings of the edit copy are cleared after.
+    // The values the eco group's rows show, by combo; a row that shows nothing has no entry.
     using ShownValues = std::map<int, int>;
+    // send(value) when the row shows a value; nothing for a row that shows nothing.
+    template <typename Send>
+    static void SendShown(const ShownValues& shown, int comboId, Send send)
+    {
+        if (const auto found = shown.find(comboId); found != shown.end()) {
+            send(found->second);
+        }
+    }
     using EcoRowSender = std::function<void(CDisplayCommandControlPellarEx&, CDisplayDevice&, const ShownValues&)>;
     void TransferEcoGroup(std::initializer_list<int> rowIds, const EcoRowSender& sendRest);
     // Texts, lists and handlers of the presentation-time group of the model's variant.
@@ -159,6 +170,15 @@ private:
     void RefreshControls(const CPellarDisplayDevice& current);
     void RefreshBackupInput(const CPellarDisplayDevice& current);
     void RefreshPresentTime(const CPellarDisplayDevice& current, const QWidget* focus);
+    // The clock the group shows, per part; none for a part the page shows nothing for.
+    struct ShownClock {
+        std::optional<int> day;
+        std::optional<std::array<int, 2>> time;
+        std::optional<std::array<int, 5>> dateAndTime;
+    };
+    ShownClock ShownPresentTime() const;
+    // The transfer button offers only what the group shows.
+    void UpdatePresentTimeTransfer();
     void UpdateBackupDependentStates(const CPellarDisplayDevice& display);
     void UpdateEcoDependentStates(const CPellarDisplayDevice& display);
     void UpdatePositionDependentStates(const CPellarDisplayDevice& display);
@@ -167,6 +187,10 @@ private:
     void CommitBackupChange(const std::function<void(CPellarDisplayDevice&)>& store);
 
     std::array<CEditEx*, 6> m_edits{};
+    // The clock lists the user has picked from while the display's clock was unknown, and the
+    // display they belong to: a refresh leaves those picks as they are until the rest is filled in.
+    std::set<int> m_clockPicks;
+    const CDisplayDevice* m_clockPicksFor = nullptr;
 };
 
 // Refills the date combo 1446 of page with 1 to the days of the month shown in 1445 and 1203,

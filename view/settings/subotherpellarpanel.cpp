@@ -231,33 +231,41 @@ void CSubOtherPellarPanel::OnTransferEcoSettings()
     using Control = CDisplayCommandControlPellarEx;
     TransferEcoGroup({1198, 1202, 1451, 1462, 1464, 1215, 1206, 1208, 1210, 1238, 1535, 1212},
                      [](Control& control, CDisplayDevice& display, const ShownValues& shown) {
-                         control.SetNoSignalPowerOff(&display, shown.at(1198));
-                         control.SetHDMIPowerManagement(&display, shown.at(1202));
+                         SendShown(shown, 1198, [&](int value) { control.SetNoSignalPowerOff(&display, value); });
+                         SendShown(shown, 1202, [&](int value) { control.SetHDMIPowerManagement(&display, value); });
                          if (ModelHasHdmi2Input()) {
-                             control.SetHDMI2PowerManagement(&display, shown.at(1451));
+                             SendShown(shown, 1451,
+                                       [&](int value) { control.SetHDMI2PowerManagement(&display, value); });
                          }
                          if (ModelHasHdmi3AndUsbCInputs()) {
-                             control.SetHDMI3PowerManagement(&display, shown.at(1462));
-                             control.SetUSBCPowerManagement(&display, shown.at(1464));
+                             SendShown(shown, 1462,
+                                       [&](int value) { control.SetHDMI3PowerManagement(&display, value); });
+                             SendShown(shown, 1464,
+                                       [&](int value) { control.SetUSBCPowerManagement(&display, value); });
                          }
                          if (ModelHasVeltrunkInput()) {
-                             control.SetVeltrunkPowerManagement(&display, shown.at(1215));
+                             SendShown(shown, 1215,
+                                       [&](int value) { control.SetVeltrunkPowerManagement(&display, value); });
                          }
                          if (ModelHasDviInput()) {
-                             control.SetDVI1PowerManagement(&display, shown.at(1206));
+                             SendShown(shown, 1206,
+                                       [&](int value) { control.SetDVI1PowerManagement(&display, value); });
                          }
                          if (ModelHasSecondDviInput()) {
-                             control.SetDVI2PowerManagement(&display, shown.at(1208));
+                             SendShown(shown, 1208,
+                                       [&](int value) { control.SetDVI2PowerManagement(&display, value); });
                          }
                          if (ModelHasPcInput()) {
-                             control.SetPCPowerManagement(&display, shown.at(1210));
+                             SendShown(shown, 1210, [&](int value) { control.SetPCPowerManagement(&display, value); });
                          }
                          if (ModelHasDisplayPortInput()) {
-                             control.SetDisplayPortPowerManagement(&display, shown.at(1238));
+                             SendShown(shown, 1238,
+                                       [&](int value) { control.SetDisplayPortPowerManagement(&display, value); });
                          }
                          if (ModelHasSlotInput()) {
-                             control.SetSLOTPowerManagement(&display, shown.at(1535));
+                             SendShown(shown, 1535,
+                                       [&](int value) { control.SetSLOTPowerManagement(&display, value); });
                          }
-                         control.SetPowerSave(&display, shown.at(1212));
+                         SendShown(shown, 1212, [&](int value) { control.SetPowerSave(&display, value); });
                      });
 }

@@ -583,13 +583,11 @@ void CSubPictureAdjustmentOrvelPanel::OnLocalDimmingTransfer()
         return;
     }
     const bool on = *shown;
-    // A display known to hold the state already is left alone: an untouched radio shows the
-    // current display's own state, and sending it again would change nothing but the log.
+    // Every checked display gets the state shown, also one the program believes holds it already:
+    // the program only keeps what it sent, and the display's own keys may have changed it since.
     std::vector<CDisplayDevice*> targets;
     GetDisplayDeviceManager().GetSelectedDevices(targets);
-    std::erase_if(targets, [on](const CDisplayDevice* display) {
-        return display == nullptr || display->GetLocalDimmingState() == CalibrationFlagOf(on);
-    });
+    std::erase(targets, nullptr);
     if (!targets.empty() && !on && !AskLocalDimmingOff()) {
         return;
     }

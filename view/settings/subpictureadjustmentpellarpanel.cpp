@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -1023,7 +1024,12 @@ void CSubPictureAdjustmentPellarPanel::ForEachCheckedDisplay(
 
 void CSubPictureAdjustmentPellarPanel::OnColorTemperatureTransfer()
 {
-    const int value = SelectedData(kColorTemperatureId, -1);
+    // A list that shows nothing (the display did not tell) has nothing to send.
+    const std::optional<int> shown = ShownData(kColorTemperatureId);
+    if (!shown) {
+        return;
+    }
+    const int value = *shown;
     bool paused = false;
     if (!PauseCompletion(paused)) {
         return;
@@ -1041,7 +1047,11 @@ void CSubPictureAdjustmentPellarPanel::OnColorTemperatureTransfer()
 
 void CSubPictureAdjustmentPellarPanel::OnDynamicBacklightTransfer()
 {
-    const int value = SelectedData(kDynamicBacklightId, 1);
+    const std::optional<int> shown = ShownData(kDynamicBacklightId);
+    if (!shown) {
+        return;
+    }
+    const int value = *shown;
     ForEachCheckedDisplay([value](CDisplayDevice& display, CDisplayCommandControlPellarEx& control) {
         control.SetDynamicBacklight(&display, value);
     });
@@ -1051,12 +1061,17 @@ void CSubPictureAdjustmentPellarPanel::OnDynamicBacklightTransfer()
 
 void CSubPictureAdjustmentPellarPanel::OnBeamtagTransfer()
 {
-    const int function = SelectedData(kBeamtagFunctionId, 0);
-    const int backlight = SelectedData(kBeamtagBacklightId, 0);
+    // The backlight goes with a function that is on, and only when the page shows one.
+    const std::optional<int> shownFunction = ShownData(kBeamtagFunctionId);
+    if (!shownFunction) {
+        return;
+    }
+    const int function = *shownFunction;
+    const std::optional<int> backlight = ShownData(kBeamtagBacklightId);
     ForEachCheckedDisplay([function, backlight](CDisplayDevice& display, CDisplayCommandControlPellarEx& control) {
         control.SetBeamtagFunction(&display, function);
-        if (function != 0) {
-            control.SetBeamtagBacklight(&display, backlight);
+        if (function != 0 && backlight) {
+            control.SetBeamtagBacklight(&display, *backlight);
         }
     });
     CopyCurrentInputAndPictureMode(&EditCopy());
@@ -1067,7 +1082,11 @@ void CSubPictureAdjustmentPellarPanel::OnAmbientLightSensorTransfer()
 {
     // Sent to every checked display like its sister transfers (the mode alone used to be read
     // and dropped from the edits without reaching any display).
-    const int value = SelectedData(kAmbientLightSensorId, 0);
+    const std::optional<int> shown = ShownData(kAmbientLightSensorId);
+    if (!shown) {
+        return;
+    }
+    const int value = *shown;
     ForEachCheckedDisplay([value](CDisplayDevice& display, CDisplayCommandControlPellarEx& control) {
         control.SetAmbientLightSensor(&display, value);
     });
@@ -1083,10 +1102,10 @@ void CSubPictureAdjustmentPellarPanel::OnLocalDimmingTransfer()
         return;
     }
     const int dimming = *shown;
-    // A display known to hold the state already is left alone: an untouched radio shows the
-    // current display's own state, and sending it back would change nothing but the log.
-    std::vector<CDisplayDevice*> targets = CheckedDisplays();
-    std::erase_if(targets, [dimming](CDisplayDevice* display) { return display->GetLocalDimmingState() == dimming; });
+    // Every checked display gets the state shown, also one the program believes holds it already:
+    // a display switched at its own keys since it was read holds something else, and sending a
+    // state a display holds changes nothing on it.
+    const std::vector<CDisplayDevice*> targets = CheckedDisplays();
     if (!targets.empty() && dimming == 0 &&
         MessageBox()(this, StringKey("Word.ApplicationName"), StringKey("Question.LocalDimmingOFF"),
                      MB_YESNO | MB_ICONQUESTION) != IDYES) {
@@ -1272,6 +1291,23 @@ void CSubPictureAdjustmentPellarPanel::OnWhiteBalanceTransfer()
             return;
         }
     }
+    // A row whose value neither the page holds nor the display gave, and which the user has not
+    // typed into, shows no value of the display (its edit keeps an older text, greyed): nothing
+    // goes out for it.
+    std::array<bool, std::size(kWhiteBalanceRows)> rowShown{};
+    {
+        const std::optional<int> shownTemperature = shared->GetColorTemperature();
+        for (size_t i = 0; i < rowShown.size(); ++i) {
+            const SettingGetter getter = WhiteBalanceGetter(kWhiteBalanceRows[i].field, shownTemperature);
+            const CEditEx* edit = Edit(kWhiteBalanceRows[i].editId);
+            rowShown[i] = FirstKnown(getter(EditCopy()), getter(*shared)).has_value() ||
+                          (edit != nullptr && edit->IsChangePending());
+        }
+    }
+    if (std::none_of(rowShown.begin(), rowShown.end(), [](bool shown) { return shown; })) {
+        ResumeCompletion(paused);
+        return;
+    }
     // What the edits show now, also when their change timers have not fired yet.
     const auto gain = [this](int id) { return Edit(id) != nullptr ? GainToStored(Edit(id)->GetFloatValue()) : 0; };
     const auto offset = [this](int id) { return Edit(id) != nullptr ? Edit(id)->GetIntValue() + 127 : 0; };
@@ -1285,12 +1321,24 @@ void CSubPictureAdjustmentPellarPanel::OnWhiteBalanceTransfer()
         int switched = 0;
         control->SuspendDisturbingFeatures(display, &switched);
         control->StartCalibration(display);
-        control->SetRedDrive(display, gains[0]);
-        control->SetGreenDrive(display, gains[1]);
-        control->SetBlueDrive(display, gains[2]);
-        control->SetRedCutoff(display, offsets[0]);
-        control->SetGreenCutoff(display, offsets[1]);
-        control->SetBlueCutoff(display, offsets[2]);
+        if (rowShown[0]) {
+            control->SetRedDrive(display, gains[0]);
+        }
+        if (rowShown[1]) {
+            control->SetGreenDrive(display, gains[1]);
+        }
+        if (rowShown[2]) {
+            control->SetBlueDrive(display, gains[2]);
+        }
+        if (rowShown[3]) {
+            control->SetRedCutoff(display, offsets[0]);
+        }
+        if (rowShown[4]) {
+            control->SetGreenCutoff(display, offsets[1]);
+        }
+        if (rowShown[5]) {
+            control->SetBlueCutoff(display, offsets[2]);
+        }
         control->EndCalibration(display);
         const std::optional<int> osd = AsPellar(*display).GetOnScreenDisplay();
         if (osd && *osd == 0) {

@@ -2,8 +2,8 @@
 // first-generation display on a pseudo-terminal, used as a person would: a colour temperature
 // goes out at once and the white balance of the new one is read back; the auto setup of the PC
 // input realigns the display and shows the values read again; Retouch with held edits asks,
-// drops them and greys Undo; local dimming goes out as chosen, and the program's own choice
-// outlasts Reload into the calibration page's measurement. A screenshot of the picture page is
+// drops them and greys Undo; local dimming goes out as chosen, its transfer sends the state
+// shown, and the program's own choice outlasts Reload into the calibration page's measurement. A screenshot of the picture page is
 // saved for a person to look at.
 
 #include "control/binaryframe.h"
@@ -282,10 +282,10 @@ TEST_F(OrvelPagesLoopbackTest, RetouchWithHeldEditsDropsThemAndGreysUndo)
 }
 
 // The display is checked. With automatic transfer on (as the window starts) a pick goes to the
-// current display at once, Off after its question; the group's transfer then finds the display
-// holding it and sends nothing more. With it off the pick is held, and the transfer sends it
-// (Off after the question again).
-TEST_F(OrvelPagesLoopbackTest, TheLocalDimmingTransferSendsWhatTheCheckedDisplayDoesNotHold)
+// current display at once, Off after its question; the group's transfer sends the state shown
+// again (Off after the question again), which leaves the display as it is. With it off the pick
+// is held, and the transfer sends it.
+TEST_F(OrvelPagesLoopbackTest, TheLocalDimmingTransferSendsTheStateShownToTheCheckedDisplay)
 {
     ScopedAppValue service{ServiceMode, 1};
     RecordingCommands commands;
@@ -306,7 +306,7 @@ TEST_F(OrvelPagesLoopbackTest, TheLocalDimmingTransferSendsWhatTheCheckedDisplay
     ASSERT_EQ(AutoTransfer.load(), 1);
     for (const bool on : {false, true}) {
         SCOPED_TRACE(on ? "auto on" : "auto off");
-        m_boxes.answers = {IDYES};
+        m_boxes.answers = {IDYES, IDYES};
         m_boxes.shown.clear();
         Display().ClearReceived();
         ASSERT_TRUE(UserClick(page.Control(on ? CSubPictureAdjustmentOrvelPanel::kLocalDimmingOnId
@@ -315,8 +315,8 @@ TEST_F(OrvelPagesLoopbackTest, TheLocalDimmingTransferSendsWhatTheCheckedDisplay
         EXPECT_EQ(DimmingFrames(), (std::vector<std::vector<int>>{on ? dimmingOn : dimmingOff}));
         // Its success applied: the device keeps the calibration flag (1 with local dimming off).
         ASSERT_TRUE(ProcessEventsUntil([&] { return Device().GetLocalDimmingState() == (on ? 0 : 1); }));
-        EXPECT_TRUE(transfer().empty());
-        EXPECT_EQ(m_boxes.shown.size(), on ? 0U : 1U);
+        EXPECT_EQ(transfer(), (std::vector<std::vector<int>>{on ? dimmingOn : dimmingOff}));
+        EXPECT_EQ(m_boxes.shown.size(), on ? 0U : 2U);
         EXPECT_EQ(LocalDimming(), on ? "on" : "off");
     }
 
@@ -343,8 +343,10 @@ TEST_F(OrvelPagesLoopbackTest, TheLocalDimmingTransferSendsWhatTheCheckedDisplay
 // The radios show the local dimming the program keeps for the display, and neither on a fresh
 // connection, where the transfer has nothing to send (also after a declined Off). A user's Off,
 // then an On held with automatic transfer off and dropped by Reload: the page shows Off again,
-// also after another tab, and the transfer of the untouched page leaves the display off.
-TEST_F(OrvelPagesLoopbackTest, TheRadiosShowTheKeptLocalDimmingAndAnUntouchedTransferKeepsIt)
+// also after another tab. The display is then switched on at its own keys, which the program
+// cannot learn: the transfer of the untouched page, its question declined, sends nothing;
+// answered Yes, it sends the Off shown and the display ends off.
+TEST_F(OrvelPagesLoopbackTest, TheRadiosShowTheKeptLocalDimmingAndAnUntouchedTransferSendsIt)
 {
     ScopedAppValue service{ServiceMode, 1};
     RecordingCommands commands;
@@ -382,14 +384,22 @@ TEST_F(OrvelPagesLoopbackTest, TheRadiosShowTheKeptLocalDimmingAndAnUntouchedTra
     SettleEvents();
     EXPECT_EQ(Shown(page), "off");
 
-    Display().ClearReceived();
-    m_boxes.shown.clear();
-    ASSERT_TRUE(UserClick(transfer));
-    SettleEvents();
-    EXPECT_TRUE(DimmingFrames().empty());
-    EXPECT_TRUE(m_boxes.shown.empty());
-    EXPECT_EQ(LocalDimming(), "off");
-    EXPECT_EQ(Shown(page), "off");
+    Display().UpdateState([](SimDisplayState& s) { s.values["bin:local-dimming"] = "on"; });
+    ASSERT_EQ(Device().GetLocalDimmingState(), 1);
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "yes" : "no");
+        Display().ClearReceived();
+        m_boxes.shown.clear();
+        m_boxes.answers = {answer};
+        ASSERT_TRUE(UserClick(transfer));
+        SettleEvents();
+        EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Question.LocalDimmingOFF"});
+        const std::vector<std::vector<int>> sent =
+            answer == IDYES ? std::vector<std::vector<int>>{{0x46, 0x08, 0x00}} : std::vector<std::vector<int>>{};
+        EXPECT_EQ(DimmingFrames(), sent);
+        EXPECT_EQ(LocalDimming(), answer == IDYES ? "off" : "on");
+        EXPECT_EQ(Shown(page), "off");
+    }
     frame.close();
 }
 

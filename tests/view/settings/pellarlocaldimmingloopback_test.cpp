@@ -1,9 +1,8 @@
 // The local-dimming radios of the second-generation picture page (service mode) inside the real
 // main window against a simulated wall of three type-4 LAN displays on loopback (block
 // 127.0.100.16x-18x), used as a person would: the radios show what the display holds, also after
-// switching tabs, and neither while the display refuses to tell; the group's transfer of an
-// untouched radio sends nothing to a display that holds that state already, and what the user
-// picks goes out with it.
+// switching tabs, and neither while the display refuses to tell; the group's transfer sends the
+// state shown to every checked display, and what the user picks goes out with it.
 
 #include "platform/clock.h"
 #include "tests/model/calibrationsimfixture.h"
@@ -11,6 +10,7 @@
 #include "tests/view/common/userinput.h"
 #include "tests/view/pollingclock.h"
 #include "tests/view/settings/settingspageloopbacksupport.h"
+#include "view/common/checklistboxex.h"
 #include "view/common/editex.h"
 #include "view/mainwindow/maincontrolpanel.h"
 #include "view/mainwindow/mainframewallcommands.h"
@@ -111,14 +111,15 @@ protected:
 
 }  // namespace
 
-// The display holds local dimming off: the page shows Off, also after another tab; the transfer
-// with the radio untouched leaves that display alone (no set frame, no question) and it stays off.
-// Checked displays that hold it on get the Off the page shows, after the question.
-TEST_F(PellarLocalDimmingLoopbackTest, TheRadioShowsTheDisplaysOffAndAnUntouchedTransferKeepsIt)
+// The display holds local dimming off: the page shows Off, also after another tab. The transfer
+// with the radio untouched sends that Off, after the question, to every checked display, also to
+// one the program read as Off that was switched on at its own keys since: each display ends off,
+// as asked over its own protocol. Declining the question sends nothing.
+TEST_F(PellarLocalDimmingLoopbackTest, TheRadioShowsTheDisplaysOffAndAnUntouchedTransferSetsEveryCheckedDisplayToIt)
 {
     StartWall(4, "127.0.100.161");
     for (int i : {0, 1, 2}) {
-        Hold(i, i == 0 ? "0" : "1");
+        Hold(i, i == 1 ? "1" : "0");
     }
     RecordingCommands commands;
     CMainFrame frame(commands);
@@ -126,29 +127,57 @@ TEST_F(PellarLocalDimmingLoopbackTest, TheRadioShowsTheDisplaysOffAndAnUntouched
     EXPECT_EQ(Shown(page), "off");
     EXPECT_EQ(Shown(SwitchTabsAndBack(frame)), "off");
 
-    ClearReceived();
-    ASSERT_TRUE(UserClick(page.Control(Page::kLocalDimmingTransferId)));
-    SettleEvents();
-    EXPECT_TRUE(Sets(0).empty());
-    EXPECT_EQ(Held(0), "0");
-    EXPECT_FALSE(Asked("Question.LocalDimmingOFF"));
-    EXPECT_EQ(Shown(page), "off");
-    for (int i : {1, 2}) {
-        EXPECT_TRUE(Sets(i).empty()) << i;  // not checked
-    }
-
-    // Every display checked: the two that hold it on are switched off, after the question.
-    ASSERT_TRUE(UserClick(frame.View()->MainControlPanel()->GetDlgItem(CMainControlPanel::kAllOnId)));
-    SettleEvents();
+    // The current display alone is checked: it gets the Off it holds, which keeps it off.
     ClearReceived();
     m_boxes.answers = {IDYES};
     ASSERT_TRUE(UserClick(page.Control(Page::kLocalDimmingTransferId)));
     SettleEvents();
     EXPECT_TRUE(Asked("Question.LocalDimmingOFF"));
-    EXPECT_TRUE(Sets(0).empty());
-    for (int i : {0, 1, 2}) {
-        EXPECT_EQ(Held(i), "0") << i;
+    EXPECT_EQ(Sets(0).size(), 1U);
+    EXPECT_EQ(AskText(Sim(0), "QSP:LDM"), "0");
+    EXPECT_EQ(Shown(page), "off");
+    for (int i : {1, 2}) {
+        EXPECT_TRUE(Sets(i).empty()) << i;  // not checked
     }
+
+    // Display 3 read as Off (shown once as the current display), then switched on at its keys.
+    ASSERT_TRUE(UserClick(frame.View()->MainControlPanel()->GetDlgItem(CMainControlPanel::kAllOnId)));
+    SettleEvents();
+    ASSERT_TRUE(quilvane::test::UserClickRow(frame.View()->MainControlPanel()->DisplayList(), 2));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Device(2).GetLocalDimmingState() == 0; }));
+    ASSERT_TRUE(quilvane::test::UserClickRow(frame.View()->MainControlPanel()->DisplayList(), 0));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return GetDisplayDeviceManager().GetCurrentDevice() == &Device(0); }));
+    SettleEvents();
+    ASSERT_EQ(Shown(page), "off");
+    Hold(2, "1");
+    ASSERT_EQ(Device(2).GetLocalDimmingState(), 0);
+
+    // The question declined: nothing goes out and every display keeps what it holds.
+    ClearReceived();
+    m_boxes.shown.clear();
+    m_boxes.answers = {IDNO};
+    ASSERT_TRUE(UserClick(page.Control(Page::kLocalDimmingTransferId)));
+    SettleEvents();
+    EXPECT_TRUE(Asked("Question.LocalDimmingOFF"));
+    for (int i : {0, 1, 2}) {
+        EXPECT_TRUE(Sets(i).empty()) << i;
+        EXPECT_EQ(AskText(Sim(i), "QSP:LDM"), i == 0 ? "0" : "1") << i;
+    }
+
+    // Answered Yes: every checked display gets the Off, and each ends off.
+    ClearReceived();
+    m_boxes.shown.clear();
+    m_boxes.answers = {IDYES};
+    ASSERT_TRUE(UserClick(page.Control(Page::kLocalDimmingTransferId)));
+    SettleEvents();
+    EXPECT_TRUE(Asked("Question.LocalDimmingOFF"));
+    for (int i : {0, 1, 2}) {
+        const std::vector<std::string> sets = Sets(i);
+        ASSERT_EQ(sets.size(), 1U) << i;
+        EXPECT_NE(sets.front().find("OSP:LDM0"), std::string::npos) << sets.front();
+        EXPECT_EQ(AskText(Sim(i), "QSP:LDM"), "0") << i;
+    }
+    EXPECT_EQ(Shown(page), "off");
     frame.close();
 }
 

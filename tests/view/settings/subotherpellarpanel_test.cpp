@@ -150,6 +150,9 @@ TEST_F(SubOtherPellarPanelTest, MultiTransferOfflineChangesOnlyTheCheckedDisplay
     auto& unchecked = static_cast<CPellarDisplayDevice&>(*AddDevice(3));
     current.SetSelected(true);
     checked.SetSelected(true);
+    // The switch-back the display holds: the inputs of a mode go out with it, never without.
+    current.SetInputChangeMode(0);
+    current.SetAutoSwitchBackMode(0);
     CSubOtherPellarPanel& page = ShowPage();
     ChooseItem(Combo(page, CSubOtherPellarPanel::kInputChangeModeId), 2);
     ChooseItem(Combo(page, CSubOtherPellarPanel::kPrimaryInputId), 1);

@@ -2,12 +2,14 @@
 // three LAN displays on loopback (block 127.0.100.x), used as a person would: the colour
 // temperature goes to the display at once even with AutoTransfer off while the gamma waits, the
 // white balance of a new colour temperature is read before it is shown, Beamtag Internal locks
-// the backlight, the sensor transfer reaches every checked display and a white-balance transfer
-// over displays on different inputs sends nothing. A screenshot of the page is saved for a
+// the backlight, the sensor transfer reaches every checked display, and a white-balance transfer
+// over displays on different inputs, or of a white balance the display did not tell, sends
+// nothing, as a list's transfer sends nothing for a value the display did not tell. A screenshot of the page is saved for a
 // person to look at.
 
 #include "model/command/displaycommandcontrolpellarex.h"
 #include "model/pellardisplaydevice.h"
+#include "tests/view/common/userinput.h"
 #include "tests/view/settings/settingspageloopbacksupport.h"
 #include "view/common/editex.h"
 #include "view/mainwindow/copyotherwbdialog.h"
@@ -20,6 +22,8 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -165,6 +169,116 @@ TEST_F(SubPicturePellarLoopbackTest, AWhiteBalanceTransferOverDisplaysOnDifferen
     }
     EXPECT_TRUE(FramesWith(Sim(1), "VWB").empty());
     frame.close();
+}
+
+// The current display refuses to tell its white balance. Its edits show no value of the display,
+// so the white-balance transfer to every checked display sends none: the other displays keep
+// their own drives and cutoffs, asked over their own protocol, and the current display, which
+// still refuses to tell, keeps everything it holds.
+TEST_F(SubPicturePellarLoopbackTest, AWhiteBalanceTheDisplayDidNotTellIsNotTransferred)
+{
+    StartWall(5, "127.0.100.31");
+    Sim(0).SetTextHandler("QWB", [](SimDisplayState&, const SimTextRequest&) { return SimTextResult{false, "", "ERR3"}; });
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    Page& page = OpenPicturePage(frame, commands);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !FramesWith(Sim(0), "QWB").empty(); }));
+    SettleEvents();
+
+    const char* const values[] = {"QWB:RDR", "QWB:GDR", "QWB:BDR", "QWB:RCT", "QWB:GCT", "QWB:BCT"};
+    std::vector<std::vector<std::string>> before(3);
+    for (int i : {1, 2}) {
+        for (const char* value : values) {
+            before[static_cast<size_t>(i)].push_back(AskText(Sim(i), value));
+        }
+    }
+    const SimDisplayState currentBefore = Sim(0).State();
+    ASSERT_TRUE(quilvane::test::UserClick(frame.View()->MainControlPanel()->GetDlgItem(CMainControlPanel::kAllOnId)));
+    SettleEvents();
+    ClearReceived();
+    ASSERT_TRUE(quilvane::test::UserClick(page.Control(Page::kWhiteBalanceTransferId)));
+    SettleEvents();
+    EXPECT_TRUE(m_boxes.shown.empty());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(FramesWith(Sim(i), "VWB").empty()) << i;
+    }
+    for (int i : {1, 2}) {
+        for (size_t k = 0; k < std::size(values); ++k) {
+            EXPECT_EQ(AskText(Sim(i), values[k]), before[static_cast<size_t>(i)][k]) << i << " " << values[k];
+        }
+    }
+    EXPECT_EQ(Sim(0).State().values, currentBefore.values);
+    frame.close();
+}
+
+// The current display refuses one query of a list the picture page transfers (colour
+// temperature, dynamic backlight control, ambient light sensor, Beamtag function). The list shows nothing for it,
+// and its Transfer to Checked, with every display checked, sends nothing for it: each display keeps
+// what it holds, asked over its own protocol.
+TEST_F(SubPicturePellarLoopbackTest, AListValueTheDisplayDidNotTellShowsNothingAndItsTransferSendsNothing)
+{
+    const struct {
+        int model;
+        const char* address;
+        const char* command;    // the query refused
+        const char* parameter;  // its sub-item
+        int combo;
+        int transfer;
+        const char* setFrame;  // what a transfer of the value would send
+    } cases[] = {
+        {5, "127.0.100.111", "QPC", "TMP", Page::kColorTemperatureId, Page::kColorTemperatureTransferId, "VPC:TMP"},
+        {5, "127.0.100.121", "QSG", "DBC", Page::kDynamicBacklightId, Page::kDynamicBacklightTransferId, "SSG:DBC"},
+        {23, "127.0.100.131", "QSU", "ALS", Page::kAmbientLightSensorId, Page::kAmbientLightTransferId, "SSU:ALS"},
+        {9, "127.0.100.141", "QBT", "MOD", Page::kBeamtagFunctionId, Page::kBeamtagTransferId, "BTG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setFrame);
+        SettingsPageLoopbackTest::StartWall(c.model, c.address);
+        const std::string parameter = c.parameter;
+        const std::string query = std::string(c.command) + ":" + parameter;
+        const SimTextHandler answer = CSimDisplay::DefaultTextHandlers().at(c.command);
+        Sim(0).SetTextHandler(c.command, [parameter, answer](SimDisplayState& s, const SimTextRequest& r) {
+            if (r.parameter.rfind(parameter, 0) == 0) {
+                return SimTextResult{false, "", "ERR3"};
+            }
+            return answer(s, r);
+        });
+        {
+            RecordingCommands commands;
+            CMainFrame frame(commands);
+            Page& page = OpenPicturePage(frame, commands);
+            ASSERT_TRUE(ProcessEventsUntil([&] { return !FramesWith(Sim(0), query).empty(); }));
+            SettleEvents();
+            auto* combo = page.ControlAs<QComboBox>(c.combo);
+            ASSERT_NE(combo, nullptr);
+            EXPECT_EQ(combo->currentIndex(), -1) << combo->currentText().toStdString();
+
+            std::vector<std::string> before;
+            for (int i : {1, 2}) {
+                before.push_back(AskText(Sim(i), query));
+            }
+            const SimDisplayState currentBefore = Sim(0).State();
+            ASSERT_TRUE(quilvane::test::UserClick(frame.View()->MainControlPanel()->GetDlgItem(CMainControlPanel::kAllOnId)));
+            SettleEvents();
+            ClearReceived();
+            auto* transfer = page.ControlAs<QPushButton>(c.transfer);
+            ASSERT_NE(transfer, nullptr);
+            if (transfer->isEnabled()) {
+                ASSERT_TRUE(quilvane::test::UserClick(transfer));
+            }
+            SettleEvents();
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_TRUE(FramesWith(Sim(i), c.setFrame).empty()) << i;
+            }
+            for (int i : {1, 2}) {
+                EXPECT_EQ(AskText(Sim(i), query), before[static_cast<size_t>(i - 1)]) << i;
+            }
+            // The current display still refuses to tell: it holds what it held.
+            EXPECT_EQ(Sim(0).State().values, currentBefore.values);
+            frame.close();
+        }
+        StopWall();
+    }
 }
 
 TEST_F(SubPicturePellarLoopbackTest, BeamtagInternalLocksTheBacklight)
