@@ -18,6 +18,7 @@
 #include "app/appglobals.h"
 #include "control/commandinfo.h"
 #include "control/commandresult.h"
+#include "model/cachecontrol.h"
 #include "model/cachemanager.h"
 #include "model/command/displaycommandcontrolorvelex.h"
 #include "model/command/displaycommandcontrolpellarex.h"
@@ -57,8 +58,10 @@ protected:
     void SetUp() override
     {
         SetGenerationCommandControls(&m_orvel, &theDisplayCommandControlPellar);
-        // The cache readers the program's own commands fill missing values through.
-        GetCacheManager();
+        // The program's cache readers, through which its own commands fill what a device lacks
+        // (the manager registers them when it is made; a test before may have left others).
+        CCacheManager& cache = GetCacheManager();
+        SetGenerationCacheControls(&cache.orvelCache, &cache.pellarCache);
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         m_path = ::testing::TempDir() + "orvelscopes-" + test->name() + "-" + std::to_string(::getpid()) + ".dsi";
     }
@@ -82,12 +85,15 @@ protected:
         m_user = Connect();
     }
 
-    // A new device of the display, connected; it stays until the test ends (the cache manager
-    // knows the devices it has read by their address).
+    // A new device of the display, connected; it stays until the test ends. The cache manager
+    // knows the devices it has read by their address and serial number for the life of the
+    // process: each device has a serial number of its own, so that one made later where this one
+    // was is not taken for it, here or in another test.
     COrvelDisplayDevice* Connect()
     {
+        static int serial = 12100;
         auto* device = static_cast<COrvelDisplayDevice*>(
-            m_devices.emplace_back(std::make_unique<COrvelDisplayDevice>(kModelType, 0)).get());
+            m_devices.emplace_back(std::make_unique<COrvelDisplayDevice>(kModelType, ++serial)).get());
         EXPECT_EQ(device->OpenLan(m_settings), 0);
         return device;
     }
