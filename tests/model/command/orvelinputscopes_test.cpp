@@ -1,6 +1,6 @@
 // A first-generation display (model type 1) keeps its picture values per input and picture mode,
 // its picture mode per input and its white balance per colour temperature, for every input
-// alike. Against the simulated display over loopback LAN (block 127.0.121.x): values set through
+// alike; a Dravin display (33, 34) keeps them per group of inputs. Against the simulated display over loopback LAN (block 127.0.121.x): values set through
 // the program stay where they were set, a save of every input writes each where it belongs and
 // gives no input a picture mode it lacks, and a Load all of that file puts each back in its place.
 
@@ -73,10 +73,12 @@ protected:
         std::remove(m_path.c_str());
     }
 
-    void StartDisplay(const std::string& address)
+    void StartDisplay(const std::string& address, int modelType = kModelType)
     {
+        m_modelType = modelType;
+        m_otherModel = std::make_unique<ScopedModelType>(modelType);
         SimWallStart start;
-        start.modelType = kModelType;
+        start.modelType = modelType;
         start.firstAddress = address;
         std::string error;
         m_wall = StartSimDisplayWall(start, error);
@@ -93,7 +95,7 @@ protected:
     {
         static int serial = 12100;
         auto* device = static_cast<COrvelDisplayDevice*>(
-            m_devices.emplace_back(std::make_unique<COrvelDisplayDevice>(kModelType, ++serial)).get());
+            m_devices.emplace_back(std::make_unique<COrvelDisplayDevice>(m_modelType, ++serial)).get());
         EXPECT_EQ(device->OpenLan(m_settings), 0);
         return device;
     }
@@ -160,6 +162,8 @@ protected:
     ScopedClock m_scopedClock{m_clock};
     ScopedConnectionMode m_lan{kConnectionModeLan};
     ScopedModelType m_model{kModelType};
+    std::unique_ptr<ScopedModelType> m_otherModel;
+    int m_modelType = kModelType;
     std::unique_ptr<CSimDisplayWall> m_wall;
     std::vector<std::unique_ptr<CDisplayDevice>> m_devices;
     ConnectionSettings m_settings;
@@ -349,4 +353,28 @@ TEST_F(OrvelInputScopes, TheWriterWritesNoModeAnInputLacks)
     EXPECT_NE(reader->GetDevice(0)->FindPictureSetting(kHdmi, kCinema), nullptr);
     ASSERT_EQ(unfilled.size(), 1U);
     EXPECT_TRUE(unfilled[0].empty());
+}
+
+// Dravin: HDMI, HDMI2, DisplayPort, DVD/HD and Video share their picture modes and values; DVI and
+// PC have theirs.
+TEST_F(OrvelInputScopes, DravinInputsOfOneGroupShareTheirValues)
+{
+    constexpr int kHdmi2 = 7;
+    constexpr int kDravinStandard = 6;
+    constexpr int kDravinCinema = 9;
+    ASSERT_NO_FATAL_FAILURE(StartDisplay("127.0.121.4", 33));
+    ASSERT_NO_FATAL_FAILURE(Show(kHdmi, kDravinCinema));
+    ASSERT_NO_FATAL_FAILURE(SetContrast(70));
+
+    int mode = -1;
+    ASSERT_GE(m_orvel.SetInput(m_user, kHdmi2, true), 0);
+    EXPECT_GE(m_orvel.GetPictureMode(m_user, &mode), 0);
+    EXPECT_EQ(mode, kDravinCinema);
+    EXPECT_EQ(AskVideo().contrast, 70);
+    ASSERT_GE(m_orvel.SetInput(m_user, kDvi, true), 0);
+    EXPECT_GE(m_orvel.GetPictureMode(m_user, &mode), 0);
+    EXPECT_EQ(mode, kDravinStandard);
+    EXPECT_EQ(AskVideo().contrast, 50);
+    EXPECT_EQ(ContrastAt(kHdmi, kDravinStandard), 50);
+    EXPECT_EQ(ContrastAt(kHdmi, kDravinCinema), 70);
 }
