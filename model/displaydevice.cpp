@@ -568,6 +568,11 @@ int CDisplayDevice::ListInputCodes(std::vector<int>& codes) const
 
 int CDisplayDevice::ListPictureModes(int inputCode, std::vector<int>& modes) const
 {
+    return ListPictureModes(GetModelType(), inputCode, modes);
+}
+
+int CDisplayDevice::ListPictureModes(int modelType, int inputCode, std::vector<int>& modes)
+{
     switch (GetPictureModeFamily()) {
     case 0:
         if (inputCode == 1 || inputCode == 2 || inputCode == 4)
@@ -585,7 +590,7 @@ int CDisplayDevice::ListPictureModes(int inputCode, std::vector<int>& modes) con
         modes.insert(modes.end(), {300, 301, 302, 303, 304, 305});
         break;
     default:
-        if (GetModelType() == 33 || GetModelType() == 34) {
+        if (modelType == 33 || modelType == 34) {
             modes.push_back(6);
             if (inputCode == 4 || inputCode == 7 || inputCode == 9 || inputCode == 2 || inputCode == 1)
                 modes.insert(modes.end(), {7, 8, 9, 10, 11, 12});

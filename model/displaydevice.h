@@ -162,6 +162,8 @@ public:
     // What the model offers; each appends to the list and returns 0.
     int ListInputCodes(std::vector<int>& codes) const;
     int ListPictureModes(int inputCode, std::vector<int>& modes) const;
+    // The same list for a device of the model type, without one.
+    static int ListPictureModes(int modelType, int inputCode, std::vector<int>& modes);
     int ListColorTemperatures(std::vector<int>& codes) const;
     int GetDefaultPictureMode() const;
     int GetAdjustmentPictureMode() const;

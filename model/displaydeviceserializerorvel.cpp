@@ -1,5 +1,8 @@
 #include "model/displaydeviceserializerorvel.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "app/appglobals.h"
 #include "model/displayinfovalues.h"
 #include "model/orveldisplaydevice.h"
@@ -16,10 +19,15 @@ int CDisplayDeviceSerializerOrvel::WritePictureAdjustment(const PictureAdjustmen
         return E_POINTER;
     namespace place = OrvelPicturePlace;
     const int modelType = ModelType;
+    // A picture mode the input does not have is no setting of the display's: it is not written.
+    std::vector<int> modes;
+    CDisplayDevice::ListPictureModes(modelType, record->code, modes);
     BeginSection("PictureAdjustment");
     WriteVideoInput(record->code);
     WriteTiling(record);
     for (const PictureSetting& setting : record->pictureSettings) {
+        if (std::find(modes.begin(), modes.end(), setting.code) == modes.end())
+            continue;
         BeginSection("PictureSetting");
         WritePictureMode(setting.code);
         WriteKnownInt("Brightness", setting.Place(place::kBrightness));

@@ -51,11 +51,13 @@ struct SimDisplayState {
     std::array<uint8_t, 2> inputSource{0x09, 0x00};  // binary source bytes
     bool serialIdFunction = false;
     std::string autoIdParameter;
-    // Free store for commands that keep a value (key: the command or command:sub-command).
-    // Second generation: the values of the current input, picture mode and colour temperature.
+    // Free store for commands that keep a value (key: the command or command:sub-command, or
+    // "bin:" and the set code). Only the values of the current input, picture mode and colour
+    // temperature.
     std::map<std::string, std::string> values;
     // The values of the inputs, picture modes and colour temperatures that are not current
-    // (key: "input HM1", "input HM1 mode STD", "temperature 065").
+    // (key: "input HM1", "input HM1 mode STD", "temperature 065"; first generation: "input 09 00",
+    // "input 09 00 mode 04", "temperature 06", Dravin "input group 1").
     std::map<std::string, std::map<std::string, std::string>> scopedValues;
     // Auto setup: progress queries answered with the busy word after "DGE:ASU1" before "OK".
     int autoSetupPolls = 2;

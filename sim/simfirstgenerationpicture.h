@@ -1,10 +1,10 @@
 #pragma once
 // What a simulated first-generation display holds that changes its picture, read from the binary
 // set frames it keeps: the brightness (the first of the video parameters; Dravin has a level of
-// its own), the colour temperature and gamma, the white balance last written (types 1-3: colour
-// temperature, gains and offsets; Dravin: the colour parameters' gains), the calibration
-// pattern and the gamma tables loaded through the calibration function. Settings the display
-// was never told are absent.
+// its own), the colour temperature and gamma, the white balance of the colour temperature shown
+// (types 1-3: colour temperature, gains and offsets; Dravin: the colour parameters' gains), the
+// calibration pattern and the gamma tables loaded through the calibration function. Settings the
+// display was never told are absent.
 
 #include <array>
 #include <cstdint>
@@ -19,7 +19,7 @@ struct SimFirstGenerationPicture {
     std::optional<int> brightness;  // 0..255 as sent; 0..100 in use
     // Types 1-3: colour temperature, gamma and black level of the video parameters 2.
     std::optional<std::array<int, 3>> videoParameters2;
-    // Types 1-3: the colour temperature of the white balance last written.
+    // Types 1-3: the colour temperature of the white balance shown.
     std::optional<int> whiteBalanceCode;
     std::optional<std::array<int, 3>> gains;
     std::optional<std::array<int, 3>> offsets;  // types 1-3

@@ -68,9 +68,160 @@ std::vector<uint8_t> Defaults(int modelType, uint8_t setCode, size_t count)
 std::vector<uint8_t> Stored(const SimDisplayState& s, int modelType, uint8_t setCode, size_t defaultCount)
 {
     const auto found = s.values.find(Key(setCode));
-    if (found == s.values.end())
-        return Defaults(modelType, setCode, defaultCount);
+    if (found == s.values.end()) {
+        std::vector<uint8_t> defaults = Defaults(modelType, setCode, defaultCount);
+        // A colour temperature never given a white balance answers its own code with the
+        // factory gains and offsets.
+        if (setCode == 0x56 && !IsDravin(modelType)) {
+            const auto video2 = s.values.find(Key(0x52));
+            if (video2 != s.values.end() && !video2->second.empty())
+                defaults[0] = static_cast<uint8_t>(video2->second[0]);
+        }
+        return defaults;
+    }
     return std::vector<uint8_t>(found->second.begin(), found->second.end());
+}
+
+// The first byte a setting answers; the factory value's when it was set without data.
+uint8_t FirstByte(const SimDisplayState& s, int modelType, uint8_t setCode)
+{
+    const std::vector<uint8_t> bytes = Stored(s, modelType, setCode, 1);
+    return bytes.empty() ? Defaults(modelType, setCode, 1)[0] : bytes[0];
+}
+
+// Where the display keeps each value. Types 1-3 keep a picture mode per input, the video
+// parameters (brightness, colour, contrast, sharpness, tint) and the video parameters 2 (colour
+// temperature, gamma, black level) per input and picture mode, and the white balance per colour
+// temperature, for every input alike. Dravin keeps them per input group (4, 7, 9, 2, 1 and 5, 3)
+// and picture style, and one set of colour parameters. Everything else is the display's own.
+// The current input's, mode's and colour temperature's values are in the free store; the others
+// in the scoped store ("input 09 00", "input 09 00 mode 04", "temperature 06").
+struct Scopes {
+    uint8_t modeCode;
+    std::vector<std::string> modeKeys;
+    std::vector<std::string> inputKeys;
+    bool whiteBalancePerTemperature;
+};
+
+const Scopes& ScopesOf(int modelType)
+{
+    static const Scopes kOrvel{0x50, {"bin:32", "bin:52"}, {"bin:50"}, true};
+    static const Scopes kDravin{0x64, {"bin:30", "bin:32", "bin:34", "bin:66"}, {"bin:64"}, false};
+    return IsDravin(modelType) ? kDravin : kOrvel;
+}
+
+std::string HexByte(uint8_t value)
+{
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", value);
+    return text;
+}
+
+std::string InputScopeName(const SimDisplayState& s, int modelType)
+{
+    const uint8_t source = s.inputSource[0];
+    const uint8_t variant = s.inputSource[1];
+    if (IsDravin(modelType)) {
+        // HDMI, HDMI2, DisplayPort, DVD/HD and Video share one record; DVI and PC another.
+        static constexpr std::array<std::array<uint8_t, 2>, 5> kFirst{{{9, 0}, {5, 1}, {7, 1}, {3, 0}, {1, 0}}};
+        static constexpr std::array<std::array<uint8_t, 2>, 2> kSecond{{{9, 1}, {5, 0}}};
+        const std::array<uint8_t, 2> bytes{source, variant};
+        if (std::find(kFirst.begin(), kFirst.end(), bytes) != kFirst.end())
+            return "input group 1";
+        if (std::find(kSecond.begin(), kSecond.end(), bytes) != kSecond.end())
+            return "input group 2";
+    }
+    return "input " + HexByte(source) + " " + HexByte(variant);
+}
+
+std::string ModeScopeName(const SimDisplayState& s, int modelType)
+{
+    return InputScopeName(s, modelType) + " mode " + HexByte(FirstByte(s, modelType, ScopesOf(modelType).modeCode));
+}
+
+std::string TemperatureScopeName(uint8_t code) { return "temperature " + HexByte(code); }
+
+// Moves the keys' values out of the current view into the named store.
+void SaveScope(SimDisplayState& s, const std::vector<std::string>& keys, const std::string& name)
+{
+    auto& store = s.scopedValues[name];
+    store.clear();
+    for (const std::string& key : keys) {
+        const auto found = s.values.find(key);
+        if (found != s.values.end())
+            store[key] = found->second;
+    }
+}
+
+// Makes the named store the current view of the keys; a store never seen leaves them at the
+// factory values.
+void LoadScope(SimDisplayState& s, const std::vector<std::string>& keys, const std::string& name)
+{
+    for (const std::string& key : keys)
+        s.values.erase(key);
+    const auto stored = s.scopedValues.find(name);
+    if (stored == s.scopedValues.end())
+        return;
+    for (const auto& [key, value] : stored->second)
+        s.values[key] = value;
+}
+
+// The white balance in view belongs to the colour temperature of its first byte; the one of
+// the colour temperature now shown takes its place.
+void ShowWhiteBalanceOf(SimDisplayState& s, uint8_t temperature)
+{
+    static const std::vector<std::string> kKeys{"bin:56"};
+    const auto shown = s.values.find("bin:56");
+    if (shown != s.values.end() && !shown->second.empty())
+        SaveScope(s, kKeys, TemperatureScopeName(static_cast<uint8_t>(shown->second[0])));
+    LoadScope(s, kKeys, TemperatureScopeName(temperature));
+}
+
+// Runs a change of the current input or picture mode (or of a value that holds the colour
+// temperature) with the stores of what it leaves saved and those of where it arrives loaded.
+template <typename Change>
+void Switch(SimDisplayState& s, int modelType, bool input, bool mode, Change change)
+{
+    const Scopes& scopes = ScopesOf(modelType);
+    const uint8_t temperature = FirstByte(s, modelType, 0x52);
+    if (mode)
+        SaveScope(s, scopes.modeKeys, ModeScopeName(s, modelType));
+    if (input)
+        SaveScope(s, scopes.inputKeys, InputScopeName(s, modelType));
+    change();
+    if (input)
+        LoadScope(s, scopes.inputKeys, InputScopeName(s, modelType));
+    if (mode)
+        LoadScope(s, scopes.modeKeys, ModeScopeName(s, modelType));
+    const uint8_t shown = FirstByte(s, modelType, 0x52);
+    if (scopes.whiteBalancePerTemperature && shown != temperature)
+        ShowWhiteBalanceOf(s, shown);
+}
+
+// Keeps the data of a set command where the display keeps that value.
+void Keep(SimDisplayState& s, int modelType, uint8_t setCode, const std::vector<uint8_t>& data)
+{
+    const Scopes& scopes = ScopesOf(modelType);
+    const auto store = [&] { s.values[Key(setCode)] = std::string(data.begin(), data.end()); };
+    if (setCode == scopes.modeCode) {
+        Switch(s, modelType, false, true, store);
+    } else if (scopes.whiteBalancePerTemperature && setCode == 0x52) {
+        Switch(s, modelType, false, false, store);
+    } else if (scopes.whiteBalancePerTemperature && setCode == 0x56 && !data.empty()) {
+        // A white balance comes with its colour temperature, which the picture mode then shows.
+        if (data[0] != FirstByte(s, modelType, 0x52)) {
+            std::vector<uint8_t> video2 = Stored(s, modelType, 0x52, 3);
+            const std::vector<uint8_t> factory = Defaults(modelType, 0x52, 3);
+            for (size_t i = video2.size(); i < factory.size(); ++i)
+                video2.push_back(factory[i]);
+            video2[0] = data[0];
+            Switch(s, modelType, false, false,
+                   [&] { s.values[Key(0x52)] = std::string(video2.begin(), video2.end()); });
+        }
+        store();
+    } else {
+        store();
+    }
 }
 
 bool OneOf(uint8_t value, std::initializer_list<uint8_t> values)
@@ -108,6 +259,7 @@ bool Accepts(int modelType, uint8_t setCode, const std::vector<uint8_t>& data)
     case 0x3A: return data.empty() || (dravin ? OneOf(data[0], {0, 2, 3, 4, 5}) : data[0] <= 3);
     case 0x50: return data.empty() || (dravin ? data[0] <= 6 : OneOf(data[0], {1, 3, 4, 5}));
     case 0x52: return at(0, 8) && at(1, 8) && at(2, 100);
+    case 0x56: return dravin || at(0, 8);
     case 0x5C: return allAtMost(5);
     case 0x66: return data.empty() || (dravin ? data[0] <= 4 : OneOf(data[0], {1, 4, 7, 8}));
     default: return true;
@@ -183,7 +335,7 @@ void InstallOrvelSettingHandlers(CSimDisplay& display)
                 result.status = 4;
                 return result;
             }
-            s.values[Key(copy.setCode)] = std::string(r.data.begin(), r.data.end());
+            Keep(s, modelType, copy.setCode, r.data);
             return Ack();
         });
         display.SetBinaryHandler(static_cast<uint8_t>(copy.setCode + 1),
@@ -191,6 +343,16 @@ void InstallOrvelSettingHandlers(CSimDisplay& display)
                                      return Data(Stored(s, modelType, copy.setCode, copy.count));
                                  });
     }
+    // The input switch brings the input's picture mode and that mode's values into view.
+    display.SetBinaryHandler(0xAC, [modelType](SimDisplayState& s, const SimBinaryRequest& r) {
+        SimBinaryResult result;
+        if (r.data.size() != 4) {
+            result.status = 4;
+            return result;
+        }
+        Switch(s, modelType, true, true, [&] { s.inputSource = {r.data[0], r.data[1]}; });
+        return result;
+    });
     display.SetBinaryHandler(0xAD, [](SimDisplayState& s, const SimBinaryRequest&) {
         return Data({0xFD, CurrentSourceByte(s.inputSource[0], s.inputSource[1])});
     });

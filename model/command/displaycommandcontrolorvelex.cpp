@@ -275,8 +275,15 @@ int CDisplayCommandControlOrvelEx::SetInput(CDisplayDevice* device, int inputCod
         return result;
     int mode = 0;
     const int read = GetPictureMode(orvel, &mode);
-    if (read >= 0)
-        orvel->SelectPictureMode(mode);
+    if (read < 0)
+        return read;
+    // Each input has picture modes of its own: a mode this input lacks does not tell which one
+    // the display shows, and would give the input a setting it cannot hold.
+    std::vector<int> modes;
+    orvel->ListPictureModes(inputCode, modes);
+    if (std::find(modes.begin(), modes.end(), mode) == modes.end())
+        return kCommandInvalidArgument;
+    orvel->SelectPictureMode(mode);
     return read;
 }
 

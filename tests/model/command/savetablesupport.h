@@ -20,6 +20,8 @@
 #include "app/modelcatalog.h"
 #include "app/serializer.h"
 #include "control/binaryframe.h"
+#include "model/cachecontrol.h"
+#include "model/cachemanager.h"
 #include "model/command/displaycommandcontrolorvelex.h"
 #include "model/command/displaycommandcontrolpellarex.h"
 #include "model/displaydeviceserializer.h"
@@ -155,6 +157,10 @@ protected:
     void SetUp() override
     {
         SetGenerationCommandControls(&m_orvel, &theDisplayCommandControlPellar);
+        // The save reads through the program's cache readers, which their manager registers only
+        // when it is made: a test before this one may have made it and left others, or none.
+        CCacheManager& cache = GetCacheManager();
+        SetGenerationCacheControls(&cache.orvelCache, &cache.pellarCache);
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(test->test_suite_name()) + "-" + test->name();
         std::replace(name.begin(), name.end(), '/', '-');
