@@ -389,3 +389,54 @@ void InstallOrvelSettingHandlers(CSimDisplay& display)
         });
     }
 }
+
+SimDisplayState SimOrvelAnsweredState(const SimDisplayState& state, int modelType)
+{
+    SimDisplayState s = state;
+    const Scopes& scopes = ScopesOf(modelType);
+    // The stores of what is in view hold what was in view when the display last left it.
+    const std::string input = InputScopeName(state, modelType);
+    const std::string mode = ModeScopeName(state, modelType);
+    const std::string temperature = TemperatureScopeName(FirstByte(state, modelType, 0x52));
+    const auto bringUp = [&](const std::string& name, const std::vector<std::string>& keys) {
+        const auto store = s.scopedValues.find(name);
+        if (store == s.scopedValues.end())
+            return;
+        for (const std::string& key : keys) {
+            if (const auto shown = state.values.find(key); shown != state.values.end())
+                store->second[key] = shown->second;
+            else
+                store->second.erase(key);
+        }
+    };
+    bringUp(input, scopes.inputKeys);
+    bringUp(mode, scopes.modeKeys);
+    if (scopes.whiteBalancePerTemperature)
+        bringUp(temperature, {"bin:56"});
+    // A value never set answers the factory value.
+    for (const Setting& setting : kSettings) {
+        const std::string key = Key(setting.setCode);
+        if (s.values.count(key) == 0) {
+            const std::vector<uint8_t> bytes = Stored(state, modelType, setting.setCode, setting.count);
+            s.values[key] = std::string(bytes.begin(), bytes.end());
+        }
+    }
+    for (auto& [name, store] : s.scopedValues) {
+        const bool temperatureStore = name.rfind("temperature ", 0) == 0;
+        const bool modeStore = !temperatureStore && name.find(" mode ") != std::string::npos;
+        const bool inputStore = !temperatureStore && !modeStore && name.rfind("input", 0) == 0;
+        std::vector<std::string> keys = modeStore ? scopes.modeKeys : inputStore ? scopes.inputKeys : std::vector<std::string>{};
+        if (temperatureStore && scopes.whiteBalancePerTemperature && store.count("bin:56") == 0) {
+            std::vector<uint8_t> factory = Defaults(modelType, 0x56, 7);
+            factory[0] = static_cast<uint8_t>(std::stoi(name.substr(12), nullptr, 16));
+            store["bin:56"] = std::string(factory.begin(), factory.end());
+        }
+        for (const std::string& key : keys) {
+            if (store.count(key) == 0) {
+                const std::vector<uint8_t> factory = Defaults(modelType, static_cast<uint8_t>(std::stoi(key.substr(4), nullptr, 16)), 1);
+                store[key] = std::string(factory.begin(), factory.end());
+            }
+        }
+    }
+    return s;
+}

@@ -7,5 +7,11 @@
 // identity queries that carry no setting.
 
 class CSimDisplay;
+struct SimDisplayState;
 
 void InstallOrvelSettingHandlers(CSimDisplay& display);
+
+// The state as the display answers it: a value never set holds the factory value its query
+// answers, and the stores of the input, picture mode and colour temperature in view hold what is
+// in view (a store keeps what was in view when the display last left it).
+SimDisplayState SimOrvelAnsweredState(const SimDisplayState& state, int modelType);

@@ -385,6 +385,15 @@ int CDisplayCommandControlOrvelEx::AppendLayoutCommands(CDisplayDevice* target, 
                     break;
                 }
             }
+            // The display keeps a picture mode per input: the input shows again the mode the file
+            // holds first for it, the one it showed when it was read.
+            if (!stop && modeCount > 1) {
+                const int shown = input->pictureSettings.front().code;
+                from->SelectPictureMode(shown);
+                result = AppendBuilt(list, record, OrvelBuildPictureModeFrame(id, inputCode, shown, record));
+                if (result < 0)
+                    return result;
+            }
         }
     }
 

@@ -205,6 +205,8 @@ TEST_F(OrvelBatch, LayoutWalksEveryInputAndModeThenRestoresTheTarget)
             expected.push_back(Request(kId, 0x32, {static_cast<uint8_t>(mode * 10 + input), 55, 52, 53, 54}));
             expected.push_back(Request(kId, 0x52, {6, 4, 50}));
         }
+        // The input shows again the mode listed first for it.
+        expected.push_back(Request(kId, 0x50, {1}));
     }
     expected.push_back(Request(kId, 0xAC, {0x03, 0x00, 0x01, 0x00}));
     expected.push_back(Request(kId, 0x50, {3}));

@@ -30,6 +30,7 @@
 #include "model/wallfilesave.h"
 #include "platform/clock.h"
 #include "sim/simdisplaywall.h"
+#include "sim/simorvelsettings.h"
 #include "sim/simsettinghandlers.h"
 #include "sim/simstrictsettings.h"
 #include "tests/model/dsitestwalls.h"
@@ -284,6 +285,8 @@ inline std::string Lost(const std::multiset<std::string>& held, const std::strin
 // back to it, and refreshes it only when it switches away again.
 inline SimDisplayState Shown(SimDisplayState s)
 {
+    if (IsFirstGenerationModel())
+        return SimOrvelAnsweredState(s, ModelType.load());
     // A value never set is the one the display starts with.
     std::map<std::string, std::string> defaults = SimSettingDefaults();
     for (const auto& [key, value] : SimModelDefaults(ModelType.load()))
