@@ -371,7 +371,7 @@ std::string NamedAs(const std::string& changedLine)
     // The white balance the display shows is the one of the colour temperature it shows.
     static const std::set<std::string> kWhiteBalance{"QWB:RDR", "QWB:GDR", "QWB:BDR", "QWB:RCT", "QWB:GCT",
                                                       "QWB:BCT", "QWB:RGN", "QWB:GGN", "QWB:BGN", "QWB:RBS",
-                                                      "QWB:GBS", "QWB:BBS"};
+                                                      "QWB:GBS", "QWB:BBS", "bin:56"};
     std::string key = changedLine;
     if (const size_t scope = key.rfind(" / "); scope != std::string::npos)
         key = key.substr(scope + 3);
