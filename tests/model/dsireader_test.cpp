@@ -332,18 +332,6 @@ std::string Replaced(std::string text, size_t at, const std::string& from, const
     return text;
 }
 
-// count bytes of noise: 0x80-0xFF and NUL, never a line end, from a fixed seed.
-std::string Noise(size_t count)
-{
-    std::mt19937 random(72);
-    std::string noise;
-    for (size_t i = 0; i < count; ++i) {
-        const unsigned pick = random() % 129;
-        noise.push_back(pick == 128 ? '\0' : static_cast<char>(0x80 + pick));
-    }
-    return noise;
-}
-
 // The devices read, written again: what the reader made of the file.
 std::string WrittenAgain(const CDisplayDeviceDeserializer& reader, const std::string& folder)
 {

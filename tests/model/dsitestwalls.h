@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,18 @@ inline std::vector<CDisplayDevice*> Pointers(const std::vector<std::unique_ptr<C
     for (const auto& device : wall)
         list.push_back(device.get());
     return list;
+}
+
+inline // count bytes of noise: 0x80-0xFF and NUL, never a line end, from a fixed seed.
+std::string Noise(size_t count)
+{
+    std::mt19937 random(72);
+    std::string noise;
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned pick = random() % 129;
+        noise.push_back(pick == 128 ? '\0' : static_cast<char>(0x80 + pick));
+    }
+    return noise;
 }
 
 }  // namespace dsitest

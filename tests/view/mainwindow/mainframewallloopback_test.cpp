@@ -12,6 +12,7 @@
 #include "model/displaydeviceserializer.h"
 #include "model/pellardisplaydevice.h"
 #include "platform/clock.h"
+#include "tests/model/dsitestwalls.h"
 #include "tests/programtimeclock.h"
 #include "tests/view/common/userinput.h"
 #include "tests/view/simwallwindowtest.h"
@@ -613,18 +614,6 @@ std::vector<std::string> LoadPart(const CSimDisplay& display)
     return texts;
 }
 
-// count bytes of noise: 0x80-0xFF and NUL, never a line end, from a fixed seed.
-std::string Noise(size_t count)
-{
-    std::mt19937 random(72);
-    std::string noise;
-    for (size_t i = 0; i < count; ++i) {
-        const unsigned pick = random() % 129;
-        noise.push_back(pick == 128 ? '\0' : static_cast<char>(0x80 + pick));
-    }
-    return noise;
-}
-
 }  // namespace
 
 // A line of a display's entry that cannot be read (noise over 300 bytes, a NUL in a value, a line
@@ -671,7 +660,7 @@ TEST_F(WallLoopbackTest, LoadAllNamesTheDisplayWhoseEntryHasALineThatCannotBeRea
         return at == std::string::npos ? text : text.replace(at, from.size(), to);
     };
     std::string noisy = clean;
-    noisy.replace(picture + 40, 300, Noise(300));
+    noisy.replace(picture + 40, 300, dsitest::Noise(300));
     const std::string named = "Some settings could not be set on these displays:\n" + second;
     struct Case {
         const char* name;
