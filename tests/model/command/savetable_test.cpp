@@ -470,8 +470,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SwitchBackRun>& info) { return info.param.name; });
 
 
-// Run with the other save tables, after the saves of the other files' tests: the cache manager
-// knows the devices it has read by their address (see SaveFixture::Save).
+// Single cases of the save tables' fixture.
 class SaveCase : public SaveFixture, public ::testing::WithParamInterface<int> {};
 
 // A display that refuses or garbles its OSD query keeps its OSD as it was: the save does not know
@@ -558,6 +557,31 @@ TEST_P(SaveCase, AnEveryInputSaveThatDoesNotReachTheLastInputKeepsThePositionGro
     EXPECT_EQ(Lost(held, file), "");
     EXPECT_EQ(Values(OnlyEntry(file)).count("DisplayInfo/Other/PosSizeSetting/VideoInput=USB"), 1U);
     EXPECT_EQ(saved.savedWhole, 0U);
+}
+
+// A frequency reply whose framing is intact but whose fields are no numbers is no frequency: the
+// file keeps the frequencies it held and the display is named with them, while every other
+// value is saved as read.
+TEST_P(SaveCase, AFrequencyThatIsNoNumberKeepsTheEarlierFrequenciesAndIsNamed)
+{
+    const ScopedModelType model(5);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(5, "127.0.68.90"));
+    CSimDisplay& display = m_wall->Display(0);
+    std::string earlier;
+    std::vector<std::string> queries;
+    ASSERT_NO_FATAL_FAILURE(SaveHealthy(false, earlier, queries));
+    ASSERT_NE(earlier.find("Horizontal_Frequency=\"67.500000\""), std::string::npos) << OnlyEntry(earlier);
+    display.UpdateState([](SimDisplayState& s) { s.values["QFR"] = "#?..  #?..  "; });
+    const WallSaveResult saved = Save(false);
+    ASSERT_EQ(saved.result, 0);
+    EXPECT_EQ(ReadBytes(m_path), earlier);
+    EXPECT_EQ(saved.savedWhole, 0U);
+    ASSERT_EQ(saved.notSaved.size(), 1U);
+    std::vector<std::string> kept;
+    for (const UnfilledKey& key : saved.notSaved[0].kept)
+        kept.push_back(key.key);
+    EXPECT_EQ(kept, (std::vector<std::string>{"Horizontal_Frequency", "Vertical_Frequency"})) << Named(saved);
+    EXPECT_TRUE(saved.notSaved[0].missing.empty()) << Named(saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Once, SaveCase, ::testing::Values(0));
