@@ -202,6 +202,7 @@ int CDisplayDeviceSerializer::WriteDisplayInfo(CDisplayDevice* device)
     m_colorTemperatureLeft = device->IsLeftSwitched("ColorTemperature");
     BeginSection("PictureAdjustments");
     const PictureAdjustment* current = device->GetCurrentInput();
+    m_currentInputCode = current != nullptr ? current->code : -1;
     const auto inputLabel = [](int code) {
         const char* text = GetInputText(code);
         return SectionLabel("PictureAdjustment", "VideoInput", text != nullptr ? text : std::to_string(code));

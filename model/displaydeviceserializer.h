@@ -82,6 +82,8 @@ protected:
     // Whether the device in hand holds its tiling as read from the display: an input without
     // tiling values then has no tiling, rather than tiling not read.
     bool m_tilingRead = false;
+    // The input the device in hand shows (-1: none known).
+    int m_currentInputCode = -1;
     // Whether a read left the display of the device in hand on a colour temperature it chose
     // (the display refused the switch back): no picture mode's colour temperature read in it is
     // the display's own.

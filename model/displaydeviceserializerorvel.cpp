@@ -72,8 +72,16 @@ int CDisplayDeviceSerializerOrvel::WriteTiling(const PictureAdjustment* record)
     if (!IsOpen() || record == nullptr)
         return E_POINTER;
     if (!record->tilingEnable || !record->frameCompensation || !record->position || !record->vDisplays ||
-        !record->hDisplays)
+        !record->hDisplays) {
+        // The read files the display's tiling with the input it shows: a display whose tiling
+        // could not be read lacks it there.
+        if (!m_tilingRead && record->code == m_currentInputCode) {
+            std::vector<std::string> sections = OpenSections();
+            sections.push_back(SectionLabel("Tiling", {}, {}));
+            ReportUnfilledSection(std::move(sections));
+        }
         return 0;
+    }
     BeginSection("Tiling");
     WriteInt("H Displays", *record->hDisplays);
     WriteInt("V Displays", *record->vDisplays);

@@ -73,14 +73,21 @@ int CDisplayDeviceSerializerPellar::WritePictureAdjustment(const PictureAdjustme
     const int input = record->code;
     BeginSection("PictureAdjustment");
     WriteVideoInput(input);
-    if (record->aspect && !IsOneOf(input, {108, 205, 306, 407, 507, 600, 607, 706, 707, 986, 989}))
+    const bool hasAspect = !IsOneOf(input, {108, 205, 306, 407, 507, 600, 607, 706, 707, 986, 989});
+    if (record->aspect && hasAspect)
         WriteText("Aspect", FindTextOfCode(kAspectTexts, *record->aspect));
+    else if (hasAspect)
+        ReportUnfilled("Aspect");
     if (record->yuvRgbInSelect)
         WriteText("YUVRGBinSelect", FindTextOfCode(kYuvRgbTexts, *record->yuvRgbInSelect));
-    if (record->dynamicBacklight && !IsOneOf(input, {108, 205, 306, 407, 507, 607, 706, 707, 805, 806, 907, 908, 928,
-                                                     929, 967, 968, 986, 987, 988, 989})) {
+    const bool mediaInput = IsOneOf(input, {108, 205, 306, 407, 507, 607, 706, 707, 805, 806, 907, 908, 928, 929, 967,
+                                            968, 986, 987, 988, 989});
+    if (record->dynamicBacklight && !mediaInput) {
         if (*record->dynamicBacklight == 0 || *record->dynamicBacklight == 1)
             WriteText("DynamicBacklightControl", *record->dynamicBacklight != 0 ? "ON" : "OFF");
+    } else if (!mediaInput && GetModelGroup() == 4 && ModelHasDynamicBacklightControl()) {
+        // The read asks it of every input of these models: unknown, it was not given.
+        ReportUnfilled("DynamicBacklightControl");
     }
     WriteTiling(record);
     for (const PictureSetting& setting : record->pictureSettings)
@@ -166,16 +173,23 @@ int CDisplayDeviceSerializerPellar::WritePictureSetting(const PictureSetting& se
     else
         ReportUnfilled("ColorTemperature");
     WriteKnownInt("DynamicContrast", setting.Place(place::kDynamicContrast));
+    // The fourth group's read asks its enhancement levels in every picture mode.
     if (group == 4) {
         if (const auto& level = setting.Place(place::kColorEnhancement))
             WriteText("ColorEnhancement", FindTextOfCode(kLevelTexts, *level));
+        else
+            ReportUnfilled("ColorEnhancement");
     } else if (group == 1) {
         WriteOnOff("ColorEnhancement", setting.Place(place::kColorEnhancementSwitch));
     }
     if (const auto& level = setting.Place(place::kEnhanceLevel))
         WriteText("EnhanceLevel", FindTextOfCode(kEnhanceLevelTexts, *level));
+    else if (group == 4)
+        ReportUnfilled("EnhanceLevel");
     if (const auto& level = setting.Place(place::kRefineEnhancer))
         WriteText("RefineEnhancer", FindTextOfCode(kLevelTexts, *level));
+    else if (group == 4)
+        ReportUnfilled("RefineEnhancer");
     // The gradation smoother and the six-colour adjustment belong to the fourth group's entry.
     const auto colorSettings = [&] {
         WriteOnOff("GradationSmoother", setting.Place(place::kGradationSmoother));
@@ -240,6 +254,8 @@ int CDisplayDeviceSerializerPellar::WriteBackupInputSettings(CPellarDisplayDevic
             WriteText("InputChangeMode", FindTextOfCode(kBackupSettingModeTexts, mode));
             if (mode == 1 && changingMode)
                 WriteText("ChangingMode", FindTextOfCode(kChangingModeTexts, EnumCode(*changingMode)));
+            else if (mode == 1 && ModelHasBackupChangingMode())
+                ReportUnfilled("ChangingMode");
             if (primary)
                 WriteBackupInputName("PrimaryBackupInput", EnumCode(*primary));
             if (secondary)

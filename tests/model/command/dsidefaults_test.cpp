@@ -20,6 +20,7 @@
 #include "app/messagemanager.h"
 #include "app/modelcatalog.h"
 #include "model/cachemanager.h"
+#include "model/command/displaycommandmanager.h"
 #include "model/command/displaycommandcontrolorvelex.h"
 #include "model/command/displaycommandcontrolpellarex.h"
 #include "model/displaydeviceserializer.h"
@@ -72,7 +73,7 @@ struct Refusal {
     std::function<void(const CPellarDisplayDevice&)> fallBack;
 };
 
-class SaveWithOneRefusal : public ::testing::TestWithParam<Refusal> {
+class DefaultsFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -104,6 +105,8 @@ protected:
     // Registers the caches the devices read through.
     CCacheManager m_manager;
 };
+
+class SaveWithOneRefusal : public DefaultsFixture, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(SaveWithOneRefusal, TheFallBackIsNotWrittenAndTheEarlierValueComesBack)
 {
@@ -192,6 +195,100 @@ TEST_F(SaveWithOneRefusal, AFallBackIsReplacedByTheDayTheDisplayTellsLater)
     EXPECT_EQ(CountUnfilled(unfilled, "Day", "PresentTimeSetting"), 0);
     device.Close();
 }
+
+// The clock's fall-back lasts only until a value replaces it, whichever way it comes: the display
+// tells it at a later read, the user sets it, or a loaded file's entry sets it. The next save
+// writes that value as read, names nothing, and the hour and minute are the new ones.
+struct ClockReplacement {
+    const char* name;
+    int modelType;
+    const char* refused;  // the clock query refused at the first read
+    enum class Way { Reply, User, LoadedFile } way;
+};
+
+class ClockFallBackReplaced : public DefaultsFixture, public ::testing::WithParamInterface<ClockReplacement> {};
+
+TEST_P(ClockFallBackReplaced, TheNextSaveWritesTheClockAsSetAndNamesNothing)
+{
+    const ClockReplacement row = GetParam();
+    const ScopedModelType model(row.modelType);
+    CPellarDisplayDevice device(row.modelType, 0);
+    const std::unique_ptr<CSimDisplayWall> wall =
+        ConnectToSimDisplay(device, "127.0.166." + std::to_string(110 + static_cast<int>(row.way) * 2 +
+                                                                  (row.modelType == 20 ? 1 : 0)),
+                            row.modelType);
+    ASSERT_TRUE(wall);
+    std::map<std::string, SimTextHandler> table = CSimDisplay::DefaultTextHandlers();
+    AddSimStrictSettingRules(table, row.modelType);
+    const SimTextHandler answer = table.at("QIM");
+    const std::string refusedParameter = row.refused;
+    wall->Display(0).SetTextHandler("QIM", [answer, refusedParameter](SimDisplayState& s, const SimTextRequest& r) {
+        SimTextResult refused;
+        refused.error = "ERR2";
+        return r.parameter == refusedParameter ? refused : answer(s, r);
+    });
+    std::vector<UnfilledKey> unfilled;
+    ReadAndWrite(device, unfilled);
+    ASSERT_EQ(CountUnfilled(unfilled, "Minute", "PresentTimeSetting"), 1);
+    wall->Display(0).SetTextHandler("QIM", answer);
+
+    const bool date = row.modelType != 4;
+    switch (row.way) {
+    case ClockReplacement::Way::Reply:
+        wall->Display(0).UpdateState([date](SimDisplayState& s) {
+            if (date)
+                s.values["QIM:DAT"] = "202503140905";
+            else
+                s.values["QIM:NOW"] = "00905";
+        });
+        ASSERT_EQ(device.ReloadOtherSettings(), 1);
+        break;
+    case ClockReplacement::Way::User:
+        if (date)
+            ASSERT_EQ(theDisplayCommandControlPellar.SetDateAndTime(&device, 2025, 3, 14, 9, 5), 0);
+        else
+            ASSERT_EQ(theDisplayCommandControlPellar.SetPresentTime(&device, 9, 5), 0);
+        break;
+    case ClockReplacement::Way::LoadedFile: {
+        // A file's entry holds the clock; what its records set is filed into the device.
+        CPellarDisplayDevice source(row.modelType, 1);
+        source.SetPresentDay(0);
+        if (date)
+            source.SetDateAndTime(2025, 3, 14, 9, 5);
+        else
+            source.SetPresentTime(9, 5);
+        CommandInfoList list;
+        ASSERT_GE(theDisplayCommandControlPellar.AppendOtherCommands(&device, &source, list), 0);
+        for (_CommandInfo& record : list) {
+            record.replyLength = kCommandFrameCapacity;
+            ASSERT_EQ(GetDisplayCommandManager().SendCommand(&record, &device, true), 0);
+            GetDisplayCommandManager().ApplyCompletedCommand(&device, record);
+        }
+        break;
+    }
+    }
+    const std::string entry = ReadAndWrite(device, unfilled);
+    EXPECT_EQ(CountUnfilled(unfilled, "Hour", "PresentTimeSetting"), 0);
+    EXPECT_EQ(CountUnfilled(unfilled, "Minute", "PresentTimeSetting"), 0);
+    EXPECT_NE(entry.find("\r\nHour=\"9\"\r\nMinute=\"5\"\r\n"), std::string::npos) << entry;
+    if (date) {
+        EXPECT_EQ(CountUnfilled(unfilled, "Year", "PresentTimeSetting"), 0);
+        EXPECT_NE(entry.find("\r\nYear=\"2025\"\r\nMonth=\"3\"\r\nDate=\"14\"\r\n"), std::string::npos) << entry;
+    }
+    device.Close();
+}
+
+void PrintTo(const ClockReplacement& row, std::ostream* out) { *out << row.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Clocks, ClockFallBackReplaced,
+    ::testing::Values(ClockReplacement{"TimeByReply", 4, "NOW", ClockReplacement::Way::Reply},
+                      ClockReplacement{"TimeByUser", 4, "NOW", ClockReplacement::Way::User},
+                      ClockReplacement{"TimeByLoadedFile", 4, "NOW", ClockReplacement::Way::LoadedFile},
+                      ClockReplacement{"DateAndTimeByReply", 20, "DAT", ClockReplacement::Way::Reply},
+                      ClockReplacement{"DateAndTimeByUser", 20, "DAT", ClockReplacement::Way::User},
+                      ClockReplacement{"DateAndTimeByLoadedFile", 20, "DAT", ClockReplacement::Way::LoadedFile}),
+    [](const ::testing::TestParamInfo<ClockReplacement>& info) { return std::string(info.param.name); });
 
 void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
 

@@ -178,6 +178,57 @@ INSTANTIATE_TEST_SUITE_P(Saves, SaveTable,
                                            SaveRun{"SlotCurrentInputs", 20, false, 5, "0"}),
                          [](const ::testing::TestParamInfo<SaveRun>& info) { return info.param.name; });
 
+// A first save, or a display new to the wall: no earlier entry to keep a value from. A display
+// that refuses any one query of the read is named with what is missing from the file, unless what
+// it refused is no part of its entry: the file is then what the healthy save wrote.
+class FirstSaveTable : public SaveFixture, public ::testing::WithParamInterface<SaveRun> {};
+
+TEST_P(FirstSaveTable, ADisplayRefusingAnyOneQueryIsNamedWithWhatIsMissing)
+{
+    const SaveRun run = GetParam();
+    const ScopedModelType model(run.modelType);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(run.modelType, "127.0.66." + std::to_string(run.address)));
+    CSimDisplay& display = m_wall->Display(0);
+    if (run.colorMatchingFunction != nullptr)
+        display.UpdateState([&](SimDisplayState& s) { s.values["QWB:CMF"] = run.colorMatchingFunction; });
+    std::string healthy;
+    std::vector<std::string> queries;
+    ASSERT_NO_FATAL_FAILURE(SaveHealthy(run.everyInput, healthy, queries));
+    const Refusal& refusal = display.UsesBinaryFrames() ? kBinaryRefusals[1] : kTextRefusals[0];
+    const SimDisplayState start = display.State();
+    for (const std::string& query : queries) {
+        SCOPED_TRACE(query + " refused");
+        std::remove(m_path.c_str());
+        const auto refused = std::make_shared<std::atomic<int>>(0);
+        WallSaveResult saved;
+        {
+            const ScopedHandler own(display, query);
+            Refuse(display, query, refusal, refused);
+            saved = Save(run.everyInput);
+        }
+        display.UpdateState([&](SimDisplayState& s) { s = start; });
+        ASSERT_GT(*refused, 0);
+        if (saved.notSaved.empty()) {
+            // The display's hours of use restore nothing: the writer leaves them out unnamed.
+            std::multiset<std::string> settings = Values(OnlyEntry(healthy));
+            std::erase_if(settings, [](const std::string& value) { return value.rfind("DisplayInfo/AccumulatedTime=", 0) == 0; });
+            EXPECT_EQ(Lost(settings, ReadBytes(m_path)), "") << "not named, yet the entry lacks these";
+        } else {
+            ASSERT_EQ(saved.notSaved.size(), 1U);
+            EXPECT_EQ(saved.savedWhole, 0U);
+            // A read that gave nothing worth an entry leaves the display unsaved; any other names
+            // what the file lacks.
+            EXPECT_TRUE(!saved.notSaved[0].read || !saved.notSaved[0].missing.empty()) << Named(saved);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstSaves, FirstSaveTable,
+                         ::testing::Values(SaveRun{"FirstCurrentInputs", 1, false, 51, nullptr},
+                                           SaveRun{"SecondCurrentInputs", 5, false, 52, "1"},
+                                           SaveRun{"SlotCurrentInputs", 20, false, 53, "0"}),
+                         [](const ::testing::TestParamInfo<SaveRun>& info) { return info.param.name; });
+
 // A display that refuses or garbles one of its identity queries (model name, serial code,
 // version) while every picture reply goes through: the file keeps its earlier entry byte for byte
 // and the display is named as not saved.

@@ -120,10 +120,12 @@ TEST_F(SubOtherPellarLoopbackTest, EveryMenuLanguageReachesTheDisplayAsItsWord)
         ASSERT_TRUE(quilvane::test::UserChoose(combo, QString::fromStdString(TextByKey(language.name))));
         ASSERT_TRUE(ProcessEventsUntil([&] { return !FramesWith(display, "SSU:LNG").empty(); }));
         EXPECT_EQ(FramesWith(display, "SSU:LNG"), std::vector<std::string>{"00SSU:LNG" + std::string(language.word) + "\r"});
-        EXPECT_EQ(AskText(display, "QSU:LNG"), language.word);
-        // The program's copy follows the display, and a read of the display gives the language back.
+        // The program's copy follows the display's answer to the set (the frame is on record when
+        // it arrives, the display takes it before it answers); a read of the display gives the
+        // language back.
         EXPECT_TRUE(ProcessEventsUntil([&] { return Device(0).GetOsdLanguage() == OSDLanguage(language.code); }))
             << static_cast<int>(Device(0).GetOsdLanguage().value_or(OSDLanguage(-1)));
+        EXPECT_EQ(AskText(display, "QSU:LNG"), language.word);
         int read = -1;
         EXPECT_EQ(theDisplayCommandControlPellar.GetOsdLanguage(&Device(0), &read), 0);
         EXPECT_EQ(read, language.code);
