@@ -106,21 +106,31 @@ struct SaveRun {
     const char* colorMatchingFunction;
 };
 
-class SaveTable : public SaveFixture, public ::testing::WithParamInterface<SaveRun> {};
+class SaveRunFixture : public SaveFixture, public ::testing::WithParamInterface<SaveRun> {
+protected:
+    // The row's display started and saved healthy: the file it wrote and the queries it sent.
+    void StartAndSaveHealthy(const SaveRun& run, std::string& healthy, std::vector<std::string>& queries)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartDisplay(run.modelType, "127.0.66." + std::to_string(run.address)));
+        if (run.colorMatchingFunction != nullptr) {
+            m_wall->Display(0).UpdateState(
+                [&](SimDisplayState& s) { s.values["QWB:CMF"] = run.colorMatchingFunction; });
+        }
+        ASSERT_NO_FATAL_FAILURE(SaveHealthy(run.everyInput, healthy, queries));
+    }
+};
+
+class SaveTable : public SaveRunFixture {};
 
 TEST_P(SaveTable, ADisplayRefusingAnyOneQueryKeepsItsEarlierEntryAndIsNamed)
 {
     const SaveRun run = GetParam();
     const ScopedModelType model(run.modelType);
-    ASSERT_NO_FATAL_FAILURE(StartDisplay(run.modelType, "127.0.66." + std::to_string(run.address)));
-    CSimDisplay& display = m_wall->Display(0);
-    if (run.colorMatchingFunction != nullptr)
-        display.UpdateState([&](SimDisplayState& s) { s.values["QWB:CMF"] = run.colorMatchingFunction; });
-
     // The healthy save: the earlier file, saved whole; saved again onto it, still whole.
     std::string earlier;
     std::vector<std::string> queries;
-    ASSERT_NO_FATAL_FAILURE(SaveHealthy(run.everyInput, earlier, queries));
+    ASSERT_NO_FATAL_FAILURE(StartAndSaveHealthy(run, earlier, queries));
+    CSimDisplay& display = m_wall->Display(0);
     // What a save of a newly connected first-generation display costs, a frame every 700 ms at
     // the display's own pace: its current input in its three picture modes, or every input.
     if (run.modelType == 1) {
@@ -181,19 +191,16 @@ INSTANTIATE_TEST_SUITE_P(Saves, SaveTable,
 // A first save, or a display new to the wall: no earlier entry to keep a value from. A display
 // that refuses any one query of the read is named with what is missing from the file, unless what
 // it refused is no part of its entry: the file is then what the healthy save wrote.
-class FirstSaveTable : public SaveFixture, public ::testing::WithParamInterface<SaveRun> {};
+class FirstSaveTable : public SaveRunFixture {};
 
 TEST_P(FirstSaveTable, ADisplayRefusingAnyOneQueryIsNamedWithWhatIsMissing)
 {
     const SaveRun run = GetParam();
     const ScopedModelType model(run.modelType);
-    ASSERT_NO_FATAL_FAILURE(StartDisplay(run.modelType, "127.0.66." + std::to_string(run.address)));
-    CSimDisplay& display = m_wall->Display(0);
-    if (run.colorMatchingFunction != nullptr)
-        display.UpdateState([&](SimDisplayState& s) { s.values["QWB:CMF"] = run.colorMatchingFunction; });
     std::string healthy;
     std::vector<std::string> queries;
-    ASSERT_NO_FATAL_FAILURE(SaveHealthy(run.everyInput, healthy, queries));
+    ASSERT_NO_FATAL_FAILURE(StartAndSaveHealthy(run, healthy, queries));
+    CSimDisplay& display = m_wall->Display(0);
     const Refusal& refusal = display.UsesBinaryFrames() ? kBinaryRefusals[1] : kTextRefusals[0];
     const SimDisplayState start = display.State();
     for (const std::string& query : queries) {
