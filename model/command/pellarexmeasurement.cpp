@@ -219,7 +219,9 @@ int CDisplayCommandControlPellarEx::AppendSuspendCommands(CDisplayDevice* device
             return read;
     }
     CommandInfoList own;
-    int result = AppendPellarFrame(device, own, BindValue(BuildSetOnScreenDisplayCommand, 0));
+    // An on-screen display whose state is not known is left as it is: nothing could put it back.
+    const bool osdKnown = pellar->GetOnScreenDisplay().has_value();
+    int result = osdKnown ? AppendPellarFrame(device, own, BindValue(BuildSetOnScreenDisplayCommand, 0)) : 0;
     if (result < 0)
         return result;
 
@@ -244,14 +246,14 @@ int CDisplayCommandControlPellarEx::AppendRestoreCommands(CDisplayDevice* device
     if (pellar == nullptr)
         return E_POINTER;
     CommandInfoList own;
-    int result = AppendPellarFrame(device, own, BindValue(BuildSetOnScreenDisplayCommand, 0));
+    const std::optional<int> osd = pellar->GetOnScreenDisplay();
+    int result = osd ? AppendPellarFrame(device, own, BindValue(BuildSetOnScreenDisplayCommand, 0)) : 0;
     // Only what the suspend switched off goes back: the values it left alone were never changed.
     CPellarDisplayDevice back(pellar->GetModelType(), -1);
     CollectDisturbingFeatures(*pellar, back, true);
     if (result >= 0)
         result = AppendPowerManagementCommands(device, &back, own);
-    const std::optional<int> osd = pellar->GetOnScreenDisplay();
-    if (result >= 0 && osd != 0)
+    if (result >= 0 && osd && *osd != 0)
         result = AppendPellarFrame(device, own, BindValue(BuildSetOnScreenDisplayCommand, 1));
     if (result >= 0)
         result = AppendPellarFrame(device, own, BuildClearOnScreenDisplayCommand);

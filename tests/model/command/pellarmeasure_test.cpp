@@ -92,6 +92,7 @@ TEST_F(PellarMeasure, TestPatternScalesTheColourByTheLevel)
 TEST_F(PellarMeasure, SuspendAndRestoreListsSwitchEcoAndPowerSave)
 {
     SetEcoValues(m_device);
+    m_device.SetOnScreenDisplay(1);
     m_device.SetDisplayId(4);
     CommandInfoList suspend;
     int switched = 0;
@@ -120,9 +121,25 @@ TEST_F(PellarMeasure, SuspendAndRestoreListsSwitchEcoAndPowerSave)
     EXPECT_EQ(quiet.size(), restore.size() - 1);
 }
 
+// An on-screen display whose state the program does not know is neither switched off nor on:
+// nothing could put it back as it was.
+TEST_F(PellarMeasure, AnOnScreenDisplayOfUnknownStateIsLeftAsItIs)
+{
+    SetEcoValues(m_device);
+    ASSERT_FALSE(m_device.GetOnScreenDisplay());
+    CommandInfoList suspend;
+    int switched = 0;
+    EXPECT_EQ(m_control.AppendSuspendCommands(&m_device, &switched, suspend), 0);
+    EXPECT_EQ(Texts(suspend), (std::vector<std::string>{"SSU:ECS0", "SSU:ECO0", "VDO"}));
+    CommandInfoList restore;
+    EXPECT_EQ(m_control.AppendRestoreCommands(&m_device, restore), 0);
+    EXPECT_EQ(Texts(restore), (std::vector<std::string>{"SSU:ECS0", "SSU:ECO1", "SSU:ECS2", "VDO"}));
+}
+
 TEST_F(PellarMeasure, NothingToSwitchSendsNothing)
 {
     SetEcoValues(m_device);
+    m_device.SetOnScreenDisplay(1);
     m_device.SetEcoMode(0);
     m_device.SetPowerSave(0);
     CommandInfoList list;

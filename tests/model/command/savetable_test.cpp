@@ -537,44 +537,49 @@ TEST_P(SaveCase, ADisplayWhoseOsdCouldNotBeReadKeepsItsOsdAsItWas)
 {
     for (const int type : {4, 24}) {
         for (const bool garble : {false, true}) {
-            SCOPED_TRACE(garble ? "garbled" : "refused");
-            SCOPED_TRACE(type);
-            const ScopedModelType model(type);
-            char address[32];
-            std::snprintf(address, sizeof address, "127.0.68.%d", 40 + type + (garble ? 1 : 0));
-            ASSERT_NO_FATAL_FAILURE(StartDisplay(type, address));
-            CSimDisplay& display = m_wall->Display(0);
-            // Eco mode and every power value off: the calibration bracket switches nothing.
-            display.UpdateState([](SimDisplayState& s) {
-                s.values.insert_or_assign("QSP:OSD", "0");
-                s.values.insert_or_assign("QSU:ECS", "0");
-            });
-            std::string earlier;
-            std::vector<std::string> queries;
-            ASSERT_NO_FATAL_FAILURE(SaveHealthy(false, earlier, queries));
-            const auto refused = std::make_shared<std::atomic<int>>(0);
-            {
-                const ScopedHandler own(display, "QSP:OSD");
-                const SimTextHandler answer = display.TextHandler("QSP");
-                display.SetTextHandler("QSP", [=](SimDisplayState& s, const SimTextRequest& r) {
-                    if (r.parameter.rfind("OSD", 0) != 0)
-                        return answer(s, r);
-                    ++*refused;
-                    SimTextResult result;
-                    if (garble) {
-                        result.query = true;
-                        result.value = "#";
-                    } else {
-                        result.error = "ERR2";
-                    }
-                    return result;
+            // Eco mode off: the calibration bracket switches nothing; on (as a display comes): the
+            // bracket switches it off for the white balances and back.
+            for (const bool eco : {false, true}) {
+                SCOPED_TRACE(garble ? "garbled" : "refused");
+                SCOPED_TRACE(eco ? "eco on" : "eco off");
+                SCOPED_TRACE(type);
+                const ScopedModelType model(type);
+                char address[32];
+                std::snprintf(address, sizeof address, "127.0.68.%d",
+                              40 + type + (garble ? 1 : 0) + (eco ? 20 : 0));
+                ASSERT_NO_FATAL_FAILURE(StartDisplay(type, address));
+                CSimDisplay& display = m_wall->Display(0);
+                display.UpdateState([eco](SimDisplayState& s) {
+                    s.values.insert_or_assign("QSP:OSD", "0");
+                    s.values.insert_or_assign("QSU:ECS", eco ? "1" : "0");
                 });
-                Save(false);
+                std::string earlier;
+                std::vector<std::string> queries;
+                ASSERT_NO_FATAL_FAILURE(SaveHealthy(false, earlier, queries));
+                const auto refused = std::make_shared<std::atomic<int>>(0);
+                {
+                    const ScopedHandler own(display, "QSP:OSD");
+                    const SimTextHandler answer = display.TextHandler("QSP");
+                    display.SetTextHandler("QSP", [=](SimDisplayState& s, const SimTextRequest& r) {
+                        if (r.parameter.rfind("OSD", 0) != 0)
+                            return answer(s, r);
+                        ++*refused;
+                        SimTextResult result;
+                        if (garble) {
+                            result.query = true;
+                            result.value = "#";
+                        } else {
+                            result.error = "ERR2";
+                        }
+                        return result;
+                    });
+                    Save(false);
+                }
+                EXPECT_GT(*refused, 0);
+                EXPECT_EQ(display.State().values["QSP:OSD"], "0");
+                m_devices.clear();
+                m_wall.reset();
             }
-            EXPECT_GT(*refused, 0);
-            EXPECT_EQ(display.State().values["QSP:OSD"], "0");
-            m_devices.clear();
-            m_wall.reset();
         }
     }
 }
