@@ -522,6 +522,7 @@ TEST_F(WallLoopbackTest, LoadOfAnEntryHeldManyTimesShowsEachCopyAndEndsAtCancel)
     display.ClearReceived();
     HeldReply hold(display, "VPC", kSent * perCopy + 1);
     int shown = -1;
+    int ticks = 0;
     bool cancelClicked = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -529,7 +530,13 @@ TEST_F(WallLoopbackTest, LoadOfAnEntryHeldManyTimesShowsEachCopyAndEndsAtCancel)
         if (dialog == nullptr || !hold.IsHeld() || cancelClicked) {
             return;
         }
+        // The progress of the copies done reaches the dialog from the job's own thread, which a
+        // busy machine may run after the display already holds the next copy's request; while it
+        // is held no more can come.
         shown = dialog->findChild<QProgressBar*>(QStringLiteral("ctl1059"))->value();
+        if (shown < kSent * 100 / kCopies && ++ticks < 3000) {
+            return;
+        }
         auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("ctl2"));
         cancelClicked = true;
         ASSERT_TRUE(cancel != nullptr && cancel->isEnabled());
