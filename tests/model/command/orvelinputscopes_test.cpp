@@ -29,6 +29,7 @@
 #include "model/wallfilesave.h"
 #include "platform/clock.h"
 #include "sim/simdisplaywall.h"
+#include "tests/model/command/savetablesupport.h"
 #include "tests/simwallstart.h"
 
 namespace {
@@ -53,62 +54,23 @@ struct Video {
     int color = 0;
 };
 
-class OrvelInputScopes : public ::testing::Test {
+class OrvelInputScopes : public savetest::SaveFixture {
 protected:
-    void SetUp() override
-    {
-        SetGenerationCommandControls(&m_orvel, &theDisplayCommandControlPellar);
-        // The program's cache readers, through which its own commands fill what a device lacks
-        // (the manager registers them when it is made; a test before may have left others).
-        CCacheManager& cache = GetCacheManager();
-        SetGenerationCacheControls(&cache.orvelCache, &cache.pellarCache);
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_path = ::testing::TempDir() + "orvelscopes-" + test->name() + "-" + std::to_string(::getpid()) + ".dsi";
-    }
-    void TearDown() override
-    {
-        for (const auto& device : m_devices)
-            device->Close();
-        SetGenerationCommandControls(nullptr, nullptr);
-        std::remove(m_path.c_str());
-    }
-
     void StartDisplay(const std::string& address, int modelType = kModelType)
     {
-        m_modelType = modelType;
         m_otherModel = std::make_unique<ScopedModelType>(modelType);
-        SimWallStart start;
-        start.modelType = modelType;
-        start.firstAddress = address;
-        std::string error;
-        m_wall = StartSimDisplayWall(start, error);
-        ASSERT_NE(m_wall, nullptr) << error;
-        m_settings.SetLan(address, m_wall->Endpoint(0).Port(), "", "", kDisplayReplyTimeoutMs);
+        ASSERT_NO_FATAL_FAILURE(SaveFixture::StartDisplay(modelType, address));
         m_user = Connect();
     }
 
-    // A new device of the display, connected; it stays until the test ends. The cache manager
-    // knows the devices it has read by their address and serial number for the life of the
-    // process: each device has a serial number of its own, so that one made later where this one
-    // was is not taken for it, here or in another test.
-    COrvelDisplayDevice* Connect()
-    {
-        static int serial = 12100;
-        auto* device = static_cast<COrvelDisplayDevice*>(
-            m_devices.emplace_back(std::make_unique<COrvelDisplayDevice>(m_modelType, ++serial)).get());
-        EXPECT_EQ(device->OpenLan(m_settings), 0);
-        return device;
-    }
+    // A new device of the display, connected; it stays until the test ends.
+    COrvelDisplayDevice* Connect() { return static_cast<COrvelDisplayDevice*>(OpenDevice()); }
 
     // The exit save of every input onto the file: a fresh device read as that save reads it.
     WallSaveResult SaveEveryInput()
     {
-        COrvelDisplayDevice* device = Connect();
-        const int read = ReadDisplayForSave(device, true, [](double) {});
-        const WallSaveResult result =
-            SaveWallFile(m_path, {device}, {read == 1 ? SaveRead::Whole : SaveRead::NotWhole}, true);
-        m_saved = device;
-        return result;
+        m_saved = Connect();
+        return ReadAndSave(m_saved, true, m_path);
     }
 
     // The display switched to an input and picture mode, as a user does it through the program.
@@ -157,19 +119,10 @@ protected:
         return AskVideo().contrast;
     }
 
-    CDisplayCommandControlOrvelEx m_orvel;
-    FakeClock m_clock{100000};
-    ScopedClock m_scopedClock{m_clock};
-    ScopedConnectionMode m_lan{kConnectionModeLan};
     ScopedModelType m_model{kModelType};
     std::unique_ptr<ScopedModelType> m_otherModel;
-    int m_modelType = kModelType;
-    std::unique_ptr<CSimDisplayWall> m_wall;
-    std::vector<std::unique_ptr<CDisplayDevice>> m_devices;
-    ConnectionSettings m_settings;
     COrvelDisplayDevice* m_user = nullptr;   // the device the user's commands go through
     COrvelDisplayDevice* m_saved = nullptr;  // the device the last save read
-    std::string m_path;
 };
 
 // The inputs' picture settings of modes the input does not have, as "input/mode" words.

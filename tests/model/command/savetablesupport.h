@@ -169,6 +169,8 @@ protected:
     }
     void TearDown() override
     {
+        for (const auto& device : m_devices)
+            device->Close();
         SetGenerationCommandControls(nullptr, nullptr);
         std::remove(m_path.c_str());
     }
