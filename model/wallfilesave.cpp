@@ -270,7 +270,7 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
         // earlier unit's entry belongs to this one.
         if (freshEntry != nullptr && fits) {
             const std::string before = EntryValue(*entry, "SerialCode");
-            if (before != EntryValue(*freshEntry, "SerialCode")) {
+            if (!before.empty() && before != EntryValue(*freshEntry, "SerialCode")) {
                 fits = false;
                 note.earlier = WallSaveNote::Earlier::OtherUnit;
                 save.otherUnits.push_back(WallSaveResult::OtherUnit{i, before});

@@ -647,6 +647,24 @@ TEST_P(SaveCase, AFrequencyThatIsNoNumberKeepsTheEarlierFrequenciesAndIsNamed)
     EXPECT_TRUE(saved.notSaved[0].missing.empty()) << Named(saved);
 }
 
+// An earlier entry that names no serial code is no other unit's: the save takes it as the
+// display's own and says nothing of a replaced unit.
+TEST_P(SaveCase, AnEarlierEntryWithoutASerialCodeIsTheDisplaysOwn)
+{
+    const ScopedModelType model(5);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(5, "127.0.68.91"));
+    std::string earlier;
+    std::vector<std::string> queries;
+    ASSERT_NO_FATAL_FAILURE(SaveHealthy(false, earlier, queries));
+    const size_t line = earlier.find("SerialCode=");
+    ASSERT_NE(line, std::string::npos);
+    WriteBytes(m_path, earlier.substr(0, line) + earlier.substr(earlier.find("\r\n", line) + 2));
+    const WallSaveResult saved = Save(false);
+    EXPECT_TRUE(saved.otherUnits.empty());
+    EXPECT_EQ(saved.savedWhole, 1U) << Named(saved);
+    EXPECT_EQ(ReadBytes(m_path), earlier);
+}
+
 INSTANTIATE_TEST_SUITE_P(Once, SaveCase, ::testing::Values(0));
 
 }  // namespace
