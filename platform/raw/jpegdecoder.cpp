@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -44,6 +45,48 @@ bool EndsWithEndOfImage(const uint8_t* data, size_t size)
         --size;
     }
     return size >= 2 && data[size - 2] == 0xFF && data[size - 1] == 0xD9;
+}
+
+enum class PictureData { Enough, Short, Unknown };
+
+// Whether the data the decoder has not read yet can hold the rest of the picture, asked after
+// jpeg_start_decompress. A file of several scans has then been read through (a cut one has
+// failed). In the one scan of a Huffman-coded file every block takes at least one bit, so the
+// bytes up to the marker that ends the scan bound the blocks it can hold: a file of a few hundred
+// bytes that claims 16384 x 16384 pixels cannot fill them. Arithmetic coding has no such floor.
+PictureData DataForPicture(jpeg_decompress_struct& info)
+{
+    if (jpeg_has_multiple_scans(&info)) {
+        return PictureData::Enough;
+    }
+    if (info.arith_code) {
+        return PictureData::Unknown;
+    }
+    const uint8_t* const start = info.src->next_input_byte;
+    const uint8_t* const end = start + info.src->bytes_in_buffer;
+    // Picture data ends at the first marker that is not a restart marker; a 0xFF in the data is
+    // followed by a stuffed zero, and any marker may be preceded by 0xFF fill bytes.
+    const uint8_t* at = start;
+    while (at < end) {
+        at = static_cast<const uint8_t*>(std::memchr(at, 0xFF, size_t(end - at)));
+        if (at == nullptr) {
+            at = end;
+            break;
+        }
+        const uint8_t* next = at + 1;
+        while (next < end && *next == 0xFF) {
+            ++next;
+        }
+        if (next < end && *next != 0x00 && (*next < 0xD0 || *next > 0xD7)) {
+            break;
+        }
+        at = next + 1;
+    }
+    const unsigned long long blocks =
+        (unsigned long long)info.MCUs_per_row * info.MCU_rows_in_scan * (unsigned long long)info.blocks_in_MCU;
+    // The decoder may already hold a few bytes of the data in its bit buffer.
+    const unsigned long long bits = (unsigned long long)(std::min(at, end) - start + 8) * 8;
+    return bits < blocks ? PictureData::Short : PictureData::Enough;
 }
 
 void SetWhy(std::string* why, std::string text)
@@ -95,12 +138,24 @@ bool Decode(const uint8_t* data, size_t size, std::vector<uint8_t>* rgb, int* wi
             SetWhy(why, "it is not a colour JPEG picture");
             return false;
         }
-        // The buffer grows with the lines decoded, never to more than twice them (or a first
-        // chunk): a file whose header claims a huge picture but whose data ends early fails at its
-        // first missing line having taken memory for the lines it had. Reserving what the header
-        // claims would take it at once, and some allocators fill in memory for all of it.
+        // The whole picture's buffer is taken at once when the data can fill it; otherwise the
+        // buffer grows with the lines decoded, never to more than twice them (or a first chunk),
+        // and a file whose data ends early fails at its first missing line having taken memory
+        // for the lines it had. Reserving what the header claims would take it at once for any
+        // small file, and some allocators fill in memory for all of it.
         const size_t stride = size_t(info.output_width) * 3;
         const size_t whole = stride * info.output_height;
+        switch (DataForPicture(info)) {
+        case PictureData::Short:
+            jpeg_destroy_decompress(&info);
+            SetWhy(why, "it is cut off");
+            return false;
+        case PictureData::Enough:
+            rgb->reserve(whole);
+            break;
+        case PictureData::Unknown:
+            break;
+        }
         while (info.output_scanline < info.output_height) {
             if (rgb->size() + stride > rgb->capacity()) {
                 rgb->reserve(std::min(whole, std::max(rgb->size() + stride, std::max(kFirstChunk, 2 * rgb->size()))));

@@ -1,7 +1,5 @@
 #include "tests/Parvel/dngwriter.h"
 
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <cstring>
 
 #include "platform/raw/rawdecoder.h"
+#include "tests/platform/jpegcoding.h"
 
 namespace {
 
@@ -142,29 +141,11 @@ bool WriteFile(const std::string& path, std::initializer_list<const std::vector<
 
 std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& rgb, int width, int height, int quality)
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        auto* row = const_cast<JSAMPROW>(rgb.data() + size_t(info.next_scanline) * size_t(width) * 3);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<uint8_t> jpeg(buffer, buffer + size);
-    std::free(buffer);
-    return jpeg;
+    const size_t stride = size_t(width) * 3;
+    const std::string jpeg = EncodeJpegLines(width, height, {.quality = quality}, [&](int y, uint8_t* row) {
+        std::copy_n(rgb.data() + size_t(y) * stride, stride, row);
+    });
+    return std::vector<uint8_t>(jpeg.begin(), jpeg.end());
 }
 
 bool WriteDng(const std::string& path, int width, int height, const std::vector<uint16_t>& scene,

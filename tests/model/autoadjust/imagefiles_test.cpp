@@ -16,6 +16,7 @@
 #include "platform/atomicfilewriter.h"
 #include "platform/clock.h"
 #include "tests/model/autoadjust/testimages.h"
+#include "tests/platform/jpegcoding.h"
 #include "tests/platform/tempfolder.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -127,17 +128,20 @@ TEST(ImageFiles, UndecodableJpegIsRefusedNamingTheFileAndWhy)
 
 namespace {
 
-// The most heap the watching thread held at once while HeapWatch ran, counted from the blocks it
-// asked for and gave back: what the code takes, whatever an allocator or a sanitizer spends on it.
+// The most heap the watching thread held at once while HeapWatch ran, and all it asked for,
+// counted from the blocks it asked for and gave back: what the code takes, whatever an allocator
+// or a sanitizer spends on it.
 thread_local bool t_watching = false;
 thread_local long long t_held = 0;
 thread_local long long t_mostHeld = 0;
+thread_local long long t_taken = 0;
 
 void NoteTaken(size_t bytes)
 {
     if (t_watching) {
         t_held += static_cast<long long>(bytes);
         t_mostHeld = std::max(t_mostHeld, t_held);
+        t_taken += static_cast<long long>(bytes);
     }
 }
 
@@ -172,40 +176,24 @@ bool CountHeap()
 }
 #endif
 
-// Runs `work` and returns the most heap it held at once, in bytes (-1 when it cannot be counted).
+struct HeapUse {
+    long long mostHeld = -1;  // bytes held at once at most
+    long long taken = -1;     // bytes asked for in all
+};
+
+// Runs `work` and returns the heap it used (-1s when it cannot be counted).
 template <typename Work>
-long long HeapWatch(Work&& work)
+HeapUse HeapWatch(Work&& work)
 {
     if (!CountHeap())
-        return -1;
+        return {};
     t_held = 0;
     t_mostHeld = 0;
+    t_taken = 0;
     t_watching = true;
     work();
     t_watching = false;
-    return t_mostHeld;
-}
-
-// The samples libjpeg itself gives for a whole file.
-std::vector<uint8_t> ReferenceDecode(const std::string& jpeg)
-{
-    jpeg_decompress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    const size_t stride = size_t(info.output_width) * 3;
-    std::vector<uint8_t> rgb(stride * info.output_height);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = rgb.data() + stride * info.output_scanline;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return rgb;
+    return {t_mostHeld, t_taken};
 }
 
 }  // namespace
@@ -221,15 +209,17 @@ TEST(ImageFiles, JpegClaimingAHugePictureIsRefusedWhereItsDataEnds)
     ASSERT_FALSE(content.empty());
     ASSERT_LT(content.size(), 2000u);
     std::string said;
-    const long long mostHeld = HeapWatch([&] { said = ConvertJpegToBmp(claims); });
+    const long long mostHeld = HeapWatch([&] { said = ConvertJpegToBmp(claims); }).mostHeld;
     EXPECT_EQ(said, "The picture " + claims + " was refused: it is cut off");
     // The lines its data holds and the decoder's own line buffers take a few MB.
     ASSERT_GE(mostHeld, 0) << "the heap cannot be counted";
     EXPECT_LT(mostHeld, 16LL << 20);
     EXPECT_FALSE(std::filesystem::exists(ReplaceExtension(claims, ".bmp")));
 
-    // A small picture, and one whose lines outgrow the buffer's first allocation.
-    for (const auto& [w, h] : {std::pair{40, 24}, std::pair{720, 560}}) {
+    // A small picture, and ones whose lines outgrow the buffer's first allocation (1 MiB). These
+    // take their buffer once: a buffer that grew by a line at a time, or by doubling, would ask
+    // for many times the picture (a copy of all lines so far at each step).
+    for (const auto& [w, h] : {std::pair{40, 24}, std::pair{720, 560}, std::pair{1280, 1200}}) {
         TestImage noisy(w, h);
         for (size_t i = 0; i < noisy.rgb.size(); ++i)
             noisy.rgb[i] = uint8_t(i * 53 % 241);
@@ -239,10 +229,85 @@ TEST(ImageFiles, JpegClaimingAHugePictureIsRefusedWhereItsDataEnds)
         std::vector<uint8_t> rgb;
         int width = 0;
         int height = 0;
-        ASSERT_TRUE(DecodeJpegRgb(reinterpret_cast<const uint8_t*>(data.data()), data.size(), rgb, width, height));
+        bool decoded = false;
+        const HeapUse use = HeapWatch([&] {
+            decoded = DecodeJpegRgb(reinterpret_cast<const uint8_t*>(data.data()), data.size(), rgb, width, height);
+        });
+        ASSERT_TRUE(decoded);
         EXPECT_EQ(width, w);
         EXPECT_EQ(height, h);
-        EXPECT_TRUE(rgb == ReferenceDecode(data)) << w << " x " << h;
+        EXPECT_TRUE(rgb == DecodeJpegWithLibjpeg(data)) << w << " x " << h;
+        const long long picture = 3LL * w * h;
+        if (picture > (1LL << 20)) {
+            ASSERT_GE(use.taken, 0) << "the heap cannot be counted";
+            EXPECT_LE(use.taken, 2 * picture) << w << " x " << h;
+        }
+    }
+}
+
+// Whether a file's data can fill the picture is judged from its scan; every coding a file may use
+// still decodes whole to the samples libjpeg gives, and the same file cut short is refused, also
+// when it is cut a few bytes into its picture data.
+TEST(ImageFiles, JpegOfEveryCodingDecodesWholeAndIsRefusedCut)
+{
+    TestImage noisy(200, 150);
+    for (size_t i = 0; i < noisy.rgb.size(); ++i)
+        noisy.rgb[i] = uint8_t(i * 53 % 241);
+    const TestImage flat(200, 150, 90, 120, 150);
+    struct Case {
+        const char* name;
+        JpegCoding coding;
+        bool flat = false;  // a flat picture takes a few bits a block
+    };
+    const Case cases[] = {
+        {"baseline", {}},
+        {"grey", {.grey = true}},
+        {"progressive", {.progressive = true}},
+        {"restart markers every line", {.restartRows = 1}},
+        {"grey with restart markers", {.grey = true, .restartRows = 1}},
+        {"flat", {}, true},
+        {"flat with restart markers", {.restartRows = 1}, true},
+        {"arithmetic", {.arithmetic = true}},
+        {"progressive arithmetic", {.progressive = true, .arithmetic = true}},
+    };
+    for (const Case& c : cases) {
+        const TestImage& image = c.flat ? flat : noisy;
+        const std::string jpeg = EncodeJpegLines(image.width, image.height, c.coding, [&](int y, uint8_t* row) {
+            for (int x = 0; x < image.width; ++x) {
+                if (c.coding.grey)
+                    row[x] = image.At(x, y)[1];
+                else
+                    std::copy_n(image.At(x, y), 3, row + 3 * x);
+            }
+        });
+        ASSERT_GT(jpeg.size(), 500u) << c.name;
+        std::vector<uint8_t> rgb;
+        int width = 0;
+        int height = 0;
+        std::string why;
+        const auto* data = reinterpret_cast<const uint8_t*>(jpeg.data());
+        ASSERT_TRUE(DecodeJpegRgb(data, jpeg.size(), rgb, width, height, &why)) << c.name << ": " << why;
+        EXPECT_EQ(width, 200) << c.name;
+        EXPECT_EQ(height, 150) << c.name;
+        EXPECT_TRUE(rgb == DecodeJpegWithLibjpeg(jpeg)) << c.name;
+
+        // Cut in the middle, and cut a few bytes into its (first) scan's data. Arithmetic-coded
+        // data may end at any marker, the rest read as zeros, so a cut one is not told from a
+        // whole one.
+        if (c.coding.arithmetic)
+            continue;
+        const size_t scan = jpeg.find("\xFF\xDA");
+        ASSERT_NE(scan, std::string::npos) << c.name;
+        const size_t scanData = scan + 2 + (size_t(uint8_t(jpeg[scan + 2])) << 8 | uint8_t(jpeg[scan + 3]));
+        for (const size_t end : {jpeg.size() / 2, scanData + 16}) {
+            const std::string cut = jpeg.substr(0, end) + "\xFF\xD9";
+            why.clear();
+            EXPECT_FALSE(
+                DecodeJpegRgb(reinterpret_cast<const uint8_t*>(cut.data()), cut.size(), rgb, width, height, &why))
+                << c.name << " cut at " << end;
+            EXPECT_EQ(why, "it is cut off") << c.name << " cut at " << end;
+            EXPECT_TRUE(rgb.empty()) << c.name << " cut at " << end;
+        }
     }
 }
 
