@@ -12,7 +12,8 @@
 
 namespace {
 
-// The decoded picture's first allocation: a few dozen lines of a wide picture.
+// The first allocation for the lines of a picture whose data does not show that it fills it: a few
+// dozen lines of a wide picture.
 constexpr size_t kFirstChunk = size_t(1) << 20;
 
 struct JpegError {
@@ -77,7 +78,11 @@ PictureData DataForPicture(jpeg_decompress_struct& info)
         while (next < end && *next == 0xFF) {
             ++next;
         }
-        if (next < end && *next != 0x00 && (*next < 0xD0 || *next > 0xD7)) {
+        if (next == end) {
+            at = end;
+            break;
+        }
+        if (*next != 0x00 && (*next < 0xD0 || *next > 0xD7)) {
             break;
         }
         at = next + 1;
@@ -85,7 +90,7 @@ PictureData DataForPicture(jpeg_decompress_struct& info)
     const unsigned long long blocks =
         (unsigned long long)info.MCUs_per_row * info.MCU_rows_in_scan * (unsigned long long)info.blocks_in_MCU;
     // The decoder may already hold a few bytes of the data in its bit buffer.
-    const unsigned long long bits = (unsigned long long)(std::min(at, end) - start + 8) * 8;
+    const unsigned long long bits = (unsigned long long)(at - start + 8) * 8;
     return bits < blocks ? PictureData::Short : PictureData::Enough;
 }
 
@@ -138,11 +143,12 @@ bool Decode(const uint8_t* data, size_t size, std::vector<uint8_t>* rgb, int* wi
             SetWhy(why, "it is not a colour JPEG picture");
             return false;
         }
-        // The whole picture's buffer is taken at once when the data can fill it; otherwise the
-        // buffer grows with the lines decoded, never to more than twice them (or a first chunk),
-        // and a file whose data ends early fails at its first missing line having taken memory
-        // for the lines it had. Reserving what the header claims would take it at once for any
-        // small file, and some allocators fill in memory for all of it.
+        // The whole picture's buffer is taken once when the data can fill it, and its lines are
+        // decoded into it: never copied, never held twice. A file whose data cannot is refused
+        // here, having taken nothing for its lines; reserving what any header claims would take
+        // it for a small file, and some allocators fill in memory for all of it. Where the data
+        // shows neither, the buffer grows with the lines decoded, never to more than twice them
+        // (or a first chunk), and a file that ends early fails at its first missing line.
         const size_t stride = size_t(info.output_width) * 3;
         const size_t whole = stride * info.output_height;
         switch (DataForPicture(info)) {

@@ -199,8 +199,8 @@ HeapUse HeapWatch(Work&& work)
 }  // namespace
 
 // A file of a few hundred bytes whose header claims 16384 x 16384 pixels, inside the size limit:
-// its data ends in the first lines, and it is refused there, without first taking the 805 MB the
-// whole picture would fill. A whole picture still decodes to the samples libjpeg gives.
+// its data cannot fill the picture, and it is refused without taking the 805 MB the whole picture
+// would fill. A whole picture still decodes to the samples libjpeg gives, taking its buffer once.
 TEST(ImageFiles, JpegClaimingAHugePictureIsRefusedWhereItsDataEnds)
 {
     ImageFixture f;
@@ -211,7 +211,8 @@ TEST(ImageFiles, JpegClaimingAHugePictureIsRefusedWhereItsDataEnds)
     std::string said;
     const long long mostHeld = HeapWatch([&] { said = ConvertJpegToBmp(claims); }).mostHeld;
     EXPECT_EQ(said, "The picture " + claims + " was refused: it is cut off");
-    // The lines its data holds and the decoder's own line buffers take a few MB.
+    // Its data cannot hold the picture, so nothing is taken for the lines; the decoder's own line
+    // buffers take a few MB.
     ASSERT_GE(mostHeld, 0) << "the heap cannot be counted";
     EXPECT_LT(mostHeld, 16LL << 20);
     EXPECT_FALSE(std::filesystem::exists(ReplaceExtension(claims, ".bmp")));
