@@ -211,10 +211,10 @@ TEST(ImageFiles, JpegClaimingAHugePictureIsRefusedWhereItsDataEnds)
     std::string said;
     const long long mostHeld = HeapWatch([&] { said = ConvertJpegToBmp(claims); }).mostHeld;
     EXPECT_EQ(said, "The picture " + claims + " was refused: it is cut off");
-    // Its data cannot hold the picture, so nothing is taken for the lines; the decoder's own line
-    // buffers take a few MB.
+    // Its data cannot hold the picture, so nothing is taken for the lines; libjpeg's own line
+    // buffers for 16384 pixels take about 0.6 MB.
     ASSERT_GE(mostHeld, 0) << "the heap cannot be counted";
-    EXPECT_LT(mostHeld, 16LL << 20);
+    EXPECT_LT(mostHeld, 1LL << 20);
     EXPECT_FALSE(std::filesystem::exists(ReplaceExtension(claims, ".bmp")));
 
     // A small picture, and ones whose lines outgrow the buffer's first allocation (1 MiB). These
