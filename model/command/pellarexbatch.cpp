@@ -173,10 +173,12 @@ int CDisplayCommandControlPellarEx::AppendWhiteBalanceBlock(CDisplayDevice* targ
     int closing = AppendPellarFrame(target, list, BuildEndCalibrationCommand, kUndoClosesBracket);
     // The suspend list switched the on-screen display off; only a restore list puts it back on,
     // and there is none when nothing else was switched off. The user's setting goes back either way.
-    if (to->GetOnScreenDisplay() == 0)
+    // One whose state the display did not tell was left as it was, and stays so.
+    const std::optional<int> osd = to->GetOnScreenDisplay();
+    if (osd == 0)
         closing = FirstFailure(closing, AppendPellarFrame(target, list, BindValue(BuildSetOnScreenDisplayCommand, 0),
                                                           kUndoClosesBracket));
-    else if (switched != 1)
+    else if (osd && switched != 1)
         closing = FirstFailure(closing, AppendPellarFrame(target, list, BindValue(BuildSetOnScreenDisplayCommand, 1),
                                                           kUndoClosesBracket));
     closing = FirstFailure(closing, restore());

@@ -217,9 +217,14 @@ int CDisplayCommandControlPellarEx::AppendSuspendCommands(CDisplayDevice* device
         const int read = cache->ReadEcoSettings(device);
         if (read < 0)
             return read;
+        // So is the on-screen display's state, so that its menu is off while the display is
+        // measured and the restore puts back what was read. Offline there is no display to ask.
+        if (!IsOffline())
+            cache->ReadOnScreenDisplay(device);
     }
     CommandInfoList own;
-    // An on-screen display whose state is not known is left as it is: nothing could put it back.
+    // An on-screen display whose state is still not known (the display refused or garbled the
+    // question) is left as it is: nothing could put it back.
     const bool osdKnown = pellar->GetOnScreenDisplay().has_value();
     int result = osdKnown ? AppendPellarFrame(device, own, BindValue(BuildSetOnScreenDisplayCommand, 0)) : 0;
     if (result < 0)

@@ -8,9 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -184,18 +188,6 @@ TEST_F(CA210Meter, SilentMeterAnswersMinusOneAtTheBoundAndStaysBusyUntilItReturn
     EXPECT_EQ(closed, 0);
 }
 
-// Fake time that passes in steps of step ms until the task is done or limit ms have passed.
-template <class Task>
-bool AdvanceUntilReady(FakeClock& clock, std::future<Task>& task, uint64_t step, uint64_t limit)
-{
-    for (uint64_t passed = 0; passed <= limit; passed += step) {
-        if (task.wait_for(std::chrono::milliseconds(2)) == std::future_status::ready)
-            return true;
-        clock.Advance(step);
-    }
-    return task.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready;
-}
-
 // A meter that answers after the 30 s give-up: the answer lands in the job's own record, never in
 // the caller's, and the next measurement gets the reading of its own time.
 TEST_F(CA210Meter, LateAnswerIsDroppedAndTheNextMeasurementGetsItsOwn)
@@ -230,24 +222,87 @@ TEST_F(CA210Meter, LateAnswerIsDroppedAndTheNextMeasurementGetsItsOwn)
     EXPECT_EQ(meter.Close(), 0);
 }
 
-// Releasing a meter whose job hangs ends after a bounded wait; the job, left behind, ends by itself
-// when the meter answers, with everything it touches still there, and releases the meter.
+// The program's fake clock, with a count of the readings one thread took of it: a thread that
+// waits on the clock reads it when it starts its wait and again each time it looks whether its
+// bound has passed, so the count shows a wait that has begun and a wait that goes on.
+class WatchedClock final : public IClock {
+public:
+    explicit WatchedClock(FakeClock& clock) : m_clock(clock) {}
+
+    uint64_t TickCount64() override
+    {
+        const uint64_t now = m_clock.TickCount64();
+        if (std::this_thread::get_id() == m_watched.load()) {
+            const std::lock_guard lock(m_mutex);
+            m_readings.push_back(now);
+            m_changed.notify_all();
+        }
+        return now;
+    }
+    void Sleep(uint32_t milliseconds) override { m_clock.Sleep(milliseconds); }
+    LocalTime GetLocalTime() override { return m_clock.GetLocalTime(); }
+
+    // The calling thread's readings are counted from now on.
+    void WatchThisThread() { m_watched.store(std::this_thread::get_id()); }
+    // Waits until the watched thread has read the clock at least count times at `at` or later, or
+    // until done() holds; true for the readings.
+    template <class Done>
+    bool WaitForReadings(size_t count, uint64_t at, Done done)
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (std::count_if(m_readings.begin(), m_readings.end(), [at](uint64_t t) { return t >= at; }) >=
+                static_cast<long>(count))
+                return true;
+            if (done())
+                return false;
+            m_changed.wait_for(lock, std::chrono::milliseconds(5));
+        }
+    }
+
+private:
+    FakeClock& m_clock;
+    std::atomic<std::thread::id> m_watched{};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<uint64_t> m_readings;
+};
+
+// Releasing a meter whose job hangs waits for the job one second on the program's clock, not a
+// millisecond longer; the job, left behind, ends by itself when the meter answers, with
+// everything it touches still there, and releases the meter. The clock moves only once the
+// release waits (it has read its start), so a busy machine that starts the release late changes
+// nothing, and the release is held to the second it promises.
 TEST_F(CA210Meter, ReleasingAHungMeterEndsAndLeavesTheJobSafelyBehind)
 {
-    FakeClock clock;
+    // The bound the program promises for the release (CMeterThread::kStopTimeout).
+    constexpr uint64_t kPromisedMs = 1000;
+    FakeClock fake;
+    WatchedClock clock(fake);
     ScopedClock scoped(clock);
     auto meter = std::make_unique<CCalibrationCA210Control>(SensorTypeCA210);
     ASSERT_EQ(meter->Open(), 0);
     SensorMeasurement reading;
-    MeasureUntilGivenUp(clock, *meter, &reading);
+    MeasureUntilGivenUp(fake, *meter, &reading);
 
-    auto released = std::async(std::launch::async, [&] { meter.reset(); });
-    // Ten minutes of program time: far beyond the one-second bound, so that a busy machine that
-    // starts the release late still sees it end, and far short of a wait without a bound.
-    const bool ended = AdvanceUntilReady(clock, released, 100, 600000);
-    EXPECT_TRUE(ended);
-    if (!ended)
-        server.Faults().Wake();  // lets the unbounded wait end rather than hang the test
+    const uint64_t start = fake.TickCount64();
+    auto released = std::async(std::launch::async, [&] {
+        clock.WatchThisThread();
+        meter.reset();
+    });
+    const auto ended = [&] { return released.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    // The release has read its start (the clock has not moved since).
+    ASSERT_TRUE(clock.WaitForReadings(1, start, ended)) << "the release ended without waiting for the job";
+    // 999 ms later it still waits: it looks at the clock twice more without ending.
+    fake.Advance(kPromisedMs - 1);
+    EXPECT_TRUE(clock.WaitForReadings(2, start + kPromisedMs - 1, ended))
+        << "the release ended before its bound";
+    // At one second it ends: it does not look at the clock twice at its bound and go on waiting.
+    fake.Advance(1);
+    const bool waitedOn = clock.WaitForReadings(2, start + kPromisedMs, ended);
+    EXPECT_FALSE(waitedOn) << "the release still waits after its bound of " << kPromisedMs << " ms";
+    if (waitedOn)
+        server.Faults().Wake();  // lets the longer wait end rather than hang the test
     released.get();
     EXPECT_GT(server.LiveObjects(), 0);
 

@@ -1218,9 +1218,9 @@ void CSubOtherPanelBase::RefreshPresentTime(const CPellarDisplayDevice& current,
     if (variant != 1 && variant != 4 && variant != 8) {
         return;
     }
-    if (m_clockPicksFor != &current) {
+    if (m_clockPicksFor != current.InstanceId()) {
         m_clockPicks.clear();
-        m_clockPicksFor = &current;
+        m_clockPicksFor = current.InstanceId();
     }
     const CPellarDisplayDevice& edits = EditCopy();
     // The edit copy's value, else the display's where the display gave it. The clock the program

@@ -188,9 +188,10 @@ private:
 
     std::array<CEditEx*, 6> m_edits{};
     // The clock lists the user has picked from while the display's clock was unknown, and the
-    // display they belong to: a refresh leaves those picks as they are until the rest is filled in.
+    // display they belong to (its instance number, 0 for none: a display made later at the same
+    // address is another one): a refresh leaves those picks as they are until the rest is filled in.
     std::set<int> m_clockPicks;
-    const CDisplayDevice* m_clockPicksFor = nullptr;
+    uint64_t m_clockPicksFor = 0;
 };
 
 // Refills the date combo 1446 of page with 1 to the days of the month shown in 1445 and 1203,

@@ -9,6 +9,7 @@
 // stays as it was.
 
 #include "tests/model/command/savetablesupport.h"
+#include "tests/model/command/simlantesting.h"
 
 #include <gtest/gtest.h>
 
@@ -559,20 +560,7 @@ TEST_P(SaveCase, ADisplayWhoseOsdCouldNotBeReadKeepsItsOsdAsItWas)
                 const auto refused = std::make_shared<std::atomic<int>>(0);
                 {
                     const ScopedHandler own(display, "QSP:OSD");
-                    const SimTextHandler answer = display.TextHandler("QSP");
-                    display.SetTextHandler("QSP", [=](SimDisplayState& s, const SimTextRequest& r) {
-                        if (r.parameter.rfind("OSD", 0) != 0)
-                            return answer(s, r);
-                        ++*refused;
-                        SimTextResult result;
-                        if (garble) {
-                            result.query = true;
-                            result.value = "#";
-                        } else {
-                            result.error = "ERR2";
-                        }
-                        return result;
-                    });
+                    display.SetTextHandler("QSP", RefusingSubItem(display.TextHandler("QSP"), "OSD", garble, refused));
                     Save(false);
                 }
                 EXPECT_GT(*refused, 0);

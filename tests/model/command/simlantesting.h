@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "control/connectionsettings.h"
 #include "model/displaydevice.h"
@@ -33,4 +35,27 @@ inline std::unique_ptr<CSimDisplayWall> ConnectToSimDisplay(CDisplayDevice& devi
         return nullptr;
     }
     return wall;
+}
+
+// A text command's handler that answers one sub-item's question wrongly: refused with "ERR2", or
+// (garble) answered with a value that is no number; each such question is counted in asked when
+// given. Every other question of the command gets what answer gives it.
+inline SimTextHandler RefusingSubItem(SimTextHandler answer, std::string subItem, bool garble,
+                                      std::shared_ptr<std::atomic<int>> asked = nullptr)
+{
+    return [answer = std::move(answer), subItem = std::move(subItem), garble,
+            asked = std::move(asked)](SimDisplayState& s, const SimTextRequest& r) {
+        if (r.parameter.rfind(subItem, 0) != 0)
+            return answer(s, r);
+        if (asked)
+            ++*asked;
+        SimTextResult result;
+        if (garble) {
+            result.query = true;
+            result.value = "#";
+        } else {
+            result.error = "ERR2";
+        }
+        return result;
+    };
 }

@@ -26,6 +26,8 @@
 #include <QPushButton>
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -97,14 +99,33 @@ TEST_F(MainPanelCommandsTest, PowerOnPollsQuietlyAndReportsADisplayThatDidNotCom
     m_wall->Display(2).SetFault(silent);
 
     const uint64_t before = clock.TotalSlept();
+    const int connectionsBefore = m_wall->Endpoint(2).ConnectionCount();
     panel->GetDlgItemAs<QPushButton>(CMainControlPanel::kPowerOnId)->click();
     frame.View()->SubControlPanel()->LogView()->repaint();
     QCoreApplication::processEvents();
 
     EXPECT_EQ(CountReceived(m_wall->Display(0), "PON"), 1);
     EXPECT_EQ(CountReceived(m_wall->Display(1), "PON"), 1);
-    // The silent display: ten reads 1 s apart and one more before the power-on.
-    EXPECT_GE(CountReceived(m_wall->Display(2), "QPW"), 11);
+    // The silent display: ten reads 1 s apart and one more before the power-on, each a transaction
+    // on a connection of its own. A request goes only once the display has greeted, and the
+    // program waits for the greeting no longer than its short reply limit: on a busy machine the
+    // display's thread may take a connection up after that, and then no request comes on it. The
+    // display takes every connection once its thread runs, so their number is waited for; what
+    // did arrive on them is reads, and at the end the power-on.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return m_wall->Endpoint(2).ConnectionCount() - connectionsBefore >= 12; }))
+        << m_wall->Endpoint(2).ConnectionCount() - connectionsBefore << " connections";
+    std::vector<std::string> arrived;
+    for (const std::string& frame : FramesWith(m_wall->Display(2), "")) {
+        arrived.push_back(frame.find("QPW") != std::string::npos   ? "QPW"
+                          : frame.find("PON") != std::string::npos ? "PON"
+                                                                   : frame);
+    }
+    std::vector<std::string> expected(arrived.size(), "QPW");
+    if (!arrived.empty() && arrived.back() == "PON") {
+        expected.back() = "PON";
+    }
+    EXPECT_EQ(arrived, expected);
+    EXPECT_LE(arrived.size(), 12U);
     EXPECT_GE(clock.TotalSlept() - before, 9000U + 9000U);
     ASSERT_TRUE(ProcessEventsUntil([&] { return LogHas(frame, AddressShown(1), "did not turn on"); }));
     // The polls write nothing: the silent display logs its power-on and the one read after the

@@ -7,9 +7,41 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+
 namespace {
 
 class SubOtherPellarPresentTimeTest : public SettingsPageTest {};
+
+// A second-generation device whose storage is one fixed block: a device made after the last one
+// was freed lies at its address, whatever the allocator does (a sanitizer's quarantine included).
+class SameAddressDevice final : public CPellarDisplayDevice {
+public:
+    using CPellarDisplayDevice::CPellarDisplayDevice;
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block) noexcept;
+    // Whether a device lives in the block.
+    static bool InUse();
+};
+
+alignas(SameAddressDevice) unsigned char g_sameAddressBlock[sizeof(SameAddressDevice)];
+std::atomic<bool> g_sameAddressInUse{false};
+
+void* SameAddressDevice::operator new(std::size_t size)
+{
+    if (size > sizeof(g_sameAddressBlock) || g_sameAddressInUse.exchange(true)) {
+        throw std::bad_alloc();
+    }
+    return g_sameAddressBlock;
+}
+
+void SameAddressDevice::operator delete(void*) noexcept { g_sameAddressInUse.store(false); }
+
+bool SameAddressDevice::InUse() { return g_sameAddressInUse.load(); }
 
 }  // namespace
 
@@ -127,4 +159,35 @@ TEST_F(SubOtherPellarPresentTimeTest, Model4SetsTheDayOfWeekAndTime)
     EXPECT_EQ(current.GetPresentDay(), WeekDays{6});
     EXPECT_EQ(current.GetPresentHour(), 1);
     EXPECT_EQ(current.GetPresentMinute(), 45);
+}
+
+// The hour a user picked while the display's clock was unknown belongs to that display, not to
+// its address: the same display keeps the pick across refreshes until the minute is there; a
+// display freed and another one made at the same address shows its own unknown clock.
+TEST_F(SubOtherPellarPresentTimeTest, AClockPickStaysWithItsDisplayAndNotWithItsAddress)
+{
+    const ScopedModelType model(4);  // the week clock: an hour alone is no time yet
+    CDisplayDeviceManager& devices = GetDisplayDeviceManager();
+    const auto addInTheBlock = [&devices] {
+        CDisplayDevice* device = devices.AppendDevice(std::make_unique<SameAddressDevice>(4, 900));
+        device->SetDisplayId(1);
+        device->SelectInput(GetFirstInputCode());
+        devices.SetCurrentDevice(device);
+        return reinterpret_cast<std::uintptr_t>(device);
+    };
+    const std::uintptr_t first = addInTheBlock();
+    CSubOtherPellarPanel& page = ShowOtherPage();
+    QComboBox* hour = Combo(page, 1187);
+    ASSERT_EQ(hour->currentIndex(), -1);
+    ChooseItem(hour, 8);
+    page.UpdateFromDevice();
+    EXPECT_EQ(Shown(hour), 8);
+    EXPECT_FALSE(page.HasEditData());
+
+    ASSERT_TRUE(devices.DeleteDevice(devices.GetCurrentDevice()));
+    ASSERT_FALSE(SameAddressDevice::InUse());
+    ASSERT_EQ(addInTheBlock(), first);
+    page.UpdateFromDevice();
+    EXPECT_EQ(hour->currentIndex(), -1) << "the new display shows the freed one's pick " << Shown(hour);
+    EXPECT_FALSE(page.ControlAs<QPushButton>(1182)->isEnabled());
 }
