@@ -573,3 +573,57 @@ INSTANTIATE_TEST_SUITE_P(Healthy, HealthySave, ::testing::ValuesIn(Rows()),
                          [](const ::testing::TestParamInfo<HealthyRow>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+using namespace savetest;
+
+class StoredFileSave : public SaveFixture, public ::testing::WithParamInterface<int> {};
+
+// An earlier save wrote an input section for an input not known, holding only the tiling. Such a
+// file still loads, and a save of every input onto it names no display and writes what it writes
+// into an empty file. Simulated displays on 127.0.19.x.
+TEST_P(StoredFileSave, AnInputSectionWithoutItsInputInAnEarlierEntryNamesNoDisplay)
+{
+    const int type = GetParam();
+    const ScopedModelType model(type);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(type, "127.0.19." + std::to_string(type)));
+    const WallSaveResult all = Save(false);
+    ASSERT_EQ(all.savedWhole, 1U) << Named(all);
+    std::string file = ReadBytes(m_path);
+    const std::string inputs = "[PictureAdjustments]\r\n";
+    const size_t at = file.find(inputs);
+    const size_t tiling = file.find("[Tiling]\r\n");
+    const size_t end = file.find("[/Tiling]\r\n", tiling);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    file.insert(at + inputs.size(),
+                "[PictureAdjustment]\r\n" + file.substr(tiling, end + 11 - tiling) + "[/PictureAdjustment]\r\n");
+    WriteBytes(m_path, file);
+
+    std::unique_ptr<CDisplayDeviceDeserializer> reader;
+    if (IsFirstGenerationModel())
+        reader = std::make_unique<CDisplayDeviceDeserializerOrvel>();
+    else
+        reader = std::make_unique<CDisplayDeviceDeserializerPellar>();
+    ASSERT_GE(reader->Open(m_path, true), 0);
+    EXPECT_GE(reader->Read(), 0);
+    ASSERT_EQ(reader->GetDeviceCount(), 1);
+    EXPECT_FALSE(reader->HasUnreadableLines(0));
+
+    const WallSaveResult every = Save(true);
+    EXPECT_EQ(every.savedWhole, 1U) << Named(every);
+    EXPECT_TRUE(every.notSaved.empty()) << Named(every);
+    const std::string saved = ReadBytes(m_path);
+    const std::string stored = m_path;
+    m_path += ".empty.dsi";
+    ASSERT_EQ(Save(true).savedWhole, 1U);
+    EXPECT_EQ(saved, ReadBytes(m_path));
+    std::remove(m_path.c_str());
+    m_path = stored;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, StoredFileSave, ::testing::Values(1, 4, 10),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
+
+}  // namespace
