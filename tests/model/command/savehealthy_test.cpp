@@ -118,6 +118,18 @@ int Other(const std::vector<int>& codes, int held)
     return codes.empty() ? held : codes.front();
 }
 
+// The reader of the wall's generation, opened on the file.
+std::unique_ptr<CDisplayDeviceDeserializer> OpenReader(const std::string& path)
+{
+    std::unique_ptr<CDisplayDeviceDeserializer> reader;
+    if (IsFirstGenerationModel())
+        reader = std::make_unique<CDisplayDeviceDeserializerOrvel>();
+    else
+        reader = std::make_unique<CDisplayDeviceDeserializerPellar>();
+    EXPECT_GE(reader->Open(path, true), 0) << path;
+    return reader;
+}
+
 void PrintTo(const HealthyRow& row, std::ostream* out)
 {
     *out << row.name;
@@ -362,12 +374,7 @@ protected:
     // of the wall holds an entry for each display, in the wall's order.
     void LoadAll(const std::string& path)
     {
-        std::unique_ptr<CDisplayDeviceDeserializer> reader;
-        if (IsFirstGenerationModel())
-            reader = std::make_unique<CDisplayDeviceDeserializerOrvel>();
-        else
-            reader = std::make_unique<CDisplayDeviceDeserializerPellar>();
-        ASSERT_GE(reader->Open(path, true), 0);
+        const std::unique_ptr<CDisplayDeviceDeserializer> reader = OpenReader(path);
         ASSERT_GE(reader->Read(), 0);
         const int count = reader->GetDeviceCount();
         const auto index = std::find(m_sessions.begin(), m_sessions.end(), m_session) - m_sessions.begin();
@@ -601,12 +608,7 @@ TEST_P(StoredFileSave, AnInputSectionWithoutItsInputInAnEarlierEntryNamesNoDispl
                 "[PictureAdjustment]\r\n" + file.substr(tiling, end + 11 - tiling) + "[/PictureAdjustment]\r\n");
     WriteBytes(m_path, file);
 
-    std::unique_ptr<CDisplayDeviceDeserializer> reader;
-    if (IsFirstGenerationModel())
-        reader = std::make_unique<CDisplayDeviceDeserializerOrvel>();
-    else
-        reader = std::make_unique<CDisplayDeviceDeserializerPellar>();
-    ASSERT_GE(reader->Open(m_path, true), 0);
+    const std::unique_ptr<CDisplayDeviceDeserializer> reader = OpenReader(m_path);
     EXPECT_GE(reader->Read(), 0);
     ASSERT_EQ(reader->GetDeviceCount(), 1);
     EXPECT_FALSE(reader->HasUnreadableLines(0));
