@@ -67,6 +67,9 @@ struct HealthyRow {
     std::optional<SaveKind> earlier = std::nullopt;
     size_t displays = 1;  // the wall's displays, from address on
     std::string other = {};  // the other wall's display of LoadOther
+    // The device is told an input not known (code -1) before the first save, as the window tests'
+    // registration of a display does on the first generation.
+    bool unknownInput = false;
 };
 
 // A device object holding only what the user changed, for the display's current input and
@@ -438,6 +441,7 @@ TEST_P(HealthySave, SavesTheDisplayWholeAsItStandsAndLoadAllChangesNothing)
         if (row.change == Change::LoadOwn) {
             ASSERT_NO_FATAL_FAILURE(SetLoadedValues());
         }
+
     }
     m_session = m_sessions.front();
 
@@ -458,6 +462,8 @@ TEST_P(HealthySave, SavesTheDisplayWholeAsItStandsAndLoadAllChangesNothing)
     for (CDisplayDevice* session : m_sessions) {
         session->ClearAllSettings();
         session->ClearDeviceInfo();
+        if (row.unknownInput)
+            session->SelectInput(-1);
     }
     const WallSaveResult first = SaveWallOnto(row.earlier.value_or(row.save), m_path);
     EXPECT_EQ(first.savedWhole, row.displays) << Named(first);
@@ -566,6 +572,9 @@ std::vector<HealthyRow> Rows()
             rows.push_back(
                 HealthyRow{name + saveName + "AfterLoadAllOther", type, save, Change::LoadOther, address, {}, 1, fresh()});
         }
+        // Save all, then every input, of a device told an input not known.
+        rows.push_back(HealthyRow{name + "ExitEveryAfterSaveAllOfAnInputNotKnown", type, SaveKind::ExitEvery,
+                                  Change::None, fresh(), SaveKind::SaveAll, 1, {}, true});
         // A wall of two: the second display is not the one a window shows.
         rows.push_back(
             HealthyRow{name + "WallOfTwoSaveAllAfterLoadAllOwn", type, SaveKind::SaveAll, Change::LoadOwn, fresh(2), {}, 2});

@@ -14,7 +14,6 @@
 #include "view/mainwindow/mainframewallcommands.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -103,7 +102,7 @@ protected:
         return wall;
     }
 
-    std::string Address(size_t index) const { return m_block + std::to_string(m_first + index); }
+    std::string Address(size_t index) const { return "127.0.96." + std::to_string(m_first + index); }
 
     // Save all of the whole wall, which is saved whole; the entry the file then holds for the
     // display of that index.
@@ -128,7 +127,6 @@ protected:
     ScriptedBoxes m_boxes;
     QTemporaryDir m_folder;
     std::string m_path = m_folder.path().toStdString() + "/wall.dsi";
-    std::string m_block = "127.0.96.";
     int m_first = 1;
     FakeClock m_clock;
     ScopedClock m_useClock{m_clock};
@@ -867,37 +865,4 @@ TEST_F(WallSaveTest, SaveAllsProgressDoesNotCountDisplaysGivenUpAsDone)
     hold.Release();
     EXPECT_TRUE(progressText.startsWith(QStringLiteral("Displays done: 0 of 4\n"))) << progressText.toStdString();
     frame.close();
-}
-
-// A first-generation wall through the window: Save all, then the exit save of every input onto the
-// same file, names no display, and the file holds only inputs it names.
-TEST_F(WallSaveTest, AFirstGenerationWallSavedAllAndThenEveryInputAtExitNamesNoDisplay)
-{
-    m_block = "127.0.18.";
-    m_first = 1;
-    StartWall(1, 4, Address(0));
-    CMainFrame frame(m_commands);
-    frame.show();
-    auto* info = frame.View()->MainControlPanel()->GetDlgItemAs<QPlainTextEdit>(CMainControlPanel::kInfoId);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !info->toPlainText().isEmpty(); }));
-    ASSERT_TRUE(UserClick(frame.View()->MainControlPanel()->GetDlgItem(CMainControlPanel::kAllOnId)));
-    SettleEvents();
-    CMainFrameWallCommands* wall = frame.WallCommands();
-    wall->messageBox = m_boxes.Box();
-    wall->chooseFile = [this](bool, const std::string&) { return m_path; };
-
-    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
-    EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
-    ASSERT_NO_FATAL_FAILURE(ExitWithSave(frame, wall, 1));
-    EXPECT_EQ(m_boxes.shown,
-              (std::vector<std::string>{"Success.SavedEditFile", "Question.ExitApp", "Success.SavedEditFile"}));
-    const std::vector<std::string> entries = Entries(ReadFile(m_path));
-    ASSERT_EQ(entries.size(), 4U);
-    for (const std::string& entry : entries) {
-        // Every input section names its input.
-        for (size_t at = entry.find("[PictureAdjustment]\r\n"); at != std::string::npos;
-             at = entry.find("[PictureAdjustment]\r\n", at + 1)) {
-            EXPECT_EQ(entry.compare(at + 21, 11, "VideoInput="), 0) << entry.substr(at, 200);
-        }
-    }
 }
