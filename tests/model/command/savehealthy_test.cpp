@@ -403,6 +403,16 @@ protected:
     std::unique_ptr<CSimDisplayWall> m_otherWall;
 };
 
+// How many input sections of a file do not name their input (as their first line).
+int UnnamedInputs(const std::string& file)
+{
+    static const std::string kInput = "[PictureAdjustment]\r\n";
+    int count = 0;
+    for (size_t at = file.find(kInput); at != std::string::npos; at = file.find(kInput, at + 1))
+        count += file.compare(at + kInput.size(), 11, "VideoInput=") != 0 ? 1 : 0;
+    return count;
+}
+
 // The [Tiling] sections of each entry of a file that differ from the entry's first one.
 std::string DifferentTilings(const std::string& file)
 {
@@ -468,6 +478,7 @@ TEST_P(HealthySave, SavesTheDisplayWholeAsItStandsAndLoadAllChangesNothing)
     const WallSaveResult first = SaveWallOnto(row.earlier.value_or(row.save), m_path);
     EXPECT_EQ(first.savedWhole, row.displays) << Named(first);
     EXPECT_TRUE(first.notSaved.empty()) << Named(first);
+    EXPECT_EQ(UnnamedInputs(ReadBytes(m_path)), 0);
 
     ASSERT_NO_FATAL_FAILURE(ApplyToWall(row));
 
@@ -481,6 +492,7 @@ TEST_P(HealthySave, SavesTheDisplayWholeAsItStandsAndLoadAllChangesNothing)
         WriteBytes(std::string(std::getenv("HEALTHY_DUMP")) + "/" + row.name + ".dsi", saved);
     // The display has one tiling, which every input's record holds.
     EXPECT_EQ(DifferentTilings(saved), "");
+    EXPECT_EQ(UnnamedInputs(saved), 0);
 
     // The same save of the display as it stands, into an empty file.
     const std::string empty = m_path + ".empty.dsi";
