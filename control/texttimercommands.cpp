@@ -353,15 +353,18 @@ int ParseGetInputChangeModeOnReply(const uint8_t* reply, int length, bool* autoS
     return ParseBackupMode("QBI", "ON ", false, reply, length, autoSwitchBack, primary, secondary);
 }
 
-int ParseGetMultiDisplaySetupReply(const uint8_t* reply, int length, bool* enable,
-                                   int* horizontalDisplays, int* verticalDisplays,
-                                   int* bezelHorizontal, int* bezelVertical, int* position)
+namespace {
+
+// The fields of a tiling set frame or query reply, written as they are read.
+int ReadMultiDisplaySetup(std::string_view command, const uint8_t* bytes, int length, bool* enable,
+                          int* horizontalDisplays, int* verticalDisplays, int* bezelHorizontal,
+                          int* bezelVertical, int* position)
 {
     if (enable == nullptr || horizontalDisplays == nullptr || verticalDisplays == nullptr ||
         bezelHorizontal == nullptr || bezelVertical == nullptr || position == nullptr)
         return kCommandInvalidArgument;
     std::string parameter;
-    const int result = ReadTextParameter("QDC", "EXP", reply, length, &parameter);
+    const int result = ReadTextParameter(command, "EXP", bytes, length, &parameter);
     if (result < 0)
         return result;
     int enableDigit = 0;
@@ -385,6 +388,24 @@ int ParseGetMultiDisplaySetupReply(const uint8_t* reply, int length, bool* enabl
         *field.output = number;
     }
     return kCommandSuccess;
+}
+
+}  // namespace
+
+int ParseGetMultiDisplaySetupReply(const uint8_t* reply, int length, bool* enable,
+                                   int* horizontalDisplays, int* verticalDisplays,
+                                   int* bezelHorizontal, int* bezelVertical, int* position)
+{
+    return ReadMultiDisplaySetup("QDC", reply, length, enable, horizontalDisplays, verticalDisplays,
+                                 bezelHorizontal, bezelVertical, position);
+}
+
+int ParseSetMultiDisplaySetupFrame(const uint8_t* frame, int length, bool* enable,
+                                   int* horizontalDisplays, int* verticalDisplays,
+                                   int* bezelHorizontal, int* bezelVertical, int* position)
+{
+    return ReadMultiDisplaySetup("MDC", frame, length, enable, horizontalDisplays, verticalDisplays,
+                                 bezelHorizontal, bezelVertical, position);
 }
 
 int ParseGetMultiSettingCurrentReply(const uint8_t* reply, int length, int* digit,

@@ -100,6 +100,10 @@ int ParseGetInputChangeModeOnReply(const uint8_t* reply, int length, bool* autoS
 int ParseGetMultiDisplaySetupReply(const uint8_t* reply, int length, bool* enable,
                                    int* horizontalDisplays, int* verticalDisplays,
                                    int* bezelHorizontal, int* bezelVertical, int* position);
+// MDC:EXP frame: as the QDC:EXP reply.
+int ParseSetMultiDisplaySetupFrame(const uint8_t* frame, int length, bool* enable,
+                                   int* horizontalDisplays, int* verticalDisplays,
+                                   int* bezelHorizontal, int* bezelVertical, int* position);
 // QDC:MSC reply: the digit, then the three-letter mode word of a four-character parameter;
 // -5 otherwise.
 int ParseGetMultiSettingCurrentReply(const uint8_t* reply, int length, int* digit,

@@ -305,6 +305,12 @@ PictureAdjustment* CDisplayDevice::GetCurrentInput() const
 void CDisplayDevice::SelectInput(int inputCode)
 {
     const auto lock = Lock();
+    // A code below zero is an input not known: the display shows none the device knows of, and the
+    // device holds no record of it, which a save would write as an input without a name.
+    if (inputCode < 0) {
+        m_currentInput = nullptr;
+        return;
+    }
     m_currentInput = FindInput(inputCode);
     if (m_currentInput == nullptr)
         m_currentInput = &m_inputs.emplace_back(inputCode);

@@ -216,6 +216,10 @@ int CDisplayDeviceSerializer::WriteDisplayInfo(CDisplayDevice* device)
         const int count = device->GetInputCount();
         for (int index = 0; index < count; ++index) {
             const PictureAdjustment* record = device->GetInputAt(index);
+            // A record of a code that names no input is no setting of the display's: a section
+            // without its input cannot be loaded into one.
+            if (GetInputText(record->code) == nullptr)
+                continue;
             const bool whole = std::find(required.begin(), required.end(), record->code) != required.end();
             m_checking = whole;
             WritePictureAdjustment(record);
@@ -526,6 +530,10 @@ void CollectHeldOnlyEarlier(const EntryText& fresh, const EntryText& old, size_t
     }
     for (const size_t child : old.sections[oldSection].children) {
         const EntrySection& section = old.sections[child];
+        // An input section that names no input (an earlier save wrote one for an input not known)
+        // is no input's settings: a save has nothing to read for it.
+        if (section.name == "PictureAdjustment" && MeaningLabel(section.label) == section.name)
+            continue;
         // An input outside the save is not read: only what it holds for the whole display counts.
         const bool childInScope = inputInScope && InScope(section, inputs);
         labels.push_back(MeaningLabel(section.label));

@@ -121,7 +121,10 @@ int CDisplayCommandControlOrvelEx::ApplyRequest(COrvelDisplayDevice& device, con
         tiling.frameCompensation = data[1];
         tiling.position = data[2];
         DecodeTilingScale(data[3], TilingColumns(), &tiling.vDisplays, &tiling.hDisplays);
+        // The display has one tiling for all its inputs, and a save writes it from each input's
+        // record: the records held take it too.
         device.SetTilingInfo(&tiling);
+        device.ApplyTilingInfoToHeldInputs(tiling);
         return 0;
     }
     case kBinarySetBacklightLevel:

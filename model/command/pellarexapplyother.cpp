@@ -1,6 +1,6 @@
 // Application of sent second-generation set commands outside the picture: backup input,
 // energy and set-up items, power-on delay and on-screen display, the clock, the picture
-// geometry and audio mute. A record that does not convert leaves the device as it was.
+// geometry, the tiling and audio mute. A record that does not convert leaves the device as it was.
 
 #include <algorithm>
 #include <array>
@@ -14,6 +14,7 @@
 #include "model/command/displaycommandcontrolpellar.h"
 #include "model/optionalvalue.h"
 #include "model/pellardisplaydevice.h"
+#include "model/tilinginfo.h"
 
 namespace {
 
@@ -204,6 +205,48 @@ void ApplyGeometry(CPellarDisplayDevice& device, const std::string& subItem, con
     }
 }
 
+// The display has one tiling for all its inputs, and a save writes it from each input's record:
+// a tiling value sent changes the display's tiling record and every input record that holds the
+// tiling. Without a tiling record the rest of the tiling is not known; the save reads it then.
+template <typename Change>
+void FileTiling(CPellarDisplayDevice& device, Change change)
+{
+    const auto lock = device.Lock();
+    std::optional<tagTilingInfo> tiling = device.GetTilingInfo();
+    if (!tiling)
+        return;
+    change(*tiling);
+    device.SetTilingInfo(&*tiling);
+    device.ApplyTilingInfoToHeldInputs(*tiling);
+}
+
+void ApplyTiling(CPellarDisplayDevice& device, const std::string& subItem, const SentFrame& frame)
+{
+    std::string parameter;
+    if (subItem == "EXP") {
+        bool enable = false;
+        int columns = 0, rows = 0, bezelH = 0, bezelV = 0, position = 0;
+        if (ParseSetMultiDisplaySetupFrame(frame.bytes, frame.length, &enable, &columns, &rows, &bezelH, &bezelV,
+                                           &position) < 0)
+            return;
+        FileTiling(device, [&](tagTilingInfo& tiling) {
+            tiling.enable = enable ? 1 : 0;
+            tiling.hDisplays = columns;
+            tiling.vDisplays = rows;
+            tiling.bezelH = static_cast<int16_t>(bezelH);
+            tiling.bezelV = static_cast<int16_t>(bezelV);
+            tiling.position = position;
+        });
+        return;
+    }
+    int value = 0;
+    const int high = subItem == "FCT" ? 5 : subItem == "RVS" ? 1 : -1;
+    if (high < 0 || !frame.Parameter("MDC", subItem, &parameter) ||
+        !CheckNumericField(1, 0, CutField(parameter, 0, 1), &value) || !InRange(value, 0, high))
+        return;
+    FileTiling(device, [&](tagTilingInfo& tiling) { (subItem == "FCT" ? tiling.frameControl : tiling.reverseScan) = value; });
+}
+
 }  // namespace
 
 void CDisplayCommandControlPellar::ApplyOtherRow(CPellarDisplayDevice& device, const std::string& command,
@@ -221,8 +264,18 @@ void CDisplayCommandControlPellar::ApplyOtherRow(CPellarDisplayDevice& device, c
         } else {
             ApplyBackupInput(device, subItem, frame);
         }
+    } else if (EqualsCommandName(command, "SSU") && subItem == "DOR") {
+        // Landscape and landscape turned are both "0".
+        if (frame.Parameter("SSU", "DOR", &parameter) && CheckNumericField(1, 0, CutField(parameter, 0, 1), &value) &&
+            InRange(value, 0, 1))
+            FileTiling(device, [value](tagTilingInfo& tiling) {
+                if ((tiling.orientation == 1) != (value == 1))
+                    tiling.orientation = value;
+            });
     } else if (EqualsCommandName(command, "SSU")) {
         ApplySetupItem(device, command, subItem, frame);
+    } else if (EqualsCommandName(command, "MDC")) {
+        ApplyTiling(device, subItem, frame);
     } else if (EqualsCommandName(command, "OSP")) {
         if (subItem == "POD" && frame.Parameter("OSP", "POD", &parameter)) {
             // The digits first; only a parameter that is not two digits can be "AT".

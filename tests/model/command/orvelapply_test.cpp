@@ -62,7 +62,10 @@ TEST_F(OrvelApply, StoresTheValueEachSetCommandCarried)
              expected.vDisplays = 2;
              expected.hDisplays = 3;
              EXPECT_EQ(d.GetTilingInfo(), expected);
-             EXPECT_FALSE(d.GetCurrentInput()->tilingEnable.has_value());
+             // The input shown takes the display's one tiling, which a save writes from it.
+             EXPECT_EQ(d.GetCurrentInput()->tilingEnable, 1);
+             EXPECT_EQ(d.GetCurrentInput()->position, 3);
+             EXPECT_EQ(d.GetCurrentInput()->hDisplays, 3);
          }},
         {"tiling scale 0", 1, Request(kId, 0x22, {1, 0, 3, 0}), 0,
          [](auto& d) {

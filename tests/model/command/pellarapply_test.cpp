@@ -5,6 +5,7 @@
 #include "control/inputcodetable.h"
 #include "control/textcommands.h"
 #include "control/textpicturecommands.h"
+#include "model/tilinginfo.h"
 
 #include <cstring>
 
@@ -153,6 +154,60 @@ TEST_F(PellarApply, WithoutCurrentInputValuesAreDroppedButInputChangeSelects)
     EXPECT_FALSE(m_device.GetBackLight().has_value());
     Apply(Built(&BuildSetInputChangeCommand, 0));
     ASSERT_NE(m_device.GetCurrentInput(), nullptr);
+}
+
+// A tiling sent (Load all, the layout dialog) changes the display's one tiling record and every input
+// record that holds the tiling, which a save writes; without a record nothing is filed (the save
+// reads the tiling then), and a frame that does not convert changes nothing.
+TEST_F(PellarApply, TilingGoesToTheRecordAndEveryInputHoldingIt)
+{
+    const int base = GetInputFamilyBase(GetInputFamily());
+    m_device.SelectInput(base);
+    Apply("MDC:EXP10202000000003");
+    EXPECT_FALSE(m_device.GetTilingInfo().has_value());
+    EXPECT_FALSE(m_device.GetCurrentInput()->tilingEnable.has_value());
+
+    tagTilingInfo held{};
+    held.position = 1;
+    held.vDisplays = 1;
+    held.hDisplays = 1;
+    m_device.SetTilingInfo(&held);
+    m_device.ApplyTilingInfo(held);
+    m_device.SelectInput(base + 1);
+    m_device.ApplyTilingInfo(held);
+    m_device.SelectInput(base + 2);  // holds no tiling
+    m_device.SelectInput(base);
+
+    Apply("MDC:EXP10302005006004");
+    Apply("MDC:FCT3");
+    Apply("MDC:RVS1");
+    Apply("SSU:DOR1");
+    Apply("MDC:EXP1x302005006004");
+    Apply("MDC:FCT9");
+    const std::optional<tagTilingInfo> tiling = m_device.GetTilingInfo();
+    ASSERT_TRUE(tiling);
+    EXPECT_EQ(tiling->enable, 1);
+    EXPECT_EQ(tiling->hDisplays, 3);
+    EXPECT_EQ(tiling->vDisplays, 2);
+    EXPECT_EQ(tiling->bezelH, 5);
+    EXPECT_EQ(tiling->bezelV, 6);
+    EXPECT_EQ(tiling->position, 4);
+    EXPECT_EQ(tiling->frameControl, 3);
+    EXPECT_EQ(tiling->reverseScan, 1);
+    EXPECT_EQ(tiling->orientation, 1);
+    for (const int input : {base, base + 1}) {
+        SCOPED_TRACE(input);
+        m_device.SelectInput(input);
+        const PictureAdjustment& record = *m_device.GetCurrentInput();
+        EXPECT_EQ(record.tilingEnable, 1);
+        EXPECT_EQ(record.hDisplays, 3);
+        EXPECT_EQ(record.vDisplays, 2);
+        EXPECT_EQ(record.position, 4);
+        EXPECT_EQ(record.frameControl, 3);
+        EXPECT_EQ(record.reverseScan, 1);
+    }
+    m_device.SelectInput(base + 2);
+    EXPECT_FALSE(m_device.GetCurrentInput()->tilingEnable.has_value());
 }
 
 TEST_F(PellarApply, UnkeyedRecordAndNullDevice)

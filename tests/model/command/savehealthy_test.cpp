@@ -2,15 +2,18 @@
 // (model types 4, 10 and 1) and each save (Save all, which completes what the session's device
 // holds; the exit save of the current inputs and the exit save of every input, which empty the
 // device and read it again), the display is changed between two saves through the program's own
-// commands, as a user changes it. The file held an every-input save of the display before. After
-// the second save the display is saved whole, the file is what the same save writes into an empty
-// file, and a Load all of that file changes nothing on the display. Simulated displays on the
-// loopback block 127.0.67.x.
+// commands, as a user changes it, or by a Load all of its own file or of another wall's; and every
+// save follows every save with nothing changed between. The file held an every-input save of the
+// display before. After the second save the display is saved whole, the file is what the same save
+// writes into an empty file, every input's tiling in it is the one tiling the display has, and a
+// Load all of that file changes nothing on the display. A wall of two saves both displays so.
+// Simulated displays on the loopback blocks 127.0.67.x and 127.0.17.x.
 
 #include "tests/model/command/savetablesupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -47,6 +50,11 @@ enum class Change {
     LocalDimming,
     InputThenGain,
     UnitReplaced,
+    None,
+    // The file saved with tiling 2x2 and contrast 77; then tiling off and contrast 50; then Load
+    // all of the file, of the display's own or of another wall's display of the same model type.
+    LoadOwn,
+    LoadOther,
 };
 
 struct HealthyRow {
@@ -54,9 +62,14 @@ struct HealthyRow {
     int modelType;
     SaveKind save;
     Change change;
-    int address;  // the display's own address in the block
+    std::string address;  // the (first) display's own address
     // The save before the change, when it is another than the row's.
     std::optional<SaveKind> earlier = std::nullopt;
+    size_t displays = 1;  // the wall's displays, from address on
+    std::string other = {};  // the other wall's display of LoadOther
+    // The device is told an input not known (code -1) before the first save, as the window tests'
+    // registration of a display does on the first generation.
+    bool unknownInput = false;
 };
 
 // A device object holding only what the user changed, for the display's current input and
@@ -108,6 +121,18 @@ int Other(const std::vector<int>& codes, int held)
     return codes.empty() ? held : codes.front();
 }
 
+// The reader of the wall's generation, opened on the file.
+std::unique_ptr<CDisplayDeviceDeserializer> OpenReader(const std::string& path)
+{
+    std::unique_ptr<CDisplayDeviceDeserializer> reader;
+    if (IsFirstGenerationModel())
+        reader = std::make_unique<CDisplayDeviceDeserializerOrvel>();
+    else
+        reader = std::make_unique<CDisplayDeviceDeserializerPellar>();
+    EXPECT_GE(reader->Open(path, true), 0) << path;
+    return reader;
+}
+
 void PrintTo(const HealthyRow& row, std::ostream* out)
 {
     *out << row.name;
@@ -115,16 +140,6 @@ void PrintTo(const HealthyRow& row, std::ostream* out)
 
 class HealthySave : public SaveFixture, public ::testing::WithParamInterface<HealthyRow> {
 protected:
-    // The save of the row onto path with the session's device.
-    WallSaveResult SaveOnto(SaveKind kind, const std::string& path)
-    {
-        if (kind != SaveKind::SaveAll) {
-            m_session->ClearAllSettings();
-            m_session->ClearDeviceInfo();
-        }
-        return ReadAndSave(m_session, kind == SaveKind::ExitEvery, path);
-    }
-
     CDisplayCommandControl& Control() { return *m_session->GetCommandControl(); }
 
     int CurrentInput()
@@ -177,14 +192,14 @@ protected:
         edit->SetGainR(*gain > 100 ? *gain - 21 : *gain + 21);
         Transfer(*m_session, *edit);
     }
-    void ChangeContrast()
+    void ChangeContrast(int contrast = 77)
     {
         ASSERT_GE(GetCacheManager().ReadAllSettings(m_session, 0), 0);
         auto edit = EditCopy(*m_session);
         if (auto* orvel = dynamic_cast<COrvelDisplayDevice*>(edit.get()))
-            orvel->SetContrast(77);
+            orvel->SetContrast(contrast);
         else
-            dynamic_cast<CPellarDisplayDevice&>(*edit).SetContrast(77);
+            dynamic_cast<CPellarDisplayDevice&>(*edit).SetContrast(contrast);
         Transfer(*m_session, *edit);
     }
 
@@ -231,7 +246,7 @@ protected:
     {
         m_session->Close();
         m_wall.reset();
-        ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, "127.0.67." + std::to_string(row.address)));
+        ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, row.address));
         m_wall->Display(0).UpdateState([](SimDisplayState& s) {
             s.values["bin:serial"] = "SIM000000000777";
             s.values["QSN"] = "87654321";
@@ -239,6 +254,44 @@ protected:
             s.values["bin:32"] = std::string{char{50}, char{50}, char{62}, char{20}, char{50}};
         });
         m_session = OpenDevice();
+        m_sessions = {m_session};
+    }
+
+    // What the file of the load rows was saved with, and what the user set after.
+    void SetLoadedValues()
+    {
+        ASSERT_NO_FATAL_FAILURE(SetTiling(1, 2, 2, 1));
+        ASSERT_NO_FATAL_FAILURE(ChangeContrast(77));
+    }
+    void SetLaterValues()
+    {
+        ASSERT_NO_FATAL_FAILURE(SetTiling(0, 1, 1, 1));
+        ASSERT_NO_FATAL_FAILURE(ChangeContrast(50));
+    }
+
+    // Another wall's display of the model type, given the loaded values and saved alone (Save
+    // all) into a file of its own; the file's path.
+    std::string SaveOtherWall(const HealthyRow& row)
+    {
+        SimWallStart start;
+        start.modelType = row.modelType;
+        start.firstAddress = row.other;
+        std::string error;
+        m_otherWall = StartSimDisplayWall(start, error);
+        EXPECT_NE(m_otherWall, nullptr) << error;
+        if (m_otherWall == nullptr)
+            return {};
+        m_settings.SetLan(row.other, m_otherWall->Endpoint(0).Port(), "", "", kDisplayReplyTimeoutMs);
+        CDisplayDevice* const own = m_session;
+        m_session = OpenDevice();
+        UseDisplay(0);
+        SetLoadedValues();
+        const std::string path = m_path + ".other.dsi";
+        const WallSaveResult saved = ReadAndSave(m_session, false, path);
+        EXPECT_EQ(saved.savedWhole, 1U) << Named(saved);
+        m_session->Close();
+        m_session = own;
+        return path;
     }
 
     void Apply(const HealthyRow& row)
@@ -281,73 +334,182 @@ protected:
             SwitchInput();
             return ChangeGain();
         case Change::UnitReplaced: return ReplaceUnit(row);
+        case Change::None: return;
+        case Change::LoadOwn:
+            ASSERT_NO_FATAL_FAILURE(SetLaterValues());
+            return LoadAll(m_path);
+        case Change::LoadOther: {
+            const std::string other = SaveOtherWall(row);
+            ASSERT_FALSE(other.empty());
+            ASSERT_NO_FATAL_FAILURE(SetLaterValues());
+            LoadAll(other);
+            std::remove(other.c_str());
+            return;
+        }
         }
     }
 
-    // What a Load all of the file sends the display: every record of its one entry, in order.
+    // The change of the row on every display of the wall.
+    void ApplyToWall(const HealthyRow& row)
+    {
+        // A copy: a unit replaced is a new device.
+        const std::vector<CDisplayDevice*> sessions = m_sessions;
+        for (CDisplayDevice* session : sessions) {
+            m_session = session;
+            ASSERT_NO_FATAL_FAILURE(Apply(row));
+        }
+        m_session = m_sessions.front();
+    }
+
+    // The save of the row onto path with the session's devices.
+    WallSaveResult SaveWallOnto(SaveKind kind, const std::string& path)
+    {
+        if (kind != SaveKind::SaveAll) {
+            for (CDisplayDevice* session : m_sessions) {
+                session->ClearAllSettings();
+                session->ClearDeviceInfo();
+            }
+        }
+        return ReadAndSave(m_sessions, kind == SaveKind::ExitEvery, path);
+    }
+
+    // What a Load all of the file sends the display: every record of its entry, in order. A file
+    // of the wall holds an entry for each display, in the wall's order.
     void LoadAll(const std::string& path)
     {
-        std::unique_ptr<CDisplayDeviceDeserializer> reader;
-        if (IsFirstGenerationModel())
-            reader = std::make_unique<CDisplayDeviceDeserializerOrvel>();
-        else
-            reader = std::make_unique<CDisplayDeviceDeserializerPellar>();
-        ASSERT_GE(reader->Open(path, true), 0);
+        const std::unique_ptr<CDisplayDeviceDeserializer> reader = OpenReader(path);
         ASSERT_GE(reader->Read(), 0);
-        ASSERT_EQ(reader->GetDeviceCount(), 1);
+        const int count = reader->GetDeviceCount();
+        const auto index = std::find(m_sessions.begin(), m_sessions.end(), m_session) - m_sessions.begin();
+        ASSERT_TRUE(count == 1 || count == static_cast<int>(m_sessions.size())) << count;
         CommandInfoList list;
-        ASSERT_GE(Control().AppendLayoutCommands(m_session, reader->GetDevice(0), list), 0);
+        ASSERT_GE(Control().AppendLayoutCommands(m_session, reader->GetDevice(count == 1 ? 0 : static_cast<int>(index)), list),
+                  0);
         SendRecords(*m_session, list);
     }
 
+    // The Load all of the whole wall.
+    void LoadAllOfWall(const std::string& path)
+    {
+        for (CDisplayDevice* session : m_sessions) {
+            m_session = session;
+            ASSERT_NO_FATAL_FAILURE(LoadAll(path));
+        }
+        m_session = m_sessions.front();
+    }
+
     CDisplayDevice* m_session = nullptr;
+    std::vector<CDisplayDevice*> m_sessions;
+    std::unique_ptr<CSimDisplayWall> m_otherWall;
 };
+
+// How many input sections of a file do not name their input (as their first line).
+int UnnamedInputs(const std::string& file)
+{
+    static const std::string kInput = "[PictureAdjustment]\r\n";
+    int count = 0;
+    for (size_t at = file.find(kInput); at != std::string::npos; at = file.find(kInput, at + 1))
+        count += file.compare(at + kInput.size(), 11, "VideoInput=") != 0 ? 1 : 0;
+    return count;
+}
+
+// The [Tiling] sections of each entry of a file that differ from the entry's first one.
+std::string DifferentTilings(const std::string& file)
+{
+    std::string text;
+    for (size_t at = file.find("[DisplayInfo]"); at != std::string::npos; at = file.find("[DisplayInfo]", at + 1)) {
+        const std::string entry = file.substr(at, file.find("[/DisplayInfo]", at) - at);
+        std::string first;
+        for (size_t open = entry.find("[Tiling]"); open != std::string::npos; open = entry.find("[Tiling]", open + 1)) {
+            const std::string tiling = entry.substr(open, entry.find("[/Tiling]", open) - open);
+            if (first.empty())
+                first = tiling;
+            else if (tiling != first)
+                text += tiling + "differs from\n" + first;
+        }
+    }
+    return text;
+}
 
 TEST_P(HealthySave, SavesTheDisplayWholeAsItStandsAndLoadAllChangesNothing)
 {
     const HealthyRow row = GetParam();
     const ScopedModelType model(row.modelType);
-    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, "127.0.67." + std::to_string(row.address)));
-    m_session = OpenDevice();
-    // The tiling is switched on before it is switched off or its matrix changed.
-    if (row.change == Change::TilingOff || row.change == Change::TilingMatrix) {
-        ASSERT_NO_FATAL_FAILURE(SetTiling(1, 2, 2, 1));
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, row.address, row.displays));
+    for (size_t i = 0; i < row.displays; ++i) {
+        UseDisplay(i);
+        m_sessions.push_back(OpenDevice());
     }
+    UseDisplay(0);
+    m_session = m_sessions.front();
+    for (CDisplayDevice* session : m_sessions) {
+        m_session = session;
+        // The tiling is switched on before it is switched off or its matrix changed.
+        if (row.change == Change::TilingOff || row.change == Change::TilingMatrix) {
+            ASSERT_NO_FATAL_FAILURE(SetTiling(1, 2, 2, 1));
+        }
+        if (row.change == Change::LoadOwn) {
+            ASSERT_NO_FATAL_FAILURE(SetLoadedValues());
+        }
+
+    }
+    m_session = m_sessions.front();
 
     // The file holds every input, as an earlier session's exit save left it; then the row's save
     // of the display as it stands.
-    const WallSaveResult every = Save(true);
-    ASSERT_EQ(every.savedWhole, 1U) << Named(every);
-    m_session->ClearAllSettings();
-    m_session->ClearDeviceInfo();
-    const WallSaveResult first = SaveOnto(row.earlier.value_or(row.save), m_path);
-    EXPECT_EQ(first.savedWhole, 1U) << Named(first);
+    {
+        std::vector<CDisplayDevice*> fresh;
+        for (size_t i = 0; i < row.displays; ++i) {
+            UseDisplay(i);
+            fresh.push_back(OpenDevice());
+        }
+        UseDisplay(0);
+        const WallSaveResult every = ReadAndSave(fresh, true, m_path);
+        ASSERT_EQ(every.savedWhole, row.displays) << Named(every);
+        for (CDisplayDevice* device : fresh)
+            device->Close();
+    }
+    for (CDisplayDevice* session : m_sessions) {
+        session->ClearAllSettings();
+        session->ClearDeviceInfo();
+        if (row.unknownInput)
+            session->SelectInput(-1);
+    }
+    const WallSaveResult first = SaveWallOnto(row.earlier.value_or(row.save), m_path);
+    EXPECT_EQ(first.savedWhole, row.displays) << Named(first);
     EXPECT_TRUE(first.notSaved.empty()) << Named(first);
+    EXPECT_EQ(UnnamedInputs(ReadBytes(m_path)), 0);
 
-    ASSERT_NO_FATAL_FAILURE(Apply(row));
+    ASSERT_NO_FATAL_FAILURE(ApplyToWall(row));
 
-    const WallSaveResult second = SaveOnto(row.save, m_path);
+    const WallSaveResult second = SaveWallOnto(row.save, m_path);
     ASSERT_EQ(second.result, 0);
-    EXPECT_EQ(second.savedWhole, 1U) << Named(second);
+    EXPECT_EQ(second.savedWhole, row.displays) << Named(second);
     EXPECT_TRUE(second.notSaved.empty()) << Named(second);
     EXPECT_EQ(second.otherUnits.size(), row.change == Change::UnitReplaced ? 1U : 0U);
     const std::string saved = ReadBytes(m_path);
     if (std::getenv("HEALTHY_DUMP") != nullptr)
         WriteBytes(std::string(std::getenv("HEALTHY_DUMP")) + "/" + row.name + ".dsi", saved);
+    // The display has one tiling, which every input's record holds.
+    EXPECT_EQ(DifferentTilings(saved), "");
+    EXPECT_EQ(UnnamedInputs(saved), 0);
 
     // The same save of the display as it stands, into an empty file.
     const std::string empty = m_path + ".empty.dsi";
-    const WallSaveResult alone = SaveOnto(row.save, empty);
-    ASSERT_EQ(alone.savedWhole, 1U) << Named(alone);
+    const WallSaveResult alone = SaveWallOnto(row.save, empty);
+    ASSERT_EQ(alone.savedWhole, row.displays) << Named(alone);
     EXPECT_EQ(saved, ReadBytes(empty)) << "lost:\n"
                                        << Lost(Values(OnlyEntry(ReadBytes(empty))), saved) << "added:\n"
                                        << Lost(Values(OnlyEntry(saved)), ReadBytes(empty));
     std::remove(empty.c_str());
 
-    // Load all of the file puts back what the display holds.
-    const SimDisplayState before = m_wall->Display(0).State();
-    ASSERT_NO_FATAL_FAILURE(LoadAll(m_path));
-    EXPECT_EQ(Changed(before, m_wall->Display(0).State()), "");
+    // Load all of the file puts back what the displays hold.
+    std::vector<SimDisplayState> before;
+    for (size_t i = 0; i < row.displays; ++i)
+        before.push_back(m_wall->Display(i).State());
+    ASSERT_NO_FATAL_FAILURE(LoadAllOfWall(m_path));
+    for (size_t i = 0; i < row.displays; ++i)
+        EXPECT_EQ(Changed(before[i], m_wall->Display(i).State()), "") << "display " << i + 1;
 }
 
 std::vector<HealthyRow> Rows()
@@ -379,13 +541,14 @@ std::vector<HealthyRow> Rows()
         {"SaveAll", SaveKind::SaveAll}, {"ExitCurrent", SaveKind::ExitCurrent}, {"ExitEvery", SaveKind::ExitEvery}};
     std::vector<HealthyRow> rows;
     int address = 1;
+    const auto old = [&address] { return "127.0.67." + std::to_string(address++); };
     for (const int type : {4, 10, 1}) {
         for (const auto& [saveName, save] : kSaves) {
             for (const Named& change : kChanges) {
                 if (change.secondOnly && type == 1)
                     continue;
                 rows.push_back(HealthyRow{"Type" + std::to_string(type) + saveName + change.name, type, save,
-                                          change.change, address++});
+                                          change.change, old()});
             }
         }
     }
@@ -393,14 +556,97 @@ std::vector<HealthyRow> Rows()
     // input was switched.
     for (const int type : {4, 10, 1}) {
         rows.push_back(HealthyRow{"Type" + std::to_string(type) + "ExitEveryAfterSaveAllInput", type, SaveKind::ExitEvery,
-                                  Change::Input, address++, SaveKind::SaveAll});
+                                  Change::Input, old(), SaveKind::SaveAll});
         rows.push_back(HealthyRow{"Type" + std::to_string(type) + "SaveAllAfterExitEveryInput", type, SaveKind::SaveAll,
-                                  Change::Input, address++, SaveKind::ExitEvery});
+                                  Change::Input, old(), SaveKind::ExitEvery});
+    }
+    // The rows below are on the block 127.0.17.x on.
+    int next = 17 * 256 + 1;
+    const auto fresh = [&next](size_t count = 1) {
+        if (next % 256 + static_cast<int>(count) > 255)
+            next = (next / 256 + 1) * 256 + 1;
+        const std::string text = "127.0." + std::to_string(next / 256) + "." + std::to_string(next % 256);
+        next += static_cast<int>(count);
+        return text;
+    };
+    for (const int type : {4, 10, 1}) {
+        const std::string name = "Type" + std::to_string(type);
+        // Each save after each save, nothing changed between.
+        for (const auto& [earlierName, earlier] : kSaves) {
+            for (const auto& [saveName, save] : kSaves)
+                rows.push_back(HealthyRow{name + saveName + "After" + earlierName, type, save, Change::None, fresh(),
+                                          earlier});
+        }
+        // Each save after a Load all of the display's own file and of another wall's file.
+        for (const auto& [saveName, save] : kSaves) {
+            rows.push_back(HealthyRow{name + saveName + "AfterLoadAllOwn", type, save, Change::LoadOwn, fresh()});
+            const std::string address = fresh();
+            rows.push_back(
+                HealthyRow{name + saveName + "AfterLoadAllOther", type, save, Change::LoadOther, address, {}, 1, fresh()});
+        }
+        // Save all, then every input, of a device told an input not known.
+        rows.push_back(HealthyRow{name + "ExitEveryAfterSaveAllOfAnInputNotKnown", type, SaveKind::ExitEvery,
+                                  Change::None, fresh(), SaveKind::SaveAll, 1, {}, true});
+        // A wall of two: the second display is not the one a window shows.
+        rows.push_back(
+            HealthyRow{name + "WallOfTwoSaveAllAfterLoadAllOwn", type, SaveKind::SaveAll, Change::LoadOwn, fresh(2), {}, 2});
+        // The layout dialog's tiling onto a device that holds every input.
+        rows.push_back(HealthyRow{name + "SaveAllAfterExitEveryTilingMatrix", type, SaveKind::SaveAll, Change::TilingMatrix,
+                                  fresh(), SaveKind::ExitEvery});
     }
     return rows;
 }
 
 INSTANTIATE_TEST_SUITE_P(Healthy, HealthySave, ::testing::ValuesIn(Rows()),
                          [](const ::testing::TestParamInfo<HealthyRow>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+using namespace savetest;
+
+class StoredFileSave : public SaveFixture, public ::testing::WithParamInterface<int> {};
+
+// An earlier save wrote an input section for an input not known, holding only the tiling. Such a
+// file still loads, and a save of every input onto it names no display and writes what it writes
+// into an empty file. Simulated displays on 127.0.19.x.
+TEST_P(StoredFileSave, AnInputSectionWithoutItsInputInAnEarlierEntryNamesNoDisplay)
+{
+    const int type = GetParam();
+    const ScopedModelType model(type);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(type, "127.0.19." + std::to_string(type)));
+    const WallSaveResult all = Save(false);
+    ASSERT_EQ(all.savedWhole, 1U) << Named(all);
+    std::string file = ReadBytes(m_path);
+    const std::string inputs = "[PictureAdjustments]\r\n";
+    const size_t at = file.find(inputs);
+    const size_t tiling = file.find("[Tiling]\r\n");
+    const size_t end = file.find("[/Tiling]\r\n", tiling);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    file.insert(at + inputs.size(),
+                "[PictureAdjustment]\r\n" + file.substr(tiling, end + 11 - tiling) + "[/PictureAdjustment]\r\n");
+    WriteBytes(m_path, file);
+
+    const std::unique_ptr<CDisplayDeviceDeserializer> reader = OpenReader(m_path);
+    EXPECT_GE(reader->Read(), 0);
+    ASSERT_EQ(reader->GetDeviceCount(), 1);
+    EXPECT_FALSE(reader->HasUnreadableLines(0));
+
+    const WallSaveResult every = Save(true);
+    EXPECT_EQ(every.savedWhole, 1U) << Named(every);
+    EXPECT_TRUE(every.notSaved.empty()) << Named(every);
+    const std::string saved = ReadBytes(m_path);
+    const std::string stored = m_path;
+    m_path += ".empty.dsi";
+    ASSERT_EQ(Save(true).savedWhole, 1U);
+    EXPECT_EQ(saved, ReadBytes(m_path));
+    std::remove(m_path.c_str());
+    m_path = stored;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, StoredFileSave, ::testing::Values(1, 4, 10),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
 
 }  // namespace

@@ -175,23 +175,34 @@ protected:
         std::remove(m_path.c_str());
     }
 
-    void StartDisplay(int modelType, const std::string& address)
+    // A wall of count displays from address on; the devices opened next are of the first.
+    void StartDisplay(int modelType, const std::string& address, size_t count = 1)
     {
         SimWallStart start;
         start.modelType = modelType;
         start.firstAddress = address;
+        start.count = count;
         std::string error;
         m_wall = StartSimDisplayWall(start, error);
         ASSERT_NE(m_wall, nullptr) << error;
-        m_settings.SetLan(address, m_wall->Endpoint(0).Port(), "", "", kDisplayReplyTimeoutMs);
+        UseDisplay(0);
         // Values that no default of the device model gives.
-        CSimDisplay& display = m_wall->Display(0);
-        if (!display.UsesBinaryFrames()) {
-            display.UpdateState([](SimDisplayState& s) {
-                s.values["QGE:HPO"] = "0012";
-                s.values["QSP:POD"] = "07";
-            });
+        for (size_t i = 0; i < count; ++i) {
+            CSimDisplay& display = m_wall->Display(i);
+            if (!display.UsesBinaryFrames()) {
+                display.UpdateState([](SimDisplayState& s) {
+                    s.values["QGE:HPO"] = "0012";
+                    s.values["QSP:POD"] = "07";
+                });
+            }
         }
+    }
+
+    // The devices opened next are of display index of the wall.
+    void UseDisplay(size_t index)
+    {
+        m_settings.SetLan(m_wall->Endpoint(index).Address(), m_wall->Endpoint(index).Port(), "", "",
+                          kDisplayReplyTimeoutMs);
     }
 
     // A device of the display, opened as a connect by its address opens it. The devices stay
@@ -208,14 +219,21 @@ protected:
         return device;
     }
 
-    // Reads the device as a save reads it and saves it onto path.
+    // Reads the devices as a save reads them and saves them onto path.
+    WallSaveResult ReadAndSave(const std::vector<CDisplayDevice*>& devices, bool everyInput, const std::string& path)
+    {
+        std::vector<SaveRead> reads;
+        for (CDisplayDevice* device : devices) {
+            const int read = ReadDisplayForSave(device, everyInput, [](double) {});
+            reads.push_back(device->TransportGivenUp() != 0 ? SaveRead::NotRead
+                            : read == 1                       ? SaveRead::Whole
+                                                              : SaveRead::NotWhole);
+        }
+        return SaveWallFile(path, devices, reads, everyInput);
+    }
     WallSaveResult ReadAndSave(CDisplayDevice* device, bool everyInput, const std::string& path)
     {
-        const int read = ReadDisplayForSave(device, everyInput, [](double) {});
-        const SaveRead how = device->TransportGivenUp() != 0 ? SaveRead::NotRead
-                             : read == 1                       ? SaveRead::Whole
-                                                               : SaveRead::NotWhole;
-        return SaveWallFile(path, {device}, {how}, everyInput);
+        return ReadAndSave(std::vector<CDisplayDevice*>{device}, everyInput, path);
     }
 
     // A fresh device of the display read as the save reads it, and the file saved from it.
