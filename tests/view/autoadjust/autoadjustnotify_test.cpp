@@ -77,7 +77,7 @@ public:
         display.SetTextHandler("QPC", [state = m_state, answer](SimDisplayState& s, const SimTextRequest& r) {
             if (r.parameter == "TMP") {
                 std::unique_lock lock(state->lock);
-                ++state->waiting;
+                state->most = std::max(state->most, ++state->waiting);
                 state->changed.notify_all();
                 state->changed.wait(lock, [&] { return state->released; });
                 --state->waiting;
@@ -92,10 +92,11 @@ public:
         std::unique_lock lock(m_state->lock);
         return m_state->changed.wait_for(lock, limit, [&] { return m_state->waiting >= count; });
     }
-    int Waiting() const
+    // The most displays that waited at once.
+    int Most() const
     {
         const std::lock_guard lock(m_state->lock);
-        return m_state->waiting;
+        return m_state->most;
     }
     void Release()
     {
@@ -110,6 +111,7 @@ private:
         std::mutex lock;
         std::condition_variable changed;
         int waiting = 0;
+        int most = 0;
         bool released = false;
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
@@ -144,7 +146,7 @@ TEST(AutoAdjustNotifyQuestion, TheDisplaysAreAskedSideBySide)
     });
     notice.Click(CWizardDialog::kNextId);
     releaser.join();
-    EXPECT_TRUE(allWaited) << "displays asked at once: at most " << held.Waiting();
+    EXPECT_TRUE(allWaited) << "displays asked at once: at most " << held.Most();
     EXPECT_EQ(notice.wizard.CurrentPage(), 1);
     for (size_t i = 0; i < kCount; ++i) {
         EXPECT_EQ(wall.Ask(i, "QPC:MEN"), "CNM") << i;
@@ -309,12 +311,13 @@ TEST(AutoAdjustNotifyQuestion, ADisplayThatRefusesToGoBackIsNamedWithWhatItWasLe
     }
 }
 
-// Not a test: how long the notice takes to show with every reply 50 ms late, on walls of 1, 4 and
-// 25 displays at CINEMA (run with --gtest_also_run_disabled_tests).
+// Not a test: how long the notice takes to show with every reply 50 ms late, on walls of 1, 4, 16
+// (the connections the program opens at once) and 25 displays at CINEMA (run with
+// --gtest_also_run_disabled_tests).
 TEST(AutoAdjustNotifyQuestion, DISABLED_MeasureTheQuestionWithRepliesHeld50ms)
 {
     int address = 101;
-    for (const int count : {1, 4, 25}) {
+    for (const int count : {1, 4, 16, 25}) {
         CinemaWall cinema(static_cast<size_t>(count), "127.0.35." + std::to_string(address));
         address += count;
         for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
