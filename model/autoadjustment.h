@@ -90,6 +90,10 @@ struct AdjustmentFinish {
     std::optional<int> endMode;    // the picture mode the end leaves selected
     // The preset the end leaves selected, into which it writes the adjusted white balance.
     std::optional<int> colorTemperature;
+    // A display that refused to be switched back after the read was left in the adjustment mode,
+    // now shownMode, from which the rest is foretold: the input it shows it on. None when it went
+    // back or was never switched.
+    std::optional<int> leftSwitchedInput;
 };
 
 using CameraModeList = std::vector<CameraModeEntry>;
@@ -212,8 +216,14 @@ public:
     // input and picture mode it shows (both selected on the device) and, when the end selects
     // the model's adjustment picture mode instead, the colour temperature that mode holds, read
     // by selecting it for the query and then the mode shown again. 0, or the negative result of
-    // the failed step, after which nothing is foretold for the display.
+    // the failed step, after which nothing is foretold for the display; but a display that
+    // answers the switch back with a refusal is foretold as it was left, with leftSwitchedInput.
+    // Displays may be read side by side, each on one thread.
     int ReadFinishState(CDisplayDevice* display);
+    // Puts back the picture mode a ReadFinishState that did not end (cancelled, refused, given up)
+    // may have left the display switched away from; 0 when nothing was left to put back or it
+    // went back, else the negative result of the switch.
+    int SwitchBackAfterRead(CDisplayDevice* display);
     // What the last ReadFinishState of the display foretells; all unknown without one.
     AdjustmentFinish GetFinishState(const CDisplayDevice* display) const;
     // The colour temperature a run ends the display in, and into whose white balance it writes
@@ -396,7 +406,15 @@ private:
     int m_layoutRows = 1;
     DisplayAreaFigureList m_displayAreaFigures;
     std::map<CDisplayDevice*, SavedDisplaySettings> m_savedSettings;
+    void NoteSwitchedFrom(const CDisplayDevice* display, int shownMode);
+    void NoteSwitchedBack(const CDisplayDevice* display);
+
+    // Guards the two maps below: ReadFinishState runs for several displays at once.
+    mutable std::mutex m_finishMutex;
     std::map<const CDisplayDevice*, AdjustmentFinish> m_finishStates;
+    // The picture mode shown by a display that ReadFinishState may have switched away from it and
+    // has not yet seen go back.
+    std::map<const CDisplayDevice*, int> m_switchedFrom;
     TilingBackup m_tilingBackupA;
     TilingBackup m_tilingBackupB;
     CDisplayRetoucher m_retoucher;

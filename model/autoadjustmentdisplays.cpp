@@ -1,12 +1,14 @@
 // Display preparation and restoration around a camera adjustment: power features and on-screen
 // display off, white-balance calibration mode and a white field before; everything back after.
 
+#include <mutex>
 #include <optional>
 
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
 #include "app/tracelog.h"
 #include "model/autoadjustment.h"
+#include "control/commandresult.h"
 #include "model/command/displaycommandcontrolpellarex.h"
 #include "model/displaydevicemanager.h"
 #include "model/pellardisplaydevice.h"
@@ -341,7 +343,10 @@ int CAutoAdjustment::ReadFinishState(CDisplayDevice* display)
 {
     if (display == nullptr)
         return E_POINTER;
-    m_finishStates.erase(display);
+    {
+        const std::lock_guard lock(m_finishMutex);
+        m_finishStates.erase(display);
+    }
     if (UsesBinaryCommandSet())
         return 0;
     CDisplayCommandControl* control = display->GetCommandControl();
@@ -358,44 +363,101 @@ int CAutoAdjustment::ReadFinishState(CDisplayDevice* display)
     display->SelectPictureMode(shown);
 
     AdjustmentFinish finish;
+    int result = 0;
+    const int adjustmentMode = display->GetAdjustmentPictureMode();
+    if (adjustmentMode != -1 && adjustmentMode != shown) {
+        // Only the display knows the colour temperature its adjustment mode holds, and it
+        // answers only for the mode it shows. From the switch on, until the display is seen to
+        // go back, a cancel puts the mode shown back.
+        NoteSwitchedFrom(display, shown);
+        if (const int switched = control->SetPictureMode(display, adjustmentMode); switched < 0) {
+            if (!IsTransportFailure(switched))
+                NoteSwitchedBack(display);
+            return switched;
+        }
+        int temperature = 0;
+        const int read = control->GetColorTemperature(display, &temperature);
+        if (read >= 0)
+            display->SetColorTemperature(temperature);
+        const int back = control->SetPictureMode(display, shown);
+        if (back >= 0) {
+            NoteSwitchedBack(display);
+            if (read < 0)
+                return read;
+            finish.colorTemperature = temperature;
+        } else if (IsTransportFailure(back)) {
+            // Whether it went back is not known.
+            return back;
+        } else {
+            // It answered the switch back with a refusal: it shows the adjustment mode, and the
+            // end starts from there.
+            display->SelectPictureMode(adjustmentMode);
+            finish.leftSwitchedInput = input;
+            shown = adjustmentMode;
+            result = back;
+        }
+    }
     finish.shownMode = shown;
     const CDisplayDeviceManager& manager = GetDisplayDeviceManager();
     if (GetModelGroup() == 1 || GetModelGroup() == 4)
         for (const int place : {1, kColorTemperaturePlace, 7})
             finish.resetsShown = finish.resetsShown || manager.GetDefaultPictureValue(shown, place).has_value();
-    const int adjustmentMode = display->GetAdjustmentPictureMode();
     finish.endMode = adjustmentMode == -1 ? shown : adjustmentMode;
-    if (*finish.endMode != shown) {
-        // Only the display knows the colour temperature its adjustment mode holds, and it
-        // answers only for the mode it shows.
-        if (const int result = control->SetPictureMode(display, adjustmentMode); result < 0)
-            return result;
-        int temperature = 0;
-        const int read = control->GetColorTemperature(display, &temperature);
-        if (read >= 0)
+    if (!finish.colorTemperature) {
+        if (const std::optional<int> defaults = DefaultColorTemperature(shown)) {
+            finish.colorTemperature = defaults;
+        } else if (display != m_targetDisplay) {
+            finish.colorTemperature = m_target.colorTemperature;
+        } else {
+            int temperature = 0;
+            if (const int read = control->GetColorTemperature(display, &temperature); read < 0)
+                return read;
             display->SetColorTemperature(temperature);
-        if (const int result = control->SetPictureMode(display, shown); result < 0)
-            return result;
-        if (read < 0)
-            return read;
-        finish.colorTemperature = temperature;
-    } else if (const std::optional<int> defaults = DefaultColorTemperature(shown)) {
-        finish.colorTemperature = defaults;
-    } else if (display != m_targetDisplay) {
-        finish.colorTemperature = m_target.colorTemperature;
-    } else {
-        int temperature = 0;
-        if (const int result = control->GetColorTemperature(display, &temperature); result < 0)
-            return result;
-        display->SetColorTemperature(temperature);
-        finish.colorTemperature = temperature;
+            finish.colorTemperature = temperature;
+        }
     }
+    const std::lock_guard lock(m_finishMutex);
     m_finishStates[display] = finish;
+    return result;
+}
+
+void CAutoAdjustment::NoteSwitchedFrom(const CDisplayDevice* display, int shownMode)
+{
+    const std::lock_guard lock(m_finishMutex);
+    m_switchedFrom.insert_or_assign(display, shownMode);
+}
+
+void CAutoAdjustment::NoteSwitchedBack(const CDisplayDevice* display)
+{
+    const std::lock_guard lock(m_finishMutex);
+    m_switchedFrom.erase(display);
+}
+
+int CAutoAdjustment::SwitchBackAfterRead(CDisplayDevice* display)
+{
+    if (display == nullptr)
+        return E_POINTER;
+    std::optional<int> shown;
+    {
+        const std::lock_guard lock(m_finishMutex);
+        if (const auto found = m_switchedFrom.find(display); found != m_switchedFrom.end())
+            shown = found->second;
+    }
+    CDisplayCommandControl* control = display->GetCommandControl();
+    if (!shown || control == nullptr)
+        return 0;
+    if (const int result = control->SetPictureMode(display, *shown); result < 0)
+        return result;
+    display->SelectPictureMode(*shown);
+    NoteSwitchedBack(display);
+    const std::lock_guard lock(m_finishMutex);
+    m_finishStates.erase(display);
     return 0;
 }
 
 AdjustmentFinish CAutoAdjustment::GetFinishState(const CDisplayDevice* display) const
 {
+    const std::lock_guard lock(m_finishMutex);
     const auto found = m_finishStates.find(display);
     return found != m_finishStates.end() ? found->second : AdjustmentFinish{};
 }

@@ -5,10 +5,13 @@
 #include "app/textsubstitution.h"
 #include "app/valuenames.h"
 #include "model/displaydevice.h"
+#include "model/displayinfovalues.h"
 #include "model/autoadjustment.h"
+#include "model/command/wallreader.h"
 #include "view/autoadjust/autoadjustpagesupport.h"
 #include "view/common/dialogtemplate.h"
 #include "view/common/uitext.h"
+#include "view/common/waitdialog.h"
 #include "view/autoadjust/wizarddialog.h"
 
 #include <QLabel>
@@ -116,7 +119,7 @@ QString Joined(const std::vector<QString>& texts, const QString& separator)
 }  // namespace
 
 CAutoAdjustNotify::CAutoAdjustNotify(int step, CAutoAdjustment* adjustment, CDialogBase* parent)
-    : CWizardPanel(step, kTemplateId, parent), runWaitJob(RunAutoAdjustWaitJob), m_adjustment(adjustment)
+    : CWizardPanel(step, kTemplateId, parent), m_adjustment(adjustment)
 {
     (void)kTemplateRegistered;
     for (int id : {1340, 1058, 1341, 1332, 1115, 1109, kPictureModeLabelId, 1421, 1420, 1419, kPictureModeEqualsId,
@@ -133,17 +136,18 @@ bool CAutoAdjustNotify::OnInitDialog()
 {
     CWizardPanel::OnInitDialog();
     PlaceControlDlu(*this, 1340, 7, 4, 300, 10);
-    PlaceControlDlu(*this, 1058, 7, 20, 300, 30);
-    PlaceControlDlu(*this, 1341, 7, 54, 300, 30);
+    PlaceControlDlu(*this, 1058, 7, 20, 300, 20);
+    PlaceControlDlu(*this, 1341, 7, 42, 300, 20);
     const int rows[4][3] = {{1332, 1421, 1375},
                             {1115, 1420, 1376},
                             {1109, 1419, 1377},
                             {kPictureModeLabelId, kPictureModeEqualsId, kPictureModeId}};
     // The colour temperature may name the presets the run changes: two lines of room. The
     // picture mode, which only the second generation's end changes, takes the black level's
-    // place, which only the first generation shows, with three lines.
-    const int top[4] = {92, 108, 136, 136};
-    const int height[4] = {10, 22, 10, 30};
+    // place, which only the first generation shows, with the rest of the page: it says what the
+    // end resets, for displays in different modes, and names displays left switched.
+    const int top[4] = {66, 80, 106, 106};
+    const int height[4] = {10, 22, 10, 74};
     for (int r = 0; r < 4; ++r) {
         PlaceControlDlu(*this, rows[r][0], 30, top[r], 90, 10);
         PlaceControlDlu(*this, rows[r][1], 124, top[r], 10, 10);
@@ -219,11 +223,21 @@ QString CAutoAdjustNotify::SetColorTemperatureText() const
 QString CAutoAdjustNotify::SetPictureModeText() const
 {
     std::vector<QString> texts;
+    std::vector<QString> left;
     for (CDisplayDevice* display : m_adjustment->GetSelectedDisplays()) {
         if (display == nullptr) {
             continue;
         }
         const AdjustmentFinish finish = m_adjustment->GetFinishState(display);
+        if (finish.leftSwitchedInput && finish.shownMode) {
+            // Named in a save's words for a display left so.
+            const char* input = GetInputText(*finish.leftSwitchedInput);
+            const QString what = QStringLiteral("PictureMode=") + PictureModeText(*finish.shownMode) + QStringLiteral(" (") +
+                                 (input != nullptr ? QString::fromUtf8(input) : QString::number(*finish.leftSwitchedInput)) +
+                                 QStringLiteral(")");
+            left.push_back(QString::fromStdString(CAutoAdjustment::FormatDisplayLabel(*display)) + QStringLiteral(": ") +
+                           Substituted("Save.LeftSwitched", what));
+        }
         if (!finish.shownMode || !finish.endMode) {
             AddOnce(texts, UiTextByKey("AutoAdjust.Notify.PictureModeNotKnown"));
             continue;
@@ -239,31 +253,63 @@ QString CAutoAdjustNotify::SetPictureModeText() const
                                        end));
         }
     }
+    texts.insert(texts.end(), left.begin(), left.end());
     return Joined(texts, QStringLiteral("; "));
 }
 
-void CAutoAdjustNotify::ReadFinishStates()
+bool CAutoAdjustNotify::ReadFinishStates()
 {
     if (UsesBinaryCommandSet()) {
-        return;
+        return true;
     }
     CAutoAdjustment* adjustment = m_adjustment;
-    const std::vector<CDisplayDevice*> displays = adjustment->GetSelectedDisplays();
-    // What each display holds now decides the notice: it is asked, never taken from defaults.
-    runWaitJob(this, [adjustment, displays] {
-        for (CDisplayDevice* display : displays) {
-            if (display != nullptr) {
-                adjustment->ReadFinishState(display);
-            }
+    Asked asked{.displays = {},
+                .targetDisplay = adjustment->GetTargetDisplay(),
+                .targetColorTemperature = adjustment->GetTarget().colorTemperature};
+    for (CDisplayDevice* display : adjustment->GetSelectedDisplays()) {
+        if (display != nullptr) {
+            asked.displays.push_back(display);
         }
-        return 0;
-    });
+    }
+    // Each question switches displays to and fro: the answers hold for the whole wizard.
+    if (m_asked == asked) {
+        return true;
+    }
+    m_asked.reset();
+    // What each display holds now decides the notice: it is asked, never taken from defaults. The
+    // displays answer side by side, as the wall's reads do.
+    CWallReader reader;
+    CWaitDialog wait(this);
+    wait.cancellable = 1;
+    wait.cancelJob = [&reader](int) { reader.Cancel(); };
+    wait.job = [&reader, adjustment, displays = asked.displays](int) {
+        reader.Run(displays, [adjustment](CDisplayDevice* display, const std::function<void(double)>&) {
+            return adjustment->ReadFinishState(display);
+        });
+        if (!reader.Cancelled()) {
+            return 0;
+        }
+        // A display the question switched to the adjustment mode goes back to the mode it showed.
+        CWallReader().Run(displays, [adjustment](CDisplayDevice* display, const std::function<void(double)>&) {
+            return adjustment->SwitchBackAfterRead(display);
+        });
+        return 1;
+    };
+    wait.DoModal();
+    if (wait.Result() != 0) {
+        return false;
+    }
+    m_asked = std::move(asked);
+    return true;
 }
 
 void CAutoAdjustNotify::OnWizardEnter(bool& /*consent*/)
 {
+    if (!ReadFinishStates()) {
+        RequestPage(PageIndex() - 1);
+        return;
+    }
     const AutoAdjustTarget& target = m_adjustment->GetTarget();
-    ReadFinishStates();
     GetDlgItemAs<QLabel>(1375)->setText(GammaText(target.gamma));
     GetDlgItemAs<QLabel>(1376)->setText(SetColorTemperatureText());
     GetDlgItemAs<QLabel>(kPictureModeId)->setText(SetPictureModeText());

@@ -330,7 +330,8 @@ TEST(AutoAdjustNotify, TargetTextsAndTheBlackLevelRow)
 // the picture mode. A display that does not answer is said to be not known.
 TEST(AutoAdjustNotify, ColourTemperatureNamesTheEndPresetsAndTheOverwrittenTarget)
 {
-    const QString stays = "stays STANDARD, reset to its factory values but for the adjusted backlight and white balance";
+    const QString stays = "stays STANDARD: gamma and colour temperature reset to factory values, backlight and white "
+                          "balance adjusted, other values kept";
     const struct {
         const char* name;
         int modelType;
@@ -346,7 +347,8 @@ TEST(AutoAdjustNotify, ColourTemperatureNamesTheEndPresetsAndTheOverwrittenTarge
          "6500K (factory white balance replaced by the adjustment)", stays},
         {"type 4, one display at DYNAMIC", 4, {100, 101}, true, false,
          "9300K, 6500K (factory white balance replaced by the adjustment; User1 is overwritten too)",
-         stays + "; changes to STANDARD after DYNAMIC is reset to its factory values"},
+         stays + "; changes to STANDARD after the backlight, colour temperature and gamma of DYNAMIC are reset to "
+                 "factory values; its other values are kept"},
         {"type 4, one display silent", 4, {100, 100}, false, true,
          "9300K, not known (factory white balance replaced by the adjustment; User1 is overwritten too)",
          stays + "; not known: a display did not answer"},

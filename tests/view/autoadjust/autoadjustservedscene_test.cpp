@@ -217,9 +217,10 @@ TEST(AutoAdjustWizardServedScene, FindsAndAdjustsTheServedWall)
 }
 
 // The wall switched at the displays' own keys to another picture mode than the one the run ends
-// in: the notice names the preset the displays end in and says that the picture mode changes to it
-// after the mode shown is reset to its factory values. After the run each display, asked over its
-// own protocol, holds what the notice said.
+// in, with the user's own contrast and gamma there: the notice names the preset the displays end
+// in and says that the picture mode changes to it after the backlight, colour temperature and
+// gamma of the mode shown are reset to their factory values, its other values kept. After the run
+// each display, asked over its own protocol, holds what the notice said.
 TEST(AutoAdjustWizardServedScene, TheNoticeSaysWhatTheDisplaysHoldAfterTheRun)
 {
     const std::map<std::string, std::string> kTemperatures{{"050", "5000K"}, {"065", "6500K"}, {"093", "9300K"}};
@@ -240,6 +241,9 @@ TEST(AutoAdjustWizardServedScene, TheNoticeSaysWhatTheDisplaysHoldAfterTheRun)
         ServedWizard served(c.address);
         for (size_t i = 0; i < 4; ++i) {
             for (const std::string& change : c.atTheKeys)
+                ASSERT_EQ(served.wall.Ask(i, change), change);
+            // The user's own contrast and gamma in the mode shown.
+            for (const std::string change : {"VPC:PIC060", "VWB:GMM24"})
                 ASSERT_EQ(served.wall.Ask(i, change), change);
         }
         served.RunAutoSetup();
@@ -268,8 +272,9 @@ TEST(AutoAdjustWizardServedScene, TheNoticeSaysWhatTheDisplaysHoldAfterTheRun)
             ASSERT_EQ(kTemperatures.count(temperature), 1U) << temperature;
             EXPECT_EQ(notice, kTemperatures.at(temperature) +
                                   " (factory white balance replaced by the adjustment; User1 is overwritten too)");
-            EXPECT_EQ(pictureMode, "changes to " + kModes.at(mode) + " after " + kModes.at(c.shown) +
-                                       " is reset to its factory values");
+            EXPECT_EQ(pictureMode, "changes to " + kModes.at(mode) + " after the backlight, colour temperature and "
+                                   "gamma of " + kModes.at(c.shown) +
+                                       " are reset to factory values; its other values are kept");
             // The preset it ends in holds the adjusted white balance, not the factory's.
             std::map<std::string, std::string> held = SimFactoryWhiteBalance(4, temperature);
             for (auto& [key, value] : held)
@@ -279,6 +284,9 @@ TEST(AutoAdjustWizardServedScene, TheNoticeSaysWhatTheDisplaysHoldAfterTheRun)
             ASSERT_EQ(served.wall.Ask(i, std::string("VPC:MEN") + c.shown), std::string("VPC:MEN") + c.shown);
             EXPECT_EQ(served.wall.Ask(i, "QPC:BLT"), c.factoryBacklight);
             EXPECT_EQ(served.wall.Ask(i, "QPC:TMP"), c.factoryTemperature);
+            // As the notice says: its gamma too, but nothing else.
+            EXPECT_EQ(served.wall.Ask(i, "QWB:GMM"), "22");
+            EXPECT_EQ(served.wall.Ask(i, "QPC:PIC"), "060");
         }
     }
 }
