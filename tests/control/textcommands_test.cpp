@@ -169,15 +169,25 @@ TEST(TextCommands, AFrequencyThatIsNaNInfiniteOrNegativeIsAFailedRead)
         {5, "Hinfini 059.940"},   {5, "H067.43 +-59.9"},    {5, "H  -1.0 059.940"},
         {5, "H067.43 .inf00"},
     };
+    // The reply parsed for the model: its result, and the outs (-1 where they were not written).
+    struct Parsed {
+        int result;
+        double horizontal = -1;
+        double vertical = -1;
+    };
+    const auto parse = [](int modelType, const char* parameter) {
+        ScopedModelType model(modelType);
+        const Bytes reply = TextFrame(std::string("QFR:") + parameter);
+        Parsed parsed{0};
+        parsed.result = ParseGetFrequencyReply(reply.data(), Size(reply), &parsed.horizontal, &parsed.vertical);
+        return parsed;
+    };
     for (const Case& c : faulty) {
         SCOPED_TRACE(c.parameter);
-        ScopedModelType model(c.model);
-        const Bytes reply = TextFrame(std::string("QFR:") + c.parameter);
-        double h = -1;
-        double v = -1;
-        EXPECT_EQ(-700, ParseGetFrequencyReply(reply.data(), Size(reply), &h, &v));
-        EXPECT_EQ(-1.0, h);
-        EXPECT_EQ(-1.0, v);
+        const Parsed parsed = parse(c.model, c.parameter);
+        EXPECT_EQ(-700, parsed.result);
+        EXPECT_EQ(-1.0, parsed.horizontal);
+        EXPECT_EQ(-1.0, parsed.vertical);
     }
     struct Healthy {
         int model;
@@ -194,13 +204,10 @@ TEST(TextCommands, AFrequencyThatIsNaNInfiniteOrNegativeIsAFailedRead)
     };
     for (const Healthy& c : healthy) {
         SCOPED_TRACE(c.parameter);
-        ScopedModelType model(c.model);
-        const Bytes reply = TextFrame(std::string("QFR:") + c.parameter);
-        double h = -1;
-        double v = -1;
-        EXPECT_EQ(0, ParseGetFrequencyReply(reply.data(), Size(reply), &h, &v));
-        EXPECT_DOUBLE_EQ(c.horizontal, h);
-        EXPECT_DOUBLE_EQ(c.vertical, v);
+        const Parsed parsed = parse(c.model, c.parameter);
+        EXPECT_EQ(0, parsed.result);
+        EXPECT_DOUBLE_EQ(c.horizontal, parsed.horizontal);
+        EXPECT_DOUBLE_EQ(c.vertical, parsed.vertical);
     }
 }
 

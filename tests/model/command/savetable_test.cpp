@@ -622,28 +622,39 @@ TEST_P(PutBackTable, ARefusedPutBackNamesOnlyWhatTheDisplayWasLeftWith)
     }
     ASSERT_GE(putBack.size(), 3U);
 
-    // Refused at its last frame, the eco mode's: only the eco mode is left off.
-    {
+    // A save of the display made to refuse (the refusals counted), from the earlier file: what it
+    // names and what the display then holds differently; the display is then put back as it was.
+    struct Refused {
+        WallSaveResult saved;
+        std::string changed;
+    };
+    const auto saveRefusing = [&](const std::function<void(const std::shared_ptr<std::atomic<int>>&)>& refuse) {
         WriteBytes(m_path, earlier);
         const auto refused = std::make_shared<std::atomic<int>>(0);
-        WallSaveResult saved;
+        Refused result;
         {
             const ScopedHandler ownSetUp(display, "SSU");
             const ScopedHandler ownClear(display, "VDO");
-            RefusePutBackEnd(display, false, refused);
-            saved = Save(run.everyInput);
+            refuse(refused);
+            result.saved = Save(run.everyInput);
         }
-        ASSERT_GT(*refused, 0);
-        const std::string changed = Changed(start, display.State());
+        EXPECT_GT(*refused, 0);
+        result.changed = Changed(start, display.State());
         display.UpdateState([&](SimDisplayState& s) { s = start; });
+        return result;
+    };
+
+    // Refused at its last frame, the eco mode's: only the eco mode is left off.
+    {
+        const Refused eco = saveRefusing([&](const auto& refused) { RefusePutBackEnd(display, false, refused); });
         std::string leftIn;
-        for (const std::string& what : LeftIn(saved))
+        for (const std::string& what : LeftIn(eco.saved))
             leftIn += (leftIn.empty() ? "" : ", ") + what;
         EXPECT_EQ(leftIn, run.ecoRefused);
         const bool osdLeft = std::string(run.ecoRefused).find("OSDONOFF") != std::string::npos;
-        EXPECT_EQ(changed, std::string(osdLeft ? "QSP:OSD: 1 -> 0\n" : "") + "QSU:ECS: 2 -> 0\n")
+        EXPECT_EQ(eco.changed, std::string(osdLeft ? "QSP:OSD: 1 -> 0\n" : "") + "QSU:ECS: 2 -> 0\n")
             << "only the eco mode (and the OSD the put-back did not reach) changed";
-        EXPECT_EQ(saved.savedWhole, 0U);
+        EXPECT_EQ(eco.saved.savedWhole, 0U);
         EXPECT_EQ(Lost(held, ReadBytes(m_path)), "");
     }
 
@@ -651,46 +662,26 @@ TEST_P(PutBackTable, ARefusedPutBackNamesOnlyWhatTheDisplayWasLeftWith)
     // with, that value and those after it.
     for (const std::string& set : putBack) {
         SCOPED_TRACE(set + " refused");
-        WriteBytes(m_path, earlier);
-        const auto refused = std::make_shared<std::atomic<int>>(0);
-        WallSaveResult saved;
-        {
-            const ScopedHandler own(display, "SSU");
-            RefuseSet(display, set, refused);
-            saved = Save(run.everyInput);
-        }
-        ASSERT_GT(*refused, 0);
-        const std::string changed = Changed(start, display.State());
-        display.UpdateState([&](SimDisplayState& s) { s = start; });
+        const Refused value = saveRefusing([&](const auto& refused) { RefuseSet(display, set, refused); });
         std::set<std::string> changedKeys;
-        std::istringstream lines(changed);
+        std::istringstream lines(value.changed);
         for (std::string line; std::getline(lines, line);)
             changedKeys.insert(NamedAs(line));
         std::set<std::string> namedKeys;
-        for (const std::string& what : LeftIn(saved))
+        for (const std::string& what : LeftIn(value.saved))
             namedKeys.insert(what.substr(0, what.find('=')));
-        EXPECT_EQ(namedKeys, changedKeys) << changed;
-        EXPECT_EQ(changedKeys.count("EcoMode"), 1U) << changed;
+        EXPECT_EQ(namedKeys, changedKeys) << value.changed;
+        EXPECT_EQ(changedKeys.count("EcoMode"), 1U) << value.changed;
         EXPECT_EQ(Lost(held, ReadBytes(m_path)), "");
     }
 
     // The menu clear refused at the put-back's end: no value was left, the display is not named
     // and the file is the healthy save's.
     {
-        WriteBytes(m_path, earlier);
-        const auto refused = std::make_shared<std::atomic<int>>(0);
-        WallSaveResult saved;
-        {
-            const ScopedHandler ownSetUp(display, "SSU");
-            const ScopedHandler ownClear(display, "VDO");
-            RefusePutBackEnd(display, true, refused);
-            saved = Save(run.everyInput);
-        }
-        ASSERT_GT(*refused, 0);
-        EXPECT_EQ(Changed(start, display.State()), "");
-        display.UpdateState([&](SimDisplayState& s) { s = start; });
-        EXPECT_EQ(LeftIn(saved), std::vector<std::string>{});
-        EXPECT_EQ(saved.savedWhole, 1U) << Named(saved);
+        const Refused clear = saveRefusing([&](const auto& refused) { RefusePutBackEnd(display, true, refused); });
+        EXPECT_EQ(clear.changed, "");
+        EXPECT_EQ(LeftIn(clear.saved), std::vector<std::string>{});
+        EXPECT_EQ(clear.saved.savedWhole, 1U) << Named(clear.saved);
         EXPECT_TRUE(ReadBytes(m_path) == earlier);
     }
 
@@ -945,8 +936,12 @@ TEST_P(SaveCase, AnEveryInputSaveThatBreaksOffAfterTheFirstInputKeepsThePosition
     // The display's position changed meanwhile: it must not show up under another input.
     display.UpdateState([](SimDisplayState& s) { s.values["QGE:HPO"] = "0033"; });
     const SimDisplayState start = display.State();
+    // A silent display costs a reply timeout for each request left: one row of it, just after the
+    // switch.
     for (const SimFaultKind kind : {SimFaultKind::Malformed, SimFaultKind::Silent}) {
         for (const size_t at : {leaves, leaves + 1}) {
+            if (kind == SimFaultKind::Silent && at == leaves)
+                continue;
             SCOPED_TRACE(std::string(kind == SimFaultKind::Silent ? "silent" : "garbage") + " from request " +
                          std::to_string(at));
             WriteBytes(m_path, earlier);
@@ -967,6 +962,54 @@ TEST_P(SaveCase, AnEveryInputSaveThatBreaksOffAfterTheFirstInputKeepsThePosition
             EXPECT_EQ(now.count("DisplayInfo/Other/PosSizeSetting/HPosition=33"), 0U) << OnlyEntry(file);
             EXPECT_EQ(saved.savedWhole, 0U);
         }
+    }
+}
+
+// A save of the current inputs whose input query is refused only after the read began (the read
+// asks it again for the position group), onto a file that holds the display's entry: every value
+// the entry held stays, and the display is named with the position group kept.
+TEST_P(SaveCase, AnInputQueryRefusedAfterTheReadBeganKeepsTheEarlierEntrysValues)
+{
+    int address = 40;
+    for (const int type : {5, 20}) {
+        SCOPED_TRACE(type);
+        const ScopedModelType model(type);
+        ASSERT_NO_FATAL_FAILURE(StartDisplay(type, "127.0.25." + std::to_string(address++)));
+        CSimDisplay& display = m_wall->Display(0);
+        std::string earlier;
+        std::vector<std::string> queries;
+        ASSERT_NO_FATAL_FAILURE(SaveHealthy(false, earlier, queries));
+        const auto refused = std::make_shared<std::atomic<int>>(0);
+        const auto answered = std::make_shared<std::atomic<int>>(0);
+        WallSaveResult saved;
+        {
+            const ScopedHandler own(display, "QMI");
+            const SimTextHandler answer = display.TextHandler("QMI");
+            display.SetTextHandler("QMI", [=](SimDisplayState& s, const SimTextRequest& r) {
+                if ((*answered)++ < 1)
+                    return answer(s, r);
+                ++*refused;
+                SimTextResult result;
+                result.error = "ERR2";
+                return result;
+            });
+            saved = Save(false);
+        }
+        ASSERT_EQ(saved.result, 0);
+        ASSERT_GT(*refused, 0);
+        EXPECT_EQ(Lost(Values(OnlyEntry(earlier)), ReadBytes(m_path)), "") << Named(saved);
+        EXPECT_EQ(saved.savedWhole, 0U);
+        // Named with the position group's input (and, where the group was read with it, the
+        // group's values) kept from the file, nothing else.
+        const std::string named = Named(saved);
+        EXPECT_EQ(named.rfind("DisplayInfo/Other/PosSizeSetting/VideoInput (kept)\n", 0), 0U) << named;
+        std::istringstream lines(named);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_EQ(line.rfind("DisplayInfo/Other/PosSizeSetting/", 0), 0U) << line;
+            EXPECT_TRUE(line.ends_with(" (kept)")) << line;
+        }
+        m_devices.clear();
+        m_wall.reset();
     }
 }
 
