@@ -128,6 +128,7 @@ bool LacksIdentity(const std::vector<UnfilledKey>& keys)
     });
 }
 
+// Whether what the entry lacks of its identity is the serial code.
 bool LacksSerialCode(const std::vector<UnfilledKey>& keys)
 {
     return std::any_of(keys.begin(), keys.end(),

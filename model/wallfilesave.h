@@ -41,7 +41,7 @@ struct WallSaveNote {
     // ("InputChangeMode=Normal"); the file keeps the value the display had before.
     std::vector<std::string> leftIn;
     // Not saved because its serial code could not be read, although the display answered: without
-    // it the entry could not be told from another unit's. Its earlier entry is kept as it was.
+    // it the entry could not be told from another unit's. An earlier entry is kept as it was.
     bool serialCodeUnread = false;
 };
 
