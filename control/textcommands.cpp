@@ -45,14 +45,17 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b)
     });
 }
 
-// The leading decimal number (with optional fraction) of a field; 0.0 without one.
-// The decimal number a field starts with; empty when it does not start with one.
+// The decimal number (digits, with an optional fraction) a field starts with; empty when it does
+// not start with one. A frequency is never negative, "nan" or "inf": from_chars would read those
+// too, so the number must start with a digit or its decimal point.
 std::optional<double> LeadingNumber(std::string_view field)
 {
     while (!field.empty() && field.front() == ' ')
         field.remove_prefix(1);
     if (!field.empty() && field.front() == '+')
         field.remove_prefix(1);
+    if (field.empty() || ((field.front() < '0' || field.front() > '9') && field.front() != '.'))
+        return std::nullopt;
     double value = 0.0;
     const auto [end, error] =
         std::from_chars(field.data(), field.data() + field.size(), value, std::chars_format::fixed);

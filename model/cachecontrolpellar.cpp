@@ -1,9 +1,11 @@
 #include "model/cachecontrolpellar.h"
 
+#include <algorithm>
 #include <climits>
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/appglobals.h"
@@ -238,16 +240,18 @@ public:
         const std::optional<int> osd = m_device->GetOnScreenDisplay();
         if (osd && *osd == 0)
             m_control->SetOnScreenDisplay(m_device, 0);
-        if (m_switched != 0 && m_control->RestoreDisturbingFeatures(m_device) < 0)
-            NotePowerValuesLeftOff();
+        std::optional<std::vector<std::string>> untaken;
+        if (m_switched != 0 && m_control->RestoreDisturbingFeaturesTelling(m_device, &untaken) < 0)
+            NotePowerValuesLeftOff(untaken);
     }
     CalibrationBracket(const CalibrationBracket&) = delete;
     CalibrationBracket& operator=(const CalibrationBracket&) = delete;
 
 private:
-    // The put-back stops at the value the display refused: each value it was to switch back on
-    // may still be off.
-    void NotePowerValuesLeftOff();
+    // The put-back stops at the frame the display refused: each value whose frame did not reach
+    // the display (untaken: their command keys) is still off; without untaken, each value it was
+    // to switch back on may be.
+    void NotePowerValuesLeftOff(const std::optional<std::vector<std::string>>& untaken);
 
     Control* m_control;
     Device* m_device;
@@ -272,7 +276,10 @@ public:
     {
         if (m_osd) {
             const bool on = *m_osd != 0;
-            if (m_control->SetOnScreenDisplay(m_device, on ? 1 : 0) < 0 && on && m_switchedOff)
+            // Taken, the display shows its own value again, whatever an earlier put-back left.
+            if (m_control->SetOnScreenDisplay(m_device, on ? 1 : 0) >= 0)
+                m_device->ForgetLeftSwitched("OSDONOFF");
+            else if (on && m_switchedOff)
                 m_device->NoteLeftSwitched("OSDONOFF=0");
         }
         m_control->ClearOnScreenDisplay(m_device);
@@ -297,50 +304,54 @@ struct EcoValue {
     int start;
     // DisplayPort and SLOT do not make the group incomplete.
     bool decidesCompleteness;
-    const char* key;  // the file's key
+    const char* key;   // the file's key
+    const char* word;  // the set-up item that sets it ("AOF" of "SSU:AOF")
 };
 
 const EcoValue kEcoValues[] = {
     {[] { return true; }, &Device::GetNoSignalPowerOff, &Control::GetNoSignalPowerOff, &Device::SetNoSignalPowerOff,
-     0, true, "NoSignalPowerOff"},
+     0, true, "NoSignalPowerOff", "AOF"},
     {[] { return true; }, &Device::GetHDMIPowerManagement, &Control::GetHDMIPowerManagement,
-     &Device::SetHDMIPowerManagement, 0, true, "HDMI"},
+     &Device::SetHDMIPowerManagement, 0, true, "HDMI", "D1H"},
     {[] { return !TypeIs({20, 25}); }, &Device::GetDVI1PowerManagement, &Control::GetDVI1PowerManagement,
-     &Device::SetDVI1PowerManagement, 0, true, "DVI1"},
+     &Device::SetDVI1PowerManagement, 0, true, "DVI1", "D1V"},
     {[] { return !TypeIs({23, 24, 26, 27}); }, &Device::GetPCPowerManagement, &Control::GetPCPowerManagement,
-     &Device::SetPCPowerManagement, 0, true, "PC"},
+     &Device::SetPCPowerManagement, 0, true, "PC", "DPM"},
     {[] { return InTypes(5, 28) || TypeIs({32}); }, &Device::GetHDMI2PowerManagement,
-     &Control::GetHDMI2PowerManagement, &Device::SetHDMI2PowerManagement, 0, true, "HDMI2"},
+     &Control::GetHDMI2PowerManagement, &Device::SetHDMI2PowerManagement, 0, true, "HDMI2", "D2H"},
     {[] { return TypeIs({20, 25}); }, &Device::GetHDMI3PowerManagement, &Control::GetHDMI3PowerManagement,
-     &Device::SetHDMI3PowerManagement, 0, true, "HDMI3"},
+     &Device::SetHDMI3PowerManagement, 0, true, "HDMI3", "D3H"},
     {[] { return TypeIs({20, 25}); }, &Device::GetUSBCPowerManagement, &Control::GetUSBCPowerManagement,
-     &Device::SetUSBCPowerManagement, 0, true, "USB_C"},
+     &Device::SetUSBCPowerManagement, 0, true, "USB_C", "D1C"},
     {[] { return TypeIs({4, 29, 30, 31}); }, &Device::GetDVI2PowerManagement, &Control::GetDVI2PowerManagement,
-     &Device::SetDVI2PowerManagement, 0, true, "DVI2"},
+     &Device::SetDVI2PowerManagement, 0, true, "DVI2", "D2V"},
     {[] { return ModelHasVeltrunkInput(); }, &Device::GetVELTRUNKPowerManagement,
-     &Control::GetVeltrunkPowerManagement, &Device::SetVELTRUNKPowerManagement, 0, true, "VELTRUNK"},
+     &Control::GetVeltrunkPowerManagement, &Device::SetVELTRUNKPowerManagement, 0, true, "VELTRUNK", "D1L"},
     {[] { return TypeIs({21, 22, 23, 24, 26, 27}); }, &Device::GetDisplayPortPowerManagement,
-     &Control::GetDisplayPortPowerManagement, &Device::SetDisplayPortPowerManagement, 0, false, "DisplayPort"},
+     &Control::GetDisplayPortPowerManagement, &Device::SetDisplayPortPowerManagement, 0, false, "DisplayPort", "D1P"},
     {[] { return TypeIs({20, 25}); }, &Device::GetSLOTPowerManagement, &Control::GetSLOTPowerManagement,
-     &Device::SetSLOTPowerManagement, 0, false, "SLOT"},
+     &Device::SetSLOTPowerManagement, 0, false, "SLOT", "D1S"},
     {[] { return ModelHasPowerSave(); }, &Device::GetPowerSave, &Control::GetPowerSave, &Device::SetPowerSave, 0,
-     true, "PowerSave"},
+     true, "PowerSave", "ECO"},
     {[] { return ModelHasExtendedStandbyPower(); }, &Device::GetStandbyPowerExtended,
-     &Control::GetStandbyPowerExtended, &Device::SetStandbyPowerExtended, -1, true, "StandbyPowerExtended"},
+     &Control::GetStandbyPowerExtended, &Device::SetStandbyPowerExtended, -1, true, "StandbyPowerExtended", "ESM"},
 };
 
-void CalibrationBracket::NotePowerValuesLeftOff()
+void CalibrationBracket::NotePowerValuesLeftOff(const std::optional<std::vector<std::string>>& untaken)
 {
+    const auto left = [&](std::string_view word) {
+        return !untaken || std::find(untaken->begin(), untaken->end(), word) != untaken->end();
+    };
     const std::optional<int> eco = m_device->GetEcoMode();
-    if (eco && *eco != 0)
+    if (eco && *eco != 0 && left("SSU:ECS"))
         m_device->NoteLeftSwitched(FileValue("EcoMode", EcoModeText(0), 0));
     for (const EcoValue& entry : kEcoValues) {
         const std::optional<int> value = (m_device->*entry.known)();
-        if (entry.modelHas() && value && *value != 0)
+        if (entry.modelHas() && value && *value != 0 && left(std::string("SSU:") + entry.word))
             m_device->NoteLeftSwitched(std::string(entry.key) + "=OFF");
     }
     const std::optional<int> osd = m_device->GetOnScreenDisplay();
-    if (osd && *osd > 0)
+    if (osd && *osd > 0 && left("OSP:OSD"))
         m_device->NoteLeftSwitched("OSDONOFF=0");
 }
 

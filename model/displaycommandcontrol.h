@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,16 @@ public:
     // Calibration and measurement support.
     virtual int SuspendDisturbingFeatures(CDisplayDevice* /*device*/, int* /*switched*/) { return E_NOTIMPL; }
     virtual int RestoreDisturbingFeatures(CDisplayDevice* /*device*/) { return E_NOTIMPL; }
+    // The same; after a failed put-back, untaken holds the command keys ("SSU:ECS", "VDO") of its
+    // frames that did not reach the display, the refused one first, so that the caller can tell
+    // what the display was left with. Left empty (nullopt) when the controller cannot tell.
+    virtual int RestoreDisturbingFeaturesTelling(CDisplayDevice* device,
+                                                 std::optional<std::vector<std::string>>* untaken)
+    {
+        if (untaken != nullptr)
+            untaken->reset();
+        return RestoreDisturbingFeatures(device);
+    }
     virtual int StartCalibration(CDisplayDevice* /*device*/) { return E_NOTIMPL; }
     virtual int EndCalibration(CDisplayDevice* /*device*/) { return E_NOTIMPL; }
     virtual int ClearOnScreenDisplay(CDisplayDevice* /*device*/) { return E_NOTIMPL; }

@@ -223,6 +223,12 @@ bool CDisplayDevice::IsLeftSwitched(const std::string& key) const
                        [&](const std::string& what) { return what.rfind(key + "=", 0) == 0; });
 }
 
+void CDisplayDevice::ForgetLeftSwitched(const std::string& key)
+{
+    const auto lock = Lock();
+    std::erase_if(m_leftSwitched, [&](const std::string& what) { return what.rfind(key + "=", 0) == 0; });
+}
+
 std::vector<std::string> CDisplayDevice::TakeLeftSwitched()
 {
     const auto lock = Lock();

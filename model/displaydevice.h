@@ -132,6 +132,8 @@ public:
     // starts the list afresh and the save takes it.
     void NoteLeftSwitched(const std::string& what);
     bool IsLeftSwitched(const std::string& key) const;
+    // The value of key was put back after all: the display is not left with it any more.
+    void ForgetLeftSwitched(const std::string& key);
     std::vector<std::string> TakeLeftSwitched();
     void SetInternalPatternFlag(int value);
     std::optional<int> GetInternalPatternFlag() const;

@@ -128,6 +128,13 @@ bool LacksIdentity(const std::vector<UnfilledKey>& keys)
     });
 }
 
+// Whether what the entry lacks of its identity is the serial code.
+bool LacksSerialCode(const std::vector<UnfilledKey>& keys)
+{
+    return std::any_of(keys.begin(), keys.end(),
+                       [](const UnfilledKey& key) { return key.sections.size() == 1 && key.key == "SerialCode"; });
+}
+
 // Whether an entry holds any input's settings: a read that brought back none of the display's
 // inputs (the current one not even known) read nothing of its picture, and what it found of the
 // display's identity in the same unreadable replies is no better.
@@ -263,6 +270,8 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
             if (answered && !LacksIdentity(unfilled[at]) && HoldsAnInput(fresh->entries[at])) {
                 freshEntry = &fresh->entries[at];
                 gaps = &unfilled[at];
+            } else if (answered && HoldsAnInput(fresh->entries[at])) {
+                note.serialCodeUnread = LacksSerialCode(unfilled[at]);
             }
         }
         anyFresh = anyFresh || freshEntry != nullptr;

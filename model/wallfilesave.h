@@ -40,6 +40,9 @@ struct WallSaveNote {
     // What the read left the display switched to, the display having refused to be put back
     // ("InputChangeMode=Normal"); the file keeps the value the display had before.
     std::vector<std::string> leftIn;
+    // Not saved because its serial code could not be read, although the display answered: without
+    // it the entry could not be told from another unit's. An earlier entry is kept as it was.
+    bool serialCodeUnread = false;
 };
 
 struct WallSaveResult {

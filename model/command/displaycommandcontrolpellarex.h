@@ -149,6 +149,8 @@ public:
     // failed send, once any record reached the display), so the caller knows to restore.
     int SuspendDisturbingFeatures(CDisplayDevice* device, int* switched) override;
     int RestoreDisturbingFeatures(CDisplayDevice* device) override;
+    int RestoreDisturbingFeaturesTelling(CDisplayDevice* device,
+                                         std::optional<std::vector<std::string>>* untaken) override;
     int AppendSuspendCommands(CDisplayDevice* device, int* switched, CommandInfoList& list);
     int AppendSuspendCommands(CDisplayDevice* device, CommandInfoList& list) override;
     int AppendRestoreCommands(CDisplayDevice* device, CommandInfoList& list) override;

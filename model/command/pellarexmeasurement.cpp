@@ -287,6 +287,14 @@ int CDisplayCommandControlPellarEx::SuspendDisturbingFeatures(CDisplayDevice* de
 
 int CDisplayCommandControlPellarEx::RestoreDisturbingFeatures(CDisplayDevice* device)
 {
+    return RestoreDisturbingFeaturesTelling(device, nullptr);
+}
+
+int CDisplayCommandControlPellarEx::RestoreDisturbingFeaturesTelling(CDisplayDevice* device,
+                                                                     std::optional<std::vector<std::string>>* untaken)
+{
+    if (untaken != nullptr)
+        untaken->reset();
     if (device == nullptr)
         return E_POINTER;
     CommandInfoList list;
@@ -294,5 +302,18 @@ int CDisplayCommandControlPellarEx::RestoreDisturbingFeatures(CDisplayDevice* de
     if (result < 0)
         return result;
     size_t sent = 0;
-    return SendCommandList(device, list, &sent);
+    const int sentResult = SendCommandList(device, list, &sent);
+    if (untaken == nullptr)
+        return sentResult;
+    // A failure no record carries tells nothing of what the display took.
+    if (sentResult >= 0) {
+        untaken->emplace();
+    } else if (sent < list.size()) {
+        untaken->emplace();
+        for (size_t i = sent; i < list.size(); ++i) {
+            CheckCommandInfo(&list[i]);
+            (*untaken)->emplace_back(list[i].commandKey.data());
+        }
+    }
+    return sentResult;
 }

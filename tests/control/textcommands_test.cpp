@@ -151,6 +151,66 @@ TEST(TextCommands, ReadsFrequencyAtModelPositions)
     }
 }
 
+// A frequency field that from_chars would read but that is no frequency a display gives (not a
+// number, infinite, negative) makes the reply a failed read, as "#?" does; the outs keep what
+// they held. Each fault alone, in either field, for both field widths; and the replies that are
+// frequencies still parse.
+TEST(TextCommands, AFrequencyThatIsNaNInfiniteOrNegativeIsAFailedRead)
+{
+    struct Case {
+        int model;
+        const char* parameter;
+    };
+    const Case faulty[] = {
+        {4, "Hnan00Vinf00"},      {4, "Hnan00V59.94"},      {4, "H67.43Vinf00"},
+        {4, "H-67.4V59.94"},      {4, "H67.43V-59.9"},      {4, "H+nan0V59.94"},
+        {4, "H67.43VNAN00"},      {4, "H67.43V-0.00"},      {5, "H-67.43 059.940"},
+        {5, "H067.43 -59.94"},    {5, "Hnan000 059.940"},   {5, "H067.43 inf000"},
+        {5, "Hinfini 059.940"},   {5, "H067.43 +-59.9"},    {5, "H  -1.0 059.940"},
+        {5, "H067.43 .inf00"},
+    };
+    // The reply parsed for the model: its result, and the outs (-1 where they were not written).
+    struct Parsed {
+        int result;
+        double horizontal = -1;
+        double vertical = -1;
+    };
+    const auto parse = [](int modelType, const char* parameter) {
+        ScopedModelType model(modelType);
+        const Bytes reply = TextFrame(std::string("QFR:") + parameter);
+        Parsed parsed{0};
+        parsed.result = ParseGetFrequencyReply(reply.data(), Size(reply), &parsed.horizontal, &parsed.vertical);
+        return parsed;
+    };
+    for (const Case& c : faulty) {
+        SCOPED_TRACE(c.parameter);
+        const Parsed parsed = parse(c.model, c.parameter);
+        EXPECT_EQ(-700, parsed.result);
+        EXPECT_EQ(-1.0, parsed.horizontal);
+        EXPECT_EQ(-1.0, parsed.vertical);
+    }
+    struct Healthy {
+        int model;
+        const char* parameter;
+        double horizontal;
+        double vertical;
+    };
+    const Healthy healthy[] = {
+        {4, "H67.43V59.94", 67.43, 59.94},      {4, "H00.00V00.00", 0.0, 0.0},
+        {4, "H+7.43V 9.94", 7.43, 9.94},        {4, "H31.4xV60.0y", 31.4, 60.0},
+        {5, "H067.43 059.940", 67.43, 59.94},   {5, "H  67.4   59.9", 67.4, 59.9},
+        {5, "H000.00 000.000", 0.0, 0.0},       {5, "H135.00 075.000", 135.0, 75.0},
+        {5, "H.67430 059.940", 0.6743, 59.94},
+    };
+    for (const Healthy& c : healthy) {
+        SCOPED_TRACE(c.parameter);
+        const Parsed parsed = parse(c.model, c.parameter);
+        EXPECT_EQ(0, parsed.result);
+        EXPECT_DOUBLE_EQ(c.horizontal, parsed.horizontal);
+        EXPECT_DOUBLE_EQ(c.vertical, parsed.vertical);
+    }
+}
+
 TEST(TextCommands, NormalizesKnownModelCodes)
 {
     std::string text = "55pv";

@@ -509,6 +509,7 @@ int CMainFrameWallCommands::WriteWallFile(const std::string& path, const std::ve
         note.label = DisplayLabel(*displays[saved.display]);
         note.earlier = saved.earlier;
         note.read = saved.read;
+        note.serialCodeUnread = saved.serialCodeUnread;
         note.kept = DescribeUnfilled(saved.kept);
         note.missing = DescribeUnfilled(saved.missing);
         for (const std::string& what : saved.leftIn) {
@@ -877,7 +878,10 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
     }
     // A display not saved whole is named, whatever became of the file, with what could not be
     // read and what the file holds for it now.
+    // A display that answered all but its serial code is told apart from one that could not be
+    // read: the user learns why it was not saved.
     std::string unread;
+    std::string serialUnread;
     std::string partly;
     for (const SaveNote& note : m_notSaved) {
         if (!note.read) {
@@ -885,7 +889,9 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
                               : note.earlier == SaveNote::Earlier::Dropped ? "Save.EarlierEntryDropped"
                               : note.earlier == SaveNote::Earlier::Left    ? "Save.EarlierEntryLeft"
                                                                            : "Save.NoEarlierEntry";
-            unread.append("\n").append(SubstituteText(TextByKey(key), {note.label}));
+            (note.serialCodeUnread ? serialUnread : unread)
+                .append("\n")
+                .append(SubstituteText(TextByKey(key), {note.label}));
             continue;
         }
         partly += "\n" + note.label + ":";
@@ -906,11 +912,16 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
     if (!unread.empty()) {
         notSaved = SubstituteText(TextByKey("Error.DisplaysNotSaved"), {unread});
     }
+    if (!serialUnread.empty()) {
+        notSaved.append(notSaved.empty() ? "" : "\n\n")
+            .append(SubstituteText(TextByKey("Error.SerialCodeNotRead"), {serialUnread}));
+    }
     if (!partly.empty()) {
         notSaved.append(notSaved.empty() ? "" : "\n\n")
             .append(SubstituteText(TextByKey("Error.DisplaysNotReadWhole"), {partly}));
     }
-    if (m_fileLeft && result >= 0 && !notSaved.empty()) {
+    // "No display could be read" is not true of a display that answered all but its serial code.
+    if (m_fileLeft && result >= 0 && !notSaved.empty() && serialUnread.empty()) {
         notSaved += "\n\n" + TextByKey("Save.FileLeftAsItWas");
     }
     // A display that took another unit's place is saved as itself: the user learns that the

@@ -124,6 +124,7 @@ private:
         std::string kept;
         std::string missing;
         std::string leftIn;
+        bool serialCodeUnread = false;
     };
     std::vector<SaveNote> m_notSaved;
     // Lines naming the displays whose place the file held for another unit (replaced).

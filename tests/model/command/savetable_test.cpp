@@ -18,6 +18,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -314,6 +316,9 @@ TEST_P(IdentitySave, KeepsTheEarlierEntryAndNamesTheDisplay)
     ASSERT_EQ(saved.notSaved.size(), 1U) << Named(saved);
     EXPECT_EQ(saved.notSaved[0].display, 0U);
     EXPECT_EQ(saved.notSaved[0].earlier, WallSaveNote::Earlier::Kept);
+    // Told apart from a display that could not be read: only a missing serial code says so.
+    const bool serial = std::string(row.query) == "QSN" || std::string(row.query) == "bin:15";
+    EXPECT_EQ(saved.notSaved[0].serialCodeUnread, serial);
 }
 
 INSTANTIATE_TEST_SUITE_P(Identity, IdentitySave,
@@ -529,6 +534,173 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SwitchBackRun>& info) { return info.param.name; });
 
 
+// The put-back of the eco and power values after the white-balance read, refused at one of its
+// frames: the display is named with exactly what it was left with, the values whose frames did not
+// reach it, and nothing it took back. A refused menu clear at the put-back's end changes no value:
+// the display is not named and the file is the healthy save's.
+struct PutBackRun {
+    const char* name;
+    int modelType;
+    bool everyInput;
+    int address;  // in 127.0.25.x
+    // What the display is named with when the put-back's eco mode set is refused, as the message
+    // gives it. The put-back stops there: the OSD it was to switch on after it stays off, unless a
+    // later step of the read puts it back.
+    const char* ecoRefused;
+};
+
+class PutBackTable : public SaveFixture, public ::testing::WithParamInterface<PutBackRun> {
+protected:
+    // The display started with eco mode on input detection and every power value on, saved
+    // healthy: the file and the sets the save sent, in order.
+    void StartAndSaveHealthy(const PutBackRun& run, std::string& earlier, std::vector<std::string>& sets)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartDisplay(run.modelType, "127.0.25." + std::to_string(run.address)));
+        m_wall->Display(0).UpdateState([](SimDisplayState& s) {
+            for (const char* key : {"QSU:AOF", "QSU:D1H", "QSU:D2H", "QSU:D1V", "QSU:D2V", "QSU:DPM", "QSU:D1L",
+                                    "QSU:D1P"})
+                s.values.insert_or_assign(key, "1");
+            s.values.insert_or_assign("QSU:ECS", "2");
+        });
+        std::vector<std::string> queries;
+        ASSERT_NO_FATAL_FAILURE(SaveHealthy(run.everyInput, earlier, queries));
+        sets = DistinctSets(m_wall->Display(0).Received());
+    }
+
+    std::vector<std::string> LeftIn(const WallSaveResult& saved) const
+    {
+        std::vector<std::string> leftIn;
+        for (const WallSaveNote& note : saved.notSaved)
+            leftIn.insert(leftIn.end(), note.leftIn.begin(), note.leftIn.end());
+        return leftIn;
+    }
+};
+
+// Refuses the end of each put-back: the eco mode set back (its set after the power values went
+// back on), or the menu clear that follows it. Other eco sets (a read of the eco group switches
+// the eco mode off and straight back) and menu clears are taken.
+void RefusePutBackEnd(CSimDisplay& display, bool menuClear, const std::shared_ptr<std::atomic<int>>& refused)
+{
+    const auto itemsBack = std::make_shared<std::atomic<bool>>(false);
+    const auto ecoBack = std::make_shared<std::atomic<bool>>(false);
+    const SimTextHandler setUp = display.TextHandler("SSU");
+    const SimTextHandler clear = display.TextHandler("VDO");
+    const auto refuse = [refused] {
+        ++*refused;
+        SimTextResult result;
+        result.error = "ERR2";
+        return result;
+    };
+    display.SetTextHandler("SSU", [=](SimDisplayState& s, const SimTextRequest& r) {
+        if (r.parameter.rfind("ECS", 0) != 0) {
+            *itemsBack = r.parameter.size() == 4 && r.parameter.back() == '1';
+            return setUp(s, r);
+        }
+        const bool last = itemsBack->exchange(false) && r.parameter != "ECS0";
+        *ecoBack = last;
+        return last && !menuClear ? refuse() : setUp(s, r);
+    });
+    display.SetTextHandler("VDO", [=](SimDisplayState& s, const SimTextRequest& r) {
+        return menuClear && ecoBack->exchange(false) ? refuse() : clear(s, r);
+    });
+}
+
+TEST_P(PutBackTable, ARefusedPutBackNamesOnlyWhatTheDisplayWasLeftWith)
+{
+    const PutBackRun run = GetParam();
+    const ScopedModelType model(run.modelType);
+    std::string earlier;
+    std::vector<std::string> sets;
+    ASSERT_NO_FATAL_FAILURE(StartAndSaveHealthy(run, earlier, sets));
+    CSimDisplay& display = m_wall->Display(0);
+    const SimDisplayState start = display.State();
+    const std::multiset<std::string> held = Values(OnlyEntry(earlier));
+    // The put-back's frames that switch a power value back on.
+    std::vector<std::string> putBack;
+    for (const std::string& set : sets) {
+        if (set.rfind("SSU:", 0) == 0 && set.rfind("SSU:ECS", 0) != 0 && set.size() == 8 && set.back() == '1')
+            putBack.push_back(set);
+    }
+    ASSERT_GE(putBack.size(), 3U);
+
+    // A save of the display made to refuse (the refusals counted), from the earlier file: what it
+    // names and what the display then holds differently; the display is then put back as it was.
+    struct Refused {
+        WallSaveResult saved;
+        std::string changed;
+    };
+    const auto saveRefusing = [&](const std::function<void(const std::shared_ptr<std::atomic<int>>&)>& refuse) {
+        WriteBytes(m_path, earlier);
+        const auto refused = std::make_shared<std::atomic<int>>(0);
+        Refused result;
+        {
+            const ScopedHandler ownSetUp(display, "SSU");
+            const ScopedHandler ownClear(display, "VDO");
+            refuse(refused);
+            result.saved = Save(run.everyInput);
+        }
+        EXPECT_GT(*refused, 0);
+        result.changed = Changed(start, display.State());
+        display.UpdateState([&](SimDisplayState& s) { s = start; });
+        return result;
+    };
+
+    // Refused at its last frame, the eco mode's: only the eco mode is left off.
+    {
+        const Refused eco = saveRefusing([&](const auto& refused) { RefusePutBackEnd(display, false, refused); });
+        std::string leftIn;
+        for (const std::string& what : LeftIn(eco.saved))
+            leftIn += (leftIn.empty() ? "" : ", ") + what;
+        EXPECT_EQ(leftIn, run.ecoRefused);
+        const bool osdLeft = std::string(run.ecoRefused).find("OSDONOFF") != std::string::npos;
+        EXPECT_EQ(eco.changed, std::string(osdLeft ? "QSP:OSD: 1 -> 0\n" : "") + "QSU:ECS: 2 -> 0\n")
+            << "only the eco mode (and the OSD the put-back did not reach) changed";
+        EXPECT_EQ(eco.saved.savedWhole, 0U);
+        EXPECT_EQ(Lost(held, ReadBytes(m_path)), "");
+    }
+
+    // Refused at a power value's frame: what the display holds differently is what it is named
+    // with, that value and those after it.
+    for (const std::string& set : putBack) {
+        SCOPED_TRACE(set + " refused");
+        const Refused value = saveRefusing([&](const auto& refused) { RefuseSet(display, set, refused); });
+        std::set<std::string> changedKeys;
+        std::istringstream lines(value.changed);
+        for (std::string line; std::getline(lines, line);)
+            changedKeys.insert(NamedAs(line));
+        std::set<std::string> namedKeys;
+        for (const std::string& what : LeftIn(value.saved))
+            namedKeys.insert(what.substr(0, what.find('=')));
+        EXPECT_EQ(namedKeys, changedKeys) << value.changed;
+        EXPECT_EQ(changedKeys.count("EcoMode"), 1U) << value.changed;
+        EXPECT_EQ(Lost(held, ReadBytes(m_path)), "");
+    }
+
+    // The menu clear refused at the put-back's end: no value was left, the display is not named
+    // and the file is the healthy save's.
+    {
+        const Refused clear = saveRefusing([&](const auto& refused) { RefusePutBackEnd(display, true, refused); });
+        EXPECT_EQ(clear.changed, "");
+        EXPECT_EQ(LeftIn(clear.saved), std::vector<std::string>{});
+        EXPECT_EQ(clear.saved.savedWhole, 1U) << Named(clear.saved);
+        EXPECT_TRUE(ReadBytes(m_path) == earlier);
+    }
+
+    // The healthy side: a put-back that goes through names nothing.
+    WriteBytes(m_path, earlier);
+    const WallSaveResult healthy = Save(run.everyInput);
+    EXPECT_EQ(LeftIn(healthy), std::vector<std::string>{});
+    EXPECT_EQ(healthy.savedWhole, 1U) << Named(healthy);
+    EXPECT_EQ(Changed(start, display.State()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(PutBacks, PutBackTable,
+                         ::testing::Values(PutBackRun{"Type4CurrentInputs", 4, false, 1, "EcoMode=Custom"},
+                                           PutBackRun{"Type4EveryInput", 4, true, 2, "EcoMode=Custom, OSDONOFF=0"},
+                                           PutBackRun{"Type15EveryInput", 15, true, 3, "EcoMode=Custom, OSDONOFF=0"},
+                                           PutBackRun{"Type24CurrentInputs", 24, false, 4, "EcoMode=Custom"}),
+                         [](const ::testing::TestParamInfo<PutBackRun>& info) { return info.param.name; });
+
 // Single cases of the save tables' fixture.
 class SaveCase : public SaveFixture, public ::testing::WithParamInterface<int> {};
 
@@ -610,9 +782,10 @@ TEST_P(SaveCase, AnEveryInputSaveThatDoesNotReachTheLastInputKeepsThePositionGro
     EXPECT_EQ(saved.savedWhole, 0U);
 }
 
-// A frequency reply whose framing is intact but whose fields are no numbers is no frequency: the
-// file keeps the frequencies it held and the display is named with them, while every other
-// value is saved as read.
+// A frequency reply whose framing is intact but whose fields are no frequency (no number, "nan",
+// "inf", a negative number) is a failed read: the file keeps the frequencies it held and the
+// display is named with them, while every other value is saved as read. A frequency the display
+// gives anew is saved.
 TEST_P(SaveCase, AFrequencyThatIsNoNumberKeepsTheEarlierFrequenciesAndIsNamed)
 {
     const ScopedModelType model(5);
@@ -622,17 +795,29 @@ TEST_P(SaveCase, AFrequencyThatIsNoNumberKeepsTheEarlierFrequenciesAndIsNamed)
     std::vector<std::string> queries;
     ASSERT_NO_FATAL_FAILURE(SaveHealthy(false, earlier, queries));
     ASSERT_NE(earlier.find("Horizontal_Frequency=\"67.500000\""), std::string::npos) << OnlyEntry(earlier);
-    display.UpdateState([](SimDisplayState& s) { s.values["QFR"] = "#?..  #?..  "; });
+    for (const char* reply : {"#?..  #?..  ", "Hnan000 inf000", "H-67.43 059.940", "H067.43 -59.94", "Hinf000 059.940"}) {
+        SCOPED_TRACE(reply);
+        WriteBytes(m_path, earlier);
+        display.UpdateState([&](SimDisplayState& s) { s.values["QFR"] = reply; });
+        const WallSaveResult saved = Save(false);
+        ASSERT_EQ(saved.result, 0);
+        EXPECT_EQ(ReadBytes(m_path), earlier);
+        EXPECT_EQ(saved.savedWhole, 0U);
+        ASSERT_EQ(saved.notSaved.size(), 1U);
+        std::vector<std::string> kept;
+        for (const UnfilledKey& key : saved.notSaved[0].kept)
+            kept.push_back(key.key);
+        EXPECT_EQ(kept, (std::vector<std::string>{"Horizontal_Frequency", "Vertical_Frequency"})) << Named(saved);
+        EXPECT_TRUE(saved.notSaved[0].missing.empty()) << Named(saved);
+    }
+    // The healthy side: a frequency the display gives is saved.
+    WriteBytes(m_path, earlier);
+    display.UpdateState([](SimDisplayState& s) { s.values["QFR"] = "H031.47 060.010"; });
     const WallSaveResult saved = Save(false);
-    ASSERT_EQ(saved.result, 0);
-    EXPECT_EQ(ReadBytes(m_path), earlier);
-    EXPECT_EQ(saved.savedWhole, 0U);
-    ASSERT_EQ(saved.notSaved.size(), 1U);
-    std::vector<std::string> kept;
-    for (const UnfilledKey& key : saved.notSaved[0].kept)
-        kept.push_back(key.key);
-    EXPECT_EQ(kept, (std::vector<std::string>{"Horizontal_Frequency", "Vertical_Frequency"})) << Named(saved);
-    EXPECT_TRUE(saved.notSaved[0].missing.empty()) << Named(saved);
+    EXPECT_EQ(saved.savedWhole, 1U) << Named(saved);
+    const std::string file = ReadBytes(m_path);
+    EXPECT_NE(file.find("Horizontal_Frequency=\"31.470000\""), std::string::npos) << OnlyEntry(file);
+    EXPECT_NE(file.find("Vertical_Frequency=\"60.010000\""), std::string::npos) << OnlyEntry(file);
 }
 
 // An earlier entry that names no serial code is no other unit's: the save takes it as the
@@ -651,6 +836,169 @@ TEST_P(SaveCase, AnEarlierEntryWithoutASerialCodeIsTheDisplaysOwn)
     EXPECT_TRUE(saved.otherUnits.empty());
     EXPECT_EQ(saved.savedWhole, 1U) << Named(saved);
     EXPECT_EQ(ReadBytes(m_path), earlier);
+}
+
+// A display replaced by another unit of its model (the earlier entry names another serial code)
+// whose first save has one query refused: nothing of the earlier unit's entry is kept for it, the
+// refused key is named as missing and the earlier unit as replaced. The same refusal onto the
+// display's own earlier entry keeps the earlier value: the keep rule's healthy side.
+TEST_P(SaveCase, AnotherUnitAtThePlaceKeepsNothingOfTheEarlierUnitsEntry)
+{
+    const ScopedModelType model(5);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(5, "127.0.25.20"));
+    CSimDisplay& display = m_wall->Display(0);
+    std::string healthy;
+    std::vector<std::string> queries;
+    ASSERT_NO_FATAL_FAILURE(SaveHealthy(false, healthy, queries));
+    // The earlier entry's contrast is one the display does not hold.
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    const std::string own = replaced(healthy, "Contrast=\"50\"", "Contrast=\"77\"");
+    ASSERT_NE(own, healthy);
+    ASSERT_NE(own.find("SerialCode=\"12345678\""), std::string::npos);
+    const std::string other = replaced(own, "SerialCode=\"12345678\"", "SerialCode=\"OLDUNIT1\"");
+    for (const bool otherUnit : {true, false}) {
+        SCOPED_TRACE(otherUnit ? "another unit" : "the display's own entry");
+        WriteBytes(m_path, otherUnit ? other : own);
+        const auto refused = std::make_shared<std::atomic<int>>(0);
+        WallSaveResult saved;
+        {
+            const ScopedHandler handler(display, "QPC:PIC");
+            Refuse(display, "QPC:PIC", kTextRefusals[0], refused);
+            saved = Save(false);
+        }
+        ASSERT_GT(*refused, 0);
+        ASSERT_EQ(saved.result, 0);
+        const std::string file = ReadBytes(m_path);
+        EXPECT_EQ(saved.savedWhole, 0U);
+        ASSERT_EQ(saved.notSaved.size(), 1U);
+        const WallSaveNote& note = saved.notSaved[0];
+        EXPECT_TRUE(note.read);
+        if (otherUnit) {
+            EXPECT_EQ(file.find("Contrast=\"77\""), std::string::npos) << OnlyEntry(file);
+            EXPECT_EQ(file.find("OLDUNIT1"), std::string::npos);
+            EXPECT_EQ(note.earlier, WallSaveNote::Earlier::OtherUnit);
+            EXPECT_TRUE(note.kept.empty()) << Named(saved);
+            EXPECT_FALSE(note.missing.empty());
+            ASSERT_EQ(saved.otherUnits.size(), 1U);
+            EXPECT_EQ(saved.otherUnits[0].serialCode, "OLDUNIT1");
+        } else {
+            EXPECT_EQ(Lost(Values(OnlyEntry(own)), file), "");
+            EXPECT_EQ(note.earlier, WallSaveNote::Earlier::Kept);
+            EXPECT_FALSE(note.kept.empty());
+            EXPECT_TRUE(note.missing.empty()) << Named(saved);
+            EXPECT_TRUE(saved.otherUnits.empty());
+        }
+    }
+}
+
+// An every-input save whose read breaks off after the first input's reads (the display answers
+// only garbage from then on, or goes silent), at the switch to the second input or just after it:
+// the position group the file held for the last input stays, and nothing read on the first input
+// is filed as the group.
+TEST_P(SaveCase, AnEveryInputSaveThatBreaksOffAfterTheFirstInputKeepsThePositionGroup)
+{
+    const ScopedModelType model(4);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(4, "127.0.25.30"));
+    CSimDisplay& display = m_wall->Display(0);
+    std::string earlier;
+    std::vector<std::string> queries;
+    ASSERT_NO_FATAL_FAILURE(SaveHealthy(true, earlier, queries));
+    const std::multiset<std::string> held = Values(OnlyEntry(earlier));
+    ASSERT_EQ(held.count("DisplayInfo/Other/PosSizeSetting/VideoInput=USB"), 1U) << OnlyEntry(earlier);
+    // Where the read leaves the first input: its first switch of input, unless that switch was
+    // to the first input (the display did not show it), then its second.
+    const std::vector<std::vector<uint8_t>> frames = display.Received();
+    std::vector<size_t> switches;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (SetOf(frames[i]).rfind("IMS:", 0) == 0)
+            switches.push_back(i);
+    }
+    ASSERT_GE(switches.size(), 2U);
+    const bool firstShown = std::any_of(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(switches[0]),
+                                        [](const std::vector<uint8_t>& frame) { return QueryOf(frame) == "QPC:PIC"; });
+    const size_t leaves = switches[firstShown ? 0 : 1];
+    // The display's position changed meanwhile: it must not show up under another input.
+    display.UpdateState([](SimDisplayState& s) { s.values["QGE:HPO"] = "0033"; });
+    const SimDisplayState start = display.State();
+    // A silent display costs a reply timeout for each request left: one row of it, just after the
+    // switch.
+    for (const SimFaultKind kind : {SimFaultKind::Malformed, SimFaultKind::Silent}) {
+        for (const size_t at : {leaves, leaves + 1}) {
+            if (kind == SimFaultKind::Silent && at == leaves)
+                continue;
+            SCOPED_TRACE(std::string(kind == SimFaultKind::Silent ? "silent" : "garbage") + " from request " +
+                         std::to_string(at));
+            WriteBytes(m_path, earlier);
+            SimFault fault;
+            fault.kind = kind;
+            fault.afterRequests = static_cast<int>(at);
+            display.ClearReceived();
+            display.SetFault(fault);
+            const WallSaveResult saved = Save(true);
+            display.ClearFault();
+            display.UpdateState([&](SimDisplayState& s) { s = start; });
+            ASSERT_EQ(saved.result, 0);
+            ASSERT_GT(display.Received().size(), at) << "the read did not get there";
+            const std::string file = ReadBytes(m_path);
+            EXPECT_EQ(Lost(held, file), "") << Named(saved);
+            const std::multiset<std::string> now = Values(OnlyEntry(file));
+            EXPECT_EQ(now.count("DisplayInfo/Other/PosSizeSetting/VideoInput=USB"), 1U) << OnlyEntry(file);
+            EXPECT_EQ(now.count("DisplayInfo/Other/PosSizeSetting/HPosition=33"), 0U) << OnlyEntry(file);
+            EXPECT_EQ(saved.savedWhole, 0U);
+        }
+    }
+}
+
+// A save of the current inputs whose input query is refused only after the read began (the read
+// asks it again for the position group), onto a file that holds the display's entry: every value
+// the entry held stays, and the display is named with the position group kept.
+TEST_P(SaveCase, AnInputQueryRefusedAfterTheReadBeganKeepsTheEarlierEntrysValues)
+{
+    int address = 40;
+    for (const int type : {5, 20}) {
+        SCOPED_TRACE(type);
+        const ScopedModelType model(type);
+        ASSERT_NO_FATAL_FAILURE(StartDisplay(type, "127.0.25." + std::to_string(address++)));
+        CSimDisplay& display = m_wall->Display(0);
+        std::string earlier;
+        std::vector<std::string> queries;
+        ASSERT_NO_FATAL_FAILURE(SaveHealthy(false, earlier, queries));
+        const auto refused = std::make_shared<std::atomic<int>>(0);
+        const auto answered = std::make_shared<std::atomic<int>>(0);
+        WallSaveResult saved;
+        {
+            const ScopedHandler own(display, "QMI");
+            const SimTextHandler answer = display.TextHandler("QMI");
+            display.SetTextHandler("QMI", [=](SimDisplayState& s, const SimTextRequest& r) {
+                if ((*answered)++ < 1)
+                    return answer(s, r);
+                ++*refused;
+                SimTextResult result;
+                result.error = "ERR2";
+                return result;
+            });
+            saved = Save(false);
+        }
+        ASSERT_EQ(saved.result, 0);
+        ASSERT_GT(*refused, 0);
+        EXPECT_EQ(Lost(Values(OnlyEntry(earlier)), ReadBytes(m_path)), "") << Named(saved);
+        EXPECT_EQ(saved.savedWhole, 0U);
+        // Named with the position group's input (and, where the group was read with it, the
+        // group's values) kept from the file, nothing else.
+        const std::string named = Named(saved);
+        EXPECT_EQ(named.rfind("DisplayInfo/Other/PosSizeSetting/VideoInput (kept)\n", 0), 0U) << named;
+        std::istringstream lines(named);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_EQ(line.rfind("DisplayInfo/Other/PosSizeSetting/", 0), 0U) << line;
+            EXPECT_TRUE(line.ends_with(" (kept)")) << line;
+        }
+        m_devices.clear();
+        m_wall.reset();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Once, SaveCase, ::testing::Values(0));

@@ -102,7 +102,7 @@ protected:
         return wall;
     }
 
-    std::string Address(size_t index) const { return "127.0.96." + std::to_string(m_first + index); }
+    std::string Address(size_t index) const { return m_block + std::to_string(m_first + index); }
 
     // Save all of the whole wall, which is saved whole; the entry the file then holds for the
     // display of that index.
@@ -127,6 +127,7 @@ protected:
     ScriptedBoxes m_boxes;
     QTemporaryDir m_folder;
     std::string m_path = m_folder.path().toStdString() + "/wall.dsi";
+    std::string m_block = "127.0.96.";
     int m_first = 1;
     FakeClock m_clock;
     ScopedClock m_useClock{m_clock};
@@ -865,4 +866,42 @@ TEST_F(WallSaveTest, SaveAllsProgressDoesNotCountDisplaysGivenUpAsDone)
     hold.Release();
     EXPECT_TRUE(progressText.startsWith(QStringLiteral("Displays done: 0 of 4\n"))) << progressText.toStdString();
     frame.close();
+}
+
+// A display that answers every query of the exit save but its serial code is not saved: the
+// message says that its serial code could not be read (not that the display could not be), and
+// the file keeps its earlier entry byte for byte while the others are saved afresh.
+TEST_F(WallSaveTest, ADisplayWhoseSerialCodeCouldNotBeReadIsNamedWithItAndKeepsItsEntry)
+{
+    m_block = "127.0.26.";
+    StartThree(11);
+    CMainFrame frame(m_commands);
+    CMainFrameWallCommands* wall = OpenWall(frame);
+    const std::string earlier = SaveWhole(frame, 1);
+    ASSERT_NE(earlier.find("OLD002"), std::string::npos);
+    for (size_t i = 0; i < 3; ++i) {
+        SetVersionMark(m_wall->Display(i), "NEW00" + std::to_string(i + 1));
+    }
+    const auto refused = std::make_shared<std::atomic<int>>(0);
+    m_wall->Display(1).SetTextHandler("QSN", [refused](SimDisplayState&, const SimTextRequest&) {
+        ++*refused;
+        SimTextResult result;
+        result.error = "ERR2";
+        return result;
+    });
+    m_boxes.shown.clear();
+    m_boxes.answers = {6};
+    ASSERT_NO_FATAL_FAILURE(ExitWithSave(frame, wall, 0));
+    EXPECT_GT(*refused, 0);
+    EXPECT_EQ(m_boxes.shown,
+              (std::vector<std::string>{"Question.ExitApp",
+                                        "These displays answered, but their serial code could not be read, so their "
+                                        "settings were not saved:\n" +
+                                            Address(1) +
+                                            " (the entry the file held for it is kept as it was)\n\nThe settings of "
+                                            "the other displays were saved."}));
+    const std::string file = ReadFile(m_path);
+    EXPECT_EQ(EntryOf(file, Address(1)), earlier);
+    EXPECT_NE(EntryOf(file, Address(0)).find("NEW001"), std::string::npos);
+    EXPECT_NE(EntryOf(file, Address(2)).find("NEW003"), std::string::npos);
 }
