@@ -16,6 +16,7 @@
 #include <iterator>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 CDisplayDeviceDeserializer::CDisplayDeviceDeserializer() = default;
@@ -56,25 +57,38 @@ bool IsIdentityKey(std::string_view key)
                        [key](std::string_view name) { return EqualsIgnoreAsciiCase(key, name); });
 }
 
-// How many times each key stands in the sections of an entry the writer wrote (its own lines,
-// the identity, not counted).
-std::unordered_map<std::string, int> KeysInSections(std::string_view text)
+// A value line as it is compared: the key, "=", and the value with its letter case folded (the
+// reader takes value texts in either case).
+std::string ValueLineText(std::string_view key, std::string_view value)
 {
-    std::unordered_map<std::string, int> keys;
+    std::string text;
+    text.reserve(key.size() + 1 + value.size());
+    text.append(key).push_back('=');
+    for (const char c : value)
+        text.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    return text;
+}
+
+// How many times each value line stands in the sections of an entry the writer wrote (its own
+// lines, the identity, not counted).
+std::unordered_map<std::string, int> ValueLinesInSections(const std::string& text)
+{
+    std::unordered_map<std::string, int> lines;
     int depth = 0;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (!line.empty() && line.front() == '[') {
-            depth += line.size() > 1 && line[1] == '/' ? -1 : 1;
-        } else if (const size_t equals = line.find('='); depth >= 2 && equals != std::string_view::npos) {
-            ++keys[std::string(line.substr(0, equals))];
-        }
+    std::string token;
+    std::string key;
+    std::string value;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find("\r\n", at), text.size());
+        const int kind = CSerializer::ParseLine(std::string_view(text).substr(at, end - at), token, key, value);
+        at = end + 2;
+        if (kind == 1)
+            depth += token.front() == '/' ? -1 : 1;
+        else if (kind == 2 && depth >= 2)
+            ++lines[ValueLineText(key, value)];
     }
-    return keys;
+    return lines;
 }
 
 }  // namespace
@@ -141,7 +155,7 @@ HRESULT CDisplayDeviceDeserializer::ReadSection(std::string_view name, const Sec
                 return S_OK;
             }
             if (inEntry)
-                ++m_entryKeys[key];
+                ++m_entryValues[ValueLineText(key, value)];
             onValue(key, value);
             if (Failed(m_valueFailure))
                 return std::exchange(m_valueFailure, S_OK);
@@ -161,14 +175,18 @@ bool CDisplayDeviceDeserializer::IsEntryWhole(CDisplayDevice* device) const
         if (missing.sections.size() != 1 || missing.key.empty())
             return false;
     }
-    // A key of the format that the entry holds more often than the device gave back: a value that
-    // failed its check. Keys the writer does not know are ignored.
-    const std::unordered_map<std::string, int> given = KeysInSections(written);
-    for (const auto& [key, count] : m_entryKeys) {
-        const auto held = given.find(key);
-        const bool known = held != given.end() ||
-                           std::find(unfilledNames.begin(), unfilledNames.end(), key) != unfilledNames.end();
-        if (known && count > (held != given.end() ? held->second : 0))
+    // A value line of a key the writer knows that the device does not give back as the entry held
+    // it: a value that failed its check, or that the reader took for another (a number cut at a
+    // stray byte, one out of its range). Keys the writer does not know are ignored.
+    const std::unordered_map<std::string, int> given = ValueLinesInSections(written);
+    std::unordered_set<std::string_view> known;
+    for (const auto& [line, count] : given)
+        known.insert(std::string_view(line).substr(0, line.find('=')));
+    for (const std::string& name : unfilledNames)
+        known.insert(name);
+    for (const auto& [line, count] : m_entryValues) {
+        const auto held = given.find(line);
+        if (count > (held != given.end() ? held->second : 0) && known.count(std::string_view(line).substr(0, line.find('='))) != 0)
             return false;
     }
     return true;
@@ -322,7 +340,7 @@ int CDisplayDeviceDeserializer::ReadDisplayInfo(bool headless)
     bool comPort = false;
     CDisplayDevice* device = nullptr;
     const size_t damageBefore = m_damage;
-    m_entryKeys.clear();
+    m_entryValues.clear();
 
     // The device is made at the first section line; identity keys after it no longer count.
     const auto create = [&]() -> HRESULT {

@@ -6,10 +6,10 @@
 // value that is not a number leaves its setting as it was. An entry is marked incomplete when its
 // device did not get all the entry held: a section line of it was lost or stands out of place,
 // the device lacks a key or section the writer writes for it, or a value of a key the writer
-// knows failed its check. A lost closing line ends its section where the next section line shows
-// it, so that a damaged entry never takes in the next one. This class reads the header, the
-// identity keys and the sections common to both generations; the generation readers add
-// [PictureAdjustment] and [Other].
+// knows failed its check (the device does not give it back as the entry held it). A lost closing
+// line ends its section where the next section line shows it, so that a damaged entry never takes
+// in the next one. This class reads the header, the identity keys and the sections common to both
+// generations; the generation readers add [PictureAdjustment] and [Other].
 
 #include "model/displaydeviceserializer.h"
 #include "model/displayinfovalues.h"
@@ -136,7 +136,7 @@ private:
     std::vector<std::string> m_readStack;                   // the sections being read, outermost first
     size_t m_entryDepth = 0;  // m_readStack's size inside the entry being read; 0 outside entries
     bool m_entryBody = false;  // the entry being read is past its own lines
-    std::unordered_map<std::string, int> m_entryKeys;  // the value lines in the entry's sections, by key
+    std::unordered_map<std::string, int> m_entryValues;  // the value lines in the entry's sections
     HRESULT m_valueFailure = S_OK;  // a failure of a value handler, ending its section
     std::unique_ptr<CDisplayDeviceDeserializer> m_generationReader;
 };
