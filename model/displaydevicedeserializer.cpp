@@ -57,36 +57,44 @@ bool IsIdentityKey(std::string_view key)
                        [key](std::string_view name) { return EqualsIgnoreAsciiCase(key, name); });
 }
 
-// A value line as it is compared: the key, "=", and the value with its letter case folded (the
-// reader takes value texts in either case).
-std::string ValueLineText(std::string_view key, std::string_view value)
+// A value line as it is compared, into text: the key, "=", and the value with its letter case
+// folded (the reader takes value texts in either case).
+void ValueLineText(std::string_view key, std::string_view value, std::string& text)
 {
-    std::string text;
-    text.reserve(key.size() + 1 + value.size());
-    text.append(key).push_back('=');
-    for (const char c : value)
-        text.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    return text;
+    text.assign(key).push_back('=');
+    const size_t start = text.size();
+    text.append(value);
+    for (size_t i = start; i < text.size(); ++i) {
+        if (text[i] >= 'A' && text[i] <= 'Z')
+            text[i] = static_cast<char>(text[i] - 'A' + 'a');
+    }
 }
 
 // How many times each value line stands in the sections of an entry the writer wrote (its own
-// lines, the identity, not counted).
-std::unordered_map<std::string, int> ValueLinesInSections(const std::string& text)
+// lines, the identity, not counted). The writer's lines are key="value", as ParseLine reads them.
+std::unordered_map<std::string, int> ValueLinesInSections(std::string_view text)
 {
     std::unordered_map<std::string, int> lines;
     int depth = 0;
-    std::string token;
-    std::string key;
-    std::string value;
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t end = std::min(text.find("\r\n", at), text.size());
-        const int kind = CSerializer::ParseLine(std::string_view(text).substr(at, end - at), token, key, value);
-        at = end + 2;
-        if (kind == 1)
-            depth += token.front() == '/' ? -1 : 1;
-        else if (kind == 2 && depth >= 2)
-            ++lines[ValueLineText(key, value)];
+    std::string compared;
+    while (!text.empty()) {
+        const size_t end = std::min(text.find("\r\n"), text.size());
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 2, text.size()));
+        if (!line.empty() && line.front() == '[') {
+            depth += line.size() > 1 && line[1] == '/' ? -1 : 1;
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (depth < 2 || equals == std::string_view::npos)
+            continue;
+        std::string_view value = TrimWhiteSpace(line.substr(equals + 1));
+        while (!value.empty() && value.back() == '"')
+            value.remove_suffix(1);
+        while (!value.empty() && value.front() == '"')
+            value.remove_prefix(1);
+        ValueLineText(TrimWhiteSpace(line.substr(0, equals)), value, compared);
+        ++lines[compared];
     }
     return lines;
 }
@@ -154,8 +162,10 @@ HRESULT CDisplayDeviceDeserializer::ReadSection(std::string_view name, const Sec
                 ++m_damage;
                 return S_OK;
             }
-            if (inEntry)
-                ++m_entryValues[ValueLineText(key, value)];
+            if (inEntry) {
+                ValueLineText(key, value, m_valueLine);
+                ++m_entryValues[m_valueLine];
+            }
             onValue(key, value);
             if (Failed(m_valueFailure))
                 return std::exchange(m_valueFailure, S_OK);

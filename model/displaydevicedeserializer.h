@@ -137,6 +137,7 @@ private:
     size_t m_entryDepth = 0;  // m_readStack's size inside the entry being read; 0 outside entries
     bool m_entryBody = false;  // the entry being read is past its own lines
     std::unordered_map<std::string, int> m_entryValues;  // the value lines in the entry's sections
+    std::string m_valueLine;                             // room for one of them
     HRESULT m_valueFailure = S_OK;  // a failure of a value handler, ending its section
     std::unique_ptr<CDisplayDeviceDeserializer> m_generationReader;
 };
