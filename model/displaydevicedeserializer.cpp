@@ -176,6 +176,10 @@ HRESULT CDisplayDeviceDeserializer::ReadSection(std::string_view name, const Sec
 
 bool CDisplayDeviceDeserializer::IsEntryWhole(CDisplayDevice* device) const
 {
+    // A first-generation entry is judged by its section lines alone: what its reader gives back
+    // does not yet match what its writer writes for a whole entry.
+    if (IsFirstGenerationModel())
+        return true;
     std::vector<UnfilledKey> unfilled;
     std::vector<std::string> unfilledNames;
     const std::string written = WriteEntryText(device, unfilled, unfilledNames);

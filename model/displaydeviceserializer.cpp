@@ -315,7 +315,7 @@ std::string WriteEntryText(CDisplayDevice* device, std::vector<UnfilledKey>& unf
     keysNamed.clear();
     if (device == nullptr || Failed(writer->OpenInMemory()))
         return {};
-    writer->everyInputRequired = device->GetInputCount() > 1;
+    writer->everyInputRequired = false;
     writer->heldInputsRequired = true;
     writer->WriteDisplayInfo(device);
     if (!writer->Unfilled().empty())

@@ -295,6 +295,8 @@ protected:
         ASSERT_GE(reader->Open(path, true), 0);
         ASSERT_GE(reader->Read(), 0);
         ASSERT_EQ(reader->GetDeviceCount(), 1);
+        // A whole save reads back whole: Load all would not name the display.
+        EXPECT_FALSE(reader->IsIncomplete(0));
         CommandInfoList list;
         ASSERT_GE(Control().AppendLayoutCommands(m_session, reader->GetDevice(0), list), 0);
         SendRecords(*m_session, list);
