@@ -117,8 +117,7 @@ int SaveDisplayInformationFile(const std::string& path, const std::vector<CDispl
 
 // The entry the writer of the current generation writes for a device, written into memory: its
 // text, and the keys and sections it lacks for an entry that holds every input the device holds
-// whole (and every input of the model when the device holds more than one), as a save of those
-// inputs names them. keysNamed receives the names of the keys it found unfilled anywhere.
+// whole, as a save of those inputs names them. keysNamed receives the names of the keys it found unfilled anywhere.
 std::string WriteEntryText(CDisplayDevice* device, std::vector<UnfilledKey>& unfilled,
                            std::vector<std::string>& keysNamed);
 
