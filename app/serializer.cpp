@@ -65,50 +65,6 @@ std::string SingleLine(std::string_view text)
     return result;
 }
 
-// Well-formed UTF-8: no stray continuation byte, no overlong form, no surrogate, nothing past
-// U+10FFFF.
-bool IsUtf8(std::string_view text)
-{
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<uint8_t>(text[i]);
-        size_t length = 0;
-        uint32_t codePoint = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            codePoint = lead & 0x1Fu;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            codePoint = lead & 0x0Fu;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            codePoint = lead & 0x07u;
-        } else {
-            return false;
-        }
-        if (text.size() - i < length) {
-            return false;
-        }
-        for (size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<uint8_t>(text[i + k]);
-            if ((next & 0xC0u) != 0x80u) {
-                return false;
-            }
-            codePoint = (codePoint << 6) | (next & 0x3Fu);
-        }
-        const uint32_t smallest = length == 2 ? 0x80u : length == 3 ? 0x800u : 0x10000u;
-        if (codePoint < smallest || codePoint > 0x10FFFFu || (codePoint >= 0xD800u && codePoint <= 0xDFFFu)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 }  // namespace
 
 CSerializer::~CSerializer()
@@ -120,7 +76,19 @@ CSerializer::~CSerializer()
 
 bool CSerializer::IsOpen() const
 {
-    return m_reading || m_writer != nullptr;
+    return m_reading || IsWriting();
+}
+
+HRESULT CSerializer::OpenInMemory()
+{
+    if (IsOpen()) {
+        return E_UNEXPECTED;
+    }
+    m_openSections.clear();
+    m_openNames.clear();
+    m_memoryText.clear();
+    m_inMemory = true;
+    return S_OK;
 }
 
 HRESULT CSerializer::Open(const std::string& path, bool forReading)
@@ -158,6 +126,10 @@ HRESULT CSerializer::Open(const std::string& path, bool forReading)
 
 HRESULT CSerializer::Close()
 {
+    if (m_inMemory) {
+        m_inMemory = false;
+        return S_OK;
+    }
     if (m_reading) {
         m_reading = false;
         m_lines.clear();
@@ -179,12 +151,16 @@ HRESULT CSerializer::Close()
 
 void CSerializer::WriteLine(std::string_view text)
 {
-    if (!m_writer) {
+    if (!IsWriting()) {
         return;
     }
     std::string line = SingleLine(text);
     line += "\r\n";
-    m_writer->Write(line);
+    if (m_inMemory) {
+        m_memoryText += line;
+    } else {
+        m_writer->Write(line);
+    }
 }
 
 std::string CSerializer::SectionLabel(std::string_view name, std::string_view firstKey, std::string_view firstValue)
@@ -199,7 +175,7 @@ std::string CSerializer::SectionLabel(std::string_view name, std::string_view fi
 void CSerializer::WriteValueLine(const char* key, std::string_view value)
 {
     const std::string_view name = key != nullptr ? key : "";
-    if (m_writer && !m_sectionLabelled && !m_openSections.empty()) {
+    if (IsWriting() && !m_sectionLabelled && !m_openSections.empty()) {
         m_openSections.back() = SectionLabel(m_openNames.back(), name, SingleLine(value));
         m_sectionLabelled = true;
     }
@@ -213,7 +189,7 @@ void CSerializer::BeginSection(const char* name)
     std::string line(1, '[');
     line.append(name != nullptr ? name : "").append("]");
     WriteLine(line);
-    if (m_writer) {
+    if (IsWriting()) {
         m_openNames.emplace_back(name != nullptr ? name : "");
         m_openSections.push_back(m_openNames.back());
         m_sectionLabelled = false;
@@ -225,7 +201,7 @@ void CSerializer::EndSection(const char* name)
     std::string line("[/");
     line.append(name != nullptr ? name : "").append("]");
     WriteLine(line);
-    if (m_writer && !m_openSections.empty()) {
+    if (IsWriting() && !m_openSections.empty()) {
         m_openSections.pop_back();
         m_openNames.pop_back();
         // The enclosing section's label was settled by its own first value line, if it had one
@@ -273,6 +249,13 @@ bool CSerializer::ReadLine(std::string& line)
     return true;
 }
 
+void CSerializer::UnreadLine()
+{
+    if (m_reading && m_nextLine > 0) {
+        --m_nextLine;
+    }
+}
+
 int CSerializer::ParseLine(std::string_view line, std::string& token, std::string& key, std::string& value)
 {
     const std::string_view text = TrimWhiteSpace(line);
@@ -297,30 +280,6 @@ int CSerializer::ParseLine(std::string_view line, std::string& token, std::strin
     }
     value = std::string(rest);
     return 2;
-}
-
-bool CSerializer::IsReadableLine(std::string_view line, bool rawValues)
-{
-    if (line.find('\0') != std::string_view::npos) {
-        return false;
-    }
-    const std::string_view text = TrimWhiteSpace(line);
-    const size_t equals = text.find('=');
-    const bool valueLine = equals != std::string_view::npos && !(text.front() == '[' && text.back() == ']');
-    if (!IsUtf8(rawValues && valueLine ? text.substr(0, equals) : text)) {
-        return false;
-    }
-    if (text.empty() || text.front() == ';' || text.front() == '#') {
-        return true;
-    }
-    std::string token;
-    std::string key;
-    std::string value;
-    if (ParseLine(text, token, key, value) != 0) {
-        return true;
-    }
-    // Too short for the parser ("a="), yet a key with an empty value.
-    return equals != std::string_view::npos;
 }
 
 int CSerializer::MatchSection(std::string_view token, std::string_view name)

@@ -26,6 +26,11 @@ public:
     // E_UNEXPECTED when a file is already open; E_ACCESSDENIED when the file cannot be opened
     // (missing, a folder, unreadable, folder not writable); S_OK otherwise.
     HRESULT Open(const std::string& path, bool forReading);
+    // Opens a file written into memory rather than to a path: the writers work as for a file, and
+    // Close ends it; Written gives the text so far (without the byte-order mark). E_UNEXPECTED
+    // when a file is already open.
+    HRESULT OpenInMemory();
+    const std::string& Written() const { return m_memoryText; }
     // Ends the file. For a written file: S_OK when it replaced the target, else the error
     // (E_FAIL, or E_ACCESSDENIED when the rename was refused), with the old file left intact.
     // S_OK for a file being read; S_FALSE when nothing is open.
@@ -50,12 +55,6 @@ public:
     // 1 for a section line (token between the brackets), 2 for a value line (key and value),
     // 0 otherwise; outputs that do not belong to the result are left unchanged.
     static int ParseLine(std::string_view line, std::string& token, std::string& key, std::string& value);
-    // Whether the line is one a file of this format may hold: blank, a comment (";" or "#" first),
-    // a section line or a value line ("a=" included). A line holding a NUL or bytes that are not
-    // UTF-8 is not, whatever it parses as: such bytes are damage (the writer never writes a NUL),
-    // and a key or value made of them is not what the file held. With rawValues, the value of a
-    // value line may hold any byte but NUL: a text a display gave is written as it came.
-    static bool IsReadableLine(std::string_view line, bool rawValues = false);
     // 1 when token equals name, 2 when it equals "/" + name (letter case ignored), else 0.
     static int MatchSection(std::string_view token, std::string_view name);
 
@@ -64,6 +63,12 @@ public:
     static std::string SectionLabel(std::string_view name, std::string_view firstKey, std::string_view firstValue);
 
 protected:
+    // Gives the line last read again at the next ReadLine: a line that ends the section being read
+    // is left for the section around it.
+    void UnreadLine();
+    // How many lines were read so far.
+    size_t LinesRead() const { return m_nextLine; }
+
     // Where the writer stands: the labels of the sections open, outermost first. A section's
     // label gains its first value line when that is written.
     const std::vector<std::string>& OpenSections() const { return m_openSections; }
@@ -72,7 +77,11 @@ private:
     void WriteLine(std::string_view text);
     void WriteValueLine(const char* key, std::string_view value);
 
+    bool IsWriting() const { return m_writer != nullptr || m_inMemory; }
+
     std::unique_ptr<CAtomicFileWriter> m_writer;
+    bool m_inMemory = false;
+    std::string m_memoryText;
     std::vector<std::string> m_lines;
     size_t m_nextLine = 0;
     bool m_reading = false;

@@ -9,10 +9,15 @@
 #include "model/tilinginfo.h"
 #include "platform/textfile.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 CDisplayDeviceDeserializer::CDisplayDeviceDeserializer() = default;
 
@@ -38,14 +43,83 @@ bool CDisplayDeviceDeserializer::Opens(std::string_view token, std::string_view 
     return MatchSection(token, name) == 1;
 }
 
+namespace {
+
+// The keys of an entry's own lines, which tell which display it is. The writer writes them at the
+// top of the entry and nowhere else: met inside the entry's sections, they are the next entry's,
+// whose opening line was lost.
+bool IsIdentityKey(std::string_view key)
+{
+    static constexpr std::string_view kKeys[] = {
+        "ModelType",          "DisplayName",     "ModelName", "Version",     "SerialCode",  "Horizontal_Frequency",
+        "Vertical_Frequency", "AccumulatedTime", "IPAddress", "PortNumber", "DisplayID",   "ComPortNumber"};
+    return std::any_of(std::begin(kKeys), std::end(kKeys),
+                       [key](std::string_view name) { return EqualsIgnoreAsciiCase(key, name); });
+}
+
+// A value line as it is compared, into text: the key, "=", and the value with its letter case
+// folded (the reader takes value texts in either case).
+void ValueLineText(std::string_view key, std::string_view value, std::string& text)
+{
+    text.assign(key).push_back('=');
+    const size_t start = text.size();
+    text.append(value);
+    for (size_t i = start; i < text.size(); ++i) {
+        if (text[i] >= 'A' && text[i] <= 'Z')
+            text[i] = static_cast<char>(text[i] - 'A' + 'a');
+    }
+}
+
+// How many times each value line stands in the sections of an entry the writer wrote (its own
+// lines, the identity, not counted). The writer's lines are key="value", as ParseLine reads them.
+std::unordered_map<std::string, int> ValueLinesInSections(std::string_view text)
+{
+    std::unordered_map<std::string, int> lines;
+    int depth = 0;
+    std::string compared;
+    while (!text.empty()) {
+        const size_t end = std::min(text.find("\r\n"), text.size());
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 2, text.size()));
+        if (!line.empty() && line.front() == '[') {
+            depth += line.size() > 1 && line[1] == '/' ? -1 : 1;
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (depth < 2 || equals == std::string_view::npos)
+            continue;
+        std::string_view value = TrimWhiteSpace(line.substr(equals + 1));
+        while (!value.empty() && value.back() == '"')
+            value.remove_suffix(1);
+        while (!value.empty() && value.front() == '"')
+            value.remove_prefix(1);
+        ValueLineText(TrimWhiteSpace(line.substr(0, equals)), value, compared);
+        ++lines[compared];
+    }
+    return lines;
+}
+
+}  // namespace
+
+bool CDisplayDeviceDeserializer::IsOpenSection(std::string_view name) const
+{
+    return std::any_of(m_readStack.begin(), m_readStack.end(),
+                       [name](const std::string& open) { return EqualsIgnoreAsciiCase(open, name); });
+}
+
 HRESULT CDisplayDeviceDeserializer::ReadSection(std::string_view name, const SectionHandler& onSection,
                                                 const ValueHandler& onValue)
 {
     if (!IsOpen())
         return E_ACCESSDENIED;
-    // An entry's own lines hold its identity, with the texts its display gave (name, model name,
-    // version, serial code) written as they came: their values may hold any byte but NUL.
-    const bool identity = EqualsIgnoreAsciiCase(name, "DisplayInfo");
+    m_readStack.emplace_back(name);
+    struct Closed {
+        std::vector<std::string>& stack;
+        ~Closed() { stack.pop_back(); }
+    } closed{m_readStack};
+    // A value line inside one of the entry's sections, counted to be compared with what the entry
+    // gave the device.
+    const bool inEntry = m_entryDepth != 0 && m_readStack.size() > m_entryDepth;
     std::string line;
     std::string token;
     std::string key;
@@ -53,21 +127,83 @@ HRESULT CDisplayDeviceDeserializer::ReadSection(std::string_view name, const Sec
     for (;;) {
         if (!ReadLine(line))
             return E_FAIL;
-        if (!IsReadableLine(line, identity)) {
-            ++m_unreadableLines;
-            continue;
-        }
         const int kind = ParseLine(line, token, key, value);
         if (kind == 1) {
             if (MatchSection(token, name) == 2)
                 return S_OK;
+            const bool closing = token.front() == '/';
+            // A section line of this section or of one around it: this section's closing line was
+            // lost. It ends here, and the section around it reads the line again.
+            if (IsOpenSection(closing ? std::string_view(token).substr(1) : std::string_view(token))) {
+                UnreadLine();
+                ++m_damage;
+                return S_OK;
+            }
+            // A closing line of a section not open: its opening line was lost, and its lines were
+            // taken for this section's.
+            if (closing) {
+                ++m_damage;
+                continue;
+            }
+            const size_t before = LinesRead();
             const HRESULT result = onSection(token);
             if (Failed(result))
                 return result;
+            // A section this one does not take is passed over whole: its keys are not this
+            // section's.
+            if (LinesRead() == before) {
+                const HRESULT skipped = ReadSection(token, SkipSections, SkipValues);
+                if (skipped != S_OK)
+                    return skipped;
+            }
         } else if (kind == 2) {
+            if (m_entryBody && IsIdentityKey(key)) {
+                UnreadLine();
+                ++m_damage;
+                return S_OK;
+            }
+            if (inEntry) {
+                ValueLineText(key, value, m_valueLine);
+                ++m_entryValues[m_valueLine];
+            }
             onValue(key, value);
+            if (Failed(m_valueFailure))
+                return std::exchange(m_valueFailure, S_OK);
         }
+        // Any other line (blank, a comment, a note, noise) is no line of the format: ignored.
     }
+}
+
+bool CDisplayDeviceDeserializer::IsEntryWhole(CDisplayDevice* device) const
+{
+    // A first-generation entry is judged by its section lines alone: what its reader gives back
+    // does not yet match what its writer writes for a whole entry.
+    if (IsFirstGenerationModel())
+        return true;
+    std::vector<UnfilledKey> unfilled;
+    std::vector<std::string> unfilledNames;
+    const std::string written = WriteEntryText(device, unfilled, unfilledNames);
+    // What the entry lacks, as a save names it. The display's own lines (model name, version,
+    // serial code) tell which unit it is and are not read into the device.
+    for (const UnfilledKey& missing : unfilled) {
+        if (missing.sections.size() != 1 || missing.key.empty())
+            return false;
+    }
+    // A value line of a key the writer knows that the device does not give back as the entry held
+    // it: a value that failed its check, or that the reader took for another (a number cut at a
+    // stray byte, one out of its range). Keys the writer does not know are ignored.
+    const std::unordered_map<std::string, int> given = ValueLinesInSections(written);
+    std::unordered_set<std::string_view> known;
+    for (const auto& [line, count] : given)
+        known.insert(std::string_view(line).substr(0, line.find('=')));
+    for (const std::string& name : unfilledNames)
+        known.insert(name);
+    for (const auto& [line, count] : m_entryValues) {
+        const auto held = given.find(line);
+        if (count > (held != given.end() ? held->second : 0) && known.count(std::string_view(line).substr(0, line.find('='))) != 0)
+            return false;
+    }
+    return true;
 }
 
 const CDisplayDeviceDeserializer& CDisplayDeviceDeserializer::LastReader() const
@@ -96,16 +232,17 @@ int CDisplayDeviceDeserializer::GetFileGeneration() const
     return LastReader().m_fileGeneration;
 }
 
-bool CDisplayDeviceDeserializer::HasUnreadableLines(int index) const
+bool CDisplayDeviceDeserializer::IsIncomplete(int index) const
 {
-    const auto& marks = LastReader().m_unreadableEntries;
+    const auto& marks = LastReader().m_incompleteEntries;
     return index >= 0 && static_cast<size_t>(index) < marks.size() && marks[static_cast<size_t>(index)];
 }
 
 void CDisplayDeviceDeserializer::ClearDevices()
 {
     m_devices.clear();
-    m_unreadableEntries.clear();
+    m_incompleteEntries.clear();
+    m_entryIdentities.clear();
 }
 
 void CDisplayDeviceDeserializer::SetGenerationReader(std::unique_ptr<CDisplayDeviceDeserializer> reader)
@@ -121,7 +258,11 @@ int CDisplayDeviceDeserializer::Read()
     try {
         ClearDevices();
         m_fileGeneration = 0;
-        m_unreadableLines = 0;
+        m_damage = 0;
+        m_readStack.clear();
+        m_entryDepth = 0;
+        m_entryBody = false;
+        m_valueFailure = S_OK;
         std::string line;
         std::string token;
         std::string key;
@@ -161,47 +302,70 @@ int CDisplayDeviceDeserializer::ReadFileInfo()
 
 int CDisplayDeviceDeserializer::ReadDisplayInfos()
 {
-    const size_t before = m_unreadableLines;
+    const size_t before = m_damage;
     size_t inEntries = 0;
+    const auto readEntry = [this, &inEntries](bool headless) {
+        const size_t entryBefore = m_damage;
+        const HRESULT entry = ReadDisplayInfo(headless);
+        inEntries += m_damage - entryBefore;
+        return entry;
+    };
     const HRESULT result = ReadSection(
         "DisplayInfos",
-        [this, &inEntries](std::string_view token) -> HRESULT {
-            if (!Opens(token, "DisplayInfo"))
-                return S_OK;
-            const size_t entryBefore = m_unreadableLines;
-            const HRESULT entry = ReadDisplayInfo();
-            inEntries += m_unreadableLines - entryBefore;
-            return entry;
+        [this, &readEntry](std::string_view token) -> HRESULT {
+            if (Opens(token, "DisplayInfo"))
+                return readEntry(false);
+            // Another section between entries: it may be an entry whose opening line was damaged.
+            ++m_damage;
+            return S_OK;
         },
-        SkipValues);
-    // A damaged line between entries may have been an entry's opening line: that entry's lines
-    // were skipped as if they belonged to no display.
-    if (result == S_OK && m_unreadableLines - before != inEntries)
+        [this, &readEntry](std::string_view key, const std::string&) {
+            // An entry's own line between entries: the entry's opening line was lost, and the
+            // entry begins here.
+            if (IsIdentityKey(key)) {
+                UnreadLine();
+                m_valueFailure = readEntry(true);
+            }
+        });
+    if (result != S_OK)
+        return result;
+    // Damage between entries may have hidden an entry's start: its lines were read as no display's.
+    if (m_damage - before != inEntries)
+        return E_DSI_READ_EXCEPTION;
+    // An entry that lacks what tells its display while others hold it lost that line: which
+    // display it is for is not known. A display is told by its address on a LAN, by its display ID
+    // on an RS-232C chain (its entry holds the COM port instead of an address).
+    const auto any = [this](auto held) { return std::any_of(m_entryIdentities.begin(), m_entryIdentities.end(), held); };
+    const bool connected = any([](const EntryIdentity& entry) { return entry.address || entry.comPort; });
+    const bool numbered = any([](const EntryIdentity& entry) { return entry.displayId; });
+    if (any([&](const EntryIdentity& entry) {
+            return (connected && !entry.address && !entry.comPort) || (numbered && entry.comPort && !entry.displayId);
+        }))
         return E_DSI_READ_EXCEPTION;
     return result;
 }
 
-int CDisplayDeviceDeserializer::ReadDisplayInfo()
+int CDisplayDeviceDeserializer::ReadDisplayInfo(bool headless)
 {
     std::string modelCode;
     std::optional<std::string> displayName;
     int displayId = -1;
     std::string address;
+    bool comPort = false;
     CDisplayDevice* device = nullptr;
-    const size_t unreadableBefore = m_unreadableLines;
+    const size_t damageBefore = m_damage;
+    m_entryValues.clear();
 
     // The device is made at the first section line; identity keys after it no longer count.
     const auto create = [&]() -> HRESULT {
-        // A damaged identity line may have held the display ID or the address: the entry could
-        // reach another display than its own, or none without a word.
-        if (m_unreadableLines != unreadableBefore)
-            return E_DSI_READ_EXCEPTION;
         auto made = CreateDeviceFromModelCode(modelCode, address, displayId, displayName ? &*displayName : nullptr);
         if (!made)
             return E_FAIL;
         device = made.get();
         m_devices.push_back(std::move(made));
-        m_unreadableEntries.push_back(false);
+        m_incompleteEntries.push_back(false);
+        m_entryIdentities.push_back(EntryIdentity{!address.empty(), comPort, displayId != -1});
+        m_entryBody = true;
         return S_OK;
     };
     const auto onSection = [&](std::string_view token) -> HRESULT {
@@ -239,14 +403,27 @@ int CDisplayDeviceDeserializer::ReadDisplayInfo()
             // Longer than any dotted IPv4 address: refused rather than cut.
             if (value.size() <= kMaxAddressLength)
                 address = value;
+        } else if (IsKey(key, "ComPortNumber")) {
+            comPort = true;
         }
     };
+    m_entryDepth = m_readStack.size() + 1;
     const HRESULT result = ReadSection("DisplayInfo", onSection, onValue);
-    if (device != nullptr && m_unreadableLines != unreadableBefore)
-        m_unreadableEntries.back() = true;
+    m_entryDepth = 0;
+    m_entryBody = false;
     if (result != S_OK)
         return result;
-    return device == nullptr ? create() : S_OK;
+    if (device == nullptr) {
+        const HRESULT created = create();
+        m_entryBody = false;
+        if (Failed(created))
+            return created;
+    }
+    // An entry whose section lines were damaged (its own opening or closing line included), that
+    // lacks what the writer writes for the display, or holds a value that failed its check, did
+    // not give the device all it held.
+    m_incompleteEntries.back() = headless || m_damage != damageBefore || !IsEntryWhole(device);
+    return S_OK;
 }
 
 int CDisplayDeviceDeserializer::ReadDisplayOrientation(CDisplayDevice* device)

@@ -1,13 +1,15 @@
 #pragma once
 // Reader of the display-information file (.dsi): turns each [DisplayInfo] into a new free-standing
 // device of the model code's class, filled through the device's own setters. Section names, keys
-// and value texts are compared with letter case ignored; unknown lines, keys, sections and texts
-// are skipped; a value that is not a number leaves its setting as it was. A line of an entry that
-// is not a line of the format at all (CSerializer::IsReadableLine) is damage: it is skipped too,
-// and the entry is marked, so that its settings are never taken for what the file held. This
-// class reads the
-// header, the identity keys and the sections common to both generations; the generation readers
-// add [PictureAdjustment] and [Other].
+// and value texts are compared with letter case ignored; lines that are neither section nor value
+// lines, unknown keys and texts are skipped, and so is an unknown section with all it holds; a
+// value that is not a number leaves its setting as it was. An entry is marked incomplete when its
+// device did not get all the entry held: a section line of it was lost or stands out of place,
+// the device lacks a key or section the writer writes for it, or a value of a key the writer
+// knows failed its check (the device does not give it back as the entry held it). A lost closing
+// line ends its section where the next section line shows it, so that a damaged entry never takes
+// in the next one. This class reads the header, the identity keys and the sections common to both
+// generations; the generation readers add [PictureAdjustment] and [Other].
 
 #include "model/displaydeviceserializer.h"
 #include "model/displayinfovalues.h"
@@ -18,6 +20,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CDisplayDevice;
@@ -32,20 +36,19 @@ public:
 
     // 0 when the end of the file was reached at the top level; E_ACCESSDENIED without an open
     // file; E_FAIL for a file that ends inside a section or a [DisplayInfo] without a known model
-    // code; E_DSI_READ_EXCEPTION when reading raised an error, or when a line that cannot be read
-    // leaves unknown which display an entry is for (a line of an entry's identity, before its
-    // first section, or a line of [DisplayInfos] between entries, where an entry's opening line
-    // may have stood); else a section reader's failure. Devices read before a failure stay in the
-    // list.
+    // code; E_DSI_READ_EXCEPTION when reading raised an error, or when damage leaves unknown which
+    // display an entry is for (an entry lacks its address, or its display ID, where the others
+    // hold one; a section line between entries, where an entry's opening line may have stood); else a
+    // section reader's failure. Devices read before a failure stay in the list.
     int Read();
 
     // Answered by the last reader of the generation-reader chain.
     int GetDeviceCount() const;
     CDisplayDevice* GetDevice(int index) const;  // null outside the list; the reader keeps it
     int GetFileGeneration() const;               // 0 unknown, 1 first, 2 second generation
-    // Whether the entry of the device at index held a line that could not be read: what the
-    // device holds is not all that the entry held. False outside the list.
-    bool HasUnreadableLines(int index) const;
+    // Whether the device at index did not get all that its entry held (see above). False outside
+    // the list.
+    bool IsIncomplete(int index) const;
 
     void ClearDevices();
     // Takes ownership of the reader that did the reading, so that the queries answer from it.
@@ -53,7 +56,8 @@ public:
 
     int ReadFileInfo();
     int ReadDisplayInfos();
-    int ReadDisplayInfo();
+    // headless: the entry's opening line was lost, and its first line is the next to read.
+    int ReadDisplayInfo(bool headless = false);
     int ReadDisplayOrientation(CDisplayDevice* device);
     int ReadColorMatching(CDisplayDevice* device);
     int ReadBeamtagFunction(CDisplayDevice* device);
@@ -67,10 +71,12 @@ protected:
     using ValueHandler = std::function<void(std::string_view key, const std::string& value)>;
 
     // Consumes the lines of the section just opened, up to and including its closing line.
-    // onSection sees every other section token (opening or closing; the caller acts on the
-    // openings it knows); a negative result of it ends the section with that result. onValue
-    // sees every value line. A line that cannot be read reaches neither and is counted.
-    // E_ACCESSDENIED without an open file, E_FAIL at the end of the file.
+    // onSection sees every other opening token; a negative result of it ends the section with
+    // that result, and a section it does not read is passed over whole. onValue sees every value
+    // line. A section line of this section or of one around it ends the section early (its
+    // closing line was lost) and is left to the section around it; so is a key of an entry's own
+    // lines inside the entry's sections. Such lines, and closing lines of sections not open, are
+    // counted as damage. E_ACCESSDENIED without an open file, E_FAIL at the end of the file.
     HRESULT ReadSection(std::string_view name, const SectionHandler& onSection, const ValueHandler& onValue);
 
     static bool IsKey(std::string_view key, std::string_view name);
@@ -111,10 +117,27 @@ protected:
 
 private:
     const CDisplayDeviceDeserializer& LastReader() const;
+    bool IsOpenSection(std::string_view name) const;
+    // Whether the device read from the entry just read holds all the entry held, as the writer
+    // judges a save's entry.
+    bool IsEntryWhole(CDisplayDevice* device) const;
 
     int m_fileGeneration = 0;
     std::vector<std::unique_ptr<CDisplayDevice>> m_devices;
-    std::vector<bool> m_unreadableEntries;  // beside m_devices
-    size_t m_unreadableLines = 0;           // counted by ReadSection
+    std::vector<bool> m_incompleteEntries;                  // beside m_devices
+    // What an entry holds of the lines that tell its display.
+    struct EntryIdentity {
+        bool address = false;
+        bool comPort = false;
+        bool displayId = false;
+    };
+    std::vector<EntryIdentity> m_entryIdentities;  // beside m_devices
+    size_t m_damage = 0;                                    // section lines out of place, counted by ReadSection
+    std::vector<std::string> m_readStack;                   // the sections being read, outermost first
+    size_t m_entryDepth = 0;  // m_readStack's size inside the entry being read; 0 outside entries
+    bool m_entryBody = false;  // the entry being read is past its own lines
+    std::unordered_map<std::string, int> m_entryValues;  // the value lines in the entry's sections
+    std::string m_valueLine;                             // room for one of them
+    HRESULT m_valueFailure = S_OK;  // a failure of a value handler, ending its section
     std::unique_ptr<CDisplayDeviceDeserializer> m_generationReader;
 };

@@ -32,6 +32,8 @@ void CDisplayDeviceSerializer::ReportUnfilled(const char* key)
 
 void CDisplayDeviceSerializer::ReportUnfilledSection(std::vector<std::string> sections, const char* key)
 {
+    if (key != nullptr && *key != '\0')
+        m_keysNamed.emplace_back(key);
     if (!m_checking || m_unfilled.empty())
         return;
     // A key is placed within its entry: the sections around the entry ([DisplayInfos]) are no
@@ -212,6 +214,11 @@ int CDisplayDeviceSerializer::WriteDisplayInfo(CDisplayDevice* device)
         device->ListInputCodes(required);
     else if (current != nullptr)
         required.push_back(current->code);
+    for (int index = 0; heldInputsRequired && index < device->GetInputCount(); ++index) {
+        const int code = device->GetInputAt(index)->code;
+        if (std::find(required.begin(), required.end(), code) == required.end())
+            required.push_back(code);
+    }
     if (current != nullptr) {
         const int count = device->GetInputCount();
         for (int index = 0; index < count; ++index) {
@@ -298,6 +305,29 @@ int SaveDisplayInformationFile(const std::string& path, const std::vector<CDispl
         *unfilled = writer->Unfilled();
     const HRESULT closed = writer->Close();
     return Failed(closed) ? MapCloseResult(closed, writer->LastError()) : S_OK;
+}
+
+std::string WriteEntryText(CDisplayDevice* device, std::vector<UnfilledKey>& unfilled,
+                           std::vector<std::string>& keysNamed)
+{
+    std::unique_ptr<CDisplayDeviceSerializer> writer;
+    if (IsFirstGenerationModel())
+        writer = std::make_unique<CDisplayDeviceSerializerOrvel>();
+    else
+        writer = std::make_unique<CDisplayDeviceSerializerPellar>();
+    unfilled.clear();
+    keysNamed.clear();
+    if (device == nullptr || Failed(writer->OpenInMemory()))
+        return {};
+    writer->everyInputRequired = false;
+    writer->heldInputsRequired = true;
+    writer->WriteDisplayInfo(device);
+    if (!writer->Unfilled().empty())
+        unfilled = writer->Unfilled().front();
+    keysNamed = writer->UnfilledKeyNames();
+    std::string text = writer->Written();
+    writer->Close();
+    return text;
 }
 
 namespace {

@@ -53,9 +53,14 @@ public:
     // Which inputs an entry must hold whole, each with every picture mode: every input of the
     // model, or only the current one (the other inputs a device holds are written as held).
     bool everyInputRequired = false;
+    // Whether every input the device holds must be whole too, besides those above.
+    bool heldInputsRequired = false;
     // For each entry written, in device order, the keys of the model's entry its device held no
     // value for: an entry that lacks none brings the display back whole.
     const std::vector<std::vector<UnfilledKey>>& Unfilled() const { return m_unfilled; }
+    // The keys the writer found unfilled, wherever the entry had to be whole or not: with the keys
+    // it wrote, the keys it knows for the devices written.
+    const std::vector<std::string>& UnfilledKeyNames() const { return m_keysNamed; }
 
 protected:
     // Records a key of the entry at the writer's place that the device holds no value for; only
@@ -93,6 +98,7 @@ protected:
 
 private:
     std::vector<std::vector<UnfilledKey>> m_unfilled;
+    std::vector<std::string> m_keysNamed;
     bool m_checking = false;
     size_t m_entryDepth = 0;  // the sections open around the entry being written
 };
@@ -108,6 +114,12 @@ private:
 // current one, and it receives for each device the keys its entry lacks (see UnfilledKey).
 int SaveDisplayInformationFile(const std::string& path, const std::vector<CDisplayDevice*>& devices,
                                std::vector<std::vector<UnfilledKey>>* unfilled = nullptr, bool everyInput = false);
+
+// The entry the writer of the current generation writes for a device, written into memory: its
+// text, and the keys and sections it lacks for an entry that holds every input the device holds
+// whole, as a save of those inputs names them. keysNamed receives the names of the keys it found unfilled anywhere.
+std::string WriteEntryText(CDisplayDevice* device, std::vector<UnfilledKey>& unfilled,
+                           std::vector<std::string>& keysNamed);
 
 // An entry of a display ("[DisplayInfo]" to "[/DisplayInfo]" lines) completed from the entry an
 // earlier file holds for the same display: each unfilled key or whole section the earlier entry

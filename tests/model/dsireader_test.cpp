@@ -298,22 +298,11 @@ TEST(DsiReader, TruncatedAndMangledGoldenFilesNeverCrash)
 
 namespace {
 
-// The golden second-generation file with its entry twice: display ID 5 at 127.0.0.24, then
-// display ID 6 at 127.0.0.25.
+// A wall of two displays of model type 24 (127.0.22.1 and .2) as Save all wrote it from the
+// simulated displays: both entries whole.
 std::string TwoEntryFile()
 {
-    const std::string golden = ReadBytes(DataPath("pellar_wall.dsi"));
-    const size_t open = golden.find("[DisplayInfo]");
-    const std::string closing = "[/DisplayInfo]\r\n";
-    const size_t end = golden.find(closing) + closing.size();
-    std::string second = golden.substr(open, end - open);
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"IPAddress=\"127.0.0.24\"", "IPAddress=\"127.0.0.25\""},
-                                   {"DisplayID=\"5\"", "DisplayID=\"6\""}}) {
-        const size_t at = second.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        second.replace(at, from.size(), to);
-    }
-    return golden.substr(0, end) + second + golden.substr(end);
+    return ReadBytes(DataPath("pellar_wall_whole.dsi"));
 }
 
 // Where the second entry begins.
@@ -330,6 +319,18 @@ std::string Replaced(std::string text, size_t at, const std::string& from, const
     if (found != std::string::npos)
         text.replace(found, from.size(), to);
     return text;
+}
+
+// The text with `extra` added to the end of the first value of key at or after position at.
+std::string ValueExtended(const std::string& text, size_t at, const std::string& key, const std::string& extra)
+{
+    const std::string start = "\r\n" + key + "=\"";
+    const size_t found = text.find(start, at);
+    EXPECT_NE(found, std::string::npos) << key;
+    if (found == std::string::npos)
+        return text;
+    std::string changed = text;
+    return changed.insert(text.find('"', found + start.size()), extra);
 }
 
 // The devices read, written again: what the reader made of the file.
@@ -355,18 +356,20 @@ std::string Utf16Le(const std::string& ascii)
 
 }  // namespace
 
-// A line of an entry that is not a line of the format (noise, a NUL, a line cut short) marks that
-// entry, and only that entry: its device is not what the file held. Where the damage leaves
-// unknown which display an entry is for, the file is not read at all. Lines the format allows
-// (blank, comments, "a=", other line ends and encodings) read as before.
-TEST(DsiReader, AnUnreadableLineMarksItsEntry)
+// An entry that did not give its device all it held (a key lost to noise or a line cut short, a
+// value that fails its check, a section line lost) marks that entry, and only that entry. Lines
+// that are neither section nor value lines, in any encoding, and unknown keys mark nothing. A lost
+// closing line never lets an entry take in the next. Where the damage leaves unknown which display
+// an entry is for, the file is not read at all. Lines the format allows (blank, comments, "a=",
+// other line ends and encodings) read as before.
+TEST(DsiReader, AnEntryThatLostSomethingIsMarkedAndNoOther)
 {
     ScopedModelType model(24);
     const std::string folder = MakeTestFolder();
     const std::string clean = TwoEntryFile();
     const size_t second = SecondEntry(clean);
-    const size_t secondPicture = clean.find("[PictureSetting]", second);
     ASSERT_NE(second, std::string::npos);
+    const size_t secondPicture = clean.find("[PictureSetting]", second);
     ASSERT_NE(secondPicture, std::string::npos);
     std::string noisy = clean;
     noisy.replace(secondPicture + 40, 300, Noise(300));
@@ -380,22 +383,29 @@ TEST(DsiReader, AnUnreadableLineMarksItsEntry)
     };
     const Case cases[] = {
         {"300 bytes of noise", noisy, S_OK, {false, true}},
-        {"a NUL in a value", Replaced(clean, second, "Contrast=\"50\"", std::string("Contrast=\"5\0\"", 13)), S_OK,
+        {"a NUL in a value", Replaced(clean, second, "Contrast=\"", std::string("Contrast=\"5\0", 12)), S_OK,
          {false, true}},
-        {"a value line cut before its equals sign", Replaced(clean, second, "Brightness=\"45\"", "Bright"), S_OK,
+        {"a value line cut before its equals sign", Replaced(clean, second, "Brightness=\"", "Bright\r\n=\""), S_OK,
          {false, true}},
         {"a section line cut", Replaced(clean, second, "[/PictureSetting]", "[/PictureSet"), S_OK, {false, true}},
-        {"a key that is not UTF-8", Replaced(clean, second, "Tint=\"48\"", "Ti\xC0\xAEnt=\"48\""), S_OK, {false, true}},
-        {"a stray byte in the first entry", Replaced(clean, 0, "Color=\"52\"", "Color=\"52\x93\""), S_OK,
-         {true, false}},
+        {"a key that is not UTF-8", Replaced(clean, second, "Tint=\"", "Ti\xC0\xAEnt=\""), S_OK, {false, true}},
+        {"a stray byte in the first entry", ValueExtended(clean, 0, "Color", "\x93"), S_OK, {true, false}},
+        {"a value cut short", Replaced(clean, second, "MagentaHSV=\"", "MagentaHSV=\"0\"\r\nx=\""), S_OK, {false, true}},
+        {"the first entry's closing line lost", Replaced(clean, 0, "[/DisplayInfo]", Noise(14)), S_OK, {true, false}},
+        {"an entry's opening line lost", Replaced(clean, second, "[DisplayInfo]", Noise(13)), S_OK, {false, true}},
+        {"a note, a Latin-1 comment and an unknown key",
+         Replaced(clean, second, "[PictureSetting]\r\n", "note by hand\r\n[PictureSetting]\r\n; B\xFCro\r\nRemark=\"B\xFCro\"\r\n"),
+         S_OK, {false, false}},
+        {"a Latin-1 comment between entries", Replaced(clean, second, "[DisplayInfo]", "; B\xFCro\r\n[DisplayInfo]"), S_OK,
+         {false, false}},
         // Which display the entry is for is no longer known.
-        {"a damaged identity line", Replaced(clean, second, "DisplayID=\"6\"", "Displ\xFF\xFE\x00ID=\"6\""),
-         E_DSI_READ_EXCEPTION, {false}},
+        {"a damaged identity line", Replaced(clean, second, "IPAddress=\"", std::string("IP\xFF\xFE\0Address=\"", 14)),
+         E_DSI_READ_EXCEPTION, {false, false}},
         {"a damaged opening line between entries", Replaced(clean, second, "[DisplayInfo]", "[Disp\x80\x81Info]"),
          E_DSI_READ_EXCEPTION, {false}},
         // The texts a display gave are written as they came, in whatever bytes it used.
-        {"a display name that is not UTF-8", Replaced(clean, second, "DisplayName=\"Wall B1\"", "DisplayName=\"Caf\xE9\xC3\""),
-         S_OK, {false, false}},
+        {"a display name that is not UTF-8",
+         Replaced(clean, second, "\r\nModelName=", "\r\nDisplayName=\"Caf\xE9\xC3\"\r\nModelName="), S_OK, {false, false}},
         // As before: a file that ends inside an entry is not read.
         {"the second entry cut in half", clean.substr(0, secondPicture + 40), E_FAIL, {false, false}},
         {"the clean file", clean, S_OK, {false, false}},
@@ -406,8 +416,8 @@ TEST(DsiReader, AnUnreadableLineMarksItsEntry)
         EXPECT_EQ(read.result, c.result) << std::hex << read.result;
         ASSERT_EQ(read.reader->GetDeviceCount(), static_cast<int>(c.marked.size()));
         for (size_t index = 0; index < c.marked.size(); ++index)
-            EXPECT_EQ(read.reader->HasUnreadableLines(static_cast<int>(index)), c.marked[index]) << index;
-        EXPECT_FALSE(read.reader->HasUnreadableLines(static_cast<int>(c.marked.size())));
+            EXPECT_EQ(read.reader->IsIncomplete(static_cast<int>(index)), c.marked[index]) << index;
+        EXPECT_FALSE(read.reader->IsIncomplete(static_cast<int>(c.marked.size())));
     }
 
     // What the format allows inside an entry reads as the clean file reads.
@@ -415,8 +425,8 @@ TEST(DsiReader, AnUnreadableLineMarksItsEntry)
     ASSERT_EQ(reference.result, S_OK);
     const std::string expected = WrittenAgain(*reference.reader, folder);
     std::string unusual = Replaced(clean, second, "[PictureSetting]", "\r\n   \r\n; a comment\r\n# another\r\n\t[PictureSetting]  ");
-    unusual = Replaced(unusual, second, "Contrast=\"50\"", "x=\r\n=\r\n  Contrast = \"50\"");
-    unusual = Replaced(unusual, second, "Color=\"52\"", "Note=\"Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xBA\"\r\nColor=52");
+    unusual = Replaced(unusual, second, "\r\nContrast=\"", "\r\nx=\r\n=\r\n  Contrast = \"");
+    unusual = Replaced(unusual, second, "\r\nColor=\"", "\r\nNote=\"Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xBA\"\r\nColor=");
     std::string lineFeeds;
     for (const char c : withoutBom)
         if (c != '\r')
@@ -426,7 +436,7 @@ TEST(DsiReader, AnUnreadableLineMarksItsEntry)
         std::string text;
     };
     const Allowed allowed[] = {
-        {"blank lines, comments, blanks around, a= and =, UTF-8 text, a value without quotes", unusual},
+        {"blank lines, comments, blanks around, a= and =, UTF-8 text, a value without its opening quote", unusual},
         {"line feeds alone and no byte-order mark", lineFeeds},
         {"UTF-16LE", Utf16Le(withoutBom)},
     };
@@ -435,8 +445,8 @@ TEST(DsiReader, AnUnreadableLineMarksItsEntry)
         const ReadResult read = ReadText(a.text, folder);
         ASSERT_EQ(read.result, S_OK);
         ASSERT_EQ(read.reader->GetDeviceCount(), 2);
-        EXPECT_FALSE(read.reader->HasUnreadableLines(0));
-        EXPECT_FALSE(read.reader->HasUnreadableLines(1));
+        EXPECT_FALSE(read.reader->IsIncomplete(0));
+        EXPECT_FALSE(read.reader->IsIncomplete(1));
         EXPECT_EQ(WrittenAgain(*read.reader, folder), expected);
     }
 }

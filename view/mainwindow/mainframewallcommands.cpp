@@ -775,7 +775,7 @@ int CMainFrameWallCommands::ApplyLoadedSettings(const CDisplayDeviceDeserializer
     // the displays side by side where the links allow.
     std::vector<CDisplayDevice*> targets;
     std::map<CDisplayDevice*, std::vector<CDisplayDevice*>> sources;
-    std::set<const CDisplayDevice*> unreadable;
+    std::set<const CDisplayDevice*> incomplete;
     for (int i = 0; i < count; ++i) {
         CDisplayDevice* target = FindLoadTarget(reader, i);
         if (target != nullptr && target->GetCommandControl() != nullptr) {
@@ -783,15 +783,15 @@ int CMainFrameWallCommands::ApplyLoadedSettings(const CDisplayDeviceDeserializer
                 targets.push_back(target);
             }
             sources[target].push_back(reader.GetDevice(i));
-            if (reader.HasUnreadableLines(i)) {
-                unreadable.insert(reader.GetDevice(i));
+            if (reader.IsIncomplete(i)) {
+                incomplete.insert(reader.GetDevice(i));
             }
         }
     }
     const bool clearMenu = ClearsOnScreenMenu(true);
     const std::vector<CWallReader::Outcome> outcomes = ReadWall(
         targets,
-        [&sources, &unreadable, clearMenu](CDisplayDevice* target, const std::function<void(double)>& own) {
+        [&sources, &incomplete, clearMenu](CDisplayDevice* target, const std::function<void(double)>& own) {
             // Every entry the file holds for the display is sent, in file order, each as its own
             // list built when its turn comes (it restores where the display stands then). The
             // display's progress counts its entries, so that a file holding an entry many times
@@ -805,10 +805,11 @@ int CMainFrameWallCommands::ApplyLoadedSettings(const CDisplayDeviceDeserializer
             for (size_t e = 0; e < entries.size() && target->TransportGivenUp() == 0; ++e) {
                 // An entry whose records cannot be built is skipped whole, and the load does not
                 // report it as applied: the display keeps settings the file does not hold. So is
-                // an entry with a line that could not be read: what the line held is unknown, and
-                // the lines after a lost section line may have landed in the wrong section.
+                // an entry that did not give its device all it held: a lost key or value leaves
+                // the display partly set, and the lines around a lost section line may have
+                // landed in the wrong section.
                 CommandInfoList list;
-                if (unreadable.count(entries[e]) != 0 ||
+                if (incomplete.count(entries[e]) != 0 ||
                     target->GetCommandControl()->AppendLayoutCommands(target, entries[e], list) < 0) {
                     ++failed;
                     own(static_cast<double>(e + 1) * entryShare);

@@ -382,6 +382,8 @@ protected:
         const int count = reader->GetDeviceCount();
         const auto index = std::find(m_sessions.begin(), m_sessions.end(), m_session) - m_sessions.begin();
         ASSERT_TRUE(count == 1 || count == static_cast<int>(m_sessions.size())) << count;
+        // A whole save reads back whole: Load all would not name the display.
+        EXPECT_FALSE(reader->IsIncomplete(count == 1 ? 0 : static_cast<int>(index)));
         CommandInfoList list;
         ASSERT_GE(Control().AppendLayoutCommands(m_session, reader->GetDevice(count == 1 ? 0 : static_cast<int>(index)), list),
                   0);

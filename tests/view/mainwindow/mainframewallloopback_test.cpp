@@ -11,6 +11,7 @@
 #include "model/displaydevicedeserializerpellar.h"
 #include "model/displaydeviceserializer.h"
 #include "model/pellardisplaydevice.h"
+#include "model/wallfilesave.h"
 #include "platform/clock.h"
 #include "tests/model/dsitestwalls.h"
 #include "tests/programtimeclock.h"
@@ -34,6 +35,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -249,9 +251,11 @@ TEST_F(WallLoopbackTest, LoadAllSendsAOneDeviceFileToTheCurrentDisplayAndRefuses
         GetDisplayDeviceManager().DeleteAllDevices();
     }
     StartWall(5, 2, "127.0.95.21");
-    // A file of the second display alone, holding an on-screen menu setting.
+    // A file of the second display alone, read whole as a save reads it, holding an on-screen menu
+    // setting.
     const std::string oneFile = Path("one.dsi");
     CDisplayDevice* second = GetDisplayDeviceManager().GetDeviceAt(1);
+    ASSERT_GE(ReadDisplayForSave(second, false, [](double) {}), 0);
     static_cast<CPellarDisplayDevice*>(second)->SetOnScreenDisplay(1);
     ASSERT_GE(SaveDisplayInformationFile(oneFile, {second}), 0);
 
@@ -281,6 +285,10 @@ TEST_F(WallLoopbackTest, LoadOnModel13WaitsForTheRestartingDisplaysTwoMinutesAtM
 {
     StartWall(13, 2, "127.0.95.11");
     const std::string file = Path("wall13.dsi");
+    // The displays read whole, as a save reads them.
+    for (CDisplayDevice* display : GetDisplayDeviceManager().GetDevices()) {
+        ASSERT_GE(ReadDisplayForSave(display, false, [](double) {}), 0);
+    }
     ASSERT_GE(SaveDisplayInformationFile(file, GetDisplayDeviceManager().GetDevices()), 0);
     // The second display restarts: its orientation query goes unanswered the first three times, then
     // as long as the test says.
@@ -707,6 +715,167 @@ TEST_F(WallLoopbackTest, LoadAllNamesTheDisplayWhoseEntryHasALineThatCannotBeRea
             EXPECT_LE(got.size(), 1u);
             EXPECT_EQ(Find(got, "VDO"), 0u);
             EXPECT_EQ(CountReceived(m_wall->Display(1), "VPC"), 0);
+        }
+    }
+    frame.close();
+}
+
+namespace {
+
+// A saved wall file and where each display's entry stands in it.
+struct WallFileEntries {
+    std::string text;
+    std::vector<size_t> begins;  // each entry's "[DisplayInfo]"
+    std::vector<size_t> ends;    // just after each entry's "[/DisplayInfo]" and its line end
+
+    // The text with the first `from` of entry e replaced by `to`; the text unchanged (and the test
+    // failed) when the entry has none.
+    std::string Replaced(size_t e, const std::string& from, const std::string& to) const
+    {
+        std::string changed = text;
+        const size_t at = text.find(from, begins[e]);
+        EXPECT_LT(at, ends[e]) << from;
+        return at < ends[e] ? changed.replace(at, from.size(), to) : changed;
+    }
+    // The whole line of entry e that begins with start, replaced by `to`.
+    std::string LineReplaced(size_t e, const std::string& start, const std::string& to) const
+    {
+        const size_t at = text.find("\r\n" + start, begins[e]);
+        EXPECT_LT(at, ends[e]) << start;
+        if (at >= ends[e])
+            return text;
+        const size_t end = text.find("\r\n", at + 2);
+        std::string changed = text;
+        return changed.replace(at + 2, end - at - 2, to);
+    }
+    // The value of the first key of entry e replaced by value.
+    std::string ValueReplaced(size_t e, const std::string& key, const std::string& value) const
+    {
+        const std::string start = "\r\n" + key + "=\"";
+        const size_t at = text.find(start, begins[e]);
+        EXPECT_LT(at, ends[e]) << key;
+        if (at >= ends[e])
+            return text;
+        const size_t from = at + start.size();
+        std::string changed = text;
+        return changed.replace(from, text.find('"', from) - from, value);
+    }
+    std::string Inserted(size_t at, const std::string& lines) const
+    {
+        std::string changed = text;
+        return changed.insert(at, lines);
+    }
+};
+
+}  // namespace
+
+// Load all judges an entry by what its display lost. Each kind of damage is put into the first, a
+// middle and the last entry of a saved wall of four: the displays whose entries lost a key, a
+// section line or a value's check are named and get nothing of their entries; a line that is
+// neither a section nor a value line (a note, a comment in any encoding) and an unknown key are
+// ignored. Every display not named gets exactly what the undamaged file sends it: a damaged
+// section line never lets one entry take in the next.
+TEST_F(WallLoopbackTest, LoadAllNamesTheDisplaysWhoseEntriesLostSomethingAndNoOther)
+{
+    constexpr size_t kDisplays = 4;
+    StartWall(20, kDisplays, "127.0.21.1");
+    CMainFrame frame(m_commands);
+    CMainFrameWallCommands* wall = OpenWallCommands(frame);
+    std::string file = Path("wall.dsi");
+    wall->chooseFile = [&](bool, const std::string&) { return file; };
+    ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+    ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+    WallFileEntries clean{TempFile(file), {}, {}};
+    for (size_t d = 0; d < kDisplays; ++d) {
+        const size_t address = clean.text.find("IPAddress=\"" + m_wall->Endpoint(d).Address() + "\"");
+        ASSERT_NE(address, std::string::npos) << d;
+        clean.begins.push_back(clean.text.rfind("[DisplayInfo]", address));
+        clean.ends.push_back(clean.text.find("[/DisplayInfo]\r\n", address) + 16);
+        ASSERT_GT(clean.ends.back(), clean.begins.back());
+        // The entries stand in the wall's order.
+        ASSERT_TRUE(d == 0 || clean.begins[d] == clean.ends[d - 1]) << d;
+    }
+
+    const auto load = [&](const std::string& text) {
+        file = Path("damaged.dsi");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        m_boxes.shown.clear();
+        for (size_t d = 0; d < kDisplays; ++d) {
+            m_wall->Display(d).ClearReceived();
+        }
+        EXPECT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kLoadAllId)));
+        SettleEvents();
+    };
+    // What the undamaged file sends each display.
+    load(clean.text);
+    ASSERT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySetting", "Success.SetBulkDisplaySetting"}));
+    std::vector<std::vector<std::string>> sentClean;
+    for (size_t d = 0; d < kDisplays; ++d) {
+        sentClean.push_back(LoadPart(m_wall->Display(d)));
+        ASSERT_GT(sentClean.back().size(), 1000u) << d;
+    }
+
+    // Each damage of entry e: the damaged text and the displays it names.
+    using Damage = std::function<std::pair<std::string, std::vector<size_t>>(size_t e)>;
+    const auto alone = [](std::string text, size_t e) { return std::make_pair(std::move(text), std::vector<size_t>{e}); };
+    const auto none = [](std::string text) { return std::make_pair(std::move(text), std::vector<size_t>{}); };
+    const std::string latin1 = "; B\xFCro";
+    struct Row {
+        const char* name;
+        Damage damage;
+    };
+    const Row rows[] = {
+        {"noise over a value line", [&](size_t e) { return alone(clean.LineReplaced(e, "Contrast=", dsitest::Noise(16)), e); }},
+        {"noise over a section's opening line",
+         [&](size_t e) { return alone(clean.LineReplaced(e, "[PictureSetting]", dsitest::Noise(16)), e); }},
+        {"noise over a section's closing line",
+         [&](size_t e) { return alone(clean.LineReplaced(e, "[/PictureAdjustment]", dsitest::Noise(16)), e); }},
+        // The closing line of this entry and the opening line of the next (of the one before, for
+        // the last entry): both entries lost a section line.
+        {"noise over the boundary between two entries",
+         [&](size_t e) {
+             const size_t first = e + 1 < kDisplays ? e : e - 1;
+             std::string text = clean.text;
+             text.replace(clean.ends[first] - 16, 16 + 13, dsitest::Noise(24));
+             return std::make_pair(text, std::vector<size_t>{first, first + 1});
+         }},
+        {"a NUL in a value", [&](size_t e) { return alone(clean.Replaced(e, "Brightness=\"", std::string("Brightness=\"\0", 13)), e); }},
+        {"a cut value", [&](size_t e) { return alone(clean.LineReplaced(e, "MagentaHSV=", "MagentaHSV=\"0"), e); }},
+        {"a 1 MiB value", [&](size_t e) { return alone(clean.ValueReplaced(e, "Contrast", std::string(1 << 20, '7')), e); }},
+        {"a plain note line",
+         [&](size_t e) { return none(clean.Replaced(e, "[PictureSetting]\r\n", "note by hand\r\n[PictureSetting]\r\n")); }},
+        {"a Latin-1 comment",
+         [&](size_t e) { return none(clean.Replaced(e, "[PictureSetting]\r\n", "[PictureSetting]\r\n" + latin1 + "\r\n")); }},
+        {"a Latin-1 comment between entries",
+         [&](size_t e) { return none(clean.Inserted(clean.ends[e + 1 < kDisplays ? e : e - 1], latin1 + "\r\n")); }},
+        {"a UTF-8 comment",
+         [&](size_t e) { return none(clean.Replaced(e, "[PictureSetting]\r\n", "[PictureSetting]\r\n; B\xC3\xBCro \xE2\x82\xAC\r\n")); }},
+        {"an unknown key with a Latin-1 value",
+         [&](size_t e) { return none(clean.Replaced(e, "[PictureSetting]\r\n", "[PictureSetting]\r\nRemark=\"B\xFCro\"\r\n")); }},
+    };
+    for (const Row& row : rows) {
+        for (const size_t e : {size_t{0}, size_t{1}, kDisplays - 1}) {
+            SCOPED_TRACE(std::string(row.name) + ", entry " + std::to_string(e + 1));
+            const auto [text, named] = row.damage(e);
+            ASSERT_NE(text, clean.text);
+            load(text);
+            std::string message = "Success.SetBulkDisplaySetting";
+            if (!named.empty()) {
+                message = "Some settings could not be set on these displays:";
+                for (const size_t d : named) {
+                    message += "\n" + m_wall->Endpoint(d).Address();
+                }
+            }
+            EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySetting", message}));
+            for (size_t d = 0; d < kDisplays; ++d) {
+                if (std::find(named.begin(), named.end(), d) == named.end()) {
+                    EXPECT_EQ(LoadPart(m_wall->Display(d)), sentClean[d]) << "display " << d + 1;
+                } else {
+                    // Nothing of the entry; the menu is cleared as after every load that reached it.
+                    EXPECT_LE(LoadPart(m_wall->Display(d)).size(), 1u) << "display " << d + 1;
+                    EXPECT_EQ(CountReceived(m_wall->Display(d), "VPC"), 0) << "display " << d + 1;
+                }
+            }
         }
     }
     frame.close();
