@@ -164,7 +164,10 @@ HRESULT CDisplayDeviceDeserializer::ReadSection(std::string_view name, const Sec
             }
             if (inEntry) {
                 ValueLineText(key, value, m_valueLine);
-                ++m_entryValues[m_valueLine];
+                if (m_heldValueLines != nullptr)
+                    m_heldValueLines->push_back(m_valueLine);
+                else
+                    ++m_entryValues[m_valueLine];
             }
             onValue(key, value);
             if (Failed(m_valueFailure))
@@ -172,6 +175,12 @@ HRESULT CDisplayDeviceDeserializer::ReadSection(std::string_view name, const Sec
         }
         // Any other line (blank, a comment, a note, noise) is no line of the format: ignored.
     }
+}
+
+void CDisplayDeviceDeserializer::CountEntryValues(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        ++m_entryValues[line];
 }
 
 bool CDisplayDeviceDeserializer::IsEntryWhole(CDisplayDevice* device) const
@@ -263,6 +272,7 @@ int CDisplayDeviceDeserializer::Read()
         m_entryDepth = 0;
         m_entryBody = false;
         m_valueFailure = S_OK;
+        m_heldValueLines = nullptr;
         std::string line;
         std::string token;
         std::string key;

@@ -79,6 +79,11 @@ protected:
     // counted as damage. E_ACCESSDENIED without an open file, E_FAIL at the end of the file.
     HRESULT ReadSection(std::string_view name, const SectionHandler& onSection, const ValueHandler& onValue);
 
+    // While set, the value lines ReadSection counts for the entry go here instead, for the
+    // section reader to count with CountEntryValues once it knows they are values of the entry.
+    std::vector<std::string>* m_heldValueLines = nullptr;
+    void CountEntryValues(const std::vector<std::string>& lines);
+
     static bool IsKey(std::string_view key, std::string_view name);
     static bool Opens(std::string_view token, std::string_view name);
     static HRESULT SkipSections(std::string_view token);

@@ -374,6 +374,18 @@ TEST(DsiReader, AnEntryThatLostSomethingIsMarkedAndNoOther)
     std::string noisy = clean;
     noisy.replace(secondPicture + 40, 300, Noise(300));
     const std::string withoutBom = clean.substr(3);
+    // Earlier versions wrote, for an input not known, an input section naming no input that holds
+    // only the tiling.
+    std::string unnamedTiling = clean;
+    {
+        const size_t tiling = clean.find("[Tiling]\r\n", second);
+        const size_t tilingEnd = clean.find("[/Tiling]\r\n", tiling);
+        const size_t inputEnd = clean.find("[/PictureAdjustment]\r\n", second);
+        ASSERT_NE(tilingEnd, std::string::npos);
+        ASSERT_NE(inputEnd, std::string::npos);
+        unnamedTiling.insert(inputEnd + 22, "[PictureAdjustment]\r\n" + clean.substr(tiling, tilingEnd + 11 - tiling) +
+                                                "[/PictureAdjustment]\r\n");
+    }
 
     struct Case {
         const char* name;
@@ -396,6 +408,9 @@ TEST(DsiReader, AnEntryThatLostSomethingIsMarkedAndNoOther)
         {"a note, a Latin-1 comment and an unknown key",
          Replaced(clean, second, "[PictureSetting]\r\n", "note by hand\r\n[PictureSetting]\r\n; B\xFCro\r\nRemark=\"B\xFCro\"\r\n"),
          S_OK, {false, false}},
+        {"an input section's input line lost", Replaced(clean, second, "VideoInput=\"HDMI1\"", Noise(18)), S_OK,
+         {false, true}},
+        {"an input section naming no input that holds only the tiling", unnamedTiling, S_OK, {false, false}},
         {"a Latin-1 comment between entries", Replaced(clean, second, "[DisplayInfo]", "; B\xFCro\r\n[DisplayInfo]"), S_OK,
          {false, false}},
         // Which display the entry is for is no longer known.

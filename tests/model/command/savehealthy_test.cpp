@@ -634,7 +634,7 @@ TEST_P(StoredFileSave, AnInputSectionWithoutItsInputInAnEarlierEntryNamesNoDispl
     const std::unique_ptr<CDisplayDeviceDeserializer> reader = OpenReader(m_path);
     EXPECT_GE(reader->Read(), 0);
     ASSERT_EQ(reader->GetDeviceCount(), 1);
-    EXPECT_FALSE(reader->HasUnreadableLines(0));
+    EXPECT_FALSE(reader->IsIncomplete(0));
 
     const WallSaveResult every = Save(true);
     EXPECT_EQ(every.savedWhole, 1U) << Named(every);
