@@ -553,7 +553,7 @@ struct HeldWall {
 TEST_F(WallSaveTest, CancelOnAWallLargerThanTheConnectionLimitReadsNoWaitingDisplayAndWritesNothing)
 {
     constexpr size_t kCount = CCommandSendMgr::kMaxConnectionsAtOnce + 1;
-    m_first = 200;
+    m_first = 81;
     // The program's own reply limit: the held answers must outlast a busy machine's wait for the
     // click, or a held display is given up and a waiting one takes its connection.
     StartWall(5, kCount, Address(0), CLanConnectJob::kTimeoutMs);
