@@ -425,8 +425,11 @@ std::string MeaningLabel(const std::string& label)
 namespace {
 
 // The section among parent's that means what label means: a keyed section by its label (its input,
-// picture mode, colour temperature), any other by its name. A keyed label without its value (an
-// input not known) stands for the only section of that name.
+// picture mode, colour temperature), any other by its name. A keyed label without its value stands
+// for the only section of that name. Such a label comes from an earlier entry's section that names
+// none (an input section holding only the tiling, as earlier saves wrote it). The writer's gap for
+// a current input not known never gets here: a read that learned no input writes no input section,
+// and the save then keeps the display's earlier entry whole (HoldsAnInput, model/wallfilesave.cpp).
 size_t FindChild(const EntryText& entry, size_t parent, const std::string& label)
 {
     const std::string meaning = MeaningLabel(label);
