@@ -62,6 +62,9 @@ int CTcpClient::Connect(const char* address, int port, int timeoutMs)
     const uint64_t deadline = DeadlineFor(timeoutMs);
     const uint64_t now = GetClock().TickCount64();
     if (now >= deadline) {
+        // The time ran out before the attempt could be made (the caller was kept from running):
+        // the connection did not complete in its time, and a caller that tries again may.
+        m_connectTimedOut = true;
         return kCommandOpenFailed;
     }
     const uint32_t timeout = static_cast<uint32_t>(std::min<uint64_t>(NonNegative(timeoutMs), deadline - now));

@@ -19,7 +19,8 @@ public:
     void BeginTransaction(int timeoutMs);
     // 0, -1 for a missing address, -104 on any failure (no socket is left open).
     int Connect(const char* address, int port, int timeoutMs);
-    // Whether the last Connect failed because the connection did not complete in its time.
+    // Whether the last Connect failed because the connection did not complete in its time (also
+    // when that time had run out before the attempt was made).
     bool LastConnectTimedOut() const { return m_connectTimedOut; }
     // Sends the request and reads one reply (CR alone, STX..ETX, or a binary "!" frame).
     // 0; -1 missing buffer or capacity outside 1-512; -102 time-out or deadline; -103 closed;

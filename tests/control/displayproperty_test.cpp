@@ -5,6 +5,7 @@
 #include "app/usersettings.h"
 #include "control/comport.h"
 #include "control/displayproperty.h"
+#include "control/tcpclient.h"
 #include "platform/arptable.h"
 #include "platform/clock.h"
 #include "sim/simdisplaywall.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,6 +76,20 @@ Transaction Send(CDisplayProperty& connection, const std::vector<uint8_t>& reque
     t.length = length;
     t.reply.assign(reply, reply + length);
     return t;
+}
+
+// One simulated display of the model type on its loopback address, on ports of the system's choice.
+std::unique_ptr<CSimDisplayWall> StartOneDisplay(const std::string& address, int modelType)
+{
+    SimWallConfig config;
+    config.firstAddress = address;
+    config.modelType = modelType;
+    config.port = 0;
+    config.udpPort = -1;
+    auto wall = std::make_unique<CSimDisplayWall>(config);
+    std::string error;
+    EXPECT_TRUE(wall->Start(error)) << error;
+    return wall;
 }
 
 class LanConnection : public ::testing::Test {
@@ -524,6 +540,60 @@ TEST(DisplayProperty, FirstGenerationCommandsOverLanArePacedFromTheEndOfTheLast)
     }
 }
 
+// A machine so busy that, for a while, each look at the clock finds 40 ms gone since the last: a
+// first-generation LAN connect's own 10 ms ran out before it could even be tried. After the burst
+// the clock stands still but for the program's own waits.
+class BusyBurstClock final : public IClock {
+public:
+    BusyBurstClock(uint64_t start, uint64_t burstEnd) : m_ticks(start), m_burstEnd(burstEnd) {}
+    uint64_t TickCount64() override
+    {
+        if (m_ticks < m_burstEnd) {
+            m_ticks += 40;
+        }
+        return m_ticks;
+    }
+    void Sleep(uint32_t milliseconds) override { m_ticks += milliseconds; }
+    LocalTime GetLocalTime() override { return {}; }
+
+private:
+    uint64_t m_ticks;
+    uint64_t m_burstEnd;
+};
+
+// A connect that ran out of its time before it was tried is a connect that did not complete in its
+// time: the first generation's transaction tries again until the reply time-out has passed, and the
+// display answers; a machine busy past that time-out still gives up at it.
+TEST(DisplayProperty, AFirstGenerationConnectKeptFromRunningIsTriedAgain)
+{
+    ScopedModelType model(1);
+    const std::unique_ptr<CSimDisplayWall> started = StartOneDisplay("127.0.209.100", 1);
+    CSimDisplayWall& wall = *started;
+    for (const bool busyPastTimeOut : {false, true}) {
+        SCOPED_TRACE(busyPastTimeOut ? "busy past the time-out" : "busy for a moment");
+        BusyBurstClock clock(100000, busyPastTimeOut ? 200000 : 100400);
+        ScopedClock scoped(clock);
+        CTcpClient lone;
+        EXPECT_EQ(lone.Connect("127.0.209.100", wall.Endpoint(0).Port(), 10), -104);
+        EXPECT_TRUE(lone.LastConnectTimedOut());
+        CDisplayProperty connection(1);
+        ConnectionSettings settings;
+        settings.SetLan("127.0.209.100", wall.Endpoint(0).Port(), "", "", 2000);
+        ASSERT_EQ(connection.OpenLan(settings), 0);
+        wall.Display(0).ClearReceived();
+        const uint64_t before = clock.TickCount64();
+        const Transaction t = Send(connection, kGetPower1);
+        if (busyPastTimeOut) {
+            EXPECT_EQ(t.result, -104);
+            EXPECT_GE(clock.TickCount64() - before, 2000U);
+            EXPECT_TRUE(wall.Display(0).Received().empty());
+        } else {
+            EXPECT_EQ(t.result, 0) << Hex(t.reply);
+            EXPECT_EQ(wall.Display(0).Received().size(), 1U);
+        }
+    }
+}
+
 TEST_F(SerialConnection, InputChangeOnLateModelsWaits1200ms)
 {
     for (int modelType : {3, 33}) {
@@ -615,14 +685,8 @@ TEST_F(SerialConnection, PortCloseSettingIsHonoured)
 TEST(DisplayProperty, BinaryLanTransactionsCloseTheirSocketOnEveryPath)
 {
     ScopedModelType model(3);
-    SimWallConfig config;
-    config.firstAddress = "127.0.12.20";
-    config.modelType = 3;
-    config.port = 0;
-    config.udpPort = -1;
-    CSimDisplayWall wall(config);
-    std::string error;
-    ASSERT_TRUE(wall.Start(error)) << error;
+    const std::unique_ptr<CSimDisplayWall> started = StartOneDisplay("127.0.12.20", 3);
+    CSimDisplayWall& wall = *started;
     FakeClock clock;
     ScopedClock scoped(clock);
     CDisplayProperty connection(3);

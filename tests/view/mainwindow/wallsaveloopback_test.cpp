@@ -2,11 +2,14 @@
 // 127.0.96.x) with the program's clock faked: a display whose link fails part-way through its
 // read (it goes silent, closes, or stops greeting) is given up at that first failure, the others
 // are saved, the user is told which display was not, and the file keeps that display's earlier
-// entry; a save the user cancels leaves the file as it was.
+// entry; a save the user cancels leaves the file as it was. A healthy wall of either generation
+// saved by Save all and then by the exit save of every input names no display (127.0.208-209.x).
 
 #include "control/commandsendmgr.h"
 #include "model/modelcodetable.h"
 #include "platform/clock.h"
+#include "tests/programtimeclock.h"
+#include "tests/threadtimeclock.h"
 #include "tests/view/common/userinput.h"
 #include "tests/view/simwallwindowtest.h"
 #include "view/common/progressdialog.h"
@@ -19,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -905,3 +909,79 @@ TEST_F(WallSaveTest, ADisplayWhoseSerialCodeCouldNotBeReadIsNamedWithItAndKeepsI
     EXPECT_NE(EntryOf(file, Address(0)).find("NEW001"), std::string::npos);
     EXPECT_NE(EntryOf(file, Address(2)).find("NEW003"), std::string::npos);
 }
+
+// Each row: the model type of a wall of four, and the test's own addresses.
+struct SaveSequence {
+    const char* name;
+    int modelType;
+    const char* block;
+    int first;
+};
+
+// The displays are read side by side, each first-generation one paced on the program's clock: each
+// reader's time passes by its own waits only, as on a real clock.
+class WallSaveSequenceTest : public WallSaveTest, public ::testing::WithParamInterface<SaveSequence> {
+protected:
+    ThreadTimeClock m_readersClock;
+    ScopedClockSwap m_useReadersClock{m_readersClock, m_clock};
+};
+
+// A healthy wall through the window: Save all, then the exit save of every input onto the same
+// file, names no display, and the file holds what the same exit save writes into an empty file,
+// every input section naming its input.
+TEST_P(WallSaveSequenceTest, SaveAllThenTheExitSaveOfEveryInputNamesNoDisplay)
+{
+    m_block = GetParam().block;
+    m_first = GetParam().first;
+    StartWall(GetParam().modelType, 4, Address(0));
+    const auto open = [this](CMainFrame& frame) {
+        frame.show();
+        auto* info = frame.View()->MainControlPanel()->GetDlgItemAs<QPlainTextEdit>(CMainControlPanel::kInfoId);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return !info->toPlainText().isEmpty(); }));
+        EXPECT_TRUE(UserClick(frame.View()->MainControlPanel()->GetDlgItem(CMainControlPanel::kAllOnId)));
+        SettleEvents();
+        CMainFrameWallCommands* wall = frame.WallCommands();
+        wall->messageBox = m_boxes.Box();
+        wall->chooseFile = [this](bool, const std::string&) { return m_path; };
+        return wall;
+    };
+    std::vector<std::string> entries;
+    {
+        CMainFrame frame(m_commands);
+        CMainFrameWallCommands* wall = open(frame);
+        ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+        EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+        ASSERT_NO_FATAL_FAILURE(ExitWithSave(frame, wall, 1));
+        EXPECT_EQ(m_boxes.shown,
+                  (std::vector<std::string>{"Success.SavedEditFile", "Question.ExitApp", "Success.SavedEditFile"}));
+        EXPECT_FALSE(frame.isVisible());
+        const std::string file = ReadFile(m_path);
+        entries = Entries(file);
+        ASSERT_EQ(entries.size(), 4U);
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_NE(EntryOf(file, Address(i)), "") << i;
+        }
+    }
+    for (const std::string& entry : entries) {
+        // Every input section names its input.
+        for (size_t at = entry.find("[PictureAdjustment]\r\n"); at != std::string::npos;
+             at = entry.find("[PictureAdjustment]\r\n", at + 1)) {
+            EXPECT_EQ(entry.compare(at + 21, 11, "VideoInput="), 0) << entry.substr(at, 200);
+        }
+    }
+
+    // The same exit save into an empty file.
+    m_path = m_folder.path().toStdString() + "/fresh.dsi";
+    m_boxes.shown.clear();
+    CMainFrame frame(m_commands);
+    CMainFrameWallCommands* wall = open(frame);
+    ASSERT_NO_FATAL_FAILURE(ExitWithSave(frame, wall, 1));
+    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.ExitApp", "Success.SavedEditFile"}));
+    EXPECT_EQ(Entries(ReadFile(m_path)), entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, WallSaveSequenceTest,
+                         ::testing::Values(SaveSequence{"FirstGeneration", 1, "127.0.208.", 1},
+                                           SaveSequence{"Type4", 4, "127.0.209.", 1},
+                                           SaveSequence{"Type10", 10, "127.0.209.", 11}),
+                         [](const ::testing::TestParamInfo<SaveSequence>& info) { return info.param.name; });
