@@ -25,6 +25,7 @@
 #include "model/command/displaycommandmanager.h"
 #include "model/displaydevicedeserializerorvel.h"
 #include "model/displaydevicedeserializerpellar.h"
+#include "model/multiinputinfo.h"
 #include "model/tilinginfo.h"
 
 namespace {
@@ -70,6 +71,9 @@ struct HealthyRow {
     // The device is told an input not known (code -1) before the first save, as the window tests'
     // registration of a display does on the first generation.
     bool unknownInput = false;
+    // The load rows' values include a multi-input setting of this type, set in the layout dialog:
+    // the four inputs' window (1), or that window switched off (0).
+    std::optional<int> multiInput = std::nullopt;
 };
 
 // A device object holding only what the user changed, for the display's current input and
@@ -257,16 +261,54 @@ protected:
         m_sessions = {m_session};
     }
 
-    // What the file of the load rows was saved with, and what the user set after.
+    // The layout dialog opened: it reads the display's multi-input setting into the device.
+    void OpenLayoutDialog()
+    {
+        MultiInputInfo held;
+        ASSERT_GE(theDisplayCommandControlPellar.GetMultiInput(m_session, &held), 0);
+        dynamic_cast<CPellarDisplayDevice&>(*m_session).SetMultiInputInfo(held);
+    }
+
+    // The layout dialog's multi-input panel: the chosen setting sent to the display and filed as
+    // the panel files it. The sub-windows show the display's inputs from the one at first on.
+    void SetMultiInput(int type, size_t first, int sound)
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenLayoutDialog());
+        std::vector<int> inputs;
+        m_session->ListInputCodes(inputs);
+        ASSERT_FALSE(inputs.empty());
+        MultiInputInfo info;
+        info.type = type;
+        info.sound = sound;
+        for (size_t i = 0; i < 4; ++i)
+            info.sources.push_back(inputs[(first + i) % inputs.size()]);
+        ASSERT_GE(theDisplayCommandControlPellar.SetMultiInput(m_session, info), 0);
+    }
+
+    // What the file of the load rows was saved with, and what the user set after: with multi
+    // input, the four inputs' window from the first input on with the upper left's sound (then
+    // switched off, for type 0), then from the third input on with the lower right's sound, in a
+    // picture in picture at the upper right (in the four inputs' window, for type 0: the window
+    // switched off keeps the sub-windows of the mode it was in, which the panel holds all four
+    // of only for this mode).
     void SetLoadedValues()
     {
         ASSERT_NO_FATAL_FAILURE(SetTiling(1, 2, 2, 1));
         ASSERT_NO_FATAL_FAILURE(ChangeContrast(77));
+        if (GetParam().multiInput) {
+            ASSERT_NO_FATAL_FAILURE(SetMultiInput(1, 0, 1));
+        }
+        if (GetParam().multiInput == 0) {
+            ASSERT_NO_FATAL_FAILURE(SetMultiInput(0, 0, 1));
+        }
     }
     void SetLaterValues()
     {
         ASSERT_NO_FATAL_FAILURE(SetTiling(0, 1, 1, 1));
         ASSERT_NO_FATAL_FAILURE(ChangeContrast(50));
+        if (GetParam().multiInput) {
+            ASSERT_NO_FATAL_FAILURE(SetMultiInput(GetParam().multiInput == 0 ? 1 : 3, 2, 4));
+        }
     }
 
     // Another wall's display of the model type, given the loaded values and saved alone (Save
@@ -433,6 +475,27 @@ std::string DifferentTilings(const std::string& file)
     return text;
 }
 
+// The [MultiInput] sections of a file, in order.
+std::vector<std::string> MultiInputSections(const std::string& file)
+{
+    std::vector<std::string> sections;
+    for (size_t at = file.find("[MultiInput]"); at != std::string::npos; at = file.find("[MultiInput]", at + 1))
+        sections.push_back(file.substr(at, file.find("[/MultiInput]", at) - at));
+    return sections;
+}
+
+// The [MultiInput] section the writer writes for a setting.
+std::string MultiInputSection(const MultiInputInfo& info)
+{
+    const auto line = [](const std::string& key, int value) {
+        return key + "=\"" + std::to_string(value) + "\"\r\n";
+    };
+    std::string text = "[MultiInput]\r\n" + line("MultiInputType", info.type) + line("MultiInputSound", info.sound);
+    for (size_t i = 0; i < info.sources.size(); ++i)
+        text += line("MultiInputSource" + std::to_string(i), info.sources[i]);
+    return text;
+}
+
 TEST_P(HealthySave, SavesTheDisplayWholeAsItStandsAndLoadAllChangesNothing)
 {
     const HealthyRow row = GetParam();
@@ -477,6 +540,14 @@ TEST_P(HealthySave, SavesTheDisplayWholeAsItStandsAndLoadAllChangesNothing)
         if (row.unknownInput)
             session->SelectInput(-1);
     }
+    // The save reads no multi-input setting: the session knows it from the layout dialog.
+    if (row.multiInput) {
+        for (CDisplayDevice* session : m_sessions) {
+            m_session = session;
+            ASSERT_NO_FATAL_FAILURE(OpenLayoutDialog());
+        }
+        m_session = m_sessions.front();
+    }
     const WallSaveResult first = SaveWallOnto(row.earlier.value_or(row.save), m_path);
     EXPECT_EQ(first.savedWhole, row.displays) << Named(first);
     EXPECT_TRUE(first.notSaved.empty()) << Named(first);
@@ -495,6 +566,17 @@ TEST_P(HealthySave, SavesTheDisplayWholeAsItStandsAndLoadAllChangesNothing)
     // The display has one tiling, which every input's record holds.
     EXPECT_EQ(DifferentTilings(saved), "");
     EXPECT_EQ(UnnamedInputs(saved), 0);
+    // Each entry's multi-input setting is what the display reports, the loaded one.
+    if (row.multiInput) {
+        const std::vector<std::string> multiInputs = MultiInputSections(saved);
+        ASSERT_EQ(multiInputs.size(), row.displays) << saved;
+        for (size_t i = 0; i < row.displays; ++i) {
+            MultiInputInfo held;
+            ASSERT_GE(theDisplayCommandControlPellar.GetMultiInput(m_sessions[i], &held), 0);
+            EXPECT_EQ(held.type, *row.multiInput);
+            EXPECT_EQ(multiInputs[i], MultiInputSection(held)) << "display " << i + 1;
+        }
+    }
 
     // The same save of the display as it stands, into an empty file.
     const std::string empty = m_path + ".empty.dsi";
@@ -595,6 +677,30 @@ std::vector<HealthyRow> Rows()
         // The layout dialog's tiling onto a device that holds every input.
         rows.push_back(HealthyRow{name + "SaveAllAfterExitEveryTilingMatrix", type, SaveKind::SaveAll, Change::TilingMatrix,
                                   fresh(), SaveKind::ExitEvery});
+    }
+    // Models with multi input: Save all after a Load all of the display's own file or of another
+    // wall's, with a multi-input setting among the loaded values; the session knew the setting
+    // at the earlier Save all. On 127.0.200.x.
+    int own = 200 * 256 + 1;
+    const auto block = [&own](size_t count = 1) {
+        const std::string text = "127.0." + std::to_string(own / 256) + "." + std::to_string(own % 256);
+        own += static_cast<int>(count);
+        return text;
+    };
+    for (const int type : {24, 21}) {
+        for (const int loaded : {1, 0}) {
+            const std::string name = "Type" + std::to_string(type) + (loaded == 1 ? "MultiInput" : "MultiInputOff");
+            for (const size_t displays : {size_t{1}, size_t{2}}) {
+                const std::string wall = displays == 1 ? "" : "WallOfTwo";
+                rows.push_back(HealthyRow{name + wall + "SaveAllAfterLoadAllOwn", type, SaveKind::SaveAll,
+                                          Change::LoadOwn, block(displays), SaveKind::SaveAll, displays, {}, false,
+                                          loaded});
+                const std::string address = block(displays);
+                rows.push_back(HealthyRow{name + wall + "SaveAllAfterLoadAllOther", type, SaveKind::SaveAll,
+                                          Change::LoadOther, address, SaveKind::SaveAll, displays, block(), false,
+                                          loaded});
+            }
+        }
     }
     return rows;
 }
