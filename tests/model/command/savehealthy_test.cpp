@@ -7,7 +7,7 @@
 // display before. After the second save the display is saved whole, the file is what the same save
 // writes into an empty file, every input's tiling in it is the one tiling the display has, and a
 // Load all of that file changes nothing on the display. A wall of two saves both displays so.
-// Simulated displays on the loopback blocks 127.0.67.x and 127.0.17.x.
+// Simulated displays on the loopback blocks 127.0.67.x, 127.0.17.x and 127.0.200.x.
 
 #include "tests/model/command/savetablesupport.h"
 
@@ -16,9 +16,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/cachemanager.h"
@@ -74,6 +76,8 @@ struct HealthyRow {
     // The load rows' values include a multi-input setting of this type, set in the layout dialog:
     // the four inputs' window (1), or that window switched off (0).
     std::optional<int> multiInput = std::nullopt;
+    // The other wall's display differs from the display in every value it keeps for all inputs.
+    bool otherDiffers = false;
 };
 
 // A device object holding only what the user changed, for the display's current input and
@@ -135,6 +139,44 @@ std::unique_ptr<CDisplayDeviceDeserializer> OpenReader(const std::string& path)
         reader = std::make_unique<CDisplayDeviceDeserializerPellar>();
     EXPECT_GE(reader->Open(path, true), 0) << path;
     return reader;
+}
+
+// Values of a display that differ from a fresh one's in everything it keeps for all its inputs
+// and in the picture it shows: the energy, set-up, language, power-on delay, geometry, sound,
+// backup-input and tiling values of the second generation, with the aspect and the picture values
+// of the input and mode shown; the locks, backlight, video values, zoom, sound, screen position
+// and initial input of the first.
+void DifferInEveryValue(CSimDisplay& display)
+{
+    if (display.UsesBinaryFrames()) {
+        display.UpdateState([](SimDisplayState& s) {
+            for (const auto& [key, bytes] : std::initializer_list<std::pair<const char*, std::string>>{
+                     {"bin:1C", {char{2}}},
+                     {"bin:30", {char{60}}},
+                     {"bin:32", {char{40}, char{60}, char{70}, char{30}, char{45}}},
+                     {"bin:3A", {char{2}}},
+                     {"bin:42", {char{30}, char{70}}},
+                     {"bin:44", {char{20}}},
+                     {"bin:58", {char{40}}},
+                     {"bin:5A", {char{60}}},
+                     {"bin:5C", {char{1}}}})
+                s.values[key] = bytes;
+        });
+        return;
+    }
+    display.UpdateState([](SimDisplayState& s) {
+        for (const auto& [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"QSU:ECS", "0"},       {"QSU:AOF", "1"},   {"QSU:D1H", "1"},   {"QSU:D2H", "1"},   {"QSU:D3H", "1"},
+                 {"QSU:D1C", "1"},       {"QSU:D1L", "1"},   {"QSU:D1V", "1"},   {"QSU:D2V", "1"},   {"QSU:DPM", "1"},
+                 {"QSU:D1P", "1"},       {"QSU:D1S", "1"},   {"QSU:ECO", "1"},   {"QSU:ESM", "1"},   {"QSU:LNG", "FRA"},
+                 {"QSU:VKO", "ALL"},     {"QSU:DYR", "RGB"}, {"QSU:PCM", "1"},   {"QSU:ALS", "2"},   {"QSP:POD", "05"},
+                 {"QGE:HPO", "0020"},    {"QGE:VPO", "0005"}, {"QGE:CLK", "10"}, {"QGE:DBD", "1"},   {"QGE:OVS", "1"},
+                 {"QAM", "1"},           {"QBI:MODE", "QIC"}, {"QBI:QIC", "DV1HM11"}, {"QBI:CHM", "2"},
+                 {"QDC:FCT", "2"},       {"QDC:RVS", "1"},   {"QAS", "ZOOM"},    {"QSG:DBC", "0"},   {"QPC:BLT", "040"},
+                 {"QPC:BLK", "045"},     {"QPC:COL", "055"}, {"QPC:TIN", "048"}, {"QPC:SHP", "060"}, {"QPC:DCO", "05"},
+                 {"QWB:GMM", "24"},      {"QPC:GRS", "0"},   {"QPC:SHE", "2"}})
+            s.values[key] = value;
+    });
 }
 
 void PrintTo(const HealthyRow& row, std::ostream* out)
@@ -324,6 +366,8 @@ protected:
         if (m_otherWall == nullptr)
             return {};
         m_settings.SetLan(row.other, m_otherWall->Endpoint(0).Port(), "", "", kDisplayReplyTimeoutMs);
+        if (row.otherDiffers)
+            DifferInEveryValue(m_otherWall->Display(0));
         CDisplayDevice* const own = m_session;
         m_session = OpenDevice();
         UseDisplay(0);
@@ -678,15 +722,25 @@ std::vector<HealthyRow> Rows()
         rows.push_back(HealthyRow{name + "SaveAllAfterExitEveryTilingMatrix", type, SaveKind::SaveAll, Change::TilingMatrix,
                                   fresh(), SaveKind::ExitEvery});
     }
-    // Models with multi input: Save all after a Load all of the display's own file or of another
-    // wall's, with a multi-input setting among the loaded values; the session knew the setting
-    // at the earlier Save all. On 127.0.200.x.
+    // The rows below are on the block 127.0.200.x.
     int own = 200 * 256 + 1;
     const auto block = [&own](size_t count = 1) {
         const std::string text = "127.0." + std::to_string(own / 256) + "." + std::to_string(own % 256);
         own += static_cast<int>(count);
         return text;
     };
+    // Save all after a Load all of another wall's display that differs in every value the
+    // display keeps for all its inputs and in the picture it shows: what each sent record set is
+    // filed where the writer takes it, or the file would put the display's earlier value back.
+    for (const int type : {4, 10, 20, 24, 13, 29, 1, 33}) {
+        const std::string address = block();
+        rows.push_back(HealthyRow{"Type" + std::to_string(type) + "SaveAllAfterLoadAllOfAnotherInEveryValue", type,
+                                  SaveKind::SaveAll, Change::LoadOther, address, SaveKind::SaveAll, 1, block(), false,
+                                  {}, true});
+    }
+    // Models with multi input: Save all after a Load all of the display's own file or of another
+    // wall's, with a multi-input setting among the loaded values; the session knew the setting
+    // at the earlier Save all.
     for (const int type : {24, 21}) {
         for (const int loaded : {1, 0}) {
             const std::string name = "Type" + std::to_string(type) + (loaded == 1 ? "MultiInput" : "MultiInputOff");
