@@ -408,13 +408,16 @@ int ParseSetMultiDisplaySetupFrame(const uint8_t* frame, int length, bool* enabl
                                  bezelHorizontal, bezelVertical, position);
 }
 
-int ParseGetMultiSettingCurrentReply(const uint8_t* reply, int length, int* digit,
-                                     std::string* modeWord)
+namespace {
+
+// The digit and mode word of a multi-screen mode set frame or query reply.
+int ReadMultiSettingCurrent(std::string_view command, const uint8_t* bytes, int length, int* digit,
+                            std::string* modeWord)
 {
     if (digit == nullptr || modeWord == nullptr)
         return kCommandInvalidArgument;
     std::string parameter;
-    const int result = ReadTextParameter("QDC", "MSC", reply, length, &parameter);
+    const int result = ReadTextParameter(command, "MSC", bytes, length, &parameter);
     if (result < 0)
         return result;
     if (parameter.empty() || parameter[0] < '0' || parameter[0] > '9')
@@ -424,6 +427,19 @@ int ParseGetMultiSettingCurrentReply(const uint8_t* reply, int length, int* digi
         return kCommandMalformedField;
     modeWord->assign(parameter.substr(1, 3));
     return kCommandSuccess;
+}
+
+}  // namespace
+
+int ParseGetMultiSettingCurrentReply(const uint8_t* reply, int length, int* digit,
+                                     std::string* modeWord)
+{
+    return ReadMultiSettingCurrent("QDC", reply, length, digit, modeWord);
+}
+
+int ParseSetMultiSettingCurrentFrame(const uint8_t* frame, int length, int* digit, std::string* modeWord)
+{
+    return ReadMultiSettingCurrent("MDC", frame, length, digit, modeWord);
 }
 
 int ParseGet4InputReply(std::string_view parameter, int* digit, std::string* soundWord,

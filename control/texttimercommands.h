@@ -108,6 +108,8 @@ int ParseSetMultiDisplaySetupFrame(const uint8_t* frame, int length, bool* enabl
 // -5 otherwise.
 int ParseGetMultiSettingCurrentReply(const uint8_t* reply, int length, int* digit,
                                      std::string* modeWord);
+// MDC:MSC frame: as the QDC:MSC reply.
+int ParseSetMultiSettingCurrentFrame(const uint8_t* frame, int length, int* digit, std::string* modeWord);
 // The parameter text of a QDC:4IN reply (16 characters, else -1; -5 when the first is not a
 // digit). *inputs is replaced by the InputCodes of the known codes, unknown ones skipped.
 int ParseGet4InputReply(std::string_view parameter, int* digit, std::string* soundWord,

@@ -13,6 +13,7 @@
 #include "model/displaycommandcontrol.h"
 
 class CPellarDisplayDevice;
+struct MultiInputInfo;
 
 // Exact, case-sensitive comparison of a whole text with a command word.
 bool EqualsCommandName(std::string_view text, const char* name);
@@ -42,6 +43,11 @@ public:
     // unknown one) and the code of a word (0 for an unknown one).
     static std::string MultiInputCodeToName(int code);
     static int MultiInputNameToCode(std::string_view word);
+    // The multi-input setting of a mode word ("4IN", "PIP", "PBP") from the parameter of its
+    // query reply or of its set frame, which carry the same fields: the type, the sub-windows'
+    // inputs (added to info->sources) and the sound. Negative, info untouched, for a parameter
+    // that does not parse or another word.
+    static int ReadMultiInputParameter(std::string_view modeWord, const std::string& parameter, MultiInputInfo* info);
 
 protected:
     using FrameBuilder = std::function<int(uint8_t* frame, int* length)>;

@@ -1,6 +1,7 @@
 // Application of sent second-generation set commands outside the picture: backup input,
 // energy and set-up items, power-on delay and on-screen display, the clock, the picture
-// geometry, the tiling and audio mute. A record that does not convert leaves the device as it was.
+// geometry, the tiling, the multi-input setting and audio mute. A record that does not convert
+// leaves the device as it was.
 
 #include <algorithm>
 #include <array>
@@ -12,6 +13,7 @@
 #include "control/texttimercommands.h"
 #include "model/command/pellarsettingwords.h"
 #include "model/command/displaycommandcontrolpellar.h"
+#include "model/multiinputinfo.h"
 #include "model/optionalvalue.h"
 #include "model/pellardisplaydevice.h"
 #include "model/tilinginfo.h"
@@ -247,6 +249,32 @@ void ApplyTiling(CPellarDisplayDevice& device, const std::string& subItem, const
     FileTiling(device, [&](tagTilingInfo& tiling) { (subItem == "FCT" ? tiling.frameControl : tiling.reverseScan) = value; });
 }
 
+// A multi-input setting sent is what a read of the display gives back, parsed as the read parses
+// it. Switching the multi-screen mode off ("MSC" with "0") keeps the mode's sub-windows and
+// sound, and a read then gives type 0 for a mode that has them; without a setting held, what the
+// display keeps is not known, and nothing is filed.
+void ApplyMultiInput(CPellarDisplayDevice& device, const std::string& subItem, const SentFrame& frame)
+{
+    if (subItem == "MSC") {
+        int digit = -1;
+        std::string modeWord;
+        if (ParseSetMultiSettingCurrentFrame(frame.bytes, frame.length, &digit, &modeWord) < 0 || digit != 0)
+            return;
+        const auto lock = device.Lock();
+        std::optional<MultiInputInfo> held = device.GetMultiInputInfo();
+        if (held && held->type > 0) {
+            held->type = 0;
+            device.SetMultiInputInfo(*held);
+        }
+        return;
+    }
+    std::string parameter;
+    MultiInputInfo sent;
+    if (frame.Parameter("MDC", subItem, &parameter) &&
+        CDisplayCommandControlPellar::ReadMultiInputParameter(subItem, parameter, &sent) >= 0)
+        device.SetMultiInputInfo(sent);
+}
+
 }  // namespace
 
 void CDisplayCommandControlPellar::ApplyOtherRow(CPellarDisplayDevice& device, const std::string& command,
@@ -274,6 +302,9 @@ void CDisplayCommandControlPellar::ApplyOtherRow(CPellarDisplayDevice& device, c
             });
     } else if (EqualsCommandName(command, "SSU")) {
         ApplySetupItem(device, command, subItem, frame);
+    } else if (EqualsCommandName(command, "MDC") &&
+               (subItem == "MSC" || subItem == "4IN" || subItem == "PIP" || subItem == "PBP")) {
+        ApplyMultiInput(device, subItem, frame);
     } else if (EqualsCommandName(command, "MDC")) {
         ApplyTiling(device, subItem, frame);
     } else if (EqualsCommandName(command, "OSP")) {

@@ -96,6 +96,38 @@ int CDisplayCommandControlPellar::MultiInputNameToCode(std::string_view word)
     return index < 0 ? 0 : index;
 }
 
+int CDisplayCommandControlPellar::ReadMultiInputParameter(std::string_view modeWord, const std::string& parameter,
+                                                          MultiInputInfo* info)
+{
+    int digit = 0;
+    std::string sound;
+    std::vector<int> inputs;
+    int type = 0;
+    if (modeWord == "4IN") {
+        const int parsed = ParseGet4InputReply(parameter, &digit, &sound, &inputs);
+        if (parsed < 0)
+            return parsed;
+        type = digit != 0 ? kMultiInputFour : 0;
+    } else if (modeWord == "PIP" || modeWord == "PBP") {
+        char place = 0;
+        const int parsed = ParseGetPictureInPictureReply(parameter, &digit, &place, &sound, &inputs);
+        if (parsed < 0)
+            return parsed;
+        if (digit == 0)
+            type = 0;
+        else if (modeWord == "PIP")
+            type = InRange(place, '0', '3') ? kPictureInPictureFirst + (place - '0') : kPictureInPictureFirst;
+        else
+            type = place == '1' ? kPictureByPictureLast : kPictureByPictureFirst;
+    } else {
+        return kCommandInvalidArgument;
+    }
+    info->type = type;
+    info->sources.insert(info->sources.end(), inputs.begin(), inputs.end());
+    info->sound = MultiInputNameToCode(sound);
+    return 0;
+}
+
 void CDisplayCommandControlPellarEx::StoreTiling(CDisplayDevice* device, const tagTilingInfo& tiling)
 {
     device->SetTilingInfo(&tiling);
@@ -264,33 +296,7 @@ int CDisplayCommandControlPellarEx::ReadMultiInputMode(CDisplayDevice* device, c
     return Exchange(device, record, Frame("QDC", modeWord), [&](const uint8_t* reply, int length) {
         std::string parameter;
         const int read = ReadTextParameter("QDC", modeWord, reply, length, &parameter);
-        if (read < 0)
-            return read;
-        int digit = 0;
-        std::string sound;
-        std::vector<int> inputs;
-        int type = 0;
-        if (modeWord == "4IN") {
-            const int parsed = ParseGet4InputReply(parameter, &digit, &sound, &inputs);
-            if (parsed < 0)
-                return parsed;
-            type = digit != 0 ? kMultiInputFour : 0;
-        } else {
-            char place = 0;
-            const int parsed = ParseGetPictureInPictureReply(parameter, &digit, &place, &sound, &inputs);
-            if (parsed < 0)
-                return parsed;
-            if (digit == 0)
-                type = 0;
-            else if (modeWord == "PIP")
-                type = InRange(place, '0', '3') ? kPictureInPictureFirst + (place - '0') : kPictureInPictureFirst;
-            else
-                type = place == '1' ? kPictureByPictureLast : kPictureByPictureFirst;
-        }
-        info->type = type;
-        info->sources.insert(info->sources.end(), inputs.begin(), inputs.end());
-        info->sound = MultiInputNameToCode(sound);
-        return 0;
+        return read < 0 ? read : ReadMultiInputParameter(modeWord, parameter, info);
     });
 }
 

@@ -3,6 +3,9 @@
 #include "tests/model/command/pellartestsupport.h"
 
 #include <cstring>
+#include <optional>
+
+#include "model/multiinputinfo.h"
 
 namespace {
 
@@ -159,3 +162,51 @@ TEST(PellarApplyClock, RowsFollowTheModelsClockVariant)
 }
 
 }  // namespace
+
+// A sent multi-input setting is filed as the read of the display gives it back; a frame that
+// does not parse, or a mode switch whose outcome the device does not know, leaves the setting.
+TEST(PellarApplyMultiInput, FilesWhatTheReadGivesBack)
+{
+    ScopedModelType model(21);
+    const int hm1 = GetInputFamilyBase(GetInputFamily());
+    const MultiInputInfo four{1, {hm1, hm1 + 1, hm1, hm1 + 1}, 4};
+    const MultiInputInfo neverRead{-1, {}, 0};
+    struct Case {
+        const char* request;
+        std::optional<MultiInputInfo> held;
+        std::optional<MultiInputInfo> filed;
+    } const cases[] = {
+        // Healthy: each mode as its reply reads.
+        {"MDC:4IN1HM1HM2HM1HM2LOR", std::nullopt, four},
+        {"MDC:PIP11HM2HM1OFF", four, MultiInputInfo{3, {hm1 + 1, hm1}, 0}},
+        {"MDC:PIP17HM2HM1OFF", four, MultiInputInfo{2, {hm1 + 1, hm1}, 0}},
+        {"MDC:PBP11HM1HM2IN1", four, MultiInputInfo{7, {hm1, hm1 + 1}, 7}},
+        {"MDC:PBP10HM1HM2IN1", four, MultiInputInfo{6, {hm1, hm1 + 1}, 7}},
+        {"MDC:4IN0HM1HM2HM1HM2LOR", neverRead, MultiInputInfo{0, four.sources, 4}},
+        // Switched off: the mode keeps its sub-windows and sound.
+        {"MDC:MSC0KEP", four, MultiInputInfo{0, four.sources, 4}},
+        {"MDC:MSC0KEP", MultiInputInfo{0, four.sources, 4}, MultiInputInfo{0, four.sources, 4}},
+        {"MDC:MSC0KEP", neverRead, neverRead},
+        {"MDC:MSC0KEP", std::nullopt, std::nullopt},
+        // Faulty: nothing filed.
+        {"MDC:MSC1KEP", MultiInputInfo{0, four.sources, 4}, MultiInputInfo{0, four.sources, 4}},
+        {"MDC:MSC0KE", four, four},
+        {"MDC:4IN1HM1HM2HM1LOR", neverRead, neverRead},
+        {"MDC:PIP11HM2HM1OF", four, four},
+        {"MDC:4INXHM1HM2HM1HM2LOR", std::nullopt, std::nullopt},
+        {"MDC:0", four, four},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        ScriptedPellarDevice device(21);
+        if (c.held)
+            device.SetMultiInputInfo(*c.held);
+        _CommandInfo record;
+        const std::string framed = Framed(c.request);
+        std::memcpy(record.request.data(), framed.data(), framed.size());
+        record.requestLength = static_cast<int>(framed.size());
+        theDisplayCommandControlPellar.CheckCommandInfo(&record);
+        EXPECT_EQ(theDisplayCommandControlPellar.ApplyCommandInfo(&device, record), 0);
+        EXPECT_EQ(device.GetMultiInputInfo(), c.filed);
+    }
+}

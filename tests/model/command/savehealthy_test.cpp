@@ -7,7 +7,7 @@
 // display before. After the second save the display is saved whole, the file is what the same save
 // writes into an empty file, every input's tiling in it is the one tiling the display has, and a
 // Load all of that file changes nothing on the display. A wall of two saves both displays so.
-// Simulated displays on the loopback blocks 127.0.67.x and 127.0.17.x.
+// Simulated displays on the loopback blocks 127.0.67.x, 127.0.17.x and 127.0.200.x.
 
 #include "tests/model/command/savetablesupport.h"
 
@@ -16,15 +16,18 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/cachemanager.h"
 #include "model/command/displaycommandmanager.h"
 #include "model/displaydevicedeserializerorvel.h"
 #include "model/displaydevicedeserializerpellar.h"
+#include "model/multiinputinfo.h"
 #include "model/tilinginfo.h"
 
 namespace {
@@ -70,6 +73,11 @@ struct HealthyRow {
     // The device is told an input not known (code -1) before the first save, as the window tests'
     // registration of a display does on the first generation.
     bool unknownInput = false;
+    // The load rows' values include a multi-input setting of this type, set in the layout dialog:
+    // the four inputs' window (1), or that window switched off (0).
+    std::optional<int> multiInput = std::nullopt;
+    // The other wall's display differs from the display in every value it keeps for all inputs.
+    bool otherDiffers = false;
 };
 
 // A device object holding only what the user changed, for the display's current input and
@@ -131,6 +139,44 @@ std::unique_ptr<CDisplayDeviceDeserializer> OpenReader(const std::string& path)
         reader = std::make_unique<CDisplayDeviceDeserializerPellar>();
     EXPECT_GE(reader->Open(path, true), 0) << path;
     return reader;
+}
+
+// Values of a display that differ from a fresh one's in everything it keeps for all its inputs
+// and in the picture it shows: the energy, set-up, language, power-on delay, geometry, sound,
+// backup-input and tiling values of the second generation, with the aspect and the picture values
+// of the input and mode shown; the locks, backlight, video values, zoom, sound, screen position
+// and initial input of the first.
+void DifferInEveryValue(CSimDisplay& display)
+{
+    if (display.UsesBinaryFrames()) {
+        display.UpdateState([](SimDisplayState& s) {
+            for (const auto& [key, bytes] : std::initializer_list<std::pair<const char*, std::string>>{
+                     {"bin:1C", {char{2}}},
+                     {"bin:30", {char{60}}},
+                     {"bin:32", {char{40}, char{60}, char{70}, char{30}, char{45}}},
+                     {"bin:3A", {char{2}}},
+                     {"bin:42", {char{30}, char{70}}},
+                     {"bin:44", {char{20}}},
+                     {"bin:58", {char{40}}},
+                     {"bin:5A", {char{60}}},
+                     {"bin:5C", {char{1}}}})
+                s.values[key] = bytes;
+        });
+        return;
+    }
+    display.UpdateState([](SimDisplayState& s) {
+        for (const auto& [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"QSU:ECS", "0"},       {"QSU:AOF", "1"},   {"QSU:D1H", "1"},   {"QSU:D2H", "1"},   {"QSU:D3H", "1"},
+                 {"QSU:D1C", "1"},       {"QSU:D1L", "1"},   {"QSU:D1V", "1"},   {"QSU:D2V", "1"},   {"QSU:DPM", "1"},
+                 {"QSU:D1P", "1"},       {"QSU:D1S", "1"},   {"QSU:ECO", "1"},   {"QSU:ESM", "1"},   {"QSU:LNG", "FRA"},
+                 {"QSU:VKO", "ALL"},     {"QSU:DYR", "RGB"}, {"QSU:PCM", "1"},   {"QSU:ALS", "2"},   {"QSP:POD", "05"},
+                 {"QGE:HPO", "0020"},    {"QGE:VPO", "0005"}, {"QGE:CLK", "10"}, {"QGE:DBD", "1"},   {"QGE:OVS", "1"},
+                 {"QAM", "1"},           {"QBI:MODE", "QIC"}, {"QBI:QIC", "DV1HM11"}, {"QBI:CHM", "2"},
+                 {"QDC:FCT", "2"},       {"QDC:RVS", "1"},   {"QAS", "ZOOM"},    {"QSG:DBC", "0"},   {"QPC:BLT", "040"},
+                 {"QPC:BLK", "045"},     {"QPC:COL", "055"}, {"QPC:TIN", "048"}, {"QPC:SHP", "060"}, {"QPC:DCO", "05"},
+                 {"QWB:GMM", "24"},      {"QPC:GRS", "0"},   {"QPC:SHE", "2"}})
+            s.values[key] = value;
+    });
 }
 
 void PrintTo(const HealthyRow& row, std::ostream* out)
@@ -257,16 +303,54 @@ protected:
         m_sessions = {m_session};
     }
 
-    // What the file of the load rows was saved with, and what the user set after.
+    // The layout dialog opened: it reads the display's multi-input setting into the device.
+    void OpenLayoutDialog()
+    {
+        MultiInputInfo held;
+        ASSERT_GE(theDisplayCommandControlPellar.GetMultiInput(m_session, &held), 0);
+        dynamic_cast<CPellarDisplayDevice&>(*m_session).SetMultiInputInfo(held);
+    }
+
+    // The layout dialog's multi-input panel: the chosen setting sent to the display and filed as
+    // the panel files it. The sub-windows show the display's inputs from the one at first on.
+    void SetMultiInput(int type, size_t first, int sound)
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenLayoutDialog());
+        std::vector<int> inputs;
+        m_session->ListInputCodes(inputs);
+        ASSERT_FALSE(inputs.empty());
+        MultiInputInfo info;
+        info.type = type;
+        info.sound = sound;
+        for (size_t i = 0; i < 4; ++i)
+            info.sources.push_back(inputs[(first + i) % inputs.size()]);
+        ASSERT_GE(theDisplayCommandControlPellar.SetMultiInput(m_session, info), 0);
+    }
+
+    // What the file of the load rows was saved with, and what the user set after: with multi
+    // input, the four inputs' window from the first input on with the upper left's sound (then
+    // switched off, for type 0), then from the third input on with the lower right's sound, in a
+    // picture in picture at the upper right (in the four inputs' window, for type 0: the window
+    // switched off keeps the sub-windows of the mode it was in, which the panel holds all four
+    // of only for this mode).
     void SetLoadedValues()
     {
         ASSERT_NO_FATAL_FAILURE(SetTiling(1, 2, 2, 1));
         ASSERT_NO_FATAL_FAILURE(ChangeContrast(77));
+        if (GetParam().multiInput) {
+            ASSERT_NO_FATAL_FAILURE(SetMultiInput(1, 0, 1));
+        }
+        if (GetParam().multiInput == 0) {
+            ASSERT_NO_FATAL_FAILURE(SetMultiInput(0, 0, 1));
+        }
     }
     void SetLaterValues()
     {
         ASSERT_NO_FATAL_FAILURE(SetTiling(0, 1, 1, 1));
         ASSERT_NO_FATAL_FAILURE(ChangeContrast(50));
+        if (GetParam().multiInput) {
+            ASSERT_NO_FATAL_FAILURE(SetMultiInput(GetParam().multiInput == 0 ? 1 : 3, 2, 4));
+        }
     }
 
     // Another wall's display of the model type, given the loaded values and saved alone (Save
@@ -282,6 +366,8 @@ protected:
         if (m_otherWall == nullptr)
             return {};
         m_settings.SetLan(row.other, m_otherWall->Endpoint(0).Port(), "", "", kDisplayReplyTimeoutMs);
+        if (row.otherDiffers)
+            DifferInEveryValue(m_otherWall->Display(0));
         CDisplayDevice* const own = m_session;
         m_session = OpenDevice();
         UseDisplay(0);
@@ -433,6 +519,27 @@ std::string DifferentTilings(const std::string& file)
     return text;
 }
 
+// The [MultiInput] sections of a file, in order.
+std::vector<std::string> MultiInputSections(const std::string& file)
+{
+    std::vector<std::string> sections;
+    for (size_t at = file.find("[MultiInput]"); at != std::string::npos; at = file.find("[MultiInput]", at + 1))
+        sections.push_back(file.substr(at, file.find("[/MultiInput]", at) - at));
+    return sections;
+}
+
+// The [MultiInput] section the writer writes for a setting.
+std::string MultiInputSection(const MultiInputInfo& info)
+{
+    const auto line = [](const std::string& key, int value) {
+        return key + "=\"" + std::to_string(value) + "\"\r\n";
+    };
+    std::string text = "[MultiInput]\r\n" + line("MultiInputType", info.type) + line("MultiInputSound", info.sound);
+    for (size_t i = 0; i < info.sources.size(); ++i)
+        text += line("MultiInputSource" + std::to_string(i), info.sources[i]);
+    return text;
+}
+
 TEST_P(HealthySave, SavesTheDisplayWholeAsItStandsAndLoadAllChangesNothing)
 {
     const HealthyRow row = GetParam();
@@ -477,6 +584,14 @@ TEST_P(HealthySave, SavesTheDisplayWholeAsItStandsAndLoadAllChangesNothing)
         if (row.unknownInput)
             session->SelectInput(-1);
     }
+    // The save reads no multi-input setting: the session knows it from the layout dialog.
+    if (row.multiInput) {
+        for (CDisplayDevice* session : m_sessions) {
+            m_session = session;
+            ASSERT_NO_FATAL_FAILURE(OpenLayoutDialog());
+        }
+        m_session = m_sessions.front();
+    }
     const WallSaveResult first = SaveWallOnto(row.earlier.value_or(row.save), m_path);
     EXPECT_EQ(first.savedWhole, row.displays) << Named(first);
     EXPECT_TRUE(first.notSaved.empty()) << Named(first);
@@ -495,6 +610,17 @@ TEST_P(HealthySave, SavesTheDisplayWholeAsItStandsAndLoadAllChangesNothing)
     // The display has one tiling, which every input's record holds.
     EXPECT_EQ(DifferentTilings(saved), "");
     EXPECT_EQ(UnnamedInputs(saved), 0);
+    // Each entry's multi-input setting is what the display reports, the loaded one.
+    if (row.multiInput) {
+        const std::vector<std::string> multiInputs = MultiInputSections(saved);
+        ASSERT_EQ(multiInputs.size(), row.displays) << saved;
+        for (size_t i = 0; i < row.displays; ++i) {
+            MultiInputInfo held;
+            ASSERT_GE(theDisplayCommandControlPellar.GetMultiInput(m_sessions[i], &held), 0);
+            EXPECT_EQ(held.type, *row.multiInput);
+            EXPECT_EQ(multiInputs[i], MultiInputSection(held)) << "display " << i + 1;
+        }
+    }
 
     // The same save of the display as it stands, into an empty file.
     const std::string empty = m_path + ".empty.dsi";
@@ -595,6 +721,40 @@ std::vector<HealthyRow> Rows()
         // The layout dialog's tiling onto a device that holds every input.
         rows.push_back(HealthyRow{name + "SaveAllAfterExitEveryTilingMatrix", type, SaveKind::SaveAll, Change::TilingMatrix,
                                   fresh(), SaveKind::ExitEvery});
+    }
+    // The rows below are on the block 127.0.200.x.
+    int own = 200 * 256 + 1;
+    const auto block = [&own](size_t count = 1) {
+        const std::string text = "127.0." + std::to_string(own / 256) + "." + std::to_string(own % 256);
+        own += static_cast<int>(count);
+        return text;
+    };
+    // Save all after a Load all of another wall's display that differs in every value the
+    // display keeps for all its inputs and in the picture it shows: what each sent record set is
+    // filed where the writer takes it, or the file would put the display's earlier value back.
+    for (const int type : {4, 10, 20, 24, 13, 29, 1, 33}) {
+        const std::string address = block();
+        rows.push_back(HealthyRow{"Type" + std::to_string(type) + "SaveAllAfterLoadAllOfAnotherInEveryValue", type,
+                                  SaveKind::SaveAll, Change::LoadOther, address, SaveKind::SaveAll, 1, block(), false,
+                                  {}, true});
+    }
+    // Models with multi input: Save all after a Load all of the display's own file or of another
+    // wall's, with a multi-input setting among the loaded values; the session knew the setting
+    // at the earlier Save all.
+    for (const int type : {24, 21}) {
+        for (const int loaded : {1, 0}) {
+            const std::string name = "Type" + std::to_string(type) + (loaded == 1 ? "MultiInput" : "MultiInputOff");
+            for (const size_t displays : {size_t{1}, size_t{2}}) {
+                const std::string wall = displays == 1 ? "" : "WallOfTwo";
+                rows.push_back(HealthyRow{name + wall + "SaveAllAfterLoadAllOwn", type, SaveKind::SaveAll,
+                                          Change::LoadOwn, block(displays), SaveKind::SaveAll, displays, {}, false,
+                                          loaded});
+                const std::string address = block(displays);
+                rows.push_back(HealthyRow{name + wall + "SaveAllAfterLoadAllOther", type, SaveKind::SaveAll,
+                                          Change::LoadOther, address, SaveKind::SaveAll, displays, block(), false,
+                                          loaded});
+            }
+        }
     }
     return rows;
 }
