@@ -604,6 +604,12 @@ int CDisplayDeviceDeserializer::ReadTiling(CDisplayDevice* device)
     });
     if (result != S_OK)
         return result;
+    // The first generation writes its tiling's keys all together or not at all: a tiling that
+    // lacks one lost it. It is not given to the device, rather than given with 0 for what it lost,
+    // so that the entry is judged as one without its tiling.
+    if (IsFirstGenerationModel() &&
+        std::any_of(values.begin(), values.begin() + kBezelH, [](const std::string& value) { return value.empty(); }))
+        return 0;
     const auto number = [&](int index) { return ParseFileNumber(values[static_cast<size_t>(index)]).value_or(0); };
     tagTilingInfo tiling;
     tiling.hDisplays = number(kH);
