@@ -185,10 +185,6 @@ void CDisplayDeviceDeserializer::CountEntryValues(const std::vector<std::string>
 
 bool CDisplayDeviceDeserializer::IsEntryWhole(CDisplayDevice* device) const
 {
-    // A first-generation entry is judged by its section lines alone: what its reader gives back
-    // does not yet match what its writer writes for a whole entry.
-    if (IsFirstGenerationModel())
-        return true;
     std::vector<UnfilledKey> unfilled;
     std::vector<std::string> unfilledNames;
     const std::string written = WriteEntryText(device, unfilled, unfilledNames);
@@ -545,6 +541,40 @@ int CDisplayDeviceDeserializer::ReadOsd(CDisplayDevice* device)
     return StoreSingleNumber(device, osd, &CPellarDisplayDevice::SetOnScreenDisplay);
 }
 
+HRESULT CDisplayDeviceDeserializer::ReadInputSection(const SectionHandler& onSection, const ValueHandler& onValue)
+{
+    // Earlier versions wrote, for an input not known, an input section that names no input and
+    // holds only the display's tiling (the same as every input's): a stored file with one is
+    // whole, so its lines are not counted among the entry's values. A section that lost its input
+    // line but holds values of its own is counted, and so judged as damaged.
+    std::vector<std::string> lines;
+    std::vector<std::string>* const outer = std::exchange(m_heldValueLines, &lines);
+    bool named = false;
+    bool ownValues = false;
+    const HRESULT result = ReadSection(
+        "PictureAdjustment",
+        [&](std::string_view token) -> HRESULT {
+            if (!Opens(token, "Tiling"))
+                ownValues = true;
+            return onSection(token);
+        },
+        [&](std::string_view key, const std::string& value) {
+            if (IsKey(key, "VideoInput"))
+                named = true;
+            else
+                ownValues = true;
+            onValue(key, value);
+        });
+    m_heldValueLines = outer;
+    if (named || ownValues) {
+        if (outer != nullptr)
+            outer->insert(outer->end(), lines.begin(), lines.end());
+        else
+            CountEntryValues(lines);
+    }
+    return result;
+}
+
 int CDisplayDeviceDeserializer::ReadPictureAdjustments(CDisplayDevice* device)
 {
     return ReadSection(
@@ -574,6 +604,12 @@ int CDisplayDeviceDeserializer::ReadTiling(CDisplayDevice* device)
     });
     if (result != S_OK)
         return result;
+    // The first generation writes its tiling's keys all together or not at all: a tiling that
+    // lacks one lost it. It is not given to the device, rather than given with 0 for what it lost,
+    // so that the entry is judged as one without its tiling.
+    if (IsFirstGenerationModel() &&
+        std::any_of(values.begin(), values.begin() + kBezelH, [](const std::string& value) { return value.empty(); }))
+        return 0;
     const auto number = [&](int index) { return ParseFileNumber(values[static_cast<size_t>(index)]).value_or(0); };
     tagTilingInfo tiling;
     tiling.hDisplays = number(kH);
@@ -591,5 +627,11 @@ int CDisplayDeviceDeserializer::ReadTiling(CDisplayDevice* device)
         tiling.frameControl = number(kFrameControl);
     }
     device->ApplyTilingInfo(tiling);
+    // The first generation's tiling is the display's own, written under the input it showed when
+    // it was read: the entry that holds it gave the device the display's tiling, as a read of the
+    // display does. Without it the writer takes the tiling for unread and looks for it under the
+    // device's current input, the last input section read.
+    if (IsFirstGenerationModel())
+        device->SetTilingInfo(&tiling);
     return 0;
 }

@@ -84,6 +84,10 @@ protected:
     std::vector<std::string>* m_heldValueLines = nullptr;
     void CountEntryValues(const std::vector<std::string>& lines);
 
+    // Reads an input section ([PictureAdjustment]) just opened, as ReadSection does, and counts
+    // its value lines among the entry's unless it names no input and holds only a tiling.
+    HRESULT ReadInputSection(const SectionHandler& onSection, const ValueHandler& onValue);
+
     static bool IsKey(std::string_view key, std::string_view name);
     static bool Opens(std::string_view token, std::string_view name);
     static HRESULT SkipSections(std::string_view token);

@@ -25,8 +25,7 @@ int CDisplayDeviceDeserializerOrvel::ReadPictureAdjustment(CDisplayDevice* devic
 {
     // A device of the other generation is read through but gets none of these values.
     auto* orvel = dynamic_cast<COrvelDisplayDevice*>(device);
-    return ReadSection(
-        "PictureAdjustment",
+    return ReadInputSection(
         [&](std::string_view token) -> HRESULT {
             if (Opens(token, "Tiling"))
                 return ReadTiling(orvel);

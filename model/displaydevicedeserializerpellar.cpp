@@ -96,20 +96,10 @@ int CDisplayDeviceDeserializerPellar::ReadPictureAdjustment(CDisplayDevice* devi
 {
     // A device of the other generation is read through but gets none of these values.
     auto* pellar = dynamic_cast<CPellarDisplayDevice*>(device);
-    // Earlier versions wrote, for an input not known, an input section that names no input and
-    // holds only the display's tiling (the same as every input's): a stored file with one is
-    // whole, so its lines are not counted among the entry's values. A section that lost its input
-    // line but holds values of its own is counted, and so judged as damaged.
-    std::vector<std::string> lines;
-    std::vector<std::string>* const outer = std::exchange(m_heldValueLines, &lines);
-    bool named = false;
-    bool ownValues = false;
-    const HRESULT result = ReadSection(
-        "PictureAdjustment",
+    return ReadInputSection(
         [&](std::string_view token) -> HRESULT {
             if (Opens(token, "Tiling"))
                 return ReadTiling(pellar);
-            ownValues = true;
             if (Opens(token, "PictureSetting"))
                 return ReadPictureSetting(pellar);
             if (Opens(token, "WhiteBalanceSetting"))
@@ -117,10 +107,6 @@ int CDisplayDeviceDeserializerPellar::ReadPictureAdjustment(CDisplayDevice* devi
             return S_OK;
         },
         [&](std::string_view key, const std::string& value) {
-            if (IsKey(key, "VideoInput"))
-                named = true;
-            else
-                ownValues = true;
             if (pellar == nullptr)
                 return;
             if (IsKey(key, "VideoInput")) {
@@ -136,14 +122,6 @@ int CDisplayDeviceDeserializerPellar::ReadPictureAdjustment(CDisplayDevice* devi
                 StoreCodeOfText(pellar, &CPellarDisplayDevice::SetYUVRGBinSelect, kYuvRgbTexts, value);
             }
         });
-    m_heldValueLines = outer;
-    if (named || ownValues) {
-        if (outer != nullptr)
-            outer->insert(outer->end(), lines.begin(), lines.end());
-        else
-            CountEntryValues(lines);
-    }
-    return result;
 }
 
 int CDisplayDeviceDeserializerPellar::ReadPictureSetting(CPellarDisplayDevice* device)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 using namespace dsitest;
@@ -463,5 +464,155 @@ TEST(DsiReader, AnEntryThatLostSomethingIsMarkedAndNoOther)
         EXPECT_FALSE(read.reader->IsIncomplete(0));
         EXPECT_FALSE(read.reader->IsIncomplete(1));
         EXPECT_EQ(WrittenAgain(*read.reader, folder), expected);
+    }
+}
+
+namespace {
+
+// Where the entry of the given index begins (npos past the last).
+size_t EntryAt(const std::string& text, size_t index)
+{
+    size_t at = text.find("[DisplayInfo]");
+    for (size_t i = 0; i < index && at != std::string::npos; ++i)
+        at = text.find("[DisplayInfo]", at + 1);
+    return at;
+}
+
+// The text with the first line at or after position at that starts with `start` taken out.
+std::string LineRemoved(const std::string& text, size_t at, const std::string& start)
+{
+    const size_t line = text.find("\r\n" + start, at);
+    EXPECT_NE(line, std::string::npos) << start;
+    if (line == std::string::npos)
+        return text;
+    return std::string(text).erase(line, text.find("\r\n", line + 2) - line);
+}
+
+// The text with the first section `name` at or after position at taken out, its lines included.
+std::string SectionRemoved(const std::string& text, size_t at, const std::string& name)
+{
+    const size_t open = text.find("[" + name + "]\r\n", at);
+    const size_t close = text.find("[/" + name + "]\r\n", open);
+    EXPECT_NE(close, std::string::npos) << name;
+    if (close == std::string::npos)
+        return text;
+    return std::string(text).erase(open, close + name.size() + 5 - open);
+}
+
+// One device read, written again alone: what a Load all sends it comes from this.
+std::string DeviceWrittenAgain(const CDisplayDeviceDeserializer& reader, int index, const std::string& folder)
+{
+    const std::string path = folder + "/device.dsi";
+    EXPECT_EQ(SaveDisplayInformationFile(path, {reader.GetDevice(index)}), S_OK);
+    return ReadBytes(path);
+}
+
+}  // namespace
+
+// The first generation's entries are judged as the second's: a display is marked when its entry
+// lacks a key or section that the writer writes for it, or holds a value that fails its check,
+// and no other; lines the format ignores and unknown keys mark nothing. Walls of three model-type
+// 1 displays as a save wrote them: every input (the tiling only under the input shown), and the
+// current input (Save all and the exit save of the current inputs write the same). Each damage
+// alone, in the first, the middle and the last entry; every display not marked gets what the
+// clean file gives it.
+TEST(DsiReader, AFirstGenerationEntryThatLostSomethingIsMarkedAndNoOther)
+{
+    ScopedModelType model(1);
+    const std::string folder = MakeTestFolder();
+    struct Damage {
+        const char* name;
+        std::function<std::string(const std::string&, size_t)> apply;
+        bool marks;
+    };
+    const Damage damages[] = {
+        // Cut short: the value no longer passes its check.
+        {"a cut zoom mode", [](const std::string& t, size_t at) { return Replaced(t, at, "ZoomMode=\"FULL\"", "ZoomMode=\"FU"); },
+         true},
+        {"a cut colour temperature",
+         [](const std::string& t, size_t at) { return Replaced(t, at, "ColorTemperature=\"9300\"", "ColorTemperature=\"93"); },
+         true},
+        {"a cut frame compensation",
+         [](const std::string& t, size_t at) { return Replaced(t, at, "Frame Comp=\"OFF\"", "Frame Comp=\"O"); }, true},
+        // A key line lost.
+        {"no contrast line", [](const std::string& t, size_t at) { return LineRemoved(t, at, "Contrast="); }, true},
+        {"no remote-control line", [](const std::string& t, size_t at) { return LineRemoved(t, at, "RemoteControl="); },
+         true},
+        {"no tiling columns line", [](const std::string& t, size_t at) { return LineRemoved(t, at, "H Displays="); }, true},
+        {"no tiling enable line", [](const std::string& t, size_t at) { return LineRemoved(t, at, "Enable="); }, true},
+        // A section lost.
+        {"no tiling section", [](const std::string& t, size_t at) { return SectionRemoved(t, at, "Tiling"); }, true},
+        {"no picture-mode section", [](const std::string& t, size_t at) { return SectionRemoved(t, at, "PictureSetting"); },
+         true},
+        {"no white-balance section",
+         [](const std::string& t, size_t at) { return SectionRemoved(t, at, "WhiteBalanceSetting"); }, true},
+        {"no sound section", [](const std::string& t, size_t at) { return SectionRemoved(t, at, "SoundSetting"); }, true},
+        // A value that fails its check.
+        {"a brightness out of range",
+         [](const std::string& t, size_t at) { return Replaced(t, at, "\r\nBrightness=\"", "\r\nBrightness=\"1"); }, true},
+        {"an unknown initial input",
+         [](const std::string& t, size_t at) { return Replaced(t, at, "InitialInput=\"HDMI\"", "InitialInput=\"HDMX\""); },
+         true},
+        {"a tiling enable not known",
+         [](const std::string& t, size_t at) { return Replaced(t, at, "Enable=\"Disable\"", "Enable=\"Maybe\""); }, true},
+        {"a picture mode not known",
+         [](const std::string& t, size_t at) { return Replaced(t, at, "PictureMode=\"CINEMA\"", "PictureMode=\"CINE\""); },
+         true},
+        // Lines the format ignores, and a key it does not know.
+        {"a plain note line",
+         [](const std::string& t, size_t at) { return Replaced(t, at, "[PictureSetting]\r\n", "note by hand\r\n[PictureSetting]\r\n"); },
+         false},
+        {"a Latin-1 comment",
+         [](const std::string& t, size_t at) { return Replaced(t, at, "[SoundSetting]\r\n", "[SoundSetting]\r\n; B\xFCro\r\n"); },
+         false},
+        {"a UTF-8 comment",
+         [](const std::string& t, size_t at) { return Replaced(t, at, "[Tiling]\r\n", "[Tiling]\r\n# B\xC3\xBCro\r\n"); },
+         false},
+        {"an unknown key",
+         [](const std::string& t, size_t at) {
+             return Replaced(t, at, "[PictureSetting]\r\n", "[PictureSetting]\r\nRemark=\"B\xFCro\"\r\n");
+         },
+         false},
+        {"an input section naming no input that holds only the tiling",
+         [](const std::string& t, size_t at) {
+             const size_t tiling = t.find("[Tiling]\r\n", at);
+             const size_t end = t.find("[/Tiling]\r\n", tiling) + 11;
+             return Replaced(t, at, "[/PictureAdjustment]\r\n",
+                             "[/PictureAdjustment]\r\n[PictureAdjustment]\r\n" + t.substr(tiling, end - tiling) +
+                                 "[/PictureAdjustment]\r\n");
+         },
+         false},
+    };
+    for (const char* file : {"orvel_wall_every.dsi", "orvel_wall_whole.dsi"}) {
+        SCOPED_TRACE(file);
+        const std::string clean = ReadBytes(DataPath(file));
+        const ReadResult reference = ReadText(clean, folder);
+        ASSERT_EQ(reference.result, S_OK);
+        ASSERT_EQ(reference.reader->GetDeviceCount(), 3);
+        std::vector<std::string> expected;
+        for (int index = 0; index < 3; ++index) {
+            EXPECT_FALSE(reference.reader->IsIncomplete(index)) << index;
+            expected.push_back(DeviceWrittenAgain(*reference.reader, index, folder));
+        }
+        // The whole file gives each device its entry's values, as the writer writes them.
+        EXPECT_EQ(WithoutSkippedIdentity(WrittenAgain(*reference.reader, folder)), WithoutSkippedIdentity(clean));
+        for (const Damage& damage : damages) {
+            for (size_t entry = 0; entry < 3; ++entry) {
+                SCOPED_TRACE(std::string(damage.name) + " in entry " + std::to_string(entry + 1));
+                const std::string text = damage.apply(clean, EntryAt(clean, entry));
+                ASSERT_NE(text, clean);
+                const ReadResult read = ReadText(text, folder);
+                EXPECT_EQ(read.result, S_OK) << std::hex << read.result;
+                ASSERT_EQ(read.reader->GetDeviceCount(), 3);
+                for (int index = 0; index < 3; ++index) {
+                    const bool marked = damage.marks && static_cast<size_t>(index) == entry;
+                    EXPECT_EQ(read.reader->IsIncomplete(index), marked) << index;
+                    if (!marked) {
+                        EXPECT_EQ(DeviceWrittenAgain(*read.reader, index, folder), expected[static_cast<size_t>(index)])
+                            << index;
+                    }
+                }
+            }
+        }
     }
 }

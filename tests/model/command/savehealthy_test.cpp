@@ -812,3 +812,121 @@ INSTANTIATE_TEST_SUITE_P(Stored, StoredFileSave, ::testing::Values(1, 4, 10),
                          [](const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
 
 }  // namespace
+
+namespace {
+
+using namespace savetest;
+
+class FirstGenerationLoadAll : public SaveFixture {};
+
+// Load all of a saved wall of three model-type 1 displays (every input; simulated displays on
+// 127.0.203.x), each damage alone in the first, the middle and the last entry: the entry that lost
+// a key, a section or a value's check names its display, and no other; a note, a comment and an
+// unknown key name no display. Every display not named gets, over its own link, exactly the
+// requests the undamaged file sends it.
+TEST_F(FirstGenerationLoadAll, AnEntryThatLostSomethingNamesItsDisplayAndEveryOtherGetsWhatTheCleanFileSends)
+{
+    const ScopedModelType model(1);
+    constexpr size_t kDisplays = 3;
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(1, "127.0.203.1", kDisplays));
+    std::vector<CDisplayDevice*> sessions;
+    for (size_t d = 0; d < kDisplays; ++d) {
+        UseDisplay(d);
+        sessions.push_back(OpenDevice());
+    }
+    const WallSaveResult saved = ReadAndSave(sessions, true, m_path);
+    ASSERT_EQ(saved.savedWhole, kDisplays) << Named(saved);
+    const std::string clean = ReadBytes(m_path);
+    std::vector<size_t> begins;
+    for (size_t at = clean.find("[DisplayInfo]"); at != std::string::npos; at = clean.find("[DisplayInfo]", at + 1))
+        begins.push_back(at);
+    ASSERT_EQ(begins.size(), kDisplays);
+
+    // Which displays the file names, and what each display not named received from its load.
+    struct Loaded {
+        std::vector<bool> named;
+        std::vector<std::vector<std::vector<uint8_t>>> received;
+    };
+    const std::string path = m_path + ".load.dsi";
+    const auto load = [&](const std::string& text) {
+        WriteBytes(path, text);
+        const std::unique_ptr<CDisplayDeviceDeserializer> reader = OpenReader(path);
+        Loaded loaded;
+        EXPECT_EQ(reader->Read(), 0);
+        EXPECT_EQ(reader->GetDeviceCount(), static_cast<int>(kDisplays));
+        for (size_t d = 0; d < kDisplays && static_cast<int>(d) < reader->GetDeviceCount(); ++d) {
+            loaded.named.push_back(reader->IsIncomplete(static_cast<int>(d)));
+            m_wall->Display(d).ClearReceived();
+            if (!loaded.named.back()) {
+                CommandInfoList list;
+                EXPECT_GE(sessions[d]->GetCommandControl()->AppendLayoutCommands(
+                              sessions[d], reader->GetDevice(static_cast<int>(d)), list),
+                          0);
+                SendRecords(*sessions[d], list);
+            }
+            loaded.received.push_back(m_wall->Display(d).Received());
+        }
+        std::remove(path.c_str());
+        return loaded;
+    };
+    const Loaded reference = load(clean);
+    ASSERT_EQ(reference.named, std::vector<bool>(kDisplays, false));
+    for (size_t d = 0; d < kDisplays; ++d) {
+        ASSERT_GT(reference.received[d].size(), 100U) << d;
+    }
+
+    // The first `from` of entry e replaced by `to`; a section of it taken out whole.
+    const auto replaced = [&](size_t e, const std::string& from, const std::string& to) {
+        std::string text = clean;
+        const size_t at = text.find(from, begins[e]);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const auto without = [&](size_t e, const std::string& name) {
+        std::string text = clean;
+        const size_t open = text.find("[" + name + "]\r\n", begins[e]);
+        const size_t close = text.find("[/" + name + "]\r\n", open);
+        EXPECT_NE(close, std::string::npos) << name;
+        return close == std::string::npos ? text : text.erase(open, close + name.size() + 5 - open);
+    };
+    struct Row {
+        const char* name;
+        std::function<std::string(size_t e)> damage;
+        bool names;
+    };
+    const Row rows[] = {
+        {"a cut value", [&](size_t e) { return replaced(e, "ZoomMode=\"FULL\"", "ZoomMode=\"FU"); }, true},
+        {"a key line lost", [&](size_t e) { return replaced(e, "\r\nContrast=\"50\"", ""); }, true},
+        {"a tiling key line lost", [&](size_t e) { return replaced(e, "\r\nPosition=\"0\"", ""); }, true},
+        {"the tiling section lost", [&](size_t e) { return without(e, "Tiling"); }, true},
+        {"a sound section lost", [&](size_t e) { return without(e, "SoundSetting"); }, true},
+        {"a value failing its check", [&](size_t e) { return replaced(e, "InitialInput=\"HDMI\"", "InitialInput=\"HDMX\""); },
+         true},
+        {"a plain note line",
+         [&](size_t e) { return replaced(e, "[PictureSetting]\r\n", "note by hand\r\n[PictureSetting]\r\n"); }, false},
+        {"a Latin-1 comment", [&](size_t e) { return replaced(e, "[Tiling]\r\n", "[Tiling]\r\n; B\xFCro\r\n"); }, false},
+        {"a UTF-8 comment",
+         [&](size_t e) { return replaced(e, "[SoundSetting]\r\n", "[SoundSetting]\r\n# B\xC3\xBCro \xE2\x82\xAC\r\n"); },
+         false},
+        {"an unknown key",
+         [&](size_t e) { return replaced(e, "[PictureSetting]\r\n", "[PictureSetting]\r\nRemark=\"B\xFCro\"\r\n"); }, false},
+    };
+    for (const Row& row : rows) {
+        for (size_t e = 0; e < kDisplays; ++e) {
+            SCOPED_TRACE(std::string(row.name) + " in entry " + std::to_string(e + 1));
+            const std::string text = row.damage(e);
+            ASSERT_NE(text, clean);
+            const Loaded loaded = load(text);
+            ASSERT_EQ(loaded.named.size(), kDisplays);
+            for (size_t d = 0; d < kDisplays; ++d) {
+                const bool named = row.names && d == e;
+                EXPECT_EQ(loaded.named[d], named) << "display " << d + 1;
+                if (!named) {
+                    EXPECT_EQ(loaded.received[d], reference.received[d]) << "display " << d + 1;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
