@@ -76,8 +76,9 @@ private:
 class CCommandSendMgr {
 public:
     // Synchronous LAN transactions open at once, whatever the number of displays talked to side
-    // by side: each holds one connection to its display.
-    static constexpr int kMaxConnectionsAtOnce = 16;
+    // by side: each holds one connection to its display. A wall of 25 displays is talked to all at
+    // once, so a question put to every display of it costs what one display's costs.
+    static constexpr int kMaxConnectionsAtOnce = 25;
 
     // The display ID a trace line names for a registered RS-232C display (-1: none).
     using DisplayIdReader = std::function<int(const CDisplayProperty& device)>;

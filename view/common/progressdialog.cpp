@@ -8,13 +8,70 @@
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+namespace {
+
+// The message label in a frameless area that is as tall as the wrapped text, as the label alone
+// was, up to a cap; past it the text scrolls.
+class MessageArea : public QScrollArea {
+public:
+    MessageArea(QLabel* label, QWidget* parent) : QScrollArea(parent), m_label(label)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        setWidget(label);
+        // Drawn on the dialog's own background, as the label was.
+        viewport()->setAutoFillBackground(false);
+        label->setAutoFillBackground(false);
+        setSizePolicy(label->sizePolicy());
+    }
+
+    QSize sizeHint() const override { return Capped(m_label->sizeHint()); }
+    QSize minimumSizeHint() const override { return Capped(m_label->minimumSizeHint()); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int height = m_label->heightForWidth(width);
+        return std::min(height < 0 ? m_label->sizeHint().height() : height, Cap());
+    }
+
+private:
+    // The most lines, and never more than half the screen the dialog is on.
+    int Cap() const
+    {
+        int cap = CProgressDialog::kMostMessageLines * m_label->fontMetrics().lineSpacing();
+        if (const QScreen* shown = screen()) {
+            cap = std::min(cap, shown->availableGeometry().height() / 2);
+        }
+        return cap;
+    }
+    QSize Capped(QSize size) const
+    {
+        if (size.height() > Cap()) {
+            size = QSize(size.width() + verticalScrollBar()->sizeHint().width(), Cap());
+        }
+        return size;
+    }
+
+    QLabel* m_label;
+};
+
+}  // namespace
+
 CProgressDialog::CProgressDialog(QWidget* parent)
     : CDialogBase(IDD_PROGRESS, parent),
       m_messageLabel(new QLabel(this)),
+      m_messageArea(new MessageArea(m_messageLabel, this)),
       m_bar(new QProgressBar(this)),
       m_countText(new QLabel(QStringLiteral("0"), this)),
       m_cancelButton(new QPushButton(this))
@@ -32,7 +89,7 @@ CProgressDialog::CProgressDialog(QWidget* parent)
     m_cancelButton->setAutoDefault(false);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_messageLabel);
+    layout->addWidget(m_messageArea);
     auto* barRow = new QHBoxLayout;
     barRow->addWidget(m_bar, 1);
     barRow->addWidget(m_countText);
@@ -61,6 +118,7 @@ void CProgressDialog::showEvent(QShowEvent* event)
     CDialogBase::showEvent(event);
     if (!event->spontaneous()) {
         CentreOverOwner();
+        KeepOnScreen();
     }
     if ((jobFunction || job) && !m_worker.IsStarted()) {
         m_worker.Start([this] { RunJobThread(); });
@@ -78,6 +136,30 @@ void CProgressDialog::CentreOverOwner()
     QRect frame = frameGeometry();
     frame.moveCenter(owner->frameGeometry().center());
     move(frame.topLeft());
+}
+
+void CProgressDialog::resizeEvent(QResizeEvent* event)
+{
+    CDialogBase::resizeEvent(event);
+    // A dialog that grows with its message grows downwards; it must not leave the screen.
+    if (isVisible()) {
+        KeepOnScreen();
+    }
+}
+
+void CProgressDialog::KeepOnScreen()
+{
+    const QScreen* shown = screen();
+    if (shown == nullptr) {
+        return;
+    }
+    const QRect area = shown->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
+    const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
+    if (x != frame.left() || y != frame.top()) {
+        move(x, y);
+    }
 }
 
 void CProgressDialog::RunJobThread()
@@ -152,6 +234,8 @@ bool CProgressDialog::OnAppMessage(unsigned message, uintptr_t wParam, intptr_t)
 void CProgressDialog::OnSetMessage(const QString& text)
 {
     m_messageLabel->setText(text);
+    // The area's size follows the text's lines.
+    m_messageArea->updateGeometry();
 }
 
 void CProgressDialog::SetRange(int lower, int upper)

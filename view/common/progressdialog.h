@@ -13,6 +13,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 
 class CProgressDialog : public CDialogBase {
     Q_OBJECT
@@ -24,6 +25,9 @@ public:
     static constexpr int kProgressBarId = 1059;
     static constexpr int kCountTextId = 1060;
     static constexpr int kPercentTextId = 1061;
+    // The message grows with its lines up to this many, then scrolls: a wall read names each
+    // display at work or given up on a line of its own, and the dialog must stay on the screen.
+    static constexpr int kMostMessageLines = 12;
 
     explicit CProgressDialog(QWidget* parent = nullptr);
 
@@ -52,10 +56,13 @@ protected:
     void OnCancel() override;
     bool OnAppMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Centres the dialog over the window of its owner, when it has one that is shown.
     void CentreOverOwner();
+    // Moves the dialog into its screen's available area where it lies outside.
+    void KeepOnScreen();
     void OnSetPos(int position);
     void OnSetMessage(const QString& text);
     void SetRange(int lower, int upper);
@@ -63,6 +70,7 @@ private:
     void RunOnUiThread(const std::function<void()>& action);
 
     QLabel* m_messageLabel;
+    QScrollArea* m_messageArea;
     QProgressBar* m_bar;
     QLabel* m_countText;
     QPushButton* m_cancelButton;

@@ -201,14 +201,15 @@ TEST_F(WallReaderTest, AnRs232cChainIsReadOneDisplayAfterAnother)
 
 TEST_F(WallReaderTest, NoMoreConnectionsAtOnceThanTheBound)
 {
-    // Twenty LAN displays asked for their power state side by side; each holds its answer until
-    // the referee lets them go: once sixteen are held it gives a seventeenth connection a moment
-    // to show up (only a broken bound lets one in; none may).
+    // More LAN displays than the bound asked for their power state side by side; each holds its
+    // answer until the referee lets them go: once the bound's number are held it gives one more
+    // connection a moment to show up (only a broken bound lets one in; none may).
     const ScopedConnectionMode lan(kConnectionModeLan);
-    ASSERT_NO_FATAL_FAILURE(StartWall(20, "127.0.64.40", false, 60000));
     constexpr int kBound = CCommandSendMgr::kMaxConnectionsAtOnce;
+    constexpr size_t kDisplays = kBound + 4;
+    ASSERT_NO_FATAL_FAILURE(StartWall(kDisplays, "127.0.64.40", false, 60000));
     auto meeting = std::make_shared<Meeting>();
-    for (size_t i = 0; i < 20; ++i) {
+    for (size_t i = 0; i < kDisplays; ++i) {
         const SimTextHandler answer = CSimDisplay::DefaultTextHandlers().at("QPW");
         m_wall->Display(i).SetTextHandler("QPW", [meeting, answer](SimDisplayState& s, const SimTextRequest& r) {
             meeting->Enter();

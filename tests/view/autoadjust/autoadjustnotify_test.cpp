@@ -125,35 +125,50 @@ int CountWith(const Frames& frames, const std::string& text)
 
 }  // namespace
 
-// A wall of 25 at CINEMA: the question's colour-temperature queries wait at as many displays at
-// once as the program keeps connections open (16), not one after another. Once answered, every
+// A wall of 25 at CINEMA: the question's colour-temperature queries wait at every display at
+// once, not one after another. A wall larger than the connections the program keeps open at once
+// waits at that many, and the others are asked as connections come free. Once answered, every
 // display shows CINEMA again and the notice tells what the end does.
 TEST(AutoAdjustNotifyQuestion, TheDisplaysAreAskedSideBySide)
 {
-    constexpr int kCount = 25;
-    CinemaWall cinema(kCount, "127.0.34.1");
-    AdjustWall& wall = cinema.wall;
-    HeldQuestions held;
-    for (size_t i = 0; i < kCount; ++i)
-        held.Hold(wall.Display(i));
-    NoticeWizard notice(cinema.adjustment);
+    constexpr int kBound = CCommandSendMgr::kMaxConnectionsAtOnce;
+    static_assert(kBound >= 25, "a wall of 25 is asked all at once");
+    const struct {
+        int count;
+        const char* firstAddress;
+    } walls[] = {{25, "127.0.34.1"}, {kBound + 5, "127.0.207.101"}};
+    for (const auto& w : walls) {
+        SCOPED_TRACE(w.count);
+        const auto count = static_cast<size_t>(w.count);
+        CinemaWall cinema(count, w.firstAddress);
+        AdjustWall& wall = cinema.wall;
+        HeldQuestions held;
+        for (size_t i = 0; i < count; ++i)
+            held.Hold(wall.Display(i));
+        NoticeWizard notice(cinema.adjustment);
 
-    constexpr int kAtOnce = std::min(kCount, CCommandSendMgr::kMaxConnectionsAtOnce);
-    bool allWaited = false;
-    std::thread releaser([&] {
-        allWaited = held.WaitForWaiting(kAtOnce);
-        held.Release();
-    });
-    notice.Click(CWizardDialog::kNextId);
-    releaser.join();
-    EXPECT_TRUE(allWaited) << "displays asked at once: at most " << held.Most();
-    EXPECT_EQ(notice.wizard.CurrentPage(), 1);
-    for (size_t i = 0; i < kCount; ++i) {
-        EXPECT_EQ(wall.Ask(i, "QPC:MEN"), "CNM") << i;
-        EXPECT_EQ(CountWith(wall.Take(i), "QPC:TMP"), 1) << i;
+        const int atOnce = std::min(w.count, kBound);
+        bool allWaited = false;
+        std::thread releaser([&] {
+            allWaited = held.WaitForWaiting(atOnce);
+            // Only a broken bound lets one more display in; it is given a moment to show up.
+            if (allWaited && w.count > kBound)
+                held.WaitForWaiting(kBound + 1, std::chrono::seconds(1));
+            held.Release();
+        });
+        notice.Click(CWizardDialog::kNextId);
+        releaser.join();
+        EXPECT_TRUE(allWaited) << "displays asked at once: at most " << held.Most();
+        EXPECT_EQ(held.Most(), atOnce);
+        EXPECT_EQ(notice.wizard.CurrentPage(), 1);
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(wall.Ask(i, "QPC:MEN"), "CNM") << i;
+            EXPECT_EQ(CountWith(wall.Take(i), "QPC:TMP"), 1) << i;
+        }
+        EXPECT_EQ(notice.PictureMode(),
+                  "changes to STANDARD after the backlight, colour temperature and gamma of CINEMA "
+                  "are reset to factory values; its other values are kept");
     }
-    EXPECT_EQ(notice.PictureMode(), "changes to STANDARD after the backlight, colour temperature and gamma of CINEMA "
-                                    "are reset to factory values; its other values are kept");
 }
 
 // Cancel while the displays wait to answer, each switched to STANDARD for the question: the
@@ -312,7 +327,7 @@ TEST(AutoAdjustNotifyQuestion, ADisplayThatRefusesToGoBackIsNamedWithWhatItWasLe
 }
 
 // Not a test: how long the notice takes to show with every reply 50 ms late, on walls of 1, 4, 16
-// (the connections the program opens at once) and 25 displays at CINEMA (run with
+// and 25 displays at CINEMA (25: the connections the program opens at once; run with
 // --gtest_also_run_disabled_tests).
 TEST(AutoAdjustNotifyQuestion, DISABLED_MeasureTheQuestionWithRepliesHeld50ms)
 {

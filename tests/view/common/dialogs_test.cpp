@@ -1,5 +1,6 @@
 #include "app/appglobals.h"
 #include "tests/view/common/qtenvironment.h"
+#include "tests/view/common/userinput.h"
 #include "view/common/aboutdlg.h"
 #include "view/common/editex.h"
 #include "view/common/finishdialog.h"
@@ -16,6 +17,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <atomic>
@@ -187,6 +191,82 @@ TEST(ProgressDialog, CancelWhileTheJobRunsWaitsForIt)
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_TRUE(jobReturned);
     EXPECT_EQ(dialog.Result(), 3);
+}
+
+// The message names a wall's displays on lines of their own: however many there are, the dialog
+// stays on the screen (also over an owner low on it) with Cancel where a user clicks it, and the
+// lines past the cap scroll. A few lines show whole without a scroll bar, as before.
+TEST(ProgressDialog, AnyNumberOfMessageLinesKeepsTheDialogOnTheScreenAndCancelClickable)
+{
+    const struct {
+        const char* name;
+        int lines;
+        int ownerTop;  // -1: no owner
+        bool scrolls;
+    } cases[] = {
+        {"one line", 1, -1, false},
+        {"a wall of three", 4, -1, false},
+        {"a wall of three over an owner low on the screen", 4, 520, false},
+        {"a wall of forty", 41, -1, true},
+        {"a wall of forty over an owner low on the screen", 41, 520, true},
+        {"four hundred lines", 400, -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget owner;
+        if (c.ownerTop >= 0) {
+            owner.setGeometry(100, c.ownerTop, 800, 240);
+            owner.show();
+        }
+        CProgressDialog dialog(c.ownerTop >= 0 ? &owner : nullptr);
+        QStringList lines{QStringLiteral("Displays done: 0 of %1").arg(c.lines - 1)};
+        for (int i = 1; i < c.lines; ++i) {
+            lines << QStringLiteral("127.0.206.%1: 0 %").arg(i);
+        }
+        const QString message = lines.join(QLatin1Char('\n'));
+        std::promise<void> stop;
+        std::shared_future<void> stopped = stop.get_future().share();
+        dialog.stopJob = [&stop] { stop.set_value(); };
+        dialog.job = [&dialog, message, stopped] {
+            dialog.SendSetMessage(message);
+            stopped.wait();
+            return 5;
+        };
+        bool clicked = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* label = dialog.GetDlgItemAs<QLabel>(CProgressDialog::kMessageLabelId);
+            if (clicked || label->text() != message) {
+                return;
+            }
+            clicked = true;
+            watch.stop();
+            // The layout the new text asked for.
+            for (int i = 0; i < 5; ++i) {
+                QCoreApplication::processEvents();
+            }
+            EXPECT_TRUE(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()))
+                << dialog.frameGeometry().y() << " + " << dialog.frameGeometry().height();
+            auto* area = qobject_cast<QScrollArea*>(label->parentWidget()->parentWidget());
+            ASSERT_NE(area, nullptr);
+            EXPECT_EQ(area->verticalScrollBar()->isVisible(), c.scrolls);
+            EXPECT_LE(area->height(), CProgressDialog::kMostMessageLines * label->fontMetrics().lineSpacing());
+            // Every line is laid out: shown whole, or reached by scrolling.
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+            if (!c.scrolls) {
+                EXPECT_EQ(area->height(), label->height());
+            }
+            auto* cancel = dialog.GetDlgItemAs<QPushButton>(IDCANCEL);
+            if (!quilvane::test::UserClick(cancel)) {
+                ADD_FAILURE() << quilvane::test::UnreachableReason(cancel);
+                cancel->click();  // ends the dialog all the same
+            }
+        });
+        watch.start(5);
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(dialog.Result(), 5);
+    }
 }
 
 TEST(MessageBox, ButtonsAndResultsFollowTheType)

@@ -1,9 +1,10 @@
-// Save all from the main window's toolbar, and the exit save from its File menu, against simulated displays on loopback (block
-// 127.0.96.x) with the program's clock faked: a display whose link fails part-way through its
-// read (it goes silent, closes, or stops greeting) is given up at that first failure, the others
-// are saved, the user is told which display was not, and the file keeps that display's earlier
-// entry; a save the user cancels leaves the file as it was. A healthy wall of either generation
-// saved by Save all and then by the exit save of every input names no display (127.0.208-209.x).
+// Save all from the main window's toolbar, and the exit save from its File menu, against simulated
+// displays on loopback (block 127.0.96.x; the walls of many displays 127.0.206.x and 127.0.207.x)
+// with the program's clock faked: a display whose link fails part-way through its read (it goes
+// silent, closes, or stops greeting) is given up at that first failure, the others are saved,
+// the user is told which display was not, and the file keeps that display's earlier entry; a save
+// the user cancels leaves the file as it was. A healthy wall of either generation saved by Save all
+// and then by the exit save of every input names no display (127.0.208-209.x).
 
 #include "control/commandsendmgr.h"
 #include "model/modelcodetable.h"
@@ -24,6 +25,9 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -557,7 +561,9 @@ struct HeldWall {
 TEST_F(WallSaveTest, CancelOnAWallLargerThanTheConnectionLimitReadsNoWaitingDisplayAndWritesNothing)
 {
     constexpr size_t kCount = CCommandSendMgr::kMaxConnectionsAtOnce + 1;
-    m_first = 81;
+    // A block of its own: the wall grows with the limit.
+    m_block = "127.0.207.";
+    m_first = 1;
     // The program's own reply limit: the held answers must outlast a busy machine's wait for the
     // click, or a held display is given up and a waiting one takes its connection.
     StartWall(5, kCount, Address(0), CLanConnectJob::kTimeoutMs);
@@ -621,6 +627,83 @@ TEST_F(WallSaveTest, CancelOnAWallLargerThanTheConnectionLimitReadsNoWaitingDisp
     EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Question.ExitApp"});
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(m_path)));
     EXPECT_TRUE(frame.isVisible());
+    frame.close();
+}
+
+// A wall of forty: some of it holds its first request, the rest closes its connection and is
+// given up, so the progress dialog names every display on a line of its own. It stays on the
+// laptop's screen with its lines scrolling, and Cancel, clicked as a user does, ends the save
+// with the file as it was.
+TEST_F(WallSaveTest, TheProgressOfAWallOfFortyStaysOnTheScreenAndItsCancelIsClicked)
+{
+    constexpr size_t kCount = 40;
+    // The displays given up need connections beside the held ones.
+    constexpr size_t kHeld = CCommandSendMgr::kMaxConnectionsAtOnce / 2;
+    m_block = "127.0.206.";
+    m_first = 1;
+    StartWall(5, kCount, Address(0), CLanConnectJob::kTimeoutMs);
+    CMainFrame frame(m_commands);
+    OpenWall(frame);
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+    ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+    const std::string before = ReadFile(m_path);
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kReloadId)));
+    SettleEvents();
+
+    auto hold = std::make_shared<HeldWall>();
+    for (size_t i = 0; i < kCount; ++i) {
+        if (i < kHeld) {
+            hold->Hold(m_wall->Display(i), hold);
+        } else {
+            SimFault fault;
+            fault.kind = SimFaultKind::Close;
+            m_wall->Display(i).SetFault(fault);
+        }
+    }
+    const auto everyLine = [&](const QString& text) {
+        for (size_t i = 0; i < kCount; ++i) {
+            const QString address = QString::fromStdString(Address(i));
+            if (!text.contains(address + (i < kHeld ? ": 0 %" : ": not answering, given up"))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    bool cancelClicked = false;
+    QString progressText;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CProgressDialog*>(QApplication::activeModalWidget());
+        auto* cancel = dialog ? dialog->findChild<QPushButton*>(QStringLiteral("ctl2")) : nullptr;
+        if (cancelClicked || cancel == nullptr || !cancel->isEnabled() || hold->Held() < static_cast<int>(kHeld)) {
+            return;
+        }
+        auto* label = dialog->findChild<QLabel*>(QStringLiteral("ctl1058"));
+        progressText = label->text();
+        if (!everyLine(progressText)) {
+            return;
+        }
+        cancelClicked = true;
+        SettleEvents();
+        EXPECT_TRUE(dialog->screen()->availableGeometry().contains(dialog->frameGeometry()))
+            << dialog->frameGeometry().y() << " + " << dialog->frameGeometry().height();
+        auto* area = qobject_cast<QScrollArea*>(label->parentWidget()->parentWidget());
+        EXPECT_TRUE(area != nullptr && area->verticalScrollBar()->isVisible());
+        EXPECT_TRUE(dialog->grab().save(ScreenshotPath(QStringLiteral("wallsave-progress-forty.png"))));
+        QTimer::singleShot(0, [hold] { hold->Release(); });
+        if (!UserClick(cancel)) {
+            ADD_FAILURE() << quilvane::test::UnreachableReason(cancel);
+            cancel->click();  // ends the save all the same
+        }
+    });
+    watch.start(10);
+    m_boxes.shown.clear();
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+    watch.stop();
+    hold->Release();
+    EXPECT_TRUE(cancelClicked) << progressText.toStdString();
+    EXPECT_TRUE(m_boxes.shown.empty());
+    EXPECT_EQ(ReadFile(m_path), before);
     frame.close();
 }
 
