@@ -4,7 +4,8 @@
 // refuses an RS-232C file on a LAN wall, names a display whose entry cannot be sent or holds a line
 // that cannot be read, sends each copy of an entry a file holds many times with its progress until
 // the user cancels and, on model type 13, waits for the restarting displays; and an undo the
-// display refuses.
+// display refuses. Load all of a damaged file on a first-generation wall (127.0.210.x) names only
+// the displays whose entries lost something.
 
 #include "app/messagemanager.h"
 #include "control/textframe.h"
@@ -15,6 +16,7 @@
 #include "platform/clock.h"
 #include "tests/model/dsitestwalls.h"
 #include "tests/programtimeclock.h"
+#include "tests/threadtimeclock.h"
 #include "tests/view/common/userinput.h"
 #include "tests/view/simwallwindowtest.h"
 #include "view/common/editex.h"
@@ -26,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -102,6 +105,8 @@ SimTextResult Refused()
     return result;
 }
 
+struct WallFileEntries;
+
 class WallLoopbackTest : public SimWallWindowTest {
 protected:
     void SetUp() override
@@ -120,6 +125,25 @@ protected:
         wall->messageBox = m_boxes.Box();
         return wall;
     }
+
+    // Load all, from the toolbar, of a file holding text: file is where the window's file dialog
+    // points. What the displays received before is forgotten.
+    void LoadAllOf(CMainFrame& frame, std::string& file, const std::string& text)
+    {
+        file = Path("damaged.dsi");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        m_boxes.shown.clear();
+        for (size_t d = 0; d < m_wall->Count(); ++d) {
+            m_wall->Display(d).ClearReceived();
+        }
+        EXPECT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kLoadAllId)));
+        SettleEvents();
+    }
+
+    // Save all from the toolbar into file, which saves the whole wall, and its entries in clean;
+    // then Load all of that file, which sets every display.
+    void SaveWholeThenLoadIt(CMainFrame& frame, CMainFrameWallCommands* wall, std::string& file,
+                             WallFileEntries& clean);
 
     RecordingCommands m_commands;
     ScriptedBoxes m_boxes;
@@ -767,6 +791,27 @@ struct WallFileEntries {
     }
 };
 
+void WallLoopbackTest::SaveWholeThenLoadIt(CMainFrame& frame, CMainFrameWallCommands* wall, std::string& file,
+                                           WallFileEntries& clean)
+{
+    file = Path("wall.dsi");
+    wall->chooseFile = [&file](bool, const std::string&) { return file; };
+    ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+    ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+    clean.text = TempFile(file);
+    // The entries stand in the wall's order.
+    for (size_t d = 0; d < m_wall->Count(); ++d) {
+        const size_t address = clean.text.find("IPAddress=\"" + m_wall->Endpoint(d).Address() + "\"");
+        ASSERT_NE(address, std::string::npos) << d;
+        clean.begins.push_back(clean.text.rfind("[DisplayInfo]", address));
+        clean.ends.push_back(clean.text.find("[/DisplayInfo]\r\n", address) + 16);
+        ASSERT_GT(clean.ends.back(), clean.begins.back());
+        ASSERT_TRUE(d == 0 || clean.begins[d] == clean.ends[d - 1]) << d;
+    }
+    LoadAllOf(frame, file, clean.text);
+    ASSERT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySetting", "Success.SetBulkDisplaySetting"}));
+}
+
 }  // namespace
 
 // Load all judges an entry by what its display lost. Each kind of damage is put into the first, a
@@ -781,34 +826,11 @@ TEST_F(WallLoopbackTest, LoadAllNamesTheDisplaysWhoseEntriesLostSomethingAndNoOt
     StartWall(20, kDisplays, "127.0.21.1");
     CMainFrame frame(m_commands);
     CMainFrameWallCommands* wall = OpenWallCommands(frame);
-    std::string file = Path("wall.dsi");
-    wall->chooseFile = [&](bool, const std::string&) { return file; };
-    ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
-    ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
-    WallFileEntries clean{TempFile(file), {}, {}};
-    for (size_t d = 0; d < kDisplays; ++d) {
-        const size_t address = clean.text.find("IPAddress=\"" + m_wall->Endpoint(d).Address() + "\"");
-        ASSERT_NE(address, std::string::npos) << d;
-        clean.begins.push_back(clean.text.rfind("[DisplayInfo]", address));
-        clean.ends.push_back(clean.text.find("[/DisplayInfo]\r\n", address) + 16);
-        ASSERT_GT(clean.ends.back(), clean.begins.back());
-        // The entries stand in the wall's order.
-        ASSERT_TRUE(d == 0 || clean.begins[d] == clean.ends[d - 1]) << d;
-    }
-
-    const auto load = [&](const std::string& text) {
-        file = Path("damaged.dsi");
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-        m_boxes.shown.clear();
-        for (size_t d = 0; d < kDisplays; ++d) {
-            m_wall->Display(d).ClearReceived();
-        }
-        EXPECT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kLoadAllId)));
-        SettleEvents();
-    };
+    std::string file;
+    WallFileEntries clean;
     // What the undamaged file sends each display.
-    load(clean.text);
-    ASSERT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySetting", "Success.SetBulkDisplaySetting"}));
+    ASSERT_NO_FATAL_FAILURE(SaveWholeThenLoadIt(frame, wall, file, clean));
+    const auto load = [&](const std::string& text) { LoadAllOf(frame, file, text); };
     std::vector<std::vector<std::string>> sentClean;
     for (size_t d = 0; d < kDisplays; ++d) {
         sentClean.push_back(LoadPart(m_wall->Display(d)));
@@ -875,6 +897,104 @@ TEST_F(WallLoopbackTest, LoadAllNamesTheDisplaysWhoseEntriesLostSomethingAndNoOt
                     EXPECT_LE(LoadPart(m_wall->Display(d)).size(), 1u) << "display " << d + 1;
                     EXPECT_EQ(CountReceived(m_wall->Display(d), "VPC"), 0) << "display " << d + 1;
                 }
+            }
+        }
+    }
+    frame.close();
+}
+
+namespace {
+
+// First-generation displays read and written side by side, each pacing its frames on the program's
+// clock: each thread's time passes by its own waits only, as on a real clock.
+class FirstGenerationLoadAllTest : public WallLoopbackTest {
+protected:
+    ThreadTimeClock m_threadsClock;
+    ScopedClockSwap m_useThreadsClock{m_threadsClock, m_clock};
+};
+
+}  // namespace
+
+// Load all of a saved wall of four model-type 1 displays (127.0.210.x), each row one change in one
+// entry: the entry that lost a section or a value's check names its display, and no other; a note
+// line and a comment name nobody. Every display not named gets exactly what the undamaged file
+// sends it.
+TEST_F(FirstGenerationLoadAllTest, LoadAllNamesTheDisplaysWhoseEntriesLostSomethingAndNoOther)
+{
+    constexpr size_t kDisplays = 4;
+    StartWall(1, kDisplays, "127.0.210.1");
+    CMainFrame frame(m_commands);
+    // The first generation sends no input selection while the window opens: wait for the
+    // current display's information instead.
+    frame.show();
+    auto* info = frame.View()->MainControlPanel()->GetDlgItemAs<QPlainTextEdit>(CMainControlPanel::kInfoId);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !info->toPlainText().isEmpty(); }));
+    ASSERT_TRUE(quilvane::test::UserClick(frame.View()->MainControlPanel()->GetDlgItem(CMainControlPanel::kAllOnId)));
+    SettleEvents();
+    CMainFrameWallCommands* wall = frame.WallCommands();
+    wall->messageBox = m_boxes.Box();
+    std::string file;
+    WallFileEntries clean;
+    // What the undamaged file sends each display.
+    ASSERT_NO_FATAL_FAILURE(SaveWholeThenLoadIt(frame, wall, file, clean));
+    const auto load = [&](const std::string& text) { LoadAllOf(frame, file, text); };
+    std::vector<std::string> names;
+    for (size_t d = 0; d < kDisplays; ++d) {
+        const CDisplayDevice* device = GetDisplayDeviceManager().GetDeviceAt(static_cast<int>(d));
+        ASSERT_NE(device, nullptr) << d;
+        ASSERT_EQ(device->GetIpAddressText(), m_wall->Endpoint(d).Address());
+        names.push_back(device->GetDisplayName().value_or(""));
+        ASSERT_NE(names.back(), "") << d;
+    }
+    // Every display's frames, the current one's followed by the window's re-read of it.
+    std::vector<std::vector<std::vector<uint8_t>>> sentClean;
+    for (size_t d = 0; d < kDisplays; ++d) {
+        sentClean.push_back(m_wall->Display(d).Received());
+        ASSERT_GT(sentClean.back().size(), 100U) << d;
+    }
+
+    // A section of entry e taken out whole.
+    const auto without = [&](size_t e, const std::string& name) {
+        const size_t open = clean.text.find("[" + name + "]\r\n", clean.begins[e]);
+        const size_t close = clean.text.find("[/" + name + "]\r\n", open);
+        EXPECT_LT(close, clean.ends[e]) << name;
+        std::string text = clean.text;
+        return close < clean.ends[e] ? text.erase(open, close + name.size() + 5 - open) : text;
+    };
+    struct Row {
+        const char* name;
+        std::string text;
+        std::vector<size_t> named;
+    };
+    const Row rows[] = {
+        {"the undamaged file", clean.text, {}},
+        {"a cut value in the middle entry", clean.Replaced(1, "ZoomMode=\"FULL\"", "ZoomMode=\"FU"), {1}},
+        {"a cut value in the last entry", clean.Replaced(3, "ZoomMode=\"FULL\"", "ZoomMode=\"FU"), {3}},
+        {"the tiling section lost in the first entry", without(0, "Tiling"), {0}},
+        {"the sound section lost in the middle entry", without(2, "SoundSetting"), {2}},
+        {"a plain note line in the middle entry",
+         clean.Replaced(1, "[PictureSetting]\r\n", "note by hand\r\n[PictureSetting]\r\n"), {}},
+        {"a Latin-1 comment in the first entry", clean.Replaced(0, "[Tiling]\r\n", "[Tiling]\r\n; B\xFCro\r\n"), {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        load(row.text);
+        std::string message = "Success.SetBulkDisplaySetting";
+        if (!row.named.empty()) {
+            message = "Some settings could not be set on these displays:";
+            // A first-generation display is shown by the name the program gave it.
+            for (const size_t d : row.named) {
+                message += "\n" + names[d] + " " + AddressShown(d);
+            }
+        }
+        EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySetting", message}));
+        for (size_t d = 0; d < kDisplays; ++d) {
+            if (std::find(row.named.begin(), row.named.end(), d) == row.named.end()) {
+                EXPECT_EQ(m_wall->Display(d).Received(), sentClean[d]) << "display " << d + 1;
+            } else {
+                // Nothing of its entry: only the current display is then re-read by the window,
+                // which takes two frames.
+                EXPECT_LE(m_wall->Display(d).Received().size(), d == 0 ? 2U : 0U) << "display " << d + 1;
             }
         }
     }
