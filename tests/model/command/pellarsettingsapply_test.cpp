@@ -9,19 +9,22 @@
 
 namespace {
 
+// Files the set command text into device as the command manager does once the display took it.
+int ApplySent(CDisplayDevice& device, const std::string& text)
+{
+    _CommandInfo record;
+    const std::string framed = Framed(text);
+    std::memcpy(record.request.data(), framed.data(), framed.size());
+    record.requestLength = static_cast<int>(framed.size());
+    theDisplayCommandControlPellar.CheckCommandInfo(&record);
+    return theDisplayCommandControlPellar.ApplyCommandInfo(&device, record);
+}
+
 class PellarApplyOther : public ::testing::Test {
 protected:
     explicit PellarApplyOther(int modelType = 5) : m_modelType(modelType), m_device(modelType, 3) {}
 
-    int Apply(const std::string& text)
-    {
-        _CommandInfo record;
-        const std::string framed = Framed(text);
-        std::memcpy(record.request.data(), framed.data(), framed.size());
-        record.requestLength = static_cast<int>(framed.size());
-        theDisplayCommandControlPellar.CheckCommandInfo(&record);
-        return theDisplayCommandControlPellar.ApplyCommandInfo(&m_device, record);
-    }
+    int Apply(const std::string& text) { return ApplySent(m_device, text); }
 
     using Backup = std::pair<std::optional<int>, std::optional<int>>;
 
@@ -146,12 +149,7 @@ TEST(PellarApplyClock, RowsFollowTheModelsClockVariant)
         SCOPED_TRACE(std::to_string(c.modelType) + " " + c.request);
         ScopedModelType model(c.modelType);
         ScriptedPellarDevice device(c.modelType);
-        _CommandInfo record;
-        const std::string framed = Framed(c.request);
-        std::memcpy(record.request.data(), framed.data(), framed.size());
-        record.requestLength = static_cast<int>(framed.size());
-        theDisplayCommandControlPellar.CheckCommandInfo(&record);
-        EXPECT_EQ(theDisplayCommandControlPellar.ApplyCommandInfo(&device, record), 0);
+        EXPECT_EQ(ApplySent(device, c.request), 0);
         const std::optional<WeekDays> day = device.GetPresentDay();
         EXPECT_EQ(day ? std::optional<int>(static_cast<int>(*day)) : std::nullopt, c.day);
         EXPECT_EQ(device.GetPresentHour(), c.hour);
@@ -201,12 +199,7 @@ TEST(PellarApplyMultiInput, FilesWhatTheReadGivesBack)
         ScriptedPellarDevice device(21);
         if (c.held)
             device.SetMultiInputInfo(*c.held);
-        _CommandInfo record;
-        const std::string framed = Framed(c.request);
-        std::memcpy(record.request.data(), framed.data(), framed.size());
-        record.requestLength = static_cast<int>(framed.size());
-        theDisplayCommandControlPellar.CheckCommandInfo(&record);
-        EXPECT_EQ(theDisplayCommandControlPellar.ApplyCommandInfo(&device, record), 0);
+        EXPECT_EQ(ApplySent(device, c.request), 0);
         EXPECT_EQ(device.GetMultiInputInfo(), c.filed);
     }
 }
