@@ -1,6 +1,5 @@
 #include "platform/raw/jpegdecoder.h"
 
-#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -11,10 +10,6 @@
 #include "platform/raw/rawdecoder.h"
 
 namespace {
-
-// The first allocation for the lines of a picture whose data does not show that it fills it: a few
-// dozen lines of a wide picture.
-constexpr size_t kFirstChunk = size_t(1) << 20;
 
 struct JpegError {
     jpeg_error_mgr manager;
@@ -48,20 +43,16 @@ bool EndsWithEndOfImage(const uint8_t* data, size_t size)
     return size >= 2 && data[size - 2] == 0xFF && data[size - 1] == 0xD9;
 }
 
-enum class PictureData { Enough, Short, Unknown };
-
 // Whether the data the decoder has not read yet can hold the rest of the picture, asked after
 // jpeg_start_decompress. A file of several scans has then been read through (a cut one has
 // failed). In the one scan of a Huffman-coded file every block takes at least one bit, so the
 // bytes up to the marker that ends the scan bound the blocks it can hold: a file of a few hundred
-// bytes that claims 16384 x 16384 pixels cannot fill them. Arithmetic coding has no such floor.
-PictureData DataForPicture(jpeg_decompress_struct& info)
+// bytes that claims 16384 x 16384 pixels cannot fill them. Arithmetic coding has no such floor:
+// its decoder reads on past a marker as zeros, so any scan, cut or whole, fills its picture.
+bool DataCanFillPicture(jpeg_decompress_struct& info)
 {
-    if (jpeg_has_multiple_scans(&info)) {
-        return PictureData::Enough;
-    }
-    if (info.arith_code) {
-        return PictureData::Unknown;
+    if (jpeg_has_multiple_scans(&info) || info.arith_code) {
+        return true;
     }
     const uint8_t* const start = info.src->next_input_byte;
     const uint8_t* const end = start + info.src->bytes_in_buffer;
@@ -91,7 +82,7 @@ PictureData DataForPicture(jpeg_decompress_struct& info)
         (unsigned long long)info.MCUs_per_row * info.MCU_rows_in_scan * (unsigned long long)info.blocks_in_MCU;
     // The decoder may already hold a few bytes of the data in its bit buffer.
     const unsigned long long bits = (unsigned long long)(at - start + 8) * 8;
-    return bits < blocks ? PictureData::Short : PictureData::Enough;
+    return bits >= blocks;
 }
 
 void SetWhy(std::string* why, std::string text)
@@ -143,29 +134,19 @@ bool Decode(const uint8_t* data, size_t size, std::vector<uint8_t>* rgb, int* wi
             SetWhy(why, "it is not a colour JPEG picture");
             return false;
         }
-        // The whole picture's buffer is taken once when the data can fill it, and its lines are
+        // The whole picture's buffer is taken once, when the data can fill it, and its lines are
         // decoded into it: never copied, never held twice. A file whose data cannot is refused
         // here, having taken nothing for its lines; reserving what any header claims would take
-        // it for a small file, and some allocators fill in memory for all of it. Where the data
-        // shows neither, the buffer grows with the lines decoded, never to more than twice them
-        // (or a first chunk), and a file that ends early fails at its first missing line.
-        const size_t stride = size_t(info.output_width) * 3;
-        const size_t whole = stride * info.output_height;
-        switch (DataForPicture(info)) {
-        case PictureData::Short:
+        // it for a small file, and some allocators fill in memory for all of it. A file that
+        // ends early anyway fails at its first missing line.
+        if (!DataCanFillPicture(info)) {
             jpeg_destroy_decompress(&info);
             SetWhy(why, "it is cut off");
             return false;
-        case PictureData::Enough:
-            rgb->reserve(whole);
-            break;
-        case PictureData::Unknown:
-            break;
         }
+        const size_t stride = size_t(info.output_width) * 3;
+        rgb->reserve(stride * info.output_height);
         while (info.output_scanline < info.output_height) {
-            if (rgb->size() + stride > rgb->capacity()) {
-                rgb->reserve(std::min(whole, std::max(rgb->size() + stride, std::max(kFirstChunk, 2 * rgb->size()))));
-            }
             rgb->resize(rgb->size() + stride);
             JSAMPROW row = rgb->data() + stride * info.output_scanline;
             jpeg_read_scanlines(&info, &row, 1);

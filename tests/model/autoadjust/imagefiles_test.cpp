@@ -217,16 +217,27 @@ TEST(ImageFiles, JpegClaimingAHugePictureIsRefusedWhereItsDataEnds)
     EXPECT_LT(mostHeld, 1LL << 20);
     EXPECT_FALSE(std::filesystem::exists(ReplaceExtension(claims, ".bmp")));
 
-    // A small picture, and ones whose lines outgrow the buffer's first allocation (1 MiB). These
-    // take their buffer once: a buffer that grew by a line at a time, or by doubling, would ask
-    // for many times the picture (a copy of all lines so far at each step).
-    for (const auto& [w, h] : {std::pair{40, 24}, std::pair{720, 560}, std::pair{1280, 1200}}) {
-        TestImage noisy(w, h);
-        for (size_t i = 0; i < noisy.rgb.size(); ++i)
-            noisy.rgb[i] = uint8_t(i * 53 % 241);
-        const std::string whole = f.folder / "whole.jpg";
-        ASSERT_TRUE(WriteTestJpeg(whole, noisy));
-        const std::string data = TempFolder::ReadFile(whole);
+    // A small picture and larger ones, also an arithmetic-coded one (its data shows no floor of
+    // bits a block). Each takes its buffer once: a buffer that grew by a line at a time, by a
+    // fixed step or by doubling would ask for many times the picture (a copy of all lines so far
+    // at each step). Below 1 MiB libjpeg's own buffers weigh too much beside the picture's.
+    const struct {
+        int width;
+        int height;
+        JpegCoding coding;
+    } pictures[] = {
+        {40, 24, {}},
+        {720, 560, {}},
+        {1280, 1200, {}},
+        {2000, 1500, {.arithmetic = true}},
+    };
+    for (const auto& p : pictures) {
+        const std::string data = EncodeJpegLines(p.width, p.height, p.coding, [&](int y, uint8_t* row) {
+            for (size_t i = 0; i < size_t(p.width) * 3; ++i)
+                row[i] = uint8_t((size_t(y) * size_t(p.width) * 3 + i) * 53 % 241);
+        });
+        const std::string name = std::to_string(p.width) + " x " + std::to_string(p.height) +
+                                 (p.coding.arithmetic ? ", arithmetic-coded" : "");
         std::vector<uint8_t> rgb;
         int width = 0;
         int height = 0;
@@ -234,14 +245,16 @@ TEST(ImageFiles, JpegClaimingAHugePictureIsRefusedWhereItsDataEnds)
         const HeapUse use = HeapWatch([&] {
             decoded = DecodeJpegRgb(reinterpret_cast<const uint8_t*>(data.data()), data.size(), rgb, width, height);
         });
-        ASSERT_TRUE(decoded);
-        EXPECT_EQ(width, w);
-        EXPECT_EQ(height, h);
-        EXPECT_TRUE(rgb == DecodeJpegWithLibjpeg(data)) << w << " x " << h;
-        const long long picture = 3LL * w * h;
+        ASSERT_TRUE(decoded) << name;
+        EXPECT_EQ(width, p.width) << name;
+        EXPECT_EQ(height, p.height) << name;
+        EXPECT_TRUE(rgb == DecodeJpegWithLibjpeg(data)) << name;
+        const long long picture = 3LL * p.width * p.height;
         if (picture > (1LL << 20)) {
             ASSERT_GE(use.taken, 0) << "the heap cannot be counted";
-            EXPECT_LE(use.taken, 2 * picture) << w << " x " << h;
+            EXPECT_LE(use.taken, 2 * picture)
+                << name << ": decoding asked for " << use.taken << " bytes in all, " << double(use.taken) / double(picture)
+                << " times the picture's " << picture;
         }
     }
 }
