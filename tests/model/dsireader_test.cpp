@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <functional>
 #include <random>
 
@@ -615,4 +618,41 @@ TEST(DsiReader, AFirstGenerationEntryThatLostSomethingIsMarkedAndNoOther)
             }
         }
     }
+}
+
+// Load all's reader on a wall of 64 model-type 24 displays, each entry as Save all wrote it: CPU
+// time of one read, the median of 15 reads (run by hand on a Release build).
+TEST(DsiReader, DISABLED_MeasureReadingSixtyFourEntries)
+{
+    ScopedModelType model(24);
+    const std::string clean = TwoEntryFile();
+    const size_t first = clean.find("[DisplayInfo]");
+    const size_t second = SecondEntry(clean);
+    const size_t end = clean.find("[/DisplayInfos]");
+    const std::string entry = clean.substr(second, end - second);
+    std::string text = clean.substr(0, first);
+    for (int index = 1; index <= 64; ++index)
+        text += Replaced(entry, 0, "IPAddress=\"127.0.22.2\"", "IPAddress=\"127.0.22." + std::to_string(index) + "\"");
+    text += clean.substr(end);
+    const std::string folder = MakeTestFolder();
+    const std::string path = folder + "/wall64.dsi";
+    WriteBytes(path, text);
+    std::vector<double> milliseconds;
+    for (int round = 0; round < 15; ++round) {
+        CDisplayDeviceDeserializerPellar reader;
+        timespec start{};
+        timespec stop{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+        ASSERT_EQ(reader.Open(path, true), S_OK);
+        ASSERT_EQ(reader.Read(), S_OK);
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &stop);
+        ASSERT_EQ(reader.GetDeviceCount(), 64);
+        for (int index = 0; index < 64; ++index)
+            ASSERT_FALSE(reader.IsIncomplete(index)) << index;
+        milliseconds.push_back(static_cast<double>(stop.tv_sec - start.tv_sec) * 1e3 +
+                               static_cast<double>(stop.tv_nsec - start.tv_nsec) / 1e6);
+    }
+    std::sort(milliseconds.begin(), milliseconds.end());
+    std::printf("64 entries, %zu bytes: median %.1f ms CPU, fastest %.1f ms, slowest %.1f ms\n", text.size(),
+                milliseconds[milliseconds.size() / 2], milliseconds.front(), milliseconds.back());
 }
