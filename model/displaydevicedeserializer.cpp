@@ -71,7 +71,8 @@ void AppendTakenValue(std::string_view value, std::string& text)
         int number = 0;
         const auto integer = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), number);
         if (integer.ec == std::errc() && integer.ptr == trimmed.data() + trimmed.size()) {
-            text.append(std::to_string(number));
+            char digits[16];
+            text.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof(digits), number).ptr - digits));
             return;
         }
         if (trimmed.find('.') != std::string_view::npos) {
@@ -120,17 +121,22 @@ std::string_view LabelKeyOf(std::string_view name)
 }
 
 // A value line as it is compared, into text: its key in lower case, the place it stands (the
-// sections of the entry around it, a keyed one with its first value line), and its value as the
-// reader takes it. Letter case is folded throughout: the reader takes names and texts in either
-// case.
-void ValueLineText(std::string_view key, std::string_view place, std::string_view value, std::string& text)
+// sections of the entry around it, a keyed one with its first value line; as the number the places
+// are given by), and its value as the reader takes it. Letter case is folded throughout: the reader
+// takes names and texts in either case.
+void ValueLineText(std::string_view key, uint32_t place, std::string_view value, std::string& text)
 {
     text.clear();
     AppendFolded(key, text);
     text.push_back('\x1f');
-    text.append(place);
-    text.push_back('\x1f');
+    text.append(reinterpret_cast<const char*>(&place), sizeof(place));
     AppendTakenValue(value, text);
+}
+
+// The number of a place: the places an entry's lines stand in, numbered as they are first met.
+uint32_t PlaceNumber(std::unordered_map<std::string, uint32_t>& places, const std::string& place)
+{
+    return places.try_emplace(place, static_cast<uint32_t>(places.size())).first->second;
 }
 
 // The label a keyed section gains from its first value line, appended to a place.
@@ -196,42 +202,59 @@ std::optional<std::string_view> EntrySectionOf(std::string_view token)
 
 // The value lines in the sections of an entry the writer wrote (its own lines, the identity, not
 // counted), as they are compared. The writer's lines are key="value", as ParseLine reads them.
-std::unordered_set<std::string> ValueLinesInSections(std::string_view text)
+std::unordered_set<std::string> ValueLinesInSections(std::string_view text,
+                                                     std::unordered_map<std::string, uint32_t>& places)
 {
     std::unordered_set<std::string> lines;
     // The place of the innermost open section, and for each open section where its place begins
     // and the key whose value labels it, while it has no label yet.
     std::string place;
+    uint32_t number = 0;
+    bool numbered = false;
     std::vector<std::pair<size_t, std::string_view>> open;
     std::string compared;
-    std::string token;
-    std::string key;
-    std::string value;
     while (!text.empty()) {
         const size_t end = std::min(text.find("\r\n"), text.size());
         const std::string_view line = text.substr(0, end);
         text.remove_prefix(std::min(end + 2, text.size()));
-        const int kind = CSerializer::ParseLine(line, token, key, value);
-        if (kind == 1 && !token.empty() && token.front() == '/') {
-            if (!open.empty()) {
-                place.resize(open.back().first);
-                open.pop_back();
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            const std::string_view token = line.substr(1, line.size() - 2);
+            numbered = false;
+            if (!token.empty() && token.front() == '/') {
+                if (!open.empty()) {
+                    place.resize(open.back().first);
+                    open.pop_back();
+                }
+                continue;
             }
-        } else if (kind == 1) {
             open.emplace_back(place.size(), LabelKeyOf(token));
             // The entry's own section is no place within it.
             if (open.size() > 1) {
                 place.push_back('/');
                 AppendFolded(token, place);
             }
-        } else if (kind == 2 && open.size() >= 2) {
-            if (!open.back().second.empty() && EqualsIgnoreAsciiCase(key, open.back().second)) {
-                AppendSectionLabel(key, value, place);
-                open.back().second = {};
-            }
-            ValueLineText(key, place, value, compared);
-            lines.insert(compared);
+            continue;
         }
+        const size_t equals = line.find('=');
+        if (open.size() < 2 || equals == std::string_view::npos)
+            continue;
+        const std::string_view key = TrimWhiteSpace(line.substr(0, equals));
+        std::string_view value = TrimWhiteSpace(line.substr(equals + 1));
+        while (!value.empty() && value.back() == '"')
+            value.remove_suffix(1);
+        while (!value.empty() && value.front() == '"')
+            value.remove_prefix(1);
+        if (!open.back().second.empty() && EqualsIgnoreAsciiCase(key, open.back().second)) {
+            AppendSectionLabel(key, value, place);
+            open.back().second = {};
+            numbered = false;
+        }
+        if (!numbered) {
+            number = PlaceNumber(places, place);
+            numbered = true;
+        }
+        ValueLineText(key, number, value, compared);
+        lines.insert(compared);
     }
     return lines;
 }
@@ -250,16 +273,20 @@ HRESULT CDisplayDeviceDeserializer::ReadSection(std::string_view name, const Sec
     if (!IsOpen())
         return E_ACCESSDENIED;
     m_readStack.emplace_back(name);
+    // On the way out the place is that of the section around again.
     struct Closed {
         std::vector<std::string>& stack;
         std::string& place;
         size_t placeLength;
+        bool& numbered;
         ~Closed()
         {
             stack.pop_back();
             place.resize(placeLength);
+            numbered = false;
         }
-    } closed{m_readStack, m_place, m_place.size()};
+    } closed{m_readStack, m_place, m_place.size(), m_placeNumbered};
+    m_placeNumbered = false;
     // A value line inside one of the entry's sections, counted to be compared with what the entry
     // gave the device, at its place.
     const bool inEntry = m_entryDepth != 0 && m_readStack.size() > m_entryDepth;
@@ -341,8 +368,13 @@ HRESULT CDisplayDeviceDeserializer::ReadSection(std::string_view name, const Sec
                 if (!labelKey.empty() && IsKey(key, labelKey)) {
                     AppendSectionLabel(key, value, m_place);
                     labelKey = {};
+                    m_placeNumbered = false;
                 }
-                ValueLineText(key, m_place, value, m_valueLine);
+                if (!m_placeNumbered) {
+                    m_placeNumber = PlaceNumber(m_places, m_place);
+                    m_placeNumbered = true;
+                }
+                ValueLineText(key, m_placeNumber, value, m_valueLine);
                 if (m_heldValueLines != nullptr)
                     m_heldValueLines->push_back(m_valueLine);
                 else
@@ -377,18 +409,24 @@ bool CDisplayDeviceDeserializer::IsEntryWhole(CDisplayDevice* device) const
     // compared as the reader takes it, so a number written with leading zeros or blanks, a text in
     // another letter case and a line given twice are whole. Keys the writer does not know are
     // ignored.
-    const std::unordered_set<std::string> given = ValueLinesInSections(written);
+    const std::unordered_set<std::string> given = ValueLinesInSections(written, m_places);
+    // The keys the writer knows, gathered only when a line is not given back.
     std::unordered_set<std::string_view> known;
-    for (const std::string& line : given)
-        known.insert(KeyOfValueLine(line));
     std::vector<std::string> names;
-    for (const std::string& unfilledName : unfilledNames) {
-        names.emplace_back();
-        AppendFolded(unfilledName, names.back());
-    }
-    known.insert(names.begin(), names.end());
+    const auto isKnown = [&](std::string_view key) {
+        if (known.empty()) {
+            for (const std::string& line : given)
+                known.insert(KeyOfValueLine(line));
+            for (const std::string& unfilledName : unfilledNames) {
+                names.emplace_back();
+                AppendFolded(unfilledName, names.back());
+            }
+            known.insert(names.begin(), names.end());
+        }
+        return known.count(key) != 0;
+    };
     if (std::any_of(m_entryValues.begin(), m_entryValues.end(), [&](const std::string& line) {
-            return given.count(line) == 0 && known.count(KeyOfValueLine(line)) != 0;
+            return given.count(line) == 0 && isKnown(KeyOfValueLine(line));
         }))
         return false;
     // A value line the device gives that the entry does not hold at its place: the reader filled it
@@ -463,6 +501,7 @@ int CDisplayDeviceDeserializer::Read()
         m_heldValueLines = nullptr;
         m_strayLine = kNoLine;
         m_place.clear();
+        m_places.clear();
         std::string line;
         std::string token;
         std::string key;

@@ -15,6 +15,7 @@
 #include "model/displayinfovalues.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <memory>
@@ -168,6 +169,10 @@ private:
     std::unordered_set<std::string> m_entryValues;  // the value lines in the entry's sections
     std::string m_valueLine;                             // room for one of them
     std::string m_place;  // the entry's sections open around the line being read, as compared
+    // The places of the file's entries by number, which the compared lines hold.
+    mutable std::unordered_map<std::string, uint32_t> m_places;
+    uint32_t m_placeNumber = 0;     // m_place's number,
+    bool m_placeNumbered = false;   // while this holds
     HRESULT m_valueFailure = S_OK;  // a failure of a value handler, ending its section
     std::unique_ptr<CDisplayDeviceDeserializer> m_generationReader;
 };
