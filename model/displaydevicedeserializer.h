@@ -5,10 +5,12 @@
 // lines, unknown keys and texts are skipped, and so is an unknown section with all it holds; a
 // value that is not a number leaves its setting as it was. An entry is marked incomplete when its
 // device did not get all the entry held: a section line of it was lost or stands out of place,
-// the device lacks a key or section the writer writes for it, or a value of a key the writer
-// knows failed its check (the device does not give it back as the entry held it). A lost closing
-// line ends its section where the next section line shows it, so that a damaged entry never takes
-// in the next one. This class reads the header, the identity keys and the sections common to both
+// the device lacks a key or section the writer writes for it, a value line lost its closing quote,
+// an entry's own line stands among its sections, or a value of a key the writer knows does not
+// come back as the reader took it (the reader could not take it, took it as out of range, or
+// filled the line from elsewhere). A lost closing line ends its section where the next section
+// line shows it, so that a damaged entry never takes in the next one, and damage in one entry
+// never refuses the others. This class reads the header, the identity keys and the sections common to both
 // generations; the generation readers add [PictureAdjustment] and [Other].
 
 #include "model/displaydeviceserializer.h"
