@@ -663,7 +663,8 @@ std::vector<std::string> LoadPart(const CSimDisplay& display)
 // A line of a display's entry that cannot be read (noise over 300 bytes, a NUL in a value, a line
 // cut short) makes that display's load fail: it gets none of the entry and is named, and the other
 // display gets its entry as from the undamaged file. Blank lines and comments are no damage. A file
-// cut inside the entry, or whose damage hides which display an entry is for, changes no display.
+// cut inside the entry changes no display; an entry whose damage hides which display it is for is
+// sent to none, and the other display is loaded.
 TEST_F(WallLoopbackTest, LoadAllNamesTheDisplayWhoseEntryHasALineThatCannotBeRead)
 {
     StartWall(5, 2, "127.0.95.91");
@@ -724,8 +725,11 @@ TEST_F(WallLoopbackTest, LoadAllNamesTheDisplayWhoseEntryHasALineThatCannotBeRea
         {"blank lines and comments", replaced("[PictureSetting]\r\n", "\r\n  \r\n; kept\r\n[PictureSetting]\r\n# kept\r\n"),
          {"Question.SetBulkDisplaySetting", "Success.SetBulkDisplaySetting"}, true, true},
         {"cut in half", clean.substr(0, picture + 40), {"Error.FailInCompatibleEditFile"}, false, false},
+        // The entry tells no display: the other display is loaded.
         {"its address line damaged", replaced("IPAddress=\"", std::string("IP\xFF\0Address=\"", 13)),
-         {"Error.FileException"}, false, false},
+         {"Question.SetBulkDisplaySetting",
+          "One entry of the file could not be read: it does not say which display it is for, so it was sent to none."},
+         true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -918,7 +922,9 @@ TEST_F(WallLoopbackTest, LoadAllNamesTheDisplaysWhoseEntriesLostSomethingAndNoOt
 // value written. This is a representative part of the reader's generated table
 // (tests/model/dsireader_test.cpp, GeneratedDamage), through the window: a value the reader cannot
 // take, an entry's own line inside its sections or after its first section, noise over an entry's
-// opening line and its model code, a lost or cut beam-tag line name that display only; an address
+// opening line and its model code, a PC input mode that is no number, a lost menu line name that
+// display only (the beam-tag and sensor lines, which model type 20 lacks, are in the reader's
+// table); an address
 // cut inside its value names none, and the message says that one entry could not be read; an
 // unknown section between or inside entries, leading zeros or blanks, another letter case and a
 // line given twice name nobody. Every other display gets exactly what the undamaged file sends.
@@ -963,8 +969,8 @@ TEST_F(WallLoopbackTest, LoadAllReadsEveryEntryButTheDamagedOne)
                                 t.find("\r\n", t.find("ModelType=", clean.begins[last])) - clean.begins[last],
                                 dsitest::Noise(30)),
          true, false},
-        {"the beam-tag line lost", 0, clean.LineReplaced(0, "Beamtag Function=", ""), true, false},
-        {"the beam-tag line cut", last, clean.LineReplaced(last, "Beamtag Function=", "Beamtag Function=\""), true, false},
+        {"a PC input mode that is no number", last, clean.ValueReplaced(last, "PcInputMode", "nan"), true, false},
+        {"the menu line lost", 0, clean.LineReplaced(0, "OSDONOFF=", ""), true, false},
         {"an address cut inside its value", 1,
          clean.LineReplaced(1, "IPAddress=", "IPAddress=\"" + m_wall->Endpoint(1).Address().substr(0, 7)), false, true},
         {"an unknown section between entries", 1,
