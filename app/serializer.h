@@ -68,6 +68,13 @@ protected:
     void UnreadLine();
     // How many lines were read so far.
     size_t LinesRead() const { return m_nextLine; }
+    // Reads again from the line of that index (a count LinesRead gave): lines read as one thing
+    // turned out to be another's.
+    void ReturnToLine(size_t index)
+    {
+        if (m_reading && index <= m_nextLine)
+            m_nextLine = index;
+    }
 
     // Where the writer stands: the labels of the sections open, outermost first. A section's
     // label gains its first value line when that is written.

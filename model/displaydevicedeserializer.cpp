@@ -4,14 +4,18 @@
 #include "app/modelcatalog.h"
 #include "app/utilities.h"
 #include "model/displaydevice.h"
+#include "model/command/orvelcommandsupport.h"
 #include "model/displayinfovalues.h"
+#include "model/modelcodetable.h"
 #include "model/pellardisplaydevice.h"
 #include "model/tilinginfo.h"
 #include "platform/textfile.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <iterator>
 #include <optional>
@@ -57,11 +61,29 @@ bool IsIdentityKey(std::string_view key)
                        [key](std::string_view name) { return EqualsIgnoreAsciiCase(key, name); });
 }
 
-// A value line as it is compared, into text: the key, "=", and the value with its letter case
-// folded (the reader takes value texts in either case).
-void ValueLineText(std::string_view key, std::string_view value, std::string& text)
+// A value as the reader takes it: a number as the number it reads (leading zeros and blanks do not
+// change it), any other text with its letter case folded (the reader takes value texts in either
+// case).
+void AppendTakenValue(std::string_view value, std::string& text)
 {
-    text.assign(key).push_back('=');
+    const std::string_view trimmed = TrimWhiteSpace(value);
+    if (!trimmed.empty()) {
+        int number = 0;
+        const auto integer = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), number);
+        if (integer.ec == std::errc() && integer.ptr == trimmed.data() + trimmed.size()) {
+            char digits[16];
+            text.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof(digits), number).ptr - digits));
+            return;
+        }
+        if (trimmed.find('.') != std::string_view::npos) {
+            if (const std::optional<double> fraction = ParseFileFraction(trimmed)) {
+                char buffer[64];
+                std::snprintf(buffer, sizeof(buffer), "%.6f", *fraction);
+                text.append(buffer);
+                return;
+            }
+        }
+    }
     const size_t start = text.size();
     text.append(value);
     for (size_t i = start; i < text.size(); ++i) {
@@ -70,31 +92,169 @@ void ValueLineText(std::string_view key, std::string_view value, std::string& te
     }
 }
 
-// How many times each value line stands in the sections of an entry the writer wrote (its own
-// lines, the identity, not counted). The writer's lines are key="value", as ParseLine reads them.
-std::unordered_map<std::string, int> ValueLinesInSections(std::string_view text)
+void AppendFolded(std::string_view text, std::string& out)
 {
-    std::unordered_map<std::string, int> lines;
-    int depth = 0;
+    const size_t start = out.size();
+    out.append(text);
+    for (size_t i = start; i < out.size(); ++i) {
+        if (out[i] >= 'A' && out[i] <= 'Z')
+            out[i] = static_cast<char>(out[i] - 'A' + 'a');
+    }
+}
+
+// Sections that stand for one of several things of a kind, told apart by the value of one key
+// (the writer writes it first): an input, a picture mode, a colour temperature, an input-change
+// mode. Empty for any other section.
+std::string_view LabelKeyOf(std::string_view name)
+{
+    static constexpr std::pair<std::string_view, std::string_view> kKeyed[] = {
+        {"PictureAdjustment", "VideoInput"},
+        {"PictureSetting", "PictureMode"},
+        {"WhiteBalanceSetting", "ColorTemperature"},
+        {"BackupInputSetting", "InputChangeMode"},
+    };
+    for (const auto& [section, key] : kKeyed) {
+        if (EqualsIgnoreAsciiCase(name, section))
+            return key;
+    }
+    return {};
+}
+
+// A value line as it is compared, into text: its key in lower case, the place it stands (the
+// sections of the entry around it, a keyed one with its first value line; as the number the places
+// are given by), and its value as the reader takes it. Letter case is folded throughout: the reader
+// takes names and texts in either case.
+void ValueLineText(std::string_view key, uint32_t place, std::string_view value, std::string& text)
+{
+    text.clear();
+    AppendFolded(key, text);
+    text.push_back('\x1f');
+    text.append(reinterpret_cast<const char*>(&place), sizeof(place));
+    AppendTakenValue(value, text);
+}
+
+// The number of a place: the places an entry's lines stand in, numbered as they are first met.
+uint32_t PlaceNumber(std::unordered_map<std::string, uint32_t>& places, const std::string& place)
+{
+    return places.try_emplace(place, static_cast<uint32_t>(places.size())).first->second;
+}
+
+// The label a keyed section gains from its first value line, appended to a place.
+void AppendSectionLabel(std::string_view key, std::string_view value, std::string& place)
+{
+    place.push_back('{');
+    AppendFolded(key, place);
+    place.push_back('=');
+    AppendTakenValue(value, place);
+    place.push_back('}');
+}
+
+// The key of a value line as ValueLineText gives it.
+std::string_view KeyOfValueLine(std::string_view line)
+{
+    return line.substr(0, line.find('\x1f'));
+}
+
+// Whether a value line lost its closing quote: its value opens a quote that nothing closes, which is
+// how a line cut short shows.
+bool IsCutValueLine(std::string_view line)
+{
+    const std::string_view text = TrimWhiteSpace(line);
+    const size_t equals = text.find('=');
+    if (equals == std::string_view::npos)
+        return false;
+    const std::string_view value = TrimWhiteSpace(text.substr(equals + 1));
+    return !value.empty() && value.front() == '"' && (value.size() == 1 || value.back() != '"');
+}
+
+// Whether the text is a dotted IPv4 address: four numbers of 0-255, one to three digits each.
+bool IsDottedAddress(std::string_view text)
+{
+    int parts = 0;
+    while (true) {
+        const size_t dot = text.find('.');
+        const std::string_view part = text.substr(0, dot);
+        if (part.empty() || part.size() > 3 ||
+            !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+            std::stoi(std::string(part)) > 255)
+            return false;
+        ++parts;
+        if (dot == std::string_view::npos)
+            break;
+        text.remove_prefix(dot + 1);
+    }
+    return parts == 4;
+}
+
+// The sections of an entry's own level that the reader reads, each written once an entry.
+constexpr std::string_view kEntrySections[] = {"DisplayOrientation", "ColorMatching", "BeamtagFunction",
+                                               "AmbientLightSensor", "OSD",           "PictureAdjustments",
+                                               "Other"};
+
+std::optional<std::string_view> EntrySectionOf(std::string_view token)
+{
+    for (const std::string_view name : kEntrySections) {
+        if (CSerializer::MatchSection(token, name) == 1)
+            return name;
+    }
+    return std::nullopt;
+}
+
+// The value lines in the sections of an entry the writer wrote (its own lines, the identity, not
+// counted), as they are compared. The writer's lines are key="value", as ParseLine reads them.
+std::unordered_set<std::string> ValueLinesInSections(std::string_view text,
+                                                     std::unordered_map<std::string, uint32_t>& places)
+{
+    std::unordered_set<std::string> lines;
+    // The place of the innermost open section, and for each open section where its place begins
+    // and the key whose value labels it, while it has no label yet.
+    std::string place;
+    uint32_t number = 0;
+    bool numbered = false;
+    std::vector<std::pair<size_t, std::string_view>> open;
     std::string compared;
     while (!text.empty()) {
         const size_t end = std::min(text.find("\r\n"), text.size());
         const std::string_view line = text.substr(0, end);
         text.remove_prefix(std::min(end + 2, text.size()));
-        if (!line.empty() && line.front() == '[') {
-            depth += line.size() > 1 && line[1] == '/' ? -1 : 1;
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            const std::string_view token = line.substr(1, line.size() - 2);
+            numbered = false;
+            if (!token.empty() && token.front() == '/') {
+                if (!open.empty()) {
+                    place.resize(open.back().first);
+                    open.pop_back();
+                }
+                continue;
+            }
+            open.emplace_back(place.size(), LabelKeyOf(token));
+            // The entry's own section is no place within it.
+            if (open.size() > 1) {
+                place.push_back('/');
+                AppendFolded(token, place);
+            }
             continue;
         }
         const size_t equals = line.find('=');
-        if (depth < 2 || equals == std::string_view::npos)
+        if (open.size() < 2 || equals == std::string_view::npos)
             continue;
+        const std::string_view key = TrimWhiteSpace(line.substr(0, equals));
         std::string_view value = TrimWhiteSpace(line.substr(equals + 1));
         while (!value.empty() && value.back() == '"')
             value.remove_suffix(1);
         while (!value.empty() && value.front() == '"')
             value.remove_prefix(1);
-        ValueLineText(TrimWhiteSpace(line.substr(0, equals)), value, compared);
-        ++lines[compared];
+        if (!open.back().second.empty() && EqualsIgnoreAsciiCase(key, open.back().second)) {
+            AppendSectionLabel(key, value, place);
+            open.back().second = {};
+            numbered = false;
+        }
+        if (!numbered) {
+            number = PlaceNumber(places, place);
+            numbered = true;
+        }
+        ValueLineText(key, number, value, compared);
+        lines.insert(compared);
     }
     return lines;
 }
@@ -113,13 +273,35 @@ HRESULT CDisplayDeviceDeserializer::ReadSection(std::string_view name, const Sec
     if (!IsOpen())
         return E_ACCESSDENIED;
     m_readStack.emplace_back(name);
+    // On the way out the place is that of the section around again.
     struct Closed {
         std::vector<std::string>& stack;
-        ~Closed() { stack.pop_back(); }
-    } closed{m_readStack};
+        std::string& place;
+        size_t placeLength;
+        bool& numbered;
+        ~Closed()
+        {
+            stack.pop_back();
+            place.resize(placeLength);
+            numbered = false;
+        }
+    } closed{m_readStack, m_place, m_place.size(), m_placeNumbered};
+    m_placeNumbered = false;
     // A value line inside one of the entry's sections, counted to be compared with what the entry
-    // gave the device.
+    // gave the device, at its place.
     const bool inEntry = m_entryDepth != 0 && m_readStack.size() > m_entryDepth;
+    // The key whose value labels this section, while it has no label yet.
+    std::string_view labelKey;
+    if (inEntry) {
+        m_place.push_back('/');
+        AppendFolded(name, m_place);
+        labelKey = LabelKeyOf(name);
+    }
+    const bool entryLevel = m_entryDepth != 0 && m_readStack.size() == m_entryDepth;
+    const bool listLevel = EqualsIgnoreAsciiCase(name, "DisplayInfos");
+    // A section between entries that is none of them: an entry's opening line in it shows that its
+    // closing line was lost.
+    const bool betweenEntries = m_entryDepth == 0 && !listLevel && IsOpenSection("DisplayInfos");
     std::string line;
     std::string token;
     std::string key;
@@ -132,9 +314,11 @@ HRESULT CDisplayDeviceDeserializer::ReadSection(std::string_view name, const Sec
             if (MatchSection(token, name) == 2)
                 return S_OK;
             const bool closing = token.front() == '/';
-            // A section line of this section or of one around it: this section's closing line was
-            // lost. It ends here, and the section around it reads the line again.
-            if (IsOpenSection(closing ? std::string_view(token).substr(1) : std::string_view(token))) {
+            // A section line of this section or of one around it, or an entry's opening line
+            // inside anything but the list of entries: this section's closing line was lost. It
+            // ends here, and the section around it reads the line again.
+            if (IsOpenSection(closing ? std::string_view(token).substr(1) : std::string_view(token)) ||
+                (!closing && !listLevel && Opens(token, "DisplayInfo"))) {
                 UnreadLine();
                 ++m_damage;
                 return S_OK;
@@ -149,6 +333,9 @@ HRESULT CDisplayDeviceDeserializer::ReadSection(std::string_view name, const Sec
             const HRESULT result = onSection(token);
             if (Failed(result))
                 return result;
+            // The handler found the section ends before this line.
+            if (result == S_FALSE)
+                return S_OK;
             // A section this one does not take is passed over whole: its keys are not this
             // section's.
             if (LinesRead() == before) {
@@ -157,17 +344,41 @@ HRESULT CDisplayDeviceDeserializer::ReadSection(std::string_view name, const Sec
                     return skipped;
             }
         } else if (kind == 2) {
-            if (m_entryBody && IsIdentityKey(key)) {
+            // Every entry begins with its model code and its other own lines: met so inside an
+            // entry's sections or between entries, the next entry begins here, and the lines that
+            // ended what was open were lost.
+            if (IsKey(key, "ModelType") && (betweenEntries || (m_entryBody && NextLineIsIdentity()))) {
                 UnreadLine();
                 ++m_damage;
                 return S_OK;
             }
+            // Any other of an entry's own lines out of place damages the entry it stands in, and is
+            // not taken. At the entry's own level it may be the first line of the next entry, whose
+            // opening lines were lost: that shows when a section the entry has read comes again.
+            if (m_entryBody && IsIdentityKey(key)) {
+                ++m_damage;
+                if (entryLevel && m_strayLine == kNoLine)
+                    m_strayLine = LinesRead() - 1;
+                continue;
+            }
+            m_valueCut = IsCutValueLine(line);
+            if (m_valueCut && m_entryDepth != 0)
+                ++m_damage;
             if (inEntry) {
-                ValueLineText(key, value, m_valueLine);
+                if (!labelKey.empty() && IsKey(key, labelKey)) {
+                    AppendSectionLabel(key, value, m_place);
+                    labelKey = {};
+                    m_placeNumbered = false;
+                }
+                if (!m_placeNumbered) {
+                    m_placeNumber = PlaceNumber(m_places, m_place);
+                    m_placeNumbered = true;
+                }
+                ValueLineText(key, m_placeNumber, value, m_valueLine);
                 if (m_heldValueLines != nullptr)
                     m_heldValueLines->push_back(m_valueLine);
                 else
-                    ++m_entryValues[m_valueLine];
+                    m_entryValues.insert(m_valueLine);
             }
             onValue(key, value);
             if (Failed(m_valueFailure))
@@ -179,8 +390,7 @@ HRESULT CDisplayDeviceDeserializer::ReadSection(std::string_view name, const Sec
 
 void CDisplayDeviceDeserializer::CountEntryValues(const std::vector<std::string>& lines)
 {
-    for (const std::string& line : lines)
-        ++m_entryValues[line];
+    m_entryValues.insert(lines.begin(), lines.end());
 }
 
 bool CDisplayDeviceDeserializer::IsEntryWhole(CDisplayDevice* device) const
@@ -194,21 +404,34 @@ bool CDisplayDeviceDeserializer::IsEntryWhole(CDisplayDevice* device) const
         if (missing.sections.size() != 1 || missing.key.empty())
             return false;
     }
-    // A value line of a key the writer knows that the device does not give back as the entry held
-    // it: a value that failed its check, or that the reader took for another (a number cut at a
-    // stray byte, one out of its range). Keys the writer does not know are ignored.
-    const std::unordered_map<std::string, int> given = ValueLinesInSections(written);
+    // A value line of a key the writer knows whose value the device does not give back as the
+    // reader takes it: a value the reader could not take, or took as out of its range. A value is
+    // compared as the reader takes it, so a number written with leading zeros or blanks, a text in
+    // another letter case and a line given twice are whole. Keys the writer does not know are
+    // ignored.
+    const std::unordered_set<std::string> given = ValueLinesInSections(written, m_places);
+    // The keys the writer knows, gathered only when a line is not given back.
     std::unordered_set<std::string_view> known;
-    for (const auto& [line, count] : given)
-        known.insert(std::string_view(line).substr(0, line.find('=')));
-    for (const std::string& name : unfilledNames)
-        known.insert(name);
-    for (const auto& [line, count] : m_entryValues) {
-        const auto held = given.find(line);
-        if (count > (held != given.end() ? held->second : 0) && known.count(std::string_view(line).substr(0, line.find('='))) != 0)
-            return false;
-    }
-    return true;
+    std::vector<std::string> names;
+    const auto isKnown = [&](std::string_view key) {
+        if (known.empty()) {
+            for (const std::string& line : given)
+                known.insert(KeyOfValueLine(line));
+            for (const std::string& unfilledName : unfilledNames) {
+                names.emplace_back();
+                AppendFolded(unfilledName, names.back());
+            }
+            known.insert(names.begin(), names.end());
+        }
+        return known.count(key) != 0;
+    };
+    if (std::any_of(m_entryValues.begin(), m_entryValues.end(), [&](const std::string& line) {
+            return given.count(line) == 0 && isKnown(KeyOfValueLine(line));
+        }))
+        return false;
+    // A value line the device gives that the entry does not hold at its place: the reader filled it
+    // from elsewhere (a default, another section), as when the entry lost the line.
+    return std::all_of(given.begin(), given.end(), [&](const std::string& line) { return m_entryValues.count(line) != 0; });
 }
 
 const CDisplayDeviceDeserializer& CDisplayDeviceDeserializer::LastReader() const
@@ -243,11 +466,18 @@ bool CDisplayDeviceDeserializer::IsIncomplete(int index) const
     return index >= 0 && static_cast<size_t>(index) < marks.size() && marks[static_cast<size_t>(index)];
 }
 
+bool CDisplayDeviceDeserializer::IsUnplaced(int index) const
+{
+    const auto& identities = LastReader().m_entryIdentities;
+    return index >= 0 && static_cast<size_t>(index) < identities.size() && identities[static_cast<size_t>(index)].unplaced;
+}
+
 void CDisplayDeviceDeserializer::ClearDevices()
 {
     m_devices.clear();
     m_incompleteEntries.clear();
     m_entryIdentities.clear();
+    m_knownModelRead = false;
 }
 
 void CDisplayDeviceDeserializer::SetGenerationReader(std::unique_ptr<CDisplayDeviceDeserializer> reader)
@@ -269,6 +499,9 @@ int CDisplayDeviceDeserializer::Read()
         m_entryBody = false;
         m_valueFailure = S_OK;
         m_heldValueLines = nullptr;
+        m_strayLine = kNoLine;
+        m_place.clear();
+        m_places.clear();
         std::string line;
         std::string token;
         std::string key;
@@ -283,6 +516,12 @@ int CDisplayDeviceDeserializer::Read()
                 result = ReadDisplayInfos();
             if (Failed(result))
                 return result;
+        }
+        // No entry names a model the program knows: the file is no wall of its displays, rather
+        // than one whose entries were damaged.
+        if (!m_devices.empty() && !m_knownModelRead) {
+            ClearDevices();
+            return E_FAIL;
         }
         return 0;
     } catch (const std::exception&) {
@@ -308,69 +547,98 @@ int CDisplayDeviceDeserializer::ReadFileInfo()
 
 int CDisplayDeviceDeserializer::ReadDisplayInfos()
 {
-    const size_t before = m_damage;
-    size_t inEntries = 0;
-    const auto readEntry = [this, &inEntries](bool headless) {
-        const size_t entryBefore = m_damage;
-        const HRESULT entry = ReadDisplayInfo(headless);
-        inEntries += m_damage - entryBefore;
-        return entry;
-    };
     const HRESULT result = ReadSection(
         "DisplayInfos",
-        [this, &readEntry](std::string_view token) -> HRESULT {
+        [this](std::string_view token) -> HRESULT {
             if (Opens(token, "DisplayInfo"))
-                return readEntry(false);
-            // Another section between entries: it may be an entry whose opening line was damaged.
-            ++m_damage;
+                return ReadDisplayInfo(false);
+            // A section of an entry's own level between entries: the entry's opening lines were
+            // lost, and it begins here.
+            if (EntrySectionOf(token)) {
+                UnreadLine();
+                return ReadDisplayInfo(true);
+            }
+            // A section line followed by an entry's own line: the entry's opening line, damaged.
+            if (NextLineIsIdentity())
+                return ReadDisplayInfo(true);
+            // Any other section is skipped whole, as inside an entry.
             return S_OK;
         },
-        [this, &readEntry](std::string_view key, const std::string&) {
+        [this](std::string_view key, const std::string&) {
             // An entry's own line between entries: the entry's opening line was lost, and the
             // entry begins here.
             if (IsIdentityKey(key)) {
                 UnreadLine();
-                m_valueFailure = readEntry(true);
+                m_valueFailure = ReadDisplayInfo(true);
             }
         });
     if (result != S_OK)
         return result;
-    // Damage between entries may have hidden an entry's start: its lines were read as no display's.
-    if (m_damage - before != inEntries)
-        return E_DSI_READ_EXCEPTION;
-    // An entry that lacks what tells its display while others hold it lost that line: which
-    // display it is for is not known. A display is told by its address on a LAN, by its display ID
-    // on an RS-232C chain (its entry holds the COM port instead of an address).
+    // An entry that lacks what tells its display while others hold it lost that line, or holds one
+    // that is none: which display it is for is not known. It is marked, and the others are read. A
+    // display is told by its address on a LAN, by its display ID on an RS-232C chain (its entry
+    // holds the COM port instead of an address).
     const auto any = [this](auto held) { return std::any_of(m_entryIdentities.begin(), m_entryIdentities.end(), held); };
     const bool connected = any([](const EntryIdentity& entry) { return entry.address || entry.comPort; });
     const bool numbered = any([](const EntryIdentity& entry) { return entry.displayId; });
-    if (any([&](const EntryIdentity& entry) {
-            return (connected && !entry.address && !entry.comPort) || (numbered && entry.comPort && !entry.displayId);
-        }))
-        return E_DSI_READ_EXCEPTION;
+    for (size_t index = 0; index < m_entryIdentities.size(); ++index) {
+        EntryIdentity& entry = m_entryIdentities[index];
+        if ((connected && !entry.address && !entry.comPort) || (numbered && entry.comPort && !entry.displayId)) {
+            entry.unplaced = true;
+            m_incompleteEntries[index] = true;
+        }
+    }
     return result;
+}
+
+bool CDisplayDeviceDeserializer::NextLineIsIdentity()
+{
+    const size_t at = LinesRead();
+    std::string line;
+    std::string token;
+    std::string key;
+    std::string value;
+    int kind = 0;
+    while (kind == 0 && ReadLine(line))
+        kind = ParseLine(line, token, key, value);
+    ReturnToLine(at);
+    return kind == 2 && IsIdentityKey(key);
 }
 
 int CDisplayDeviceDeserializer::ReadDisplayInfo(bool headless)
 {
     std::string modelCode;
     std::optional<std::string> displayName;
-    int displayId = -1;
+    std::optional<int> displayId;
     std::string address;
     bool comPort = false;
+    bool identityDamaged = false;
+    bool modelKnown = false;
     CDisplayDevice* device = nullptr;
     const size_t damageBefore = m_damage;
+    const size_t linesBefore = LinesRead();
     m_entryValues.clear();
+    m_strayLine = kNoLine;
+    std::vector<std::string_view> sectionsRead;
 
-    // The device is made at the first section line; identity keys after it no longer count.
+    // The device is made at the first section line; identity keys after it no longer count. An
+    // entry that lost its model code, or holds one not known, is read as a display of the wall's
+    // model type: what it still holds tells which display it is for, and it is marked.
     const auto create = [&]() -> HRESULT {
-        auto made = CreateDeviceFromModelCode(modelCode, address, displayId, displayName ? &*displayName : nullptr);
+        modelKnown = FindModelTypeByCode(modelCode) != 0;
+        const char* wallCode = GetModelCode(ModelType.load());
+        const std::string_view code = modelKnown ? std::string_view(modelCode) : wallCode != nullptr ? wallCode : "";
+        auto made = CreateDeviceFromModelCode(code, address, displayId.value_or(-1), displayName ? &*displayName : nullptr);
         if (!made)
             return E_FAIL;
+        // A display ID out of the range of display IDs is none.
+        if (displayId && !made->GetDisplayId())
+            identityDamaged = true;
+        m_knownModelRead = m_knownModelRead || modelKnown;
         device = made.get();
         m_devices.push_back(std::move(made));
         m_incompleteEntries.push_back(false);
-        m_entryIdentities.push_back(EntryIdentity{!address.empty(), comPort, displayId != -1});
+        m_entryIdentities.push_back(EntryIdentity{!address.empty(), comPort, device->GetDisplayId().has_value()});
         m_entryBody = true;
         return S_OK;
     };
@@ -380,6 +648,18 @@ int CDisplayDeviceDeserializer::ReadDisplayInfo(bool headless)
             if (Failed(created))
                 return created;
         }
+        if (const std::optional<std::string_view> section = EntrySectionOf(token)) {
+            // The writer writes each of these once an entry: met again, the next entry begins
+            // here, from its first own line met out of place, and its opening lines were lost.
+            if (std::find(sectionsRead.begin(), sectionsRead.end(), *section) != sectionsRead.end()) {
+                ++m_damage;
+                ReturnToLine(m_strayLine != kNoLine ? m_strayLine : LinesRead() - 1);
+                return S_FALSE;
+            }
+            sectionsRead.push_back(*section);
+        }
+        // Own lines out of place before this section were this entry's damage, no other entry's.
+        m_strayLine = kNoLine;
         if (Opens(token, "DisplayOrientation"))
             return ReadDisplayOrientation(device);
         if (Opens(token, "ColorMatching"))
@@ -399,16 +679,23 @@ int CDisplayDeviceDeserializer::ReadDisplayInfo(bool headless)
     const auto onValue = [&](std::string_view key, const std::string& value) {
         if (device != nullptr)
             return;
+        // A value cut short is not taken: what is left of an address or display ID may be
+        // another display's.
         if (IsKey(key, "ModelType")) {
             modelCode = value;
         } else if (IsKey(key, "DisplayName")) {
             displayName = value;
         } else if (IsKey(key, "DisplayID")) {
-            displayId = ParseFileNumber(value).value_or(-1);
+            displayId = m_valueCut ? std::nullopt : ParseFileNumber(value);
+            identityDamaged = identityDamaged || !displayId;
         } else if (IsKey(key, "IPAddress")) {
-            // Longer than any dotted IPv4 address: refused rather than cut.
-            if (value.size() <= kMaxAddressLength)
+            // Anything but a dotted IPv4 address is refused, never cut or taken for one.
+            if (!m_valueCut && IsDottedAddress(value)) {
                 address = value;
+            } else {
+                address.clear();
+                identityDamaged = true;
+            }
         } else if (IsKey(key, "ComPortNumber")) {
             comPort = true;
         }
@@ -417,18 +704,26 @@ int CDisplayDeviceDeserializer::ReadDisplayInfo(bool headless)
     const HRESULT result = ReadSection("DisplayInfo", onSection, onValue);
     m_entryDepth = 0;
     m_entryBody = false;
+    m_strayLine = kNoLine;
     if (result != S_OK)
         return result;
     if (device == nullptr) {
+        // Own lines between entries that hold no section and tell no display are stray lines, no
+        // entry: nothing of any display was lost with them.
+        if (headless && address.empty() && !displayId && !comPort && LinesRead() > linesBefore) {
+            return S_OK;
+        }
         const HRESULT created = create();
         m_entryBody = false;
         if (Failed(created))
             return created;
     }
     // An entry whose section lines were damaged (its own opening or closing line included), that
-    // lacks what the writer writes for the display, or holds a value that failed its check, did
-    // not give the device all it held.
-    m_incompleteEntries.back() = headless || m_damage != damageBefore || !IsEntryWhole(device);
+    // lost or holds no known model code, holds an identity value that is none, lacks what the
+    // writer writes for the display, or holds a value that failed its check, did not give the
+    // device all it held.
+    m_incompleteEntries.back() =
+        headless || m_damage != damageBefore || !modelKnown || identityDamaged || !IsEntryWhole(device);
     return S_OK;
 }
 
@@ -611,6 +906,15 @@ int CDisplayDeviceDeserializer::ReadTiling(CDisplayDevice* device)
         std::any_of(values.begin(), values.begin() + kBezelH, [](const std::string& value) { return value.empty(); }))
         return 0;
     const auto number = [&](int index) { return ParseFileNumber(values[static_cast<size_t>(index)]).value_or(0); };
+    // A tiling its display's tiling command cannot carry damages the entry; it is kept as read.
+    const auto outside = [&](int index, int low, int high) {
+        const std::optional<int> value = ParseFileNumber(values[static_cast<size_t>(index)]);
+        return value && (*value < low || *value > high);
+    };
+    if (IsFirstGenerationModel() ? !EncodeTilingScale(number(kV), number(kH), TilingColumns()) || outside(kPosition, 0, 255)
+                                 : outside(kH, 0, 99) || outside(kV, 0, 99) || outside(kPosition, 0, 999) ||
+                                       outside(kBezelH, 0, 999) || outside(kBezelV, 0, 999))
+        CountDamage();
     tagTilingInfo tiling;
     tiling.hDisplays = number(kH);
     tiling.vDisplays = number(kV);

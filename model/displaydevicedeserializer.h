@@ -5,22 +5,26 @@
 // lines, unknown keys and texts are skipped, and so is an unknown section with all it holds; a
 // value that is not a number leaves its setting as it was. An entry is marked incomplete when its
 // device did not get all the entry held: a section line of it was lost or stands out of place,
-// the device lacks a key or section the writer writes for it, or a value of a key the writer
-// knows failed its check (the device does not give it back as the entry held it). A lost closing
-// line ends its section where the next section line shows it, so that a damaged entry never takes
-// in the next one. This class reads the header, the identity keys and the sections common to both
+// the device lacks a key or section the writer writes for it, a value line lost its closing quote,
+// an entry's own line stands among its sections, or a value of a key the writer knows does not
+// come back as the reader took it (the reader could not take it, took it as out of range, or
+// filled the line from elsewhere). A lost closing line ends its section where the next section
+// line shows it, so that a damaged entry never takes in the next one, and damage in one entry
+// never refuses the others. This class reads the header, the identity keys and the sections common to both
 // generations; the generation readers add [PictureAdjustment] and [Other].
 
 #include "model/displaydeviceserializer.h"
 #include "model/displayinfovalues.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -35,11 +39,12 @@ public:
     virtual int ReadOther(CDisplayDevice* device);
 
     // 0 when the end of the file was reached at the top level; E_ACCESSDENIED without an open
-    // file; E_FAIL for a file that ends inside a section or a [DisplayInfo] without a known model
-    // code; E_DSI_READ_EXCEPTION when reading raised an error, or when damage leaves unknown which
-    // display an entry is for (an entry lacks its address, or its display ID, where the others
-    // hold one; a section line between entries, where an entry's opening line may have stood); else a
-    // section reader's failure. Devices read before a failure stay in the list.
+    // file; E_FAIL for a file that ends inside a section, or whose entries name no model the
+    // program knows; E_DSI_READ_EXCEPTION when reading raised an error; else a section reader's
+    // failure. Devices read before a failure stay in the list. Damage never refuses the file: an
+    // entry that lost its opening lines or its model code is read from what it still holds (as a
+    // display of the wall's model type), marked, and told by its address or display ID; one that
+    // tells no display is marked unplaced (IsUnplaced).
     int Read();
 
     // Answered by the last reader of the generation-reader chain.
@@ -49,6 +54,10 @@ public:
     // Whether the device at index did not get all that its entry held (see above). False outside
     // the list.
     bool IsIncomplete(int index) const;
+    // Whether the entry at index does not tell which display it is for: it lacks the address (on an
+    // RS-232C chain, the display ID) that other entries hold, or holds one that is none. Such an
+    // entry is marked incomplete too. False outside the list.
+    bool IsUnplaced(int index) const;
 
     void ClearDevices();
     // Takes ownership of the reader that did the reading, so that the queries answer from it.
@@ -58,6 +67,9 @@ public:
     int ReadDisplayInfos();
     // headless: the entry's opening line was lost, and its first line is the next to read.
     int ReadDisplayInfo(bool headless = false);
+    // Whether the next line of the format (past blank lines, comments and noise) is one of an
+    // entry's own lines; nothing is taken from the file.
+    bool NextLineIsIdentity();
     int ReadDisplayOrientation(CDisplayDevice* device);
     int ReadColorMatching(CDisplayDevice* device);
     int ReadBeamtagFunction(CDisplayDevice* device);
@@ -83,6 +95,11 @@ protected:
     // section reader to count with CountEntryValues once it knows they are values of the entry.
     std::vector<std::string>* m_heldValueLines = nullptr;
     void CountEntryValues(const std::vector<std::string>& lines);
+    // A value the entry's section readers cannot take: the entry did not give its device all it
+    // held.
+    void CountDamage() { ++m_damage; }
+    // Whether the value line just given to a value handler lost its closing quote (was cut short).
+    bool m_valueCut = false;
 
     // Reads an input section ([PictureAdjustment]) just opened, as ReadSection does, and counts
     // its value lines among the entry's unless it names no input and holds only a tiling.
@@ -139,14 +156,25 @@ private:
         bool address = false;
         bool comPort = false;
         bool displayId = false;
+        bool unplaced = false;  // it tells no display where others do
     };
     std::vector<EntryIdentity> m_entryIdentities;  // beside m_devices
     size_t m_damage = 0;                                    // section lines out of place, counted by ReadSection
     std::vector<std::string> m_readStack;                   // the sections being read, outermost first
     size_t m_entryDepth = 0;  // m_readStack's size inside the entry being read; 0 outside entries
     bool m_entryBody = false;  // the entry being read is past its own lines
-    std::unordered_map<std::string, int> m_entryValues;  // the value lines in the entry's sections
+    bool m_knownModelRead = false;  // an entry of the file names a model the program knows
+    static constexpr size_t kNoLine = static_cast<size_t>(-1);
+    // The first of an entry's own lines met at the entry's level after its first section, while no
+    // section followed it yet (kNoLine: none).
+    size_t m_strayLine = kNoLine;
+    std::unordered_set<std::string> m_entryValues;  // the value lines in the entry's sections
     std::string m_valueLine;                             // room for one of them
+    std::string m_place;  // the entry's sections open around the line being read, as compared
+    // The places of the file's entries by number, which the compared lines hold.
+    mutable std::unordered_map<std::string, uint32_t> m_places;
+    uint32_t m_placeNumber = 0;     // m_place's number,
+    bool m_placeNumbered = false;   // while this holds
     HRESULT m_valueFailure = S_OK;  // a failure of a value handler, ending its section
     std::unique_ptr<CDisplayDeviceDeserializer> m_generationReader;
 };

@@ -251,16 +251,14 @@ int CDisplayDeviceDeserializerPellar::ReadOther(CDisplayDevice* device)
     if (result != S_OK)
         return result;
     ParseVeltrunkOutSelectName(pellar, holders.Text(0));
-    if (!holders.Text(1).empty()) {
-        const int status = ParsePowerOnDelayText(pellar, holders.Text(1));
-        if (Failed(status))
-            return status;
-    }
+    // A value that is no number damages this entry only: the setting is left unknown.
+    if (!holders.Text(1).empty() && Failed(ParsePowerOnDelayText(pellar, holders.Text(1))))
+        CountDamage();
     if (!holders.Text(2).empty()) {
-        const std::optional<int> mode = holders.Number(2);
-        if (!mode)
-            return E_UNEXPECTED;
-        pellar->SetPcInputMode(*mode);
+        if (const std::optional<int> mode = holders.Number(2))
+            pellar->SetPcInputMode(*mode);
+        else
+            CountDamage();
     }
     return 0;
 }
@@ -290,6 +288,10 @@ int CDisplayDeviceDeserializerPellar::ReadBackupInputSetting(CPellarDisplayDevic
     const HRESULT result = ReadKeys("BackupInputSetting", holders);
     if (result != S_OK || device == nullptr)
         return result;
+    // A display gives its primary and secondary backup inputs together: one without the other was
+    // lost.
+    if (holders.Text(1).empty() != holders.Text(2).empty())
+        CountDamage();
     ParseInputChangeModeName(device, holders.Text(0));
     ParseBackupInputName(device, holders.Text(1), true);
     ParseBackupInputName(device, holders.Text(2), false);

@@ -43,6 +43,11 @@ void CDisplayDeviceSerializer::ReportUnfilledSection(std::vector<std::string> se
     m_unfilled.back().push_back(UnfilledKey{std::move(sections), key});
 }
 
+void CDisplayDeviceSerializer::NameKey(const char* key)
+{
+    m_keysNamed.emplace_back(key);
+}
+
 void CDisplayDeviceSerializer::WriteKnownInt(const char* key, const std::optional<int>& value)
 {
     if (value)
@@ -171,20 +176,25 @@ int CDisplayDeviceSerializer::WriteDisplayInfo(CDisplayDevice* device)
         }
     }
     WriteColorMatching(device);
-    if (pellar != nullptr && ModelHasBeamtag()) {
-        if (const auto beamtag = pellar->GetBeamtagFunction()) {
-            BeginSection("BeamtagFunction");
-            WriteInt("Beamtag Function", *beamtag);
-            EndSection("BeamtagFunction");
+    // Written when the device holds a value. A read of a display of the fourth group asks both (the
+    // sensor on types 23-27): there an entry without them lacks what the display gave.
+    const auto writeSingle = [&](const char* section, const char* key, const std::optional<int>& value, bool read) {
+        NameKey(key);
+        if (value) {
+            BeginSection(section);
+            WriteInt(key, *value);
+            EndSection(section);
+        } else if (read) {
+            std::vector<std::string> sections = OpenSections();
+            sections.push_back(SectionLabel(section, {}, {}));
+            ReportUnfilledSection(std::move(sections));
         }
-    }
-    if (pellar != nullptr && modelType >= 23 && modelType <= 27) {
-        if (const auto sensor = pellar->GetAmbientLightSensor()) {
-            BeginSection("AmbientLightSensor");
-            WriteInt("Ambient Light Sensor", *sensor);
-            EndSection("AmbientLightSensor");
-        }
-    }
+    };
+    if (pellar != nullptr && ModelHasBeamtag())
+        writeSingle("BeamtagFunction", "Beamtag Function", pellar->GetBeamtagFunction(), GetModelGroup() == 4);
+    if (pellar != nullptr && modelType >= 23 && modelType <= 27)
+        writeSingle("AmbientLightSensor", "Ambient Light Sensor", pellar->GetAmbientLightSensor(),
+                    GetModelGroup() == 4);
     if (pellar != nullptr && !IsFirstGenerationModel()) {
         if (const auto osd = pellar->GetOnScreenDisplay()) {
             BeginSection("OSD");

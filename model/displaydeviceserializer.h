@@ -66,6 +66,9 @@ protected:
     // Records a key of the entry at the writer's place that the device holds no value for; only
     // where the entry must be whole (see everyInputRequired).
     void ReportUnfilled(const char* key);
+    // Names a key the writer writes for the model only when the device holds a value, without
+    // reporting it unfilled: a reader that finds it in an entry knows it as a key of the entry.
+    void NameKey(const char* key);
     // A whole section the entry lacks (sections ends with its label), or a key of that place.
     void ReportUnfilledSection(std::vector<std::string> sections, const char* key = "");
     // Runs write without reporting the keys it leaves unfilled: keys the model's entry does not

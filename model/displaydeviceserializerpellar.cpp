@@ -78,10 +78,13 @@ int CDisplayDeviceSerializerPellar::WritePictureAdjustment(const PictureAdjustme
         WriteText("Aspect", FindTextOfCode(kAspectTexts, *record->aspect));
     else if (hasAspect)
         ReportUnfilled("Aspect");
+    NameKey("YUVRGBinSelect");
     if (record->yuvRgbInSelect)
         WriteText("YUVRGBinSelect", FindTextOfCode(kYuvRgbTexts, *record->yuvRgbInSelect));
     const bool mediaInput = IsOneOf(input, {108, 205, 306, 407, 507, 607, 706, 707, 805, 806, 907, 908, 928, 929, 967,
                                             968, 986, 987, 988, 989});
+    if (!mediaInput)
+        NameKey("DynamicBacklightControl");
     if (record->dynamicBacklight && !mediaInput) {
         if (*record->dynamicBacklight == 0 || *record->dynamicBacklight == 1)
             WriteText("DynamicBacklightControl", *record->dynamicBacklight != 0 ? "ON" : "OFF");
@@ -143,6 +146,7 @@ int CDisplayDeviceSerializerPellar::WriteTiling(const PictureAdjustment* record)
     WriteInt("BezelVAdjustment", *record->bezelV);
     WriteEnableDisable("Enable", record->tilingEnable);
     if (frameControl) {
+        NameKey("FrameControl");
         WriteText("ReverseScan", *record->reverseScan == 1 ? "ON" : "OFF");
         if (*record->frameControl >= 0 && *record->frameControl <= 5)
             WriteInt("FrameControl", *record->frameControl);
@@ -256,6 +260,8 @@ int CDisplayDeviceSerializerPellar::WriteBackupInputSettings(CPellarDisplayDevic
                 WriteText("ChangingMode", FindTextOfCode(kChangingModeTexts, EnumCode(*changingMode)));
             else if (mode == 1 && ModelHasBackupChangingMode())
                 ReportUnfilled("ChangingMode");
+            NameKey("PrimaryBackupInput");
+            NameKey("SecondaryBackupInput");
             if (primary)
                 WriteBackupInputName("PrimaryBackupInput", EnumCode(*primary));
             if (secondary)
@@ -364,6 +370,7 @@ int CDisplayDeviceSerializerPellar::WriteOther(CDisplayDevice* device)
     }
     WriteBackupInputSettings(pellar);
     WriteEcoModeSetting(pellar);
+    NameKey("VeltrunkOutSelect");
     if (const auto out = pellar->GetVeltrunkOutSelect())
         WriteText("VeltrunkOutSelect", FindTextOfCode(kVeltrunkOutTexts, EnumCode(*out)));
     if (const auto delay = pellar->GetPowerOnScreenDelay()) {
@@ -402,6 +409,9 @@ int CDisplayDeviceSerializerPellar::WriteOther(CDisplayDevice* device)
     EndSection("SoundSetting");
     if (ModelHasPcInputMode())
         WriteKnownInt("PcInputMode", pellar->GetPcInputMode());
+    for (const char* key : {"MultiInputType", "MultiInputSound", "MultiInputSource0", "MultiInputSource1",
+                            "MultiInputSource2", "MultiInputSource3"})
+        NameKey(key);
     if (const auto multi = pellar->GetMultiInputInfo()) {
         BeginSection("MultiInput");
         WriteInt("MultiInputType", multi->type);

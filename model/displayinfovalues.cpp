@@ -179,10 +179,12 @@ const char* GetGammaText(int gammaCode) { return FindTextOfCode(kGammas, gammaCo
 
 std::optional<int> ParseFileNumber(std::string_view text)
 {
-    if (TrimWhiteSpace(text).empty())
+    // Blanks around a number do not change it: " 0" is 0 as " 50" is 50.
+    const std::string_view number = TrimWhiteSpace(text);
+    if (number.empty())
         return std::nullopt;
     try {
-        return ParseIntStrict(text);
+        return ParseIntStrict(number);
     } catch (const ParseError&) {
         return std::nullopt;
     }

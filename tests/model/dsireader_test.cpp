@@ -8,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <functional>
+#include <map>
+#include <set>
+#include <sstream>
 #include <random>
 
 using namespace dsitest;
@@ -154,11 +160,12 @@ TEST(DsiReader, ResultCodes)
          device2 + "[PictureAdjustments]\n[PictureAdjustment]\n[Tiling]\n[/Tiling]\n", E_ACCESSDENIED, 1},
         {"first-generation Other on second-generation wall", 24, device1 + "[Other]\n[/Other]\n" + end,
          E_DSI_WRONG_DEVICE_CLASS, 1},
+        // A value the reader cannot take damages its entry only.
         {"power-on delay not a number", 24, device2 + "[Other]\nPowerOnDelaySetting=\"soon\"\n[/Other]\n" + end,
-         E_UNEXPECTED, 1},
+         S_OK, 1},
         {"PC input mode not a number", 19,
          "[DisplayInfos]\n[DisplayInfo]\nModelType=\"PL-X65\"\n[Other]\nPcInputMode=\"on\"\n[/Other]\n" + end,
-         E_UNEXPECTED, 1},
+         S_OK, 1},
         {"gamma of the other series", 33,
          device2 + "[PictureAdjustments]\n[PictureAdjustment]\n[PictureSetting]\nGammaSelection=\"2.2\"\n"
                    "[/PictureSetting]\n[/PictureAdjustment]\n[/PictureAdjustments]\n" + end,
@@ -360,9 +367,9 @@ std::string Utf16Le(const std::string& ascii)
 // An entry that did not give its device all it held (a key lost to noise or a line cut short, a
 // value that fails its check, a section line lost) marks that entry, and only that entry. Lines
 // that are neither section nor value lines, in any encoding, and unknown keys mark nothing. A lost
-// closing line never lets an entry take in the next. Where the damage leaves unknown which display
-// an entry is for, the file is not read at all. Lines the format allows (blank, comments, "a=",
-// other line ends and encodings) read as before.
+// closing line never lets an entry take in the next. An entry whose damage leaves unknown which
+// display it is for is marked, and the others are read. Lines the format allows (blank, comments,
+// "a=", other line ends and encodings) read as before.
 TEST(DsiReader, AnEntryThatLostSomethingIsMarkedAndNoOther)
 {
     ScopedModelType model(24);
@@ -414,11 +421,11 @@ TEST(DsiReader, AnEntryThatLostSomethingIsMarkedAndNoOther)
         {"an input section naming no input that holds only the tiling", unnamedTiling, S_OK, {false, false}},
         {"a Latin-1 comment between entries", Replaced(clean, second, "[DisplayInfo]", "; B\xFCro\r\n[DisplayInfo]"), S_OK,
          {false, false}},
-        // Which display the entry is for is no longer known.
+        // Which display the entry is for is no longer known: it is marked, and the other is read.
         {"a damaged identity line", Replaced(clean, second, "IPAddress=\"", std::string("IP\xFF\xFE\0Address=\"", 14)),
-         E_DSI_READ_EXCEPTION, {false, false}},
+         S_OK, {false, true}},
         {"a damaged opening line between entries", Replaced(clean, second, "[DisplayInfo]", "[Disp\x80\x81Info]"),
-         E_DSI_READ_EXCEPTION, {false}},
+         S_OK, {false, true}},
         // The texts a display gave are written as they came, in whatever bytes it used.
         {"a display name that is not UTF-8",
          Replaced(clean, second, "\r\nModelName=", "\r\nDisplayName=\"Caf\xE9\xC3\"\r\nModelName="), S_OK, {false, false}},
@@ -615,4 +622,382 @@ TEST(DsiReader, AFirstGenerationEntryThatLostSomethingIsMarkedAndNoOther)
             }
         }
     }
+}
+
+namespace {
+
+// A wall file of three entries and the model type it was saved on.
+struct WallFile {
+    const char* name;
+    int modelType;
+    std::string text;
+};
+
+// The second-generation wall of two (model type 24) with the second entry again for a third display
+// at 127.0.22.3; the first-generation walls of three (model type 1) as they were saved.
+std::vector<WallFile> WallsOfThree()
+{
+    const std::string two = TwoEntryFile();
+    const size_t second = SecondEntry(two);
+    const size_t end = two.find("[/DisplayInfos]");
+    const std::string third = Replaced(two.substr(second, end - second), 0, "127.0.22.2", "127.0.22.3");
+    return {{"model type 24", 24, two.substr(0, end) + third + two.substr(end)},
+            {"model type 1, every input", 1, ReadBytes(DataPath("orvel_wall_every.dsi"))},
+            {"model type 1, current input", 1, ReadBytes(DataPath("orvel_wall_whole.dsi"))}};
+}
+
+// One line of a file: where it begins and ends (without its line end), and the sections open
+// around it within its entry, by name, outermost first.
+struct FileLine {
+    size_t begin = 0;
+    size_t end = 0;
+    std::string key;  // a value line's key, else empty
+    std::string value;
+    std::vector<std::string> sections;
+};
+
+// The lines of entry index, from its opening to its closing line.
+std::vector<FileLine> EntryLines(const std::string& text, size_t index)
+{
+    std::vector<FileLine> lines;
+    size_t at = EntryAt(text, index);
+    std::vector<std::string> open;
+    while (at < text.size()) {
+        FileLine line;
+        line.begin = at;
+        line.end = std::min(text.find("\r\n", at), text.size());
+        at = line.end + 2;
+        std::string token;
+        const int kind = CSerializer::ParseLine(text.substr(line.begin, line.end - line.begin), token, line.key, line.value);
+        if (kind != 2)
+            line.key.clear();
+        line.sections = open;
+        lines.push_back(line);
+        if (kind == 1 && token.front() == '/') {
+            open.pop_back();
+            if (open.empty())
+                break;
+        } else if (kind == 1) {
+            open.push_back(token);
+        }
+    }
+    return lines;
+}
+
+// The first value line of each key at each place (the sections around it, by name).
+std::vector<FileLine> FirstLineOfEachKey(const std::vector<FileLine>& lines)
+{
+    std::vector<FileLine> first;
+    std::set<std::vector<std::string>> seen;
+    for (const FileLine& line : lines) {
+        std::vector<std::string> place = line.sections;
+        place.push_back(line.key);
+        if (!line.key.empty() && seen.insert(place).second)
+            first.push_back(line);
+    }
+    return first;
+}
+
+std::string LineText(const std::string& text, const FileLine& line)
+{
+    return text.substr(line.begin, line.end - line.begin);
+}
+
+std::string LineReplacedBy(const std::string& text, const FileLine& line, const std::string& by)
+{
+    return std::string(text).replace(line.begin, line.end - line.begin, by);
+}
+
+std::string LineErased(const std::string& text, const FileLine& line)
+{
+    return std::string(text).erase(line.begin, line.end + 2 - line.begin);
+}
+
+std::string InsertedBefore(const std::string& text, size_t at, const std::string& lines)
+{
+    return std::string(text).insert(at, lines);
+}
+
+// The keys of an entry's own lines that the reader does not take (the display keeps its own), or
+// that loading sends no display (its name in the program).
+bool IsUnsentKey(const std::string& key)
+{
+    static const char* const kKeys[] = {"DisplayName",        "ModelName",       "Version",    "SerialCode",
+                                        "Horizontal_Frequency", "Vertical_Frequency", "AccumulatedTime", "PortNumber",
+                                        "ComPortNumber"};
+    return std::any_of(std::begin(kKeys), std::end(kKeys), [&](const char* name) { return key == name; });
+}
+
+bool IsIdentityLine(const FileLine& line)
+{
+    return !line.key.empty() && line.sections.size() == 1;
+}
+
+// What a device read gives a display, written as the writer writes it: its entry without the lines
+// that loading sends no display.
+std::string SentOf(CDisplayDevice* device)
+{
+    std::vector<UnfilledKey> unfilled;
+    std::vector<std::string> names;
+    std::istringstream in(WriteEntryText(device, unfilled, names));
+    std::string out;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string key = line.substr(0, line.find('='));
+        if (line.find('=') == std::string::npos || !IsUnsentKey(key))
+            out += line + "\n";
+    }
+    return out;
+}
+
+// What the reader made of a file: for each display address, what its entries give it, and which
+// displays are named (an entry for them was marked); entries that tell no display are counted.
+struct Outcome {
+    int result = 0;
+    std::map<std::string, std::vector<std::string>> sent;
+    std::set<std::string> named;
+    int unplaced = 0;
+};
+
+Outcome OutcomeOf(const std::string& text, const std::string& folder)
+{
+    const ReadResult read = ReadText(text, folder);
+    Outcome outcome;
+    outcome.result = read.result;
+    for (int index = 0; index < read.reader->GetDeviceCount(); ++index) {
+        CDisplayDevice* device = read.reader->GetDevice(index);
+        const std::string address = device->GetIpAddressText();
+        if (read.reader->IsUnplaced(index)) {
+            EXPECT_TRUE(read.reader->IsIncomplete(index));
+            ++outcome.unplaced;
+        } else if (read.reader->IsIncomplete(index)) {
+            outcome.named.insert(address);
+        } else {
+            outcome.sent[address].push_back(SentOf(device));
+        }
+    }
+    return outcome;
+}
+
+// One row of a generated table: the damaged text, the displays it names, and whether it leaves
+// one entry that tells no display.
+struct Row {
+    std::string name;
+    std::string text;
+    std::set<std::string> named;
+    int unplaced = 0;
+};
+
+// Checks a row against the clean file's outcome: exactly the displays expected are named, and
+// every other display gets what the clean file gives it.
+void ExpectRow(const Row& row, const Outcome& clean, const std::string& folder)
+{
+    SCOPED_TRACE(row.name);
+    const Outcome outcome = OutcomeOf(row.text, folder);
+    EXPECT_EQ(outcome.result, S_OK) << std::hex << outcome.result;
+    EXPECT_EQ(outcome.named, row.named);
+    EXPECT_EQ(outcome.unplaced, row.unplaced);
+    for (const auto& [address, sent] : clean.sent) {
+        if (row.named.count(address) != 0 || (row.unplaced != 0 && outcome.sent.count(address) == 0))
+            continue;
+        const auto got = outcome.sent.find(address);
+        EXPECT_NE(got, outcome.sent.end()) << address;
+        if (got != outcome.sent.end()) {
+            EXPECT_EQ(got->second, sent) << address;
+        }
+    }
+}
+
+std::string AddressOf(const std::string& text, size_t entry)
+{
+    for (const FileLine& line : EntryLines(text, entry)) {
+        if (line.key == "IPAddress")
+            return line.value;
+    }
+    return {};
+}
+
+// The damages of one value line, as the issue of a hand-edited or cut file brings them.
+std::vector<std::pair<std::string, std::string>> ValueDamages(const std::string& text, const FileLine& line)
+{
+    const std::string key = line.key;
+    std::vector<std::pair<std::string, std::string>> damages = {
+        {"removed", LineErased(text, line)},
+        {"cut", LineReplacedBy(text, line, key + "=\"" + line.value.substr(0, line.value.size() / 2))},
+        {"text", LineReplacedBy(text, line, key + "=\"x1\"")},
+        {"out of range", LineReplacedBy(text, line, key + "=\"99999\"")},
+    };
+    if (!line.value.empty())
+        damages.emplace_back("empty", LineReplacedBy(text, line, key + "=\"\""));
+    return damages;
+}
+
+// The changes of one value line that the reader takes as the line itself.
+std::vector<std::pair<std::string, std::string>> ValueAlikes(const std::string& text, const FileLine& line)
+{
+    std::vector<std::pair<std::string, std::string>> alikes = {
+        {"given twice", InsertedBefore(text, line.begin, LineText(text, line) + "\r\n")},
+    };
+    const std::string& value = line.value;
+    // A colour temperature is a name ("6500"), not a number: "06500" names none.
+    const bool number = line.key != "ColorTemperature" && !value.empty() && value.size() < 12 &&
+                        std::all_of(value.begin(), value.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
+    if (number) {
+        const std::string zeros = value.front() == '-' ? "-0" + value.substr(1) : "0" + value;
+        alikes.emplace_back("leading zeros", LineReplacedBy(text, line, line.key + "=\"" + zeros + "\""));
+        alikes.emplace_back("leading blanks", LineReplacedBy(text, line, line.key + "=\"  " + value + "\""));
+    }
+    std::string other = value;
+    for (char& c : other)
+        c = static_cast<char>(std::islower(static_cast<unsigned char>(c)) ? std::toupper(c) : std::tolower(c));
+    if (other != value)
+        alikes.emplace_back("letter case", LineReplacedBy(text, line, line.key + "=\"" + other + "\""));
+    return alikes;
+}
+
+}  // namespace
+
+// The damage table, generated over every key the writer wrote in whole walls of three (the second
+// generation, model type 24; the first generation, model type 1, every input and current input):
+// each key's line removed, its value cut (the line lost its closing quote), replaced by text, by an
+// empty value and by an out-of-range number; each of an entry's own lines placed at each section
+// level of the entry and between entries; noise over each of an entry's first three lines; each in
+// the first, the middle and the last entry. The damaged entry's display is named and no other;
+// every other display gets what the clean file gives it. An entry left without its address tells
+// no display: it is counted, and every display that is named or not is as above. The lines of an
+// entry that loading sends no display (the display keeps its own identity) name nobody, unless cut.
+// The healthy side, generated over the same lines: a line given twice, a number with leading zeros
+// or blanks, a text in the other letter case; and a note line, a comment and an unknown section of
+// unknown keys at each section level and between entries: nobody is named.
+class GeneratedDamage : public testing::TestWithParam<size_t> {};
+
+TEST_P(GeneratedDamage, NamesExactlyTheDisplayWhoseEntryLostSomething)
+{
+    const WallFile wall = WallsOfThree()[GetParam()];
+    SCOPED_TRACE(wall.name);
+    ScopedModelType model(wall.modelType);
+    const std::string folder = MakeTestFolder();
+    const std::string& clean = wall.text;
+    const Outcome reference = OutcomeOf(clean, folder);
+    ASSERT_EQ(reference.result, S_OK);
+    ASSERT_TRUE(reference.named.empty());
+    ASSERT_EQ(reference.sent.size(), 3u);
+    size_t faulty = 0;
+    size_t healthy = 0;
+    for (size_t entry = 0; entry < 3; ++entry) {
+        const std::string address = AddressOf(clean, entry);
+        ASSERT_FALSE(address.empty());
+        const std::vector<FileLine> lines = EntryLines(clean, entry);
+        const std::string where = " in entry " + std::to_string(entry + 1);
+        std::vector<Row> rows;
+        // Every key the writer wrote, at every place it stands.
+        const std::vector<FileLine> keys = FirstLineOfEachKey(lines);
+        for (const FileLine& line : keys) {
+            const bool address = line.key == "IPAddress";
+            for (const auto& [damage, text] : ValueDamages(clean, line)) {
+                Row row{line.key + " " + damage + where, text, {}, 0};
+                if (address)
+                    row.unplaced = 1;
+                else if (!IsUnsentKey(line.key) || damage == "cut")
+                    row.named = {AddressOf(clean, entry)};
+                rows.push_back(row);
+            }
+        }
+        // Each of the entry's own lines placed at each section level of the entry: after its first
+        // section, and as the first line inside a section at each depth.
+        std::vector<size_t> levels;
+        for (size_t i = 1; i < lines.size(); ++i) {
+            const size_t depth = lines[i].sections.size();
+            if (depth == 1 && LineText(clean, lines[i]).rfind("[/", 0) == 0 && levels.empty())
+                levels.push_back(lines[i].end + 2);
+            if (lines[i].key.empty() && i + 1 < lines.size() && lines[i + 1].sections.size() == depth + 1 &&
+                LineText(clean, lines[i]).rfind("[/", 0) != 0 && levels.size() <= depth)
+                levels.push_back(lines[i].end + 2);
+        }
+        ASSERT_GE(levels.size(), 4u);
+        for (const FileLine& line : lines) {
+            if (!IsIdentityLine(line))
+                continue;
+            for (size_t level = 0; level < levels.size(); ++level) {
+                rows.push_back(Row{line.key + " at section level " + std::to_string(level + 1) + where,
+                                   InsertedBefore(clean, levels[level], LineText(clean, line) + "\r\n"),
+                                   {address},
+                                   0});
+            }
+            // Between entries an own line stands in no entry: alone, it names the display it
+            // tells, and nothing else.
+            rows.push_back(Row{line.key + " between entries" + where,
+                               InsertedBefore(clean, lines.front().begin, LineText(clean, line) + "\r\n"),
+                               line.key == "IPAddress" ? std::set<std::string>{address} : std::set<std::string>{},
+                               0});
+        }
+        // Noise over each of the entry's first three lines.
+        for (size_t i = 0; i < 3; ++i) {
+            rows.push_back(Row{"noise over line " + std::to_string(i + 1) + where,
+                               LineReplacedBy(clean, lines[i], Noise(lines[i].end - lines[i].begin)),
+                               IsUnsentKey(lines[i].key) ? std::set<std::string>{} : std::set<std::string>{address},
+                               0});
+        }
+        // The healthy side.
+        for (const FileLine& line : keys) {
+            for (const auto& [alike, text] : ValueAlikes(clean, line))
+                rows.push_back(Row{line.key + " " + alike + where, text, {}, 0});
+        }
+        std::vector<size_t> places = levels;
+        places.push_back(lines.front().begin);
+        for (size_t place = 0; place < places.size(); ++place) {
+            const std::string at = place + 1 < places.size() ? " at section level " + std::to_string(place + 1) : " between entries";
+            rows.push_back(Row{"a note line" + at + where, InsertedBefore(clean, places[place], "note by hand\r\n"), {}, 0});
+            rows.push_back(Row{"a Latin-1 comment" + at + where, InsertedBefore(clean, places[place], "; B\xFCro\r\n"), {}, 0});
+            rows.push_back(Row{"an unknown section of unknown keys" + at + where,
+                               InsertedBefore(clean, places[place], "[Gadget]\r\nRemark=\"1\"\r\n[Inner]\r\nx=\"2\"\r\n[/Inner]\r\n[/Gadget]\r\n"),
+                               {},
+                               0});
+        }
+        for (const Row& row : rows) {
+            ASSERT_NE(row.text, clean) << row.name;
+            ExpectRow(row, reference, folder);
+            (row.named.empty() && row.unplaced == 0 ? healthy : faulty) += 1;
+        }
+    }
+    std::printf("%s: %zu faulty rows, %zu healthy rows\n", wall.name, faulty, healthy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Walls, GeneratedDamage, testing::Values(size_t{0}, size_t{1}, size_t{2}));
+
+// Load all's reader on a wall of 64 model-type 24 displays, each entry as Save all wrote it: CPU
+// time of one read, the median of 15 reads (run by hand on a Release build).
+TEST(DsiReader, DISABLED_MeasureReadingSixtyFourEntries)
+{
+    ScopedModelType model(24);
+    const std::string clean = TwoEntryFile();
+    const size_t first = clean.find("[DisplayInfo]");
+    const size_t second = SecondEntry(clean);
+    const size_t end = clean.find("[/DisplayInfos]");
+    const std::string entry = clean.substr(second, end - second);
+    std::string text = clean.substr(0, first);
+    for (int index = 1; index <= 64; ++index)
+        text += Replaced(entry, 0, "IPAddress=\"127.0.22.2\"", "IPAddress=\"127.0.22." + std::to_string(index) + "\"");
+    text += clean.substr(end);
+    const std::string folder = MakeTestFolder();
+    const std::string path = folder + "/wall64.dsi";
+    WriteBytes(path, text);
+    std::vector<double> milliseconds;
+    for (int round = 0; round < 15; ++round) {
+        CDisplayDeviceDeserializerPellar reader;
+        timespec start{};
+        timespec stop{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+        ASSERT_EQ(reader.Open(path, true), S_OK);
+        ASSERT_EQ(reader.Read(), S_OK);
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &stop);
+        ASSERT_EQ(reader.GetDeviceCount(), 64);
+        for (int index = 0; index < 64; ++index)
+            ASSERT_FALSE(reader.IsIncomplete(index)) << index;
+        milliseconds.push_back(static_cast<double>(stop.tv_sec - start.tv_sec) * 1e3 +
+                               static_cast<double>(stop.tv_nsec - start.tv_nsec) / 1e6);
+    }
+    std::sort(milliseconds.begin(), milliseconds.end());
+    std::printf("64 entries, %zu bytes: median %.1f ms CPU, fastest %.1f ms, slowest %.1f ms\n", text.size(),
+                milliseconds[milliseconds.size() / 2], milliseconds.front(), milliseconds.back());
 }

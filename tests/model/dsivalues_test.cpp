@@ -151,7 +151,10 @@ TEST(DsiValues, NumbersAreStrict)
     EXPECT_EQ(ParseFileNumber("0"), 0);
     EXPECT_EQ(ParseFileNumber(""), std::nullopt);
     EXPECT_EQ(ParseFileNumber("x"), std::nullopt);
-    EXPECT_EQ(ParseFileNumber(" 0"), std::nullopt);
+    // Blanks around a number never change it.
+    EXPECT_EQ(ParseFileNumber(" 0"), 0);
+    EXPECT_EQ(ParseFileNumber(" 0 "), 0);
+    EXPECT_EQ(ParseFileNumber(" x"), std::nullopt);
     EXPECT_EQ(ParseFileFraction("127.500000"), 127.5);
     EXPECT_EQ(ParseFileFraction(" -0.5 "), -0.5);
     EXPECT_EQ(ParseFileFraction("+2e1"), 20.0);

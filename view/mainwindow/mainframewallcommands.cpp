@@ -718,6 +718,15 @@ void CMainFrameWallCommands::OnLoadAll()
         dialog.DoModal();
         answered = dialog.Result();
     }
+    // An entry that does not tell which display it is for was sent to none: the user learns that the
+    // file held more than was sent.
+    int unplaced = 0;
+    for (int i = 0; i < reader->GetDeviceCount(); ++i) {
+        unplaced += reader->IsUnplaced(i) ? 1 : 0;
+    }
+    const std::string unread = unplaced == 0   ? std::string()
+                               : unplaced == 1 ? TextByKey("Error.EntryNotRead")
+                                               : SubstituteText(TextByKey("Error.EntriesNotRead"), {unplaced});
     if (applied < 0) {
         // The user learns which displays hold only part of the file, or none of it.
         std::string names;
@@ -725,8 +734,13 @@ void CMainFrameWallCommands::OnLoadAll()
             names += "\n" + label;
         }
         const char* key = applied == kSaveCancelled ? "Error.LoadCancelled" : "Error.DisplaysNotSet";
-        const std::string text = names.empty() ? std::string("Error.FailSetItems") : SubstituteText(TextByKey(key), {names});
+        std::string text = names.empty() ? std::string("Error.FailSetItems") : SubstituteText(TextByKey(key), {names});
+        if (!unread.empty()) {
+            text += "\n" + unread;
+        }
         messageBox(m_owner, kCaption, text, MB_OK | MB_ICONHAND);
+    } else if (!unread.empty()) {
+        messageBox(m_owner, kCaption, unread, MB_OK | MB_ICONHAND);
     } else {
         messageBox(m_owner, kCaption, "Success.SetBulkDisplaySetting", MB_OK | MB_ICONASTERISK);
     }

@@ -5,7 +5,8 @@
 // that cannot be read, sends each copy of an entry a file holds many times with its progress until
 // the user cancels and, on model type 13, waits for the restarting displays; and an undo the
 // display refuses. Load all of a damaged file on a first-generation wall (127.0.210.x) names only
-// the displays whose entries lost something.
+// the displays whose entries lost something; on a second-generation wall (127.0.217.x) damage that
+// once refused the whole file names only its display.
 
 #include "app/messagemanager.h"
 #include "control/textframe.h"
@@ -144,6 +145,10 @@ protected:
     // then Load all of that file, which sets every display.
     void SaveWholeThenLoadIt(CMainFrame& frame, CMainFrameWallCommands* wall, std::string& file,
                              WallFileEntries& clean);
+    // Opens the window, then saves the whole wall and loads it as above; sent receives what that
+    // load sent each display.
+    void SaveWholeLoadItAndKeepWhatItSent(CMainFrame& frame, std::string& file, WallFileEntries& clean,
+                                          std::vector<std::vector<std::string>>& sent);
 
     RecordingCommands m_commands;
     ScriptedBoxes m_boxes;
@@ -658,7 +663,8 @@ std::vector<std::string> LoadPart(const CSimDisplay& display)
 // A line of a display's entry that cannot be read (noise over 300 bytes, a NUL in a value, a line
 // cut short) makes that display's load fail: it gets none of the entry and is named, and the other
 // display gets its entry as from the undamaged file. Blank lines and comments are no damage. A file
-// cut inside the entry, or whose damage hides which display an entry is for, changes no display.
+// cut inside the entry changes no display; an entry whose damage hides which display it is for is
+// sent to none, and the other display is loaded.
 TEST_F(WallLoopbackTest, LoadAllNamesTheDisplayWhoseEntryHasALineThatCannotBeRead)
 {
     StartWall(5, 2, "127.0.95.91");
@@ -719,8 +725,11 @@ TEST_F(WallLoopbackTest, LoadAllNamesTheDisplayWhoseEntryHasALineThatCannotBeRea
         {"blank lines and comments", replaced("[PictureSetting]\r\n", "\r\n  \r\n; kept\r\n[PictureSetting]\r\n# kept\r\n"),
          {"Question.SetBulkDisplaySetting", "Success.SetBulkDisplaySetting"}, true, true},
         {"cut in half", clean.substr(0, picture + 40), {"Error.FailInCompatibleEditFile"}, false, false},
+        // The entry tells no display: the other display is loaded.
         {"its address line damaged", replaced("IPAddress=\"", std::string("IP\xFF\0Address=\"", 13)),
-         {"Error.FileException"}, false, false},
+         {"Question.SetBulkDisplaySetting",
+          "One entry of the file could not be read: it does not say which display it is for, so it was sent to none."},
+         true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -812,6 +821,16 @@ void WallLoopbackTest::SaveWholeThenLoadIt(CMainFrame& frame, CMainFrameWallComm
     ASSERT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySetting", "Success.SetBulkDisplaySetting"}));
 }
 
+void WallLoopbackTest::SaveWholeLoadItAndKeepWhatItSent(CMainFrame& frame, std::string& file, WallFileEntries& clean,
+                                                        std::vector<std::vector<std::string>>& sent)
+{
+    ASSERT_NO_FATAL_FAILURE(SaveWholeThenLoadIt(frame, OpenWallCommands(frame), file, clean));
+    for (size_t d = 0; d < m_wall->Count(); ++d) {
+        sent.push_back(LoadPart(m_wall->Display(d)));
+        ASSERT_GT(sent.back().size(), 1000u) << d;
+    }
+}
+
 }  // namespace
 
 // Load all judges an entry by what its display lost. Each kind of damage is put into the first, a
@@ -825,17 +844,12 @@ TEST_F(WallLoopbackTest, LoadAllNamesTheDisplaysWhoseEntriesLostSomethingAndNoOt
     constexpr size_t kDisplays = 4;
     StartWall(20, kDisplays, "127.0.21.1");
     CMainFrame frame(m_commands);
-    CMainFrameWallCommands* wall = OpenWallCommands(frame);
     std::string file;
     WallFileEntries clean;
     // What the undamaged file sends each display.
-    ASSERT_NO_FATAL_FAILURE(SaveWholeThenLoadIt(frame, wall, file, clean));
-    const auto load = [&](const std::string& text) { LoadAllOf(frame, file, text); };
     std::vector<std::vector<std::string>> sentClean;
-    for (size_t d = 0; d < kDisplays; ++d) {
-        sentClean.push_back(LoadPart(m_wall->Display(d)));
-        ASSERT_GT(sentClean.back().size(), 1000u) << d;
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveWholeLoadItAndKeepWhatItSent(frame, file, clean, sentClean));
+    const auto load = [&](const std::string& text) { LoadAllOf(frame, file, text); };
 
     // Each damage of entry e: the damaged text and the displays it names.
     using Damage = std::function<std::pair<std::string, std::vector<size_t>>(size_t e)>;
@@ -897,6 +911,105 @@ TEST_F(WallLoopbackTest, LoadAllNamesTheDisplaysWhoseEntriesLostSomethingAndNoOt
                     EXPECT_LE(LoadPart(m_wall->Display(d)).size(), 1u) << "display " << d + 1;
                     EXPECT_EQ(CountReceived(m_wall->Display(d), "VPC"), 0) << "display " << d + 1;
                 }
+            }
+        }
+    }
+    frame.close();
+}
+
+// Load all of a saved wall of four model-type 20 displays (127.0.217.x) with damage that once
+// refused the whole file or went unseen, each in one entry, and hand edits the reader takes as the
+// value written. This is a representative part of the reader's generated table
+// (tests/model/dsireader_test.cpp, GeneratedDamage), through the window: a value the reader cannot
+// take, an entry's own line inside its sections or after its first section, noise over an entry's
+// opening line and its model code, a PC input mode that is no number, a lost menu line name that
+// display only (the beam-tag and sensor lines, which model type 20 lacks, are in the reader's
+// table); an address
+// cut inside its value names none, and the message says that one entry could not be read; an
+// unknown section between or inside entries, leading zeros or blanks, another letter case and a
+// line given twice name nobody. Every other display gets exactly what the undamaged file sends.
+TEST_F(WallLoopbackTest, LoadAllReadsEveryEntryButTheDamagedOne)
+{
+    constexpr size_t kDisplays = 4;
+    StartWall(20, kDisplays, "127.0.217.1");
+    CMainFrame frame(m_commands);
+    std::string file;
+    WallFileEntries clean;
+    std::vector<std::vector<std::string>> sentClean;
+    ASSERT_NO_FATAL_FAILURE(SaveWholeLoadItAndKeepWhatItSent(frame, file, clean, sentClean));
+    // The entry's line that begins with start, and the text with lines inserted after it.
+    const auto after = [&](size_t e, const std::string& start, const std::string& lines) {
+        const size_t at = clean.text.find("\r\n" + start, clean.begins[e]);
+        EXPECT_LT(at, clean.ends[e]) << start;
+        return at < clean.ends[e] ? clean.Inserted(clean.text.find("\r\n", at + 2) + 2, lines) : clean.text;
+    };
+    const std::string unreadEntry =
+        "One entry of the file could not be read: it does not say which display it is for, so it was sent to none.";
+    struct Row {
+        const char* name;
+        size_t entry;
+        std::string text;
+        bool named;     // the entry's display is named
+        bool unplaced;  // the entry tells no display
+    };
+    const size_t last = kDisplays - 1;
+    const std::string& t = clean.text;
+    const Row rows[] = {
+        {"a power-on delay that is no number", 0, clean.ValueReplaced(0, "PowerOnDelaySetting", "x1"), true, false},
+        {"a version inside a picture setting", 1, after(1, "[PictureSetting]", "Version=\"V1.00 \"\r\n"), true, false},
+        {"a serial code inside Other", last, after(last, "[Other]", "SerialCode=\"x\"\r\n"), true, false},
+        {"a display ID after the entry's first section", 1,
+         clean.Inserted(t.find("\r\n", t.find("\r\n[/", clean.begins[1]) + 2) + 2, "DisplayID=\"5\"\r\n"), true, false},
+        {"noise over the entry's opening line and its model code", 1,
+         std::string(t).replace(clean.begins[1], t.find("\r\n", t.find("ModelType=", clean.begins[1])) - clean.begins[1],
+                                dsitest::Noise(30)),
+         true, false},
+        {"noise over the last entry's opening line and its model code", last,
+         std::string(t).replace(clean.begins[last],
+                                t.find("\r\n", t.find("ModelType=", clean.begins[last])) - clean.begins[last],
+                                dsitest::Noise(30)),
+         true, false},
+        {"a PC input mode that is no number", last, clean.ValueReplaced(last, "PcInputMode", "nan"), true, false},
+        {"the menu line lost", 0, clean.LineReplaced(0, "OSDONOFF=", ""), true, false},
+        {"an address cut inside its value", 1,
+         clean.LineReplaced(1, "IPAddress=", "IPAddress=\"" + m_wall->Endpoint(1).Address().substr(0, 7)), false, true},
+        {"an unknown section between entries", 1,
+         clean.Inserted(clean.begins[1], "[Gadget]\r\nRemark=\"1\"\r\n[/Gadget]\r\n"), false, false},
+        {"an unknown section inside an entry", last,
+         after(last, "[PictureSetting]", "[Gadget]\r\nRemark=\"1\"\r\n[/Gadget]\r\n"), false, false},
+        {"leading zeros", 0, clean.ValueReplaced(0, "Contrast", "0" + [&] {
+             const size_t at = t.find("Contrast=\"", clean.begins[0]) + 10;
+             return t.substr(at, t.find('"', at) - at);
+         }()),
+         false, false},
+        {"leading blanks", 1, clean.ValueReplaced(1, "Brightness", " " + [&] {
+             const size_t at = t.find("Brightness=\"", clean.begins[1]) + 12;
+             return t.substr(at, t.find('"', at) - at);
+         }()),
+         false, false},
+        {"a text in lower case", last, clean.Replaced(last, "Mute=\"OFF\"", "Mute=\"off\""), false, false},
+        {"a line given twice", 1, after(1, "Contrast=", t.substr(t.find("Contrast=", clean.begins[1]),
+                                                                 t.find("\r\n", t.find("Contrast=", clean.begins[1])) + 2 -
+                                                                     t.find("Contrast=", clean.begins[1]))),
+         false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(row.text, clean.text);
+        LoadAllOf(frame, file, row.text);
+        std::string message = row.unplaced ? unreadEntry : "Success.SetBulkDisplaySetting";
+        if (row.named) {
+            message = "Some settings could not be set on these displays:\n" + m_wall->Endpoint(row.entry).Address();
+        }
+        EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySetting", message}));
+        for (size_t d = 0; d < kDisplays; ++d) {
+            if (d == row.entry && (row.named || row.unplaced)) {
+                // Nothing of the entry. A named display has its menu cleared, as after every load
+                // that reached it; one no entry was read for gets nothing.
+                EXPECT_LE(LoadPart(m_wall->Display(d)).size(), row.named ? 1u : 0u) << "display " << d + 1;
+                EXPECT_EQ(CountReceived(m_wall->Display(d), "VPC"), 0) << "display " << d + 1;
+            } else {
+                EXPECT_EQ(LoadPart(m_wall->Display(d)), sentClean[d]) << "display " << d + 1;
             }
         }
     }
