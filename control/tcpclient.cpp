@@ -43,10 +43,11 @@ uint64_t CTcpClient::DeadlineFor(int timeoutMs) const
 int CTcpClient::WaitForData(uint32_t timeoutMs, uint64_t deadline)
 {
     const uint64_t now = GetClock().TickCount64();
-    if (now >= deadline) {
-        return kCommandTimeout;
-    }
-    const auto waited = m_socket.WaitReadable(static_cast<uint32_t>(std::min<uint64_t>(timeoutMs, deadline - now)));
+    // A deadline that passed before this look passed while the program was kept from running, not
+    // while it waited on the peer (no wait outlasts it): what the peer sent meanwhile is still
+    // taken, and only a peer that sent nothing has timed out.
+    const uint32_t wait = now >= deadline ? 0 : static_cast<uint32_t>(std::min<uint64_t>(timeoutMs, deadline - now));
+    const auto waited = m_socket.WaitReadable(wait);
     if (waited == CTcpSocket::Status::TimedOut) {
         return kCommandTimeout;
     }

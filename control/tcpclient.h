@@ -37,7 +37,7 @@ public:
 private:
     // The deadline of the running transaction, or one starting now for a lone call.
     uint64_t DeadlineFor(int timeoutMs) const;
-    // Waits for data up to the time-out, never past the deadline.
+    // Waits for data up to the time-out, never past the deadline; past it, only looks.
     int WaitForData(uint32_t timeoutMs, uint64_t deadline);
 
     CTcpSocket m_socket;

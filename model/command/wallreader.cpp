@@ -49,7 +49,6 @@ std::vector<CWallReader::Outcome> CWallReader::Run(const std::vector<CDisplayDev
         const std::lock_guard lock(m_mutex);
         m_outcomes.assign(displays.size(), Outcome{});
         m_running.clear();
-        m_cancelled = false;
         m_dirty = false;
     }
     const std::vector<std::vector<size_t>> groups = GroupByLink(displays);
@@ -153,4 +152,10 @@ bool CWallReader::Cancelled() const
 {
     const std::lock_guard lock(m_mutex);
     return m_cancelled;
+}
+
+void CWallReader::ClearCancel()
+{
+    const std::lock_guard lock(m_mutex);
+    m_cancelled = false;
 }

@@ -44,13 +44,17 @@ public:
     size_t maxLinks = kMaxLinks;
 
     // Runs job on every display and returns when each has ended; the outcomes are in the order of
-    // displays. Not re-entrant: one run per reader at a time.
+    // displays. Not re-entrant: one run per reader at a time. A reader cancelled before (also
+    // just before, while its caller was on the way to Run) starts no display.
     std::vector<Outcome> Run(const std::vector<CDisplayDevice*>& displays, const Job& job,
                              const Observer& observer = nullptr);
     // Any thread: every display not yet done is given up. A display in the middle of a
-    // transaction ends after it; one not started is not started.
+    // transaction ends after it; one not started is not started. The cancel holds for every
+    // later Run until ClearCancel.
     void Cancel();
     bool Cancelled() const;
+    // Before the work that a user may cancel begins (never while a cancel can be on its way).
+    void ClearCancel();
 
     // The displays grouped by link, in the order of their first display: the displays of one
     // group share a link and are served one after another.

@@ -1,7 +1,8 @@
 // Connects that never complete, on 127.0.140.x. A listener whose accept queue is full makes the
 // kernel drop every further SYN, so the connect stays pending until the caller's time-out ends it:
 // only then does the length of that time-out show. Each wait is measured on a fake clock, which the
-// waits charge exactly what they waited.
+// waits charge exactly what they waited. A transaction whose time ran out while it was kept from
+// running (127.0.140.6) still takes the reply that came meanwhile.
 
 #include "app/appglobals.h"
 #include "control/displayproperty.h"
@@ -18,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -215,4 +217,49 @@ TEST(UnansweredConnect, UnansweredProbeIsGivenOneSecond)
     const uint64_t before = clock.TickCount64();
     EXPECT_EQ(SearchUnitByUdp(Address("127.0.140.5"), silent.Port()), -2);
     ExpectGaveUpAfter(clock.TickCount64() - before, 1000);
+}
+
+// A transaction whose whole time ran out while its thread was kept from running (the clock passed
+// the deadline between two of the program's steps, not while it waited on the display): the reply
+// the display sent meanwhile is taken. A display that sent nothing has still timed out, at once.
+TEST(KeptFromRunning, AReplyThatCameWhileTheTransactionsTimeRanOutIsTaken)
+{
+    constexpr int kTimeoutMs = 2000;
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in here = Loopback("127.0.140.6", 0);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&here), sizeof here), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    const int port = BoundPort(listener);
+    const std::string answer = "00PON\r";
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "the display answered" : "the display sent nothing");
+        FakeClock clock(100000);
+        ScopedClock scoped(clock);
+        CTcpClient client;
+        client.BeginTransaction(kTimeoutMs);
+        ASSERT_EQ(client.Connect("127.0.140.6", port, kTimeoutMs), 0);
+        const int peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        ASSERT_GE(peer, 0);
+        if (answered) {
+            // On loopback the bytes are in the program's socket once send returns.
+            ASSERT_EQ(send(peer, answer.data(), answer.size(), MSG_NOSIGNAL), static_cast<ssize_t>(answer.size()));
+        }
+        clock.Advance(kTransactionTimeoutFactor * kTimeoutMs + 1000);
+        const uint64_t before = clock.TickCount64();
+        const uint8_t request[] = "00PON\r";
+        uint8_t reply[512] = {};
+        int replyLength = sizeof reply;
+        const int result = client.SendAndReceive(request, sizeof request - 1, reply, &replyLength, kTimeoutMs);
+        if (answered) {
+            EXPECT_EQ(result, 0);
+            const std::string got(reinterpret_cast<const char*>(reply), static_cast<size_t>(std::max(replyLength, 0)));
+            EXPECT_EQ(result == 0 ? got : "no reply", answer);
+        } else {
+            EXPECT_EQ(result, -102);
+        }
+        EXPECT_EQ(clock.TickCount64(), before);
+        client.Close();
+        close(peer);
+    }
+    close(listener);
 }

@@ -146,8 +146,10 @@ inline QImage SaveScreenshot(QWidget& widget, const QString& name)
 // What a wall's devices get beyond the defaults.
 struct SimWallSetup {
     int replyTimeoutMs = kDisplayReplyTimeoutMs;
-    // When set, the reply time-out of display index instead (a display whose silence a test
-    // waits out gets a short one, the others the program's own).
+    // When set, the reply time-out of display index once it is connected (a display whose silence
+    // a test waits out gets a short one, the others the program's own). The connect itself runs
+    // with replyTimeoutMs: a short limit there would fail the fixture's own read of a display that
+    // answers late on a busy machine.
     std::function<int(size_t index)> replyTimeoutOf;
     // Runs for each display before its device is opened (a display's own state: what it holds
     // before the program meets it).
@@ -176,14 +178,18 @@ inline void StartSimWall(std::unique_ptr<CSimDisplayWall>& wall, int modelType, 
             setup.prepare(i, wall->Display(i));
         }
         std::unique_ptr<CDisplayDevice> device = devices.CreateDevice(modelType);
+        ASSERT_EQ(OpenSimWallDevice(*device, *wall, i, start), 0);
+        device->SelectInput(input);
         SimWallStart own = start;
         if (setup.replyTimeoutOf) {
             own.replyTimeoutMs = setup.replyTimeoutOf(i);
         }
-        ASSERT_EQ(OpenSimWallDevice(*device, *wall, i, own), 0);
-        device->SelectInput(input);
         // The window registers the wall's displays with the send manager when it opens.
-        ASSERT_TRUE(NameAndAddConnectedDisplay(device, [](CDisplayDevice*) {})) << "display " << i;
+        int reopened = 0;
+        ASSERT_TRUE(NameAndAddConnectedDisplay(device, [&](CDisplayDevice* added) {
+            reopened = OpenSimWallDevice(*added, *wall, i, own);
+        })) << "display " << i;
+        ASSERT_EQ(reopened, 0) << "display " << i;
     }
 }
 

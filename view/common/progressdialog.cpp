@@ -168,6 +168,7 @@ void CProgressDialog::RunJobThread()
     QMetaObject::invokeMethod(
         this,
         [this] {
+            m_jobEndShown = true;
             m_cancelButton->setEnabled(true);
             close();
         },
@@ -180,6 +181,7 @@ void CProgressDialog::OnCancel()
         return;
     }
     m_ending = true;
+    m_cancelRequested = m_cancelRequested || !m_jobEndShown;
     if (m_worker.IsStarted() && !m_worker.HasEnded()) {
         // The dialog stays until the job has returned, so that it never reports to a dialog
         // that is gone; a job that can be stopped is asked to stop.
@@ -191,6 +193,21 @@ void CProgressDialog::OnCancel()
     m_worker.JoinServingEvents();
     EndDialog(IDCANCEL);
     m_ending = false;
+}
+
+bool CProgressDialog::CloseCancel()
+{
+    // On the user-interface thread, in turn with the clicks: a click handled before this is seen
+    // here, and one after it finds Cancel disabled.
+    bool closed = false;
+    RunOnUiThread([this, &closed] {
+        if (m_cancelRequested) {
+            return;
+        }
+        m_cancelButton->setEnabled(false);
+        closed = true;
+    });
+    return closed;
 }
 
 void CProgressDialog::RunOnUiThread(const std::function<void()>& action)

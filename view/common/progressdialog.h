@@ -41,6 +41,15 @@ public:
 
     int Result() const { return m_result.load(); }
 
+    // Any thread, from the job: the point after which the job's work is done and cannot be taken
+    // back (a save about to write its file). False when the user's Cancel has reached the dialog
+    // already; otherwise Cancel is disabled from now on, so that no later click is taken for one
+    // that stopped the job.
+    bool CloseCancel();
+    // After DoModal: the user's Cancel reached the dialog (while the job ran, or after it ended
+    // and before the dialog closed).
+    bool CancelRequested() const { return m_cancelRequested; }
+
     // Messages from the job; they return once the dialog has shown them. Any thread.
     void SendSetMessage(const QString& text);  // WM_PROGRESS_SETMESSAGE
     void SendSetPos(int position);             // WM_PROGRESS_SETPOS
@@ -80,4 +89,8 @@ private:
     CJobThread m_worker;
     std::atomic<int> m_result{0};
     bool m_ending = false;
+    // The user's Cancel has come while the job ran or before its end was shown.
+    bool m_cancelRequested = false;
+    // The job's end is being shown: the dialog closes itself, not on the user's Cancel.
+    bool m_jobEndShown = false;
 };

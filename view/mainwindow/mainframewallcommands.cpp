@@ -429,13 +429,20 @@ int CMainFrameWallCommands::RunProgressJob(const std::function<int(const std::fu
     if (cancellable) {
         dialog.stopJob = [this] { m_wallReader.Cancel(); };
     }
+    // Cleared here, before a click can come: a Cancel clicked while the job is on its way to the
+    // read must still stop it.
+    m_wallReader.ClearCancel();
     m_progressMessage = [&dialog](const std::string& text) { dialog.SendSetMessage(QString::fromStdString(text)); };
+    m_closeCancel = [&dialog] { return dialog.CloseCancel(); };
     dialog.job = [&] {
         dialog.ResetProgress(100);
         return job([&dialog](int position) { dialog.SendSetPos(position); });
     };
     dialog.DoModal();
+    m_progressCancelled = dialog.CancelRequested();
     m_progressMessage = nullptr;
+    m_closeCancel = nullptr;
+    m_wallReader.ClearCancel();
     return dialog.Result();
 }
 
@@ -982,7 +989,9 @@ void CMainFrameWallCommands::OnSaveAll()
     m_notSaved.clear();
     const int completed = RunProgressJob(
         [this](const std::function<void(int)>& progress) { return CompleteSelectedDisplays(progress); }, true);
-    if (completed == kSaveCancelled) {
+    // The file is written once the dialog has closed: a Cancel that came after the read, while the
+    // dialog still showed, leaves it as it was too.
+    if (completed == kSaveCancelled || m_progressCancelled) {
         return;
     }
     ShowSaveResult(WriteWallFile(path, m_readDisplays, m_readOutcomes, false));
@@ -1008,6 +1017,11 @@ int CMainFrameWallCommands::CompleteSelectedDisplays(const std::function<void(in
     return 0;
 }
 
+bool CMainFrameWallCommands::SaveMayGoOn()
+{
+    return !m_wallReader.Cancelled() && (!m_closeCancel || m_closeCancel());
+}
+
 int CMainFrameWallCommands::SaveAllDisplays(const std::string& path, bool readEverything,
                                             const std::function<void(int)>& progress)
 {
@@ -1027,7 +1041,7 @@ int CMainFrameWallCommands::SaveAllDisplays(const std::string& path, bool readEv
             return ReadForSave(device, readEverything, clearMenu, own);
         },
         progress);
-    if (m_wallReader.Cancelled()) {
+    if (!SaveMayGoOn()) {
         return kSaveCancelled;
     }
     const int result = WriteWallFile(path, displays, outcomes, readEverything);

@@ -86,6 +86,8 @@ public:
     const std::string& LastFolder() const { return m_lastFolder; }
 
 private:
+    // After the exit save's read: false when the user cancelled it, else the save is past its Cancel.
+    bool SaveMayGoOn();
     bool ConfirmClearEditData(bool clearHistory);
     int RunHistoryStep(bool undo, CSubPanelBase* page);
     void RunHistoryCommand(bool undo);
@@ -110,6 +112,11 @@ private:
     CWallReader m_wallReader;
     // Set by the progress dialog that runs a job, for the job's text of each display's state.
     std::function<void(const std::string&)> m_progressMessage;
+    // Set likewise: the exit save's read is over and its file is to be written; false when the
+    // user cancelled first (see CProgressDialog::CloseCancel).
+    std::function<bool()> m_closeCancel;
+    // The user's Cancel reached the last progress dialog, at whatever point of its job.
+    bool m_progressCancelled = false;
     // The displays and outcomes of the last completion of the selected displays.
     std::vector<CDisplayDevice*> m_readDisplays;
     std::vector<CWallReader::Outcome> m_readOutcomes;
