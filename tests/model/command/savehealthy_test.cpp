@@ -584,14 +584,6 @@ TEST_P(HealthySave, SavesTheDisplayWholeAsItStandsAndLoadAllChangesNothing)
         if (row.unknownInput)
             session->SelectInput(-1);
     }
-    // The save reads no multi-input setting: the session knows it from the layout dialog.
-    if (row.multiInput) {
-        for (CDisplayDevice* session : m_sessions) {
-            m_session = session;
-            ASSERT_NO_FATAL_FAILURE(OpenLayoutDialog());
-        }
-        m_session = m_sessions.front();
-    }
     const WallSaveResult first = SaveWallOnto(row.earlier.value_or(row.save), m_path);
     EXPECT_EQ(first.savedWhole, row.displays) << Named(first);
     EXPECT_TRUE(first.notSaved.empty()) << Named(first);
