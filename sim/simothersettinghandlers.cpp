@@ -129,7 +129,9 @@ SimTextResult QueryBackupInput(SimDisplayState& s, const SimTextRequest& r)
 
 void SwitchSimMultiScreenOff(SimDisplayState& s)
 {
-    SetMultiScreen(s, "MSC", "0KEP");
+    // A display never switched to a multi-screen mode has none to switch off.
+    if (s.values.count("QDC:MSC") != 0)
+        SetMultiScreen(s, "MSC", "0KEP");
 }
 
 void AddSimOtherSettingHandlers(std::map<std::string, SimTextHandler>& table)
