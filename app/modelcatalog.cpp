@@ -134,6 +134,7 @@ constexpr Capability kFullYuvRgbSelect = Types({{1, 17}, {19, 19}, {21, 24}, {26
 constexpr Capability kOptionRemoteKey = Types({{4, 18}, {28, 32}}, false);
 constexpr Capability kNoSignalImage = Types({{8, 9}, {15, 17}, {19, 27}}, false);
 constexpr Capability kDisplayOrientation = Types({{4, 14}, {16, 32}}, true);
+constexpr Capability kMultiInput = Types({{21, 24}, {26, 27}}, false);
 constexpr Capability kLongLifeMode = Types({{23, 24}, {26, 27}, {29, 31}}, false);
 constexpr Capability kMeterCalibration = Types({{1, 17}, {19, 19}, {21, 22}, {28, 32}}, true);
 constexpr Capability kLuminanceLimit = Types({{1, 8}, {10, 18}, {28, 34}}, false);
@@ -203,6 +204,7 @@ bool ModelHasOptionRemoteKey() { return Holds(kOptionRemoteKey); }
 bool ModelHasNoSignalImageFunction() { return Holds(kNoSignalImage); }
 bool ModelHasDisplayOrientation() { return Holds(kDisplayOrientation); }
 bool ModelHasLongLifeMode() { return Holds(kLongLifeMode); }
+bool ModelHasMultiInput() { return Holds(kMultiInput); }
 bool ModelSupportsMeterCalibration() { return Holds(kMeterCalibration); }
 bool ModelHasLuminanceLimit() { return Holds(kLuminanceLimit); }
 

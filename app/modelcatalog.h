@@ -77,6 +77,7 @@ bool ModelHasOptionRemoteKey();
 bool ModelHasNoSignalImageFunction();
 bool ModelHasDisplayOrientation();
 bool ModelHasLongLifeMode();
+bool ModelHasMultiInput();
 bool ModelSupportsMeterCalibration();
 bool ModelHasLuminanceLimit();
 

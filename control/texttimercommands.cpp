@@ -214,6 +214,11 @@ int BuildSetMultiDisplaySetupCommand(int enable, int horizontalDisplays, int ver
     return BuildTextFrame("MDC", "EXP", parameter, frame, length);
 }
 
+int BuildSetMultiScreenOffCommand(uint8_t* frame, int* length)
+{
+    return BuildTextFrame("MDC", {}, "0", frame, length);
+}
+
 int BuildSetMultiSettingCurrentCommand(int /*unused*/, std::string_view modeWord, uint8_t* frame,
                                        int* length)
 {
@@ -430,6 +435,12 @@ int ReadMultiSettingCurrent(std::string_view command, const uint8_t* bytes, int 
 }
 
 }  // namespace
+
+bool IsSetMultiScreenOffFrame(const uint8_t* frame, int length)
+{
+    std::string parameter;
+    return ReadTextParameter("MDC", {}, frame, length, &parameter) == kCommandSuccess && parameter == "0";
+}
 
 int ParseGetMultiSettingCurrentReply(const uint8_t* reply, int length, int* digit,
                                      std::string* modeWord)

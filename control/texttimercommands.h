@@ -53,6 +53,9 @@ int BuildSetMultiDisplaySetupCommand(int enable, int horizontalDisplays, int ver
 // used.
 int BuildSetMultiSettingCurrentCommand(int unused, std::string_view modeWord, uint8_t* frame,
                                        int* length);
+// MDC with the parameter "0" and no sub-item: the multi-screen display switched off, its mode's
+// settings kept.
+int BuildSetMultiScreenOffCommand(uint8_t* frame, int* length);
 // MDC:4IN1<four input codes><sound word>; -1 for a sound word that is not three characters or
 // a list that does not hold exactly four inputs; -700 for an input without code in the current
 // family. The first argument (multi-input type) is not used.
@@ -110,6 +113,8 @@ int ParseGetMultiSettingCurrentReply(const uint8_t* reply, int length, int* digi
                                      std::string* modeWord);
 // MDC:MSC frame: as the QDC:MSC reply.
 int ParseSetMultiSettingCurrentFrame(const uint8_t* frame, int length, int* digit, std::string* modeWord);
+// Whether a frame is the one BuildSetMultiScreenOffCommand builds.
+bool IsSetMultiScreenOffFrame(const uint8_t* frame, int length);
 // The parameter text of a QDC:4IN reply (16 characters, else -1; -5 when the first is not a
 // digit). *inputs is replaced by the InputCodes of the known codes, unknown ones skipped.
 int ParseGet4InputReply(std::string_view parameter, int* digit, std::string* soundWord,

@@ -565,7 +565,9 @@ void CollectHeldOnlyEarlier(const EntryText& fresh, const EntryText& old, size_t
 {
     // Called for sections the fresh entry holds (the text around the entry is section 0 of both).
     const size_t freshSection = FindSection(fresh, labels, labels.size());
-    if (inputInScope) {
+    // The multi-input setting is read whole: a sub-window it lacks is one the mode the display
+    // shows does not have (earlier versions saved a picture in picture with four).
+    if (inputInScope && old.sections[oldSection].name != "MultiInput") {
         for (const auto& [key, line] : old.sections[oldSection].values) {
             if (FindValue(fresh.sections[freshSection], key) == nullptr)
                 missing.push_back(UnfilledKey{labels, key});

@@ -4,10 +4,13 @@
 #include "app/modelcatalog.h"
 #include "app/serializer.h"
 #include "model/cachemanager.h"
+#include "model/command/displaycommandcontrolpellarex.h"
 #include "model/displaycommandcontrol.h"
 #include "model/displaydevice.h"
 #include "model/displayinfovalues.h"
 #include "model/modelcodetable.h"
+#include "model/multiinputinfo.h"
+#include "model/pellardisplaydevice.h"
 #include "model/pictureadjustment.h"
 #include "platform/atomicfilewriter.h"
 
@@ -49,6 +52,23 @@ void RereadClearedTiling(CDisplayDevice* device)
         device->SetTilingInfo(&tiling);
         device->ApplyTilingInfo(tiling);
     }
+}
+
+// The multi-input setting is asked apart from the settings pages' reads, as the layout dialog
+// asks it when it opens: a file written without it would switch the display's multi-input off
+// when loaded. False when the display did not give it.
+bool ReadMultiInput(CDisplayDevice* device)
+{
+    auto* pellar = dynamic_cast<CPellarDisplayDevice*>(device);
+    auto* control = dynamic_cast<CDisplayCommandControlPellarEx*>(device->GetCommandControl());
+    if (pellar == nullptr || control == nullptr || IsOffline() || !ModelHasMultiInput() ||
+        device->TransportGivenUp() != 0)
+        return true;
+    MultiInputInfo info;
+    if (control->GetMultiInput(device, &info) < 0)
+        return false;
+    pellar->SetMultiInputInfo(info);
+    return true;
 }
 
 // A display-information file as text: what comes before its display entries, each entry
@@ -203,7 +223,7 @@ int ReadDisplayForSave(CDisplayDevice* device, bool everyInput, const std::funct
     device->TakeLeftSwitched();
     const int read = GetCacheManager().ReadAllSettings(device, everyInput ? 1 : 0, progress);
     RereadClearedTiling(device);
-    return read;
+    return ReadMultiInput(device) ? read : 0;
 }
 
 WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayDevice*>& displays,

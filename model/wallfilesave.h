@@ -17,8 +17,9 @@ class CDisplayDevice;
 inline constexpr int kSaveReadNotWhole = 1;
 
 // Reads what the device lacks of the inputs a save writes (every input, or the current one),
-// switching the display through their picture modes as needed. 1 when the read ran whole (see
-// CCacheManager::ReadAllSettings); what it could not fill, the file's writer tells.
+// switching the display through their picture modes as needed, and the multi-input setting on
+// the models that have one. 1 when the read ran whole (see CCacheManager::ReadAllSettings); what
+// it could not fill, the file's writer tells.
 int ReadDisplayForSave(CDisplayDevice* device, bool everyInput, const std::function<void(double)>& progress);
 
 // How the read of a display for a save ended.

@@ -75,9 +75,14 @@ void SetMultiScreen(SimDisplayState& s, const std::string& subItem, const std::s
         // "0KEP" switches the current mode off and keeps its settings.
         const std::string mode = Stored(s, "QDC:MSC").substr(1);
         s.values["QDC:MSC"] = value.substr(0, 1) + mode;
-        std::string& settings = s.values["QDC:" + mode];
-        if (!settings.empty())
-            settings[0] = value[0];
+        const std::string key = "QDC:" + mode;
+        if (Known(s, key)) {
+            std::string settings = Stored(s, key);
+            if (!settings.empty()) {
+                settings[0] = value[0];
+                s.values[key] = settings;
+            }
+        }
         return;
     }
     s.values["QDC:" + subItem] = value;
@@ -121,6 +126,13 @@ SimTextResult QueryBackupInput(SimDisplayState& s, const SimTextRequest& r)
 }
 
 }  // namespace
+
+void SwitchSimMultiScreenOff(SimDisplayState& s)
+{
+    // A display never switched to a multi-screen mode has none to switch off.
+    if (s.values.count("QDC:MSC") != 0)
+        SetMultiScreen(s, "MSC", "0KEP");
+}
 
 void AddSimOtherSettingHandlers(std::map<std::string, SimTextHandler>& table)
 {

@@ -10,3 +10,7 @@
 #include "sim/simdisplay.h"
 
 void AddSimOtherSettingHandlers(std::map<std::string, SimTextHandler>& table);
+
+// Switches the multi-screen display off: the current mode's settings are kept, and both the
+// multi-screen query and the mode's own query report it off.
+void SwitchSimMultiScreenOff(SimDisplayState& s);

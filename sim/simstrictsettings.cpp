@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "sim/simmodelfeatures.h"
+#include "sim/simothersettinghandlers.h"
 #include "sim/simphotometricdisplay.h"
 #include "sim/simsettinghandlers.h"
 
@@ -451,9 +452,7 @@ void AddSimStrictSettingRules(std::map<std::string, SimTextHandler>& table, int 
     table["MDC"] = [setMultiScreen](SimDisplayState& s, const SimTextRequest& r) {
         if (r.parameter != "0")
             return Run(setMultiScreen, s, r);
-        auto current = s.values.find("QDC:MSC");
-        if (current != s.values.end() && !current->second.empty())
-            current->second[0] = '0';
+        SwitchSimMultiScreenOff(s);
         return SimTextResult{};
     };
 

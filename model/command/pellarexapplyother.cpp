@@ -139,6 +139,9 @@ void ApplyBackupInput(CPellarDisplayDevice& device, const std::string& subItem, 
     // A request that only switched the mode keeps that mode's older backup inputs.
     if (parsed != 0)
         return;
+    // The mode off has no backup inputs: a read of it files none (0) for both.
+    if (mode->parse == nullptr)
+        primary = secondary = 0;
     if (InRange(primary, 0, kLastBackupInputSource))
         device.SetPrimaryBackupInput(primary);
     if (InRange(secondary, 0, kLastBackupInputSource))
@@ -250,15 +253,18 @@ void ApplyTiling(CPellarDisplayDevice& device, const std::string& subItem, const
 }
 
 // A multi-input setting sent is what a read of the display gives back, parsed as the read parses
-// it. Switching the multi-screen mode off ("MSC" with "0") keeps the mode's sub-windows and
-// sound, and a read then gives type 0 for a mode that has them; without a setting held, what the
-// display keeps is not known, and nothing is filed.
+// it. Switching the multi-screen mode off ("MSC" with "0", or "MDC" with "0" alone, which Load all
+// sends before each input's aspect) keeps the mode's sub-windows and sound, and a read then gives
+// type 0 for a mode that has them; without a setting held, what the display keeps is not known,
+// and nothing is filed.
 void ApplyMultiInput(CPellarDisplayDevice& device, const std::string& subItem, const SentFrame& frame)
 {
-    if (subItem == "MSC") {
+    const bool bareOff = IsSetMultiScreenOffFrame(frame.bytes, frame.length);
+    if (subItem == "MSC" || bareOff) {
         int digit = -1;
         std::string modeWord;
-        if (ParseSetMultiSettingCurrentFrame(frame.bytes, frame.length, &digit, &modeWord) < 0 || digit != 0)
+        if (!bareOff &&
+            (ParseSetMultiSettingCurrentFrame(frame.bytes, frame.length, &digit, &modeWord) < 0 || digit != 0))
             return;
         const auto lock = device.Lock();
         std::optional<MultiInputInfo> held = device.GetMultiInputInfo();
@@ -303,7 +309,8 @@ void CDisplayCommandControlPellar::ApplyOtherRow(CPellarDisplayDevice& device, c
     } else if (EqualsCommandName(command, "SSU")) {
         ApplySetupItem(device, command, subItem, frame);
     } else if (EqualsCommandName(command, "MDC") &&
-               (subItem == "MSC" || subItem == "4IN" || subItem == "PIP" || subItem == "PBP")) {
+               (subItem == "MSC" || subItem == "4IN" || subItem == "PIP" || subItem == "PBP" ||
+                IsSetMultiScreenOffFrame(frame.bytes, frame.length))) {
         ApplyMultiInput(device, subItem, frame);
     } else if (EqualsCommandName(command, "MDC")) {
         ApplyTiling(device, subItem, frame);

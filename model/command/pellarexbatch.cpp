@@ -419,9 +419,7 @@ int CDisplayCommandControlPellarEx::AppendLayoutCommands(CDisplayDevice* target,
         from->SelectInput(input.code);
         int step = AppendPellarFrame(target, list, BindValue(BuildSetInputChangeCommand, InputIndex(input.code)));
         if (step >= 0 && input.aspect) {
-            step = AppendPellarFrame(target, list, [](uint8_t* frame, int* length) {
-                return FrameTextCommand("MDC", {}, "0", frame, length);
-            });
+            step = AppendPellarFrame(target, list, BuildSetMultiScreenOffCommand);
             if (step >= 0)
                 step = AppendPellarFrame(target, list, BindValue(BuildSetAspectChangeCommand, *input.aspect));
         }

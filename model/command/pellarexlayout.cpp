@@ -328,6 +328,10 @@ int CDisplayCommandControlPellarEx::GetMultiInput(CDisplayDevice* device, MultiI
         ResetMultiInput(info);
         return result;
     }
+    // The multi-screen display switched off is off whatever the mode's own reply still says:
+    // the mode's sub-windows are kept for when it is switched on again.
+    if (digit == 0)
+        info->type = 0;
     return 0;
 }
 
@@ -340,9 +344,17 @@ int CDisplayCommandControlPellarEx::SetMultiInput(CDisplayDevice* device, const 
         pellar->SetMultiInputInfo(info);
         return 0;
     }
-    return SetValue(
-        device, [&](uint8_t* frame, int* length) { return BuildMultiInputFrame(info, frame, length); },
-        [&](CPellarDisplayDevice& target) { target.SetMultiInputInfo(info); });
+    // Filed as a read of the display gives it back, as Load all files the same frame: a picture
+    // in picture or by picture keeps the two sources it sends, a switch-off the held mode's
+    // sub-windows.
+    _CommandInfo record;
+    const int result = SendCommand(
+        device, record, [&](uint8_t* frame, int* length) { return BuildMultiInputFrame(info, frame, length); });
+    if (result < 0)
+        return result;
+    CheckCommandInfo(&record);
+    ApplyCommandInfo(device, record);
+    return result;
 }
 
 int CDisplayCommandControlPellarEx::BuildMultiInputFrame(const MultiInputInfo& info, uint8_t* frame, int* length)

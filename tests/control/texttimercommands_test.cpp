@@ -43,6 +43,7 @@ TEST(TextTimerCommands, BuildsMultiScreenFrames)
         {"multi display", [](uint8_t* f, int* l) { return BuildSetMultiDisplaySetupCommand(1, 5, 10, 12, 999, 50, f, l); }, 0, "MDC:EXP10510012999050"},
         {"multi display field too wide", [](uint8_t* f, int* l) { return BuildSetMultiDisplaySetupCommand(1, 100, 1, 0, 0, 1, f, l); }, -1, ""},
         {"multi display signed", [](uint8_t* f, int* l) { return BuildSetMultiDisplaySetupCommand(1, 1, 1, -1, 0, 1, f, l); }, -1, ""},
+        {"multi screen off", [](uint8_t* f, int* l) { return BuildSetMultiScreenOffCommand(f, l); }, 0, "MDC:0"},
         {"multi setting", [](uint8_t* f, int* l) { return BuildSetMultiSettingCurrentCommand(9, "PIP", f, l); }, 0, "MDC:MSC0PIP"},
         {"multi setting two letters", [](uint8_t* f, int* l) { return BuildSetMultiSettingCurrentCommand(9, "PI", f, l); }, -1, ""},
         {"multi setting control byte", [](uint8_t* f, int* l) { return BuildSetMultiSettingCurrentCommand(9, "P\x03P", f, l); }, -1, ""},
@@ -227,6 +228,14 @@ TEST(TextTimerCommands, ReadsMultiScreenReplies)
     EXPECT_EQ("PBP", word);
     const Bytes mscLetter = TextFrame("QDC:MSCXPBP");
     EXPECT_EQ(-5, ParseGetMultiSettingCurrentReply(mscLetter.data(), Size(mscLetter), &digit, &word));
+
+    // Only "MDC" with "0" and nothing more is the bare switch-off.
+    for (const auto& [text, off] : std::initializer_list<std::pair<const char*, bool>>{
+             {"MDC:0", true}, {"MDC:00", false}, {"MDC:1", false}, {"MDC:MSC0KEP", false}, {"QDC:0", false},
+             {"MDC:", false}}) {
+        const Bytes frame = TextFrame(text);
+        EXPECT_EQ(IsSetMultiScreenOffFrame(frame.data(), Size(frame)), off) << text;
+    }
 
     int delay = -9;
     const Bytes fct = TextFrame("QDC:FCT5");

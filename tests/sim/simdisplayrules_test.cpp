@@ -242,13 +242,25 @@ TEST(SimDisplayRules, CommandsTheModelLacksAreRefused)
     }
 }
 
+// Switched off, by "MDC:0" alone or by "MDC:MSC0KEP", the mode's own reply says off too and keeps
+// its sub-windows.
 TEST(SimDisplayRules, MultiScreenSwitchOffIsAccepted)
 {
-    Display display(21);
-    display.Set({"MDC:4IN1HM1HM2DV1DP1MAN"});
-    EXPECT_EQ(display.Ask("QDC:MSC"), "MSC14IN");
-    display.Set({"MDC:0"});
-    EXPECT_EQ(display.Ask("QDC:MSC"), "MSC04IN");
+    for (const char* off : {"MDC:0", "MDC:MSC0KEP"}) {
+        SCOPED_TRACE(off);
+        Display display(21);
+        display.Set({"MDC:4IN1HM1HM2DV1DP1MAN"});
+        EXPECT_EQ(display.Ask("QDC:MSC"), "MSC14IN");
+        display.Set({off});
+        EXPECT_EQ(display.Ask("QDC:MSC"), "MSC04IN");
+        EXPECT_EQ(display.Ask("QDC:4IN"), "4IN0HM1HM2DV1DP1MAN");
+        display.Set({"MDC:PIP12HM2DV1IN1"});
+        EXPECT_EQ(display.Ask("QDC:MSC"), "MSC1PIP");
+        display.Set({off});
+        EXPECT_EQ(display.Ask("QDC:MSC"), "MSC0PIP");
+        EXPECT_EQ(display.Ask("QDC:PIP"), "PIP02HM2DV1IN1");
+        EXPECT_EQ(display.Ask("QDC:4IN"), "4IN0HM1HM2DV1DP1MAN");
+    }
 }
 
 // The tiling record a wall's set-up writes is the one the display reports; a fresh display reports

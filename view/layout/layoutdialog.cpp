@@ -99,8 +99,7 @@ CLayoutDialog::~CLayoutDialog()
 
 bool CLayoutDialog::IsMultiInputModel()
 {
-    const int type = ModelType;
-    return type == 21 || type == 22 || type == 23 || type == 24 || type == 26 || type == 27;
+    return ModelHasMultiInput();
 }
 
 void CLayoutDialog::SetMessageBox(ConnectMessageBox box)

@@ -244,17 +244,24 @@ TEST_F(PellarMultiInput, ReadsEachModeAndResetsOnFailure)
 TEST_F(PellarMultiInput, WritesTheFrameOfEachType)
 {
     const int hm1 = GetInputFamilyBase(GetInputFamily());
+    const std::vector<int> four{hm1, hm1 + 1, hm1, hm1 + 1};
+    // What is filed is what a read of the display then gives back: the sources the frame carries,
+    // and for a switch-off the held mode's, nothing while none is held.
     struct Case {
         int type;
         std::vector<int> sources;
         int sound;
         const char* sent;
+        std::optional<MultiInputInfo> filed;
     } const cases[] = {
-        {0, {}, 0, "MDC:MSC0KEP"},
-        {-1, {}, 3, "MDC:MSC0KEP"},
-        {3, {hm1, hm1 + 1}, 11, "MDC:PIP11HM1HM2OFF"},
-        {7, {hm1 + 1, hm1}, 7, "MDC:PBP11HM2HM1IN1"},
-        {1, {hm1, hm1 + 1, hm1, hm1 + 1}, 4, "MDC:4IN1HM1HM2HM1HM2LOR"},
+        {0, {}, 0, "MDC:MSC0KEP", std::nullopt},
+        {-1, {}, 3, "MDC:MSC0KEP", std::nullopt},
+        // A sound source without a word is sent as "OFF", which reads back as 0.
+        {3, {hm1, hm1 + 1}, 11, "MDC:PIP11HM1HM2OFF", MultiInputInfo{3, {hm1, hm1 + 1}, 0}},
+        {3, four, 1, "MDC:PIP11HM1HM2UPL", MultiInputInfo{3, {hm1, hm1 + 1}, 1}},
+        {7, {hm1 + 1, hm1, hm1, hm1}, 7, "MDC:PBP11HM2HM1IN1", MultiInputInfo{7, {hm1 + 1, hm1}, 7}},
+        {1, four, 4, "MDC:4IN1HM1HM2HM1HM2LOR", MultiInputInfo{1, four, 4}},
+        {0, {hm1 + 1, hm1 + 1}, 0, "MDC:MSC0KEP", MultiInputInfo{0, four, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sent);
@@ -263,7 +270,7 @@ TEST_F(PellarMultiInput, WritesTheFrameOfEachType)
         const MultiInputInfo info{c.type, c.sources, c.sound};
         EXPECT_EQ(m_control.SetMultiInput(&m_device, info), 0);
         EXPECT_EQ(SentTexts(), std::vector<std::string>{c.sent});
-        EXPECT_EQ(m_device.GetMultiInputInfo(), info);
+        EXPECT_EQ(m_device.GetMultiInputInfo(), c.filed);
     }
     // Four screens need exactly four inputs.
     m_device.sent.clear();

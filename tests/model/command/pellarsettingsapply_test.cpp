@@ -56,6 +56,8 @@ TEST_F(PellarApplyOther, BackupInputRowsSetTheModeThenItsEntry)
     EXPECT_EQ(m_device.GetAutoSwitchBackMode(), 0);
     EXPECT_EQ(Apply("SBI:OFFNONNON1"), 0);
     EXPECT_EQ(m_device.GetAutoSwitchBackMode(), 1);
+    // The mode off has no backup inputs, as its read files them.
+    EXPECT_EQ(m_device.GetBackupInputSetting(0), Backup(0, 0));
     EXPECT_EQ(Apply("SBI:OFFNONNON2"), 0);
     EXPECT_EQ(m_device.GetAutoSwitchBackMode(), 1);
 
@@ -161,8 +163,9 @@ TEST(PellarApplyClock, RowsFollowTheModelsClockVariant)
 
 }  // namespace
 
-// A sent multi-input setting is filed as the read of the display gives it back; a frame that
-// does not parse, or a mode switch whose outcome the device does not know, leaves the setting.
+// A sent multi-input setting is filed as the read of the display gives it back, a switch-off
+// ("MDC:MSC0KEP", or Load all's bare "MDC:0") as type 0 with the held mode's sub-windows; a frame
+// that does not parse, or a mode switch whose outcome the device does not know, leaves the setting.
 TEST(PellarApplyMultiInput, FilesWhatTheReadGivesBack)
 {
     ScopedModelType model(21);
@@ -186,13 +189,18 @@ TEST(PellarApplyMultiInput, FilesWhatTheReadGivesBack)
         {"MDC:MSC0KEP", MultiInputInfo{0, four.sources, 4}, MultiInputInfo{0, four.sources, 4}},
         {"MDC:MSC0KEP", neverRead, neverRead},
         {"MDC:MSC0KEP", std::nullopt, std::nullopt},
+        {"MDC:0", four, MultiInputInfo{0, four.sources, 4}},
+        {"MDC:0", MultiInputInfo{7, {hm1, hm1 + 1}, 7}, MultiInputInfo{0, {hm1, hm1 + 1}, 7}},
+        {"MDC:0", neverRead, neverRead},
+        {"MDC:0", std::nullopt, std::nullopt},
         // Faulty: nothing filed.
         {"MDC:MSC1KEP", MultiInputInfo{0, four.sources, 4}, MultiInputInfo{0, four.sources, 4}},
         {"MDC:MSC0KE", four, four},
         {"MDC:4IN1HM1HM2HM1LOR", neverRead, neverRead},
         {"MDC:PIP11HM2HM1OF", four, four},
         {"MDC:4INXHM1HM2HM1HM2LOR", std::nullopt, std::nullopt},
-        {"MDC:0", four, four},
+        {"MDC:00", four, four},
+        {"MDC:1", four, four},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request);

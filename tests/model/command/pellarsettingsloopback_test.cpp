@@ -3,7 +3,11 @@
 
 #include "tests/model/command/pellartestsupport.h"
 
+#include "control/inputcodetable.h"
+#include "control/texttimercommands.h"
 #include "model/cachecontrolpellar.h"
+#include "model/command/displaycommandmanager.h"
+#include "model/command/pellarexlist.h"
 #include "sim/simdisplaywall.h"
 #include "tests/model/command/simlantesting.h"
 
@@ -250,3 +254,65 @@ TEST(PellarSettingsOverLan, LocalDimmingTheProgramSentOutlastsReloadWhereTheDisp
 }
 
 }  // namespace
+
+// What the multi-input page and Load all send is filed as a read of the display gives it back:
+// a picture in picture or by picture chosen with four sub-windows holds the two it sends, and a
+// switch-off (the page's "MDC:MSC0KEP", or the "MDC:0" that Load all sends before each input's
+// aspect) type 0 with the sub-windows of the mode that was on. The display, asked afresh, agrees.
+TEST(PellarSettingsOverLan, MultiInputIsFiledAsTheDisplayReportsIt)
+{
+    for (const int type : {24, 21}) {
+        SCOPED_TRACE(type);
+        ScopedModelType modelType(type);
+        ScopedConnectionMode mode(kConnectionModeLan);
+        CPellarDisplayDevice device(type, 34);
+        const auto wall = ConnectToSimDisplay(device, type == 24 ? "127.0.47.3" : "127.0.47.4", type);
+        ASSERT_TRUE(wall);
+        CDisplayCommandControlPellarEx& control = theDisplayCommandControlPellar;
+        std::vector<int> inputs;
+        device.ListInputCodes(inputs);
+        ASSERT_GE(inputs.size(), 4u);
+        const std::vector<int> four{inputs[2], inputs[0], inputs[3], inputs[1]};
+        // Each setting chosen, then switched off by the page or by Load all's bare frame.
+        for (const int chosen : {1, 3, 7}) {
+            for (const bool bare : {false, true}) {
+                SCOPED_TRACE(std::to_string(chosen) + (bare ? " MDC:0" : " MDC:MSC0KEP"));
+                ASSERT_EQ(control.SetMultiInput(&device, MultiInputInfo{chosen, four, 2}), 0);
+                MultiInputInfo read;
+                ASSERT_EQ(control.GetMultiInput(&device, &read), 0);
+                EXPECT_EQ(read.type, chosen);
+                EXPECT_EQ(read.sources.size(), chosen == 1 ? 4u : 2u);
+                EXPECT_EQ(device.GetMultiInputInfo(), read);
+
+                if (bare) {
+                    // As Load all sends and files it.
+                    CommandInfoList list;
+                    ASSERT_EQ(AppendPellarFrame(&device, list, BuildSetMultiScreenOffCommand), 0);
+                    ASSERT_EQ(list.size(), 1u);
+                    list[0].replyLength = kCommandFrameCapacity;
+                    ASSERT_EQ(GetDisplayCommandManager().SendCommand(&list[0], &device, true), 0);
+                    ASSERT_GE(list[0].result, 0);
+                    control.CheckCommandInfo(&list[0]);
+                    ASSERT_EQ(control.ApplyCommandInfo(&device, list[0]), 0);
+                } else {
+                    ASSERT_EQ(control.SetMultiInput(&device, MultiInputInfo{0, {inputs[1], inputs[1]}, 0}), 0);
+                }
+                const MultiInputInfo off{0, read.sources, read.sound};
+                MultiInputInfo after;
+                ASSERT_EQ(control.GetMultiInput(&device, &after), 0);
+                EXPECT_EQ(after, off);
+                EXPECT_EQ(device.GetMultiInputInfo(), off);
+            }
+        }
+        // A display whose multi-screen is off while the mode's own reply still says on shows one
+        // input: the read says off, with the mode's sub-windows.
+        wall->Display(0).UpdateState([](SimDisplayState& s) {
+            s.values["QDC:MSC"] = "0PIP";
+            s.values["QDC:PIP"] = "11HM2HM1IN1";
+        });
+        MultiInputInfo stale;
+        ASSERT_EQ(control.GetMultiInput(&device, &stale), 0);
+        EXPECT_EQ(stale, (MultiInputInfo{0, {GetInputCodeNumber("HM2"), GetInputCodeNumber("HM1")}, 7}));
+        device.Close();
+    }
+}

@@ -7,7 +7,8 @@
 // display before. After the second save the display is saved whole, the file is what the same save
 // writes into an empty file, every input's tiling in it is the one tiling the display has, and a
 // Load all of that file changes nothing on the display. A wall of two saves both displays so.
-// Simulated displays on the loopback blocks 127.0.67.x, 127.0.17.x and 127.0.200.x.
+// On models with multi input, each save of each mode is loaded back after the mode changed.
+// Simulated displays on the loopback blocks 127.0.67.x, 127.0.17.x, 127.0.200.x and 127.0.241.x.
 
 #include "tests/model/command/savetablesupport.h"
 
@@ -29,6 +30,14 @@
 #include "model/displaydevicedeserializerpellar.h"
 #include "model/multiinputinfo.h"
 #include "model/tilinginfo.h"
+
+// A multi-input setting as the file names it, for failure messages.
+static void PrintTo(const MultiInputInfo& info, std::ostream* out)
+{
+    *out << "type " << info.type << " sound " << info.sound << " sources";
+    for (const int source : info.sources)
+        *out << ' ' << source;
+}
 
 namespace {
 
@@ -584,14 +593,6 @@ TEST_P(HealthySave, SavesTheDisplayWholeAsItStandsAndLoadAllChangesNothing)
         if (row.unknownInput)
             session->SelectInput(-1);
     }
-    // The save reads no multi-input setting: the session knows it from the layout dialog.
-    if (row.multiInput) {
-        for (CDisplayDevice* session : m_sessions) {
-            m_session = session;
-            ASSERT_NO_FATAL_FAILURE(OpenLayoutDialog());
-        }
-        m_session = m_sessions.front();
-    }
     const WallSaveResult first = SaveWallOnto(row.earlier.value_or(row.save), m_path);
     EXPECT_EQ(first.savedWhole, row.displays) << Named(first);
     EXPECT_TRUE(first.notSaved.empty()) << Named(first);
@@ -760,6 +761,147 @@ std::vector<HealthyRow> Rows()
 }
 
 INSTANTIATE_TEST_SUITE_P(Healthy, HealthySave, ::testing::ValuesIn(Rows()),
+                         [](const ::testing::TestParamInfo<HealthyRow>& info) { return info.param.name; });
+
+// The multi-input setting a save finds on the display, in a session that never opened the layout
+// dialog, is the one a later Load all of the file puts back: the rows' multiInput is the type the
+// user set (1 four inputs, 3 picture in picture at the upper right, 6 picture by picture, 0 the
+// four inputs switched off), always from four sub-windows as the page offers them.
+class MultiInputSave : public HealthySave {
+protected:
+    // A session of its own: a device connected anew, knowing nothing of the display.
+    CDisplayDevice* NewSession()
+    {
+        if (m_session != nullptr)
+            m_session->Close();
+        m_session = OpenDevice();
+        m_sessions = {m_session};
+        return m_session;
+    }
+
+    // The display's multi-input setting, asked by a device of its own.
+    MultiInputInfo Asked()
+    {
+        CDisplayDevice* asking = OpenDevice();
+        MultiInputInfo info;
+        EXPECT_GE(theDisplayCommandControlPellar.GetMultiInput(asking, &info), 0);
+        asking->Close();
+        return info;
+    }
+};
+
+TEST_P(MultiInputSave, TheSavedModeIsWhatLoadAllPutsBack)
+{
+    const HealthyRow row = GetParam();
+    const int saved = *row.multiInput;
+    const ScopedModelType model(row.modelType);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, row.address));
+
+    // One session sets the mode in the layout dialog's multi-input page.
+    NewSession();
+    ASSERT_NO_FATAL_FAILURE(SetMultiInput(saved == 0 ? 1 : saved, 0, 1));
+    if (saved == 0) {
+        ASSERT_NO_FATAL_FAILURE(SetMultiInput(0, 1, 2));
+    }
+    const MultiInputInfo shown = Asked();
+    ASSERT_EQ(shown.type, saved);
+
+    // The next saves it, without opening the layout dialog.
+    NewSession();
+    const WallSaveResult first = SaveWallOnto(row.save, m_path);
+    ASSERT_EQ(first.result, 0);
+    EXPECT_EQ(first.savedWhole, 1U) << Named(first);
+    EXPECT_TRUE(first.notSaved.empty()) << Named(first);
+    const std::string file = ReadBytes(m_path);
+    EXPECT_EQ(MultiInputSections(file), std::vector<std::string>{MultiInputSection(shown)}) << file;
+
+    // The one after that changes the mode or switches it off, then loads the file. A mode
+    // switched off is saved with its sub-windows but not which mode it was: the file can switch
+    // the display off, not choose the sub-windows of the mode it switches off, so that row
+    // switches the same mode on again.
+    NewSession();
+    switch (saved) {
+    case 1: ASSERT_NO_FATAL_FAILURE(SetMultiInput(0, 0, 0)); break;
+    case 3: ASSERT_NO_FATAL_FAILURE(SetMultiInput(7, 2, 4)); break;
+    case 6: ASSERT_NO_FATAL_FAILURE(SetMultiInput(0, 0, 0)); break;
+    default: ASSERT_NO_FATAL_FAILURE(SetMultiInput(1, 0, 1)); break;
+    }
+    ASSERT_NE(Asked(), shown);
+    ASSERT_NO_FATAL_FAILURE(LoadAll(m_path));
+    EXPECT_EQ(Asked(), shown);
+    const auto* held = dynamic_cast<CPellarDisplayDevice*>(m_session);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->GetMultiInputInfo(), shown);
+
+    // Its Save all names nobody and writes the same file. (After a save of every input, Save all
+    // files the position settings under the input shown: the same save of every input does.)
+    const WallSaveResult again = SaveWallOnto(SaveKind::SaveAll, m_path);
+    ASSERT_EQ(again.result, 0);
+    EXPECT_EQ(again.savedWhole, 1U) << Named(again);
+    EXPECT_TRUE(again.notSaved.empty()) << Named(again);
+    EXPECT_EQ(MultiInputSections(ReadBytes(m_path)), MultiInputSections(file));
+    if (row.save == SaveKind::ExitEvery) {
+        const WallSaveResult every = SaveWallOnto(SaveKind::ExitEvery, m_path);
+        EXPECT_TRUE(every.notSaved.empty()) << Named(every);
+    }
+    EXPECT_EQ(ReadBytes(m_path), file) << "lost:\n"
+                                       << Lost(Values(OnlyEntry(file)), ReadBytes(m_path)) << "added:\n"
+                                       << Lost(Values(OnlyEntry(ReadBytes(m_path))), file);
+}
+
+// Earlier versions saved a picture in picture chosen in the layout dialog with the four
+// sub-windows the page shows; the display has two. A save onto such a file names nobody and
+// writes what it writes into an empty file.
+TEST_F(MultiInputSave, AnEarlierPictureInPictureOfFourSubWindowsNamesNobody)
+{
+    for (const int type : {24, 21}) {
+        SCOPED_TRACE(type);
+        const ScopedModelType model(type);
+        ASSERT_NO_FATAL_FAILURE(StartDisplay(type, type == 24 ? "127.0.241.30" : "127.0.241.31"));
+        NewSession();
+        ASSERT_NO_FATAL_FAILURE(SetMultiInput(3, 0, 1));
+        ASSERT_EQ(SaveWallOnto(SaveKind::SaveAll, m_path).savedWhole, 1U);
+        const std::string whole = ReadBytes(m_path);
+        std::string earlier = whole;
+        const size_t at = earlier.find("MultiInputSource1=");
+        ASSERT_NE(at, std::string::npos) << earlier;
+        const size_t line = earlier.find("\r\n", at) + 2;
+        earlier.insert(line, "MultiInputSource2=\"" + std::to_string(Asked().sources[0]) +
+                                 "\"\r\nMultiInputSource3=\"" + std::to_string(Asked().sources[1]) + "\"\r\n");
+        WriteBytes(m_path, earlier);
+
+        const WallSaveResult again = SaveWallOnto(SaveKind::SaveAll, m_path);
+        EXPECT_EQ(again.savedWhole, 1U) << Named(again);
+        EXPECT_TRUE(again.notSaved.empty()) << Named(again);
+        EXPECT_EQ(ReadBytes(m_path), whole);
+        m_session->Close();
+        m_session = nullptr;
+        m_wall.reset();
+    }
+}
+
+std::vector<HealthyRow> MultiInputRows()
+{
+    static const std::pair<const char*, int> kModes[] = {
+        {"FourInputs", 1}, {"PictureInPicture", 3}, {"PictureByPicture", 6}, {"Off", 0}};
+    static const std::pair<const char*, SaveKind> kSaves[] = {
+        {"SaveAll", SaveKind::SaveAll}, {"ExitCurrent", SaveKind::ExitCurrent}, {"ExitEvery", SaveKind::ExitEvery}};
+    std::vector<HealthyRow> rows;
+    int address = 1;
+    for (const int type : {21, 24}) {
+        for (const auto& [modeName, mode] : kModes) {
+            for (const auto& [saveName, save] : kSaves) {
+                HealthyRow row{"Type" + std::to_string(type) + modeName + saveName, type, save, Change::None,
+                               "127.0.241." + std::to_string(address++)};
+                row.multiInput = mode;
+                rows.push_back(row);
+            }
+        }
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Healthy, MultiInputSave, ::testing::ValuesIn(MultiInputRows()),
                          [](const ::testing::TestParamInfo<HealthyRow>& info) { return info.param.name; });
 
 }  // namespace

@@ -4,9 +4,11 @@
 // silent, closes, or stops greeting) is given up at that first failure, the others are saved,
 // the user is told which display was not, and the file keeps that display's earlier entry; a save
 // the user cancels leaves the file as it was. A healthy wall of either generation saved by Save all
-// and then by the exit save of every input names no display (127.0.208-209.x).
+// and then by the exit save of every input names no display (127.0.208-209.x). A display in picture
+// in picture keeps it through each save and Load all (127.0.242.x).
 
 #include "control/commandsendmgr.h"
+#include "control/inputcodetable.h"
 #include "model/modelcodetable.h"
 #include "platform/clock.h"
 #include "tests/programtimeclock.h"
@@ -1068,3 +1070,84 @@ INSTANTIATE_TEST_SUITE_P(Models, WallSaveSequenceTest,
                                            SaveSequence{"Type4", 4, "127.0.209.", 1},
                                            SaveSequence{"Type10", 10, "127.0.209.", 11}),
                          [](const ::testing::TestParamInfo<SaveSequence>& info) { return info.param.name; });
+
+// Each row: the save a user makes (-1 Save all from the toolbar, else the exit save of the current
+// inputs, 0, or of every input, 1) and the test's own address.
+struct MultiInputSaveRow {
+    const char* name;
+    int exitSave;
+    const char* address;
+};
+
+class WallSaveMultiInputTest : public WallSaveTest, public ::testing::WithParamInterface<MultiInputSaveRow> {
+protected:
+    // The display's multi-input answers: multi-screen, then picture in picture.
+    std::pair<std::string, std::string> MultiInputShown()
+    {
+        std::pair<std::string, std::string> shown;
+        m_wall->Display(0).UpdateState([&](SimDisplayState& s) {
+            shown = {s.values["QDC:MSC"], s.values["QDC:PIP"]};
+        });
+        return shown;
+    }
+};
+
+// A display in picture in picture, set with its remote control: each save writes the setting in a
+// session that never opened the layout dialog; after the display was switched to single input, a
+// Load all of the file from the toolbar puts the picture in picture back, and a Save all then
+// names nobody and writes the same file.
+TEST_P(WallSaveMultiInputTest, APictureInPictureIsSavedAndLoadAllPutsItBack)
+{
+    const MultiInputSaveRow row = GetParam();
+    m_block = "127.0.242.";
+    m_first = std::stoi(row.address);
+    StartWall(24, 1, Address(0));
+    m_wall->Display(0).UpdateState([](SimDisplayState& s) {
+        s.values["QDC:MSC"] = "1PIP";
+        s.values["QDC:PIP"] = "11HM2HM1IN1";
+    });
+    const std::pair<std::string, std::string> pictureInPicture = MultiInputShown();
+    {
+        CMainFrame frame(m_commands);
+        CMainFrameWallCommands* wall = OpenWall(frame);
+        if (row.exitSave < 0) {
+            ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+            EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+            frame.close();
+        } else {
+            ASSERT_NO_FATAL_FAILURE(ExitWithSave(frame, wall, row.exitSave));
+            EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.ExitApp", "Success.SavedEditFile"}));
+        }
+    }
+    const std::string file = ReadFile(m_path);
+    const std::string expected = "[MultiInput]\r\nMultiInputType=\"3\"\r\nMultiInputSound=\"7\"\r\n"
+                                 "MultiInputSource0=\"" + std::to_string(GetInputCodeNumber("HM2")) +
+                                 "\"\r\nMultiInputSource1=\"" + std::to_string(GetInputCodeNumber("HM1")) +
+                                 "\"\r\n[/MultiInput]";
+    EXPECT_NE(file.find(expected), std::string::npos) << file;
+
+    // The next session: the display shows one input (its remote switched the multi-screen off).
+    m_wall->Display(0).UpdateState([](SimDisplayState& s) {
+        s.values["QDC:MSC"] = "0PIP";
+        s.values["QDC:PIP"] = "01HM2HM1IN1";
+    });
+    m_boxes.shown.clear();
+    CMainFrame frame(m_commands);
+    OpenWall(frame);
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kLoadAllId)));
+    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySetting", "Success.SetBulkDisplaySetting"}));
+    SettleEvents();
+    EXPECT_EQ(MultiInputShown(), pictureInPicture);
+
+    m_boxes.shown.clear();
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+    EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+    EXPECT_EQ(ReadFile(m_path), file);
+    frame.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, WallSaveMultiInputTest,
+                         ::testing::Values(MultiInputSaveRow{"SaveAll", -1, "1"},
+                                           MultiInputSaveRow{"ExitCurrent", 0, "2"},
+                                           MultiInputSaveRow{"ExitEvery", 1, "3"}),
+                         [](const ::testing::TestParamInfo<MultiInputSaveRow>& info) { return info.param.name; });
