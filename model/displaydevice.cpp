@@ -97,6 +97,9 @@ void CDisplayDevice::ApplyTilingInfoToHeldInputs(const tagTilingInfo& tiling)
     for (PictureAdjustment& input : m_inputs) {
         if (&input != current && !input.tilingEnable)
             continue;
+        // A read never files a tiling under an input that has none, even while it is shown.
+        if (!input.tilingEnable && !InputHasTiling(input.code))
+            continue;
         m_currentInput = &input;
         ApplyTilingInfo(tiling);
     }
@@ -345,6 +348,8 @@ void CDisplayDevice::SelectPictureMode(int pictureModeCode)
 }
 
 void CDisplayDevice::ApplyTilingInfo(const tagTilingInfo&) {}
+
+bool CDisplayDevice::InputHasTiling(int) const { return true; }
 
 std::optional<int> CDisplayDevice::GetColorTemperature() const
 {

@@ -54,6 +54,8 @@ public:
     virtual PictureSetting* GetCurrentPictureSetting() const;
     virtual void SelectPictureMode(int pictureModeCode);
     virtual void ApplyTilingInfo(const tagTilingInfo& tiling);
+    // Whether the display gives a tiling of its own while it shows the input.
+    virtual bool InputHasTiling(int inputCode) const;
     virtual std::optional<int> GetColorTemperature() const;
     virtual void SetColorTemperature(int code);
     virtual PictureAdjustment* FindInput(int inputCode);

@@ -872,12 +872,21 @@ HRESULT CDisplayDeviceDeserializer::ReadInputSection(const SectionHandler& onSec
 
 int CDisplayDeviceDeserializer::ReadPictureAdjustments(CDisplayDevice* device)
 {
-    return ReadSection(
+    const HRESULT result = ReadSection(
         "PictureAdjustments",
         [&](std::string_view token) -> HRESULT {
             return Opens(token, "PictureAdjustment") ? ReadPictureAdjustment(device) : S_OK;
         },
         SkipValues);
+    // The first generation's read gives the display's tiling record, but files the tiling only
+    // under the input the display showed, and a bulk read under none: an entry may hold no tiling
+    // of the record it was written with. Its inputs read, the device holds the record as that read
+    // gave it; the entry's own tiling is the record's when it holds one.
+    if (result == S_OK && device != nullptr && IsFirstGenerationModel() && !device->GetTilingInfo()) {
+        const tagTilingInfo unwritten;
+        device->SetTilingInfo(&unwritten);
+    }
+    return result;
 }
 
 int CDisplayDeviceDeserializer::ReadTiling(CDisplayDevice* device)
@@ -900,11 +909,13 @@ int CDisplayDeviceDeserializer::ReadTiling(CDisplayDevice* device)
     if (result != S_OK)
         return result;
     // The first generation writes its tiling's keys all together or not at all: a tiling that
-    // lacks one lost it. It is not given to the device, rather than given with 0 for what it lost,
-    // so that the entry is judged as one without its tiling.
+    // lacks one lost it, and damages its entry. It is not given to the device, rather than given
+    // with 0 for what it lost.
     if (IsFirstGenerationModel() &&
-        std::any_of(values.begin(), values.begin() + kBezelH, [](const std::string& value) { return value.empty(); }))
+        std::any_of(values.begin(), values.begin() + kBezelH, [](const std::string& value) { return value.empty(); })) {
+        ++m_damage;
         return 0;
+    }
     const auto number = [&](int index) { return ParseFileNumber(values[static_cast<size_t>(index)]).value_or(0); };
     // A tiling its display's tiling command cannot carry damages the entry; it is kept as read.
     const auto outside = [&](int index, int low, int high) {
@@ -931,11 +942,14 @@ int CDisplayDeviceDeserializer::ReadTiling(CDisplayDevice* device)
         tiling.frameControl = number(kFrameControl);
     }
     device->ApplyTilingInfo(tiling);
-    // The first generation's tiling is the display's own, written under the input it showed when
-    // it was read: the entry that holds it gave the device the display's tiling, as a read of the
-    // display does. Without it the writer takes the tiling for unread and looks for it under the
-    // device's current input, the last input section read.
-    if (IsFirstGenerationModel())
+    // A display has one tiling, which a read gives the device as its tiling record besides filing
+    // it under the inputs that have it: the entry gives it so too, and the writer then judges the
+    // entry as the save judged it. The record's orientation is its own section's: on a model that
+    // has one, a record its entry did not give stays unread, as the entry lost it.
+    const std::optional<tagTilingInfo> held = device->GetTilingInfo();
+    if (held || IsFirstGenerationModel() || !ModelHasDisplayOrientation()) {
+        tiling.orientation = held ? held->orientation : 0;
         device->SetTilingInfo(&tiling);
+    }
     return 0;
 }

@@ -543,6 +543,12 @@ void CPellarDisplayDevice::ApplyTilingInfo(const tagTilingInfo& tiling)
     m_currentInput->hDisplays = tiling.hDisplays;
 }
 
+// The DisplayPort input, and the USB input but on model type 29.
+bool CPellarDisplayDevice::InputHasTiling(int inputCode) const
+{
+    return inputCode != 205 && (inputCode != 108 || ModelType.load() == 29);
+}
+
 // --- cache and command control -------------------------------------------------------------
 
 CCacheControl* CPellarDisplayDevice::GetCacheControl() const { return GetPellarCacheControl(); }

@@ -33,6 +33,7 @@ public:
     bool IsOtherInfoIncomplete() const override;
     bool IsColorMatchingIncomplete() const override;
     void ApplyTilingInfo(const tagTilingInfo& tiling) override;
+    bool InputHasTiling(int inputCode) const override;
     void SetColorTemperature(int code) override;
     CCacheControl* GetCacheControl() const override;
     int RefreshDeviceInfo() override;

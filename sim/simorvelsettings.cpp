@@ -36,15 +36,15 @@ std::string Key(uint8_t setCode)
 bool IsDravin(int modelType) { return modelType == 33 || modelType == 34; }
 
 // What a fresh display answers: the factory settings of its type. Picture values at their middle
-// (sharpness 20), white balance gains and offsets neutral (Dravin 33 keeps no offsets), the 9300 K
-// preset (types 1-3: code 6; Dravin: code 11) with gamma 2.2 (Dravin: its first gamma), the
-// widest zoom, both locks open, sound at half, the screen centred; zeros for the rest.
+// (sharpness 20), white balance gains and offsets neutral (Dravin 33 has no offsets: it answers its
+// gains alone), the 9300 K preset (types 1-3: code 6; Dravin: code 11) with gamma 2.2 (Dravin: its
+// first gamma), the widest zoom, both locks open, sound at half, the screen centred; zeros for the
+// rest.
 std::vector<uint8_t> Defaults(int modelType, uint8_t setCode, size_t count)
 {
     constexpr uint8_t kMiddle = 50;
     const bool dravin = IsDravin(modelType);
     constexpr uint8_t kNeutral = 128;
-    const uint8_t offset = modelType == 33 ? 0 : kNeutral;
     switch (setCode) {
     case 0x1C: return {0x03};  // set bits: remote control and console buttons not locked
     case 0x30:
@@ -53,7 +53,10 @@ std::vector<uint8_t> Defaults(int modelType, uint8_t setCode, size_t count)
     case 0x5A: return {kMiddle};
     case 0x32: return {kMiddle, kMiddle, kMiddle, 20, kMiddle};  // brightness, colour, contrast, sharpness, tint
     case 0x34: return {uint8_t(dravin ? 4 : 6)};
-    case 0x36: return {kNeutral, kNeutral, kNeutral, offset, offset, offset};
+    case 0x36:
+        if (modelType == 33)
+            return {kNeutral, kNeutral, kNeutral};
+        return {kNeutral, kNeutral, kNeutral, kNeutral, kNeutral, kNeutral};
     case 0x3A: return {uint8_t(dravin ? 5 : 3)};
     case 0x42: return {kMiddle, kMiddle};  // treble, bass
     case 0x50: return {uint8_t(dravin ? 0 : 4)};

@@ -398,12 +398,14 @@ int CDisplayCommandControlPellarEx::AppendLayoutCommands(CDisplayDevice* target,
     }
 
     const std::optional<tagTilingInfo> tiling = from->GetTilingInfo();
+    // The orientation goes only to a model that has the command: another refuses it.
+    const bool sendsOrientation = tiling && ModelHasDisplayOrientation();
     const auto orientation = [&]() {
         const int value = tiling->orientation;
         return AppendPellarFrame(target, list, BindValue(BuildSetDisplayOrientationCommand, value));
     };
     int result = 0;
-    if (modelType != 13 && tiling)
+    if (modelType != 13 && sendsOrientation)
         result = orientation();
     const std::optional<int> osd = from->GetOnScreenDisplay();
     if (result >= 0 && (osd == 0 || osd == 1))
@@ -473,7 +475,7 @@ int CDisplayCommandControlPellarEx::AppendLayoutCommands(CDisplayDevice* target,
         from->SelectPictureMode(*targetMode);
         result = AppendPellarFrame(target, list, BindValue(BuildSetPictureModeCommand, PictureModeIndex(*targetMode)));
     }
-    if (result >= 0 && modelType == 13 && tiling)
+    if (result >= 0 && modelType == 13 && sendsOrientation)
         result = orientation();
     return FirstFailure(failure, result);
 }

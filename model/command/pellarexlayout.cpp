@@ -36,9 +36,6 @@ constexpr int kPictureInPictureFirst = 2;
 constexpr int kPictureInPictureLast = 5;
 constexpr int kPictureByPictureFirst = 6;
 constexpr int kPictureByPictureLast = 7;
-constexpr int kDisplayPortInputCode = 205;
-constexpr int kUsbInputCode = 108;
-constexpr int kUsbInputModelType = 29;
 
 void ResetMultiInput(MultiInputInfo* info)
 {
@@ -419,7 +416,7 @@ int CDisplayCommandControlPellarEx::SetInput(CDisplayDevice* device, int inputCo
     const int aspectRead = GetAspect(device, &aspect);
     if (aspectRead >= 0)
         pellar->SetAspect(aspect);
-    if (inputCode == kDisplayPortInputCode || (inputCode == kUsbInputCode && ModelType.load() != kUsbInputModelType))
+    if (!pellar->InputHasTiling(inputCode))
         return aspectRead;
     std::optional<tagTilingInfo> tiling = device->GetTilingInfo();
     if (tiling && GetMultiDisplaySetup(device, &*tiling) >= 0)

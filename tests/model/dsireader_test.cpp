@@ -531,6 +531,8 @@ TEST(DsiReader, AFirstGenerationEntryThatLostSomethingIsMarkedAndNoOther)
         const char* name;
         std::function<std::string(const std::string&, size_t)> apply;
         bool marks;
+        // A section whose loss cannot show: the entry reads as the clean one without it.
+        const char* unseen = nullptr;
     };
     const Damage damages[] = {
         // Cut short: the value no longer passes its check.
@@ -548,7 +550,10 @@ TEST(DsiReader, AFirstGenerationEntryThatLostSomethingIsMarkedAndNoOther)
         {"no tiling columns line", [](const std::string& t, size_t at) { return LineRemoved(t, at, "H Displays="); }, true},
         {"no tiling enable line", [](const std::string& t, size_t at) { return LineRemoved(t, at, "Enable="); }, true},
         // A section lost.
-        {"no tiling section", [](const std::string& t, size_t at) { return SectionRemoved(t, at, "Tiling"); }, true},
+        // An entry without its one tiling section is one the writer writes whole: the display's
+        // tiling was read, but filed under no input (as a bulk read leaves it).
+        {"no tiling section", [](const std::string& t, size_t at) { return SectionRemoved(t, at, "Tiling"); }, false,
+         "Tiling"},
         {"no picture-mode section", [](const std::string& t, size_t at) { return SectionRemoved(t, at, "PictureSetting"); },
          true},
         {"no white-balance section",
@@ -614,8 +619,11 @@ TEST(DsiReader, AFirstGenerationEntryThatLostSomethingIsMarkedAndNoOther)
                 for (int index = 0; index < 3; ++index) {
                     const bool marked = damage.marks && static_cast<size_t>(index) == entry;
                     EXPECT_EQ(read.reader->IsIncomplete(index), marked) << index;
+                    const bool damaged = static_cast<size_t>(index) == entry && damage.unseen != nullptr;
                     if (!marked) {
-                        EXPECT_EQ(DeviceWrittenAgain(*read.reader, index, folder), expected[static_cast<size_t>(index)])
+                        const std::string& whole = expected[static_cast<size_t>(index)];
+                        EXPECT_EQ(DeviceWrittenAgain(*read.reader, index, folder),
+                                  damaged ? SectionRemoved(whole, 0, damage.unseen) : whole)
                             << index;
                     }
                 }

@@ -43,8 +43,6 @@ namespace {
 
 using namespace savetest;
 
-enum class SaveKind { SaveAll, ExitCurrent, ExitEvery };
-
 enum class Change {
     Input,
     PictureMode,
@@ -89,67 +87,6 @@ struct HealthyRow {
     bool otherDiffers = false;
 };
 
-// A device object holding only what the user changed, for the display's current input and
-// picture mode, as a settings page holds it.
-std::unique_ptr<CDisplayDevice> EditCopy(CDisplayDevice& device)
-{
-    std::unique_ptr<CDisplayDevice> edit;
-    if (IsFirstGenerationModel())
-        edit = std::make_unique<COrvelDisplayDevice>(device.GetModelType(), -1);
-    else
-        edit = std::make_unique<CPellarDisplayDevice>(device.GetModelType(), -1);
-    const auto lock = device.Lock();
-    if (const PictureAdjustment* input = device.GetCurrentInput())
-        edit->SelectInput(input->code);
-    if (const PictureSetting* mode = device.GetCurrentPictureSetting())
-        edit->SelectPictureMode(mode->code);
-    return edit;
-}
-
-// Sends records to the display one by one as the program's command manager does, and files what
-// each one set into the device.
-void SendRecords(CDisplayDevice& device, CommandInfoList& list)
-{
-    CDisplayCommandManager& manager = GetDisplayCommandManager();
-    for (_CommandInfo& record : list) {
-        record.replyLength = kCommandFrameCapacity;
-        ASSERT_EQ(manager.SendCommand(&record, &device, true), 0);
-        ASSERT_GE(record.result, 0);
-        manager.ApplyCompletedCommand(&device, record);
-    }
-}
-
-// A page's transfer: everything the edit copy holds goes to the display.
-void Transfer(CDisplayDevice& device, CDisplayDevice& edit)
-{
-    CommandInfoList list;
-    ASSERT_GE(device.GetCommandControl()->AppendAllSettingCommands(&device, &edit, list, false), 0);
-    ASSERT_FALSE(list.empty());
-    SendRecords(device, list);
-}
-
-// Another value of a list than the one held (the next one).
-int Other(const std::vector<int>& codes, int held)
-{
-    for (size_t i = 0; i < codes.size(); ++i) {
-        if (codes[i] == held)
-            return codes[(i + 1) % codes.size()];
-    }
-    return codes.empty() ? held : codes.front();
-}
-
-// The reader of the wall's generation, opened on the file.
-std::unique_ptr<CDisplayDeviceDeserializer> OpenReader(const std::string& path)
-{
-    std::unique_ptr<CDisplayDeviceDeserializer> reader;
-    if (IsFirstGenerationModel())
-        reader = std::make_unique<CDisplayDeviceDeserializerOrvel>();
-    else
-        reader = std::make_unique<CDisplayDeviceDeserializerPellar>();
-    EXPECT_GE(reader->Open(path, true), 0) << path;
-    return reader;
-}
-
 // Values of a display that differ from a fresh one's in everything it keeps for all its inputs
 // and in the picture it shows: the energy, set-up, language, power-on delay, geometry, sound,
 // backup-input and tiling values of the second generation, with the aspect and the picture values
@@ -193,26 +130,8 @@ void PrintTo(const HealthyRow& row, std::ostream* out)
     *out << row.name;
 }
 
-class HealthySave : public SaveFixture, public ::testing::WithParamInterface<HealthyRow> {
+class HealthySave : public SessionFixture, public ::testing::WithParamInterface<HealthyRow> {
 protected:
-    CDisplayCommandControl& Control() { return *m_session->GetCommandControl(); }
-
-    int CurrentInput()
-    {
-        int input = -1;
-        EXPECT_GE(Control().GetInput(m_session, &input), 0);
-        return input;
-    }
-
-    // The input selector of the main window: another input of the display.
-    void SwitchInput()
-    {
-        std::vector<int> inputs;
-        m_session->ListInputCodes(inputs);
-        const int to = Other(inputs, CurrentInput());
-        ASSERT_GE(Control().SetInput(m_session, to, true), 0);
-    }
-
     // The picture-mode selector of the main window: another mode of the input shown.
     void SwitchPictureMode()
     {
@@ -247,32 +166,6 @@ protected:
         edit->SetGainR(*gain > 100 ? *gain - 21 : *gain + 21);
         Transfer(*m_session, *edit);
     }
-    void ChangeContrast(int contrast = 77)
-    {
-        ASSERT_GE(GetCacheManager().ReadAllSettings(m_session, 0), 0);
-        auto edit = EditCopy(*m_session);
-        if (auto* orvel = dynamic_cast<COrvelDisplayDevice*>(edit.get()))
-            orvel->SetContrast(contrast);
-        else
-            dynamic_cast<CPellarDisplayDevice&>(*edit).SetContrast(contrast);
-        Transfer(*m_session, *edit);
-    }
-
-    // The layout dialog: a tiling sent to the display and filed as it files it.
-    void SetTiling(int enable, int columns, int rows, int position)
-    {
-        tagTilingInfo tiling = m_session->GetTilingInfo().value_or(tagTilingInfo{});
-        tiling.enable = enable;
-        tiling.hDisplays = columns;
-        tiling.vDisplays = rows;
-        tiling.position = position;
-        ASSERT_GE(Control().SetMultiDisplaySetup(m_session, tiling), 0);
-        m_session->SetTilingInfo(&tiling);
-        m_session->ApplyTilingInfoToHeldInputs(tiling);
-        if (!IsFirstGenerationModel())
-            m_session->ReloadPositionSize();
-    }
-
     // The other-settings page of the second generation.
     void ChangeOther(const std::function<void(CPellarDisplayDevice&, const CPellarDisplayDevice&)>& change)
     {
@@ -310,30 +203,6 @@ protected:
         });
         m_session = OpenDevice();
         m_sessions = {m_session};
-    }
-
-    // The layout dialog opened: it reads the display's multi-input setting into the device.
-    void OpenLayoutDialog()
-    {
-        MultiInputInfo held;
-        ASSERT_GE(theDisplayCommandControlPellar.GetMultiInput(m_session, &held), 0);
-        dynamic_cast<CPellarDisplayDevice&>(*m_session).SetMultiInputInfo(held);
-    }
-
-    // The layout dialog's multi-input panel: the chosen setting sent to the display and filed as
-    // the panel files it. The sub-windows show the display's inputs from the one at first on.
-    void SetMultiInput(int type, size_t first, int sound)
-    {
-        ASSERT_NO_FATAL_FAILURE(OpenLayoutDialog());
-        std::vector<int> inputs;
-        m_session->ListInputCodes(inputs);
-        ASSERT_FALSE(inputs.empty());
-        MultiInputInfo info;
-        info.type = type;
-        info.sound = sound;
-        for (size_t i = 0; i < 4; ++i)
-            info.sources.push_back(inputs[(first + i) % inputs.size()]);
-        ASSERT_GE(theDisplayCommandControlPellar.SetMultiInput(m_session, info), 0);
     }
 
     // What the file of the load rows was saved with, and what the user set after: with multi
@@ -456,47 +325,6 @@ protected:
         m_session = m_sessions.front();
     }
 
-    // The save of the row onto path with the session's devices.
-    WallSaveResult SaveWallOnto(SaveKind kind, const std::string& path)
-    {
-        if (kind != SaveKind::SaveAll) {
-            for (CDisplayDevice* session : m_sessions) {
-                session->ClearAllSettings();
-                session->ClearDeviceInfo();
-            }
-        }
-        return ReadAndSave(m_sessions, kind == SaveKind::ExitEvery, path);
-    }
-
-    // What a Load all of the file sends the display: every record of its entry, in order. A file
-    // of the wall holds an entry for each display, in the wall's order.
-    void LoadAll(const std::string& path)
-    {
-        const std::unique_ptr<CDisplayDeviceDeserializer> reader = OpenReader(path);
-        ASSERT_GE(reader->Read(), 0);
-        const int count = reader->GetDeviceCount();
-        const auto index = std::find(m_sessions.begin(), m_sessions.end(), m_session) - m_sessions.begin();
-        ASSERT_TRUE(count == 1 || count == static_cast<int>(m_sessions.size())) << count;
-        // A whole save reads back whole: Load all would not name the display.
-        EXPECT_FALSE(reader->IsIncomplete(count == 1 ? 0 : static_cast<int>(index)));
-        CommandInfoList list;
-        ASSERT_GE(Control().AppendLayoutCommands(m_session, reader->GetDevice(count == 1 ? 0 : static_cast<int>(index)), list),
-                  0);
-        SendRecords(*m_session, list);
-    }
-
-    // The Load all of the whole wall.
-    void LoadAllOfWall(const std::string& path)
-    {
-        for (CDisplayDevice* session : m_sessions) {
-            m_session = session;
-            ASSERT_NO_FATAL_FAILURE(LoadAll(path));
-        }
-        m_session = m_sessions.front();
-    }
-
-    CDisplayDevice* m_session = nullptr;
-    std::vector<CDisplayDevice*> m_sessions;
     std::unique_ptr<CSimDisplayWall> m_otherWall;
 };
 
@@ -633,12 +461,7 @@ TEST_P(HealthySave, SavesTheDisplayWholeAsItStandsAndLoadAllChangesNothing)
     std::remove(empty.c_str());
 
     // Load all of the file puts back what the displays hold.
-    std::vector<SimDisplayState> before;
-    for (size_t i = 0; i < row.displays; ++i)
-        before.push_back(m_wall->Display(i).State());
-    ASSERT_NO_FATAL_FAILURE(LoadAllOfWall(m_path));
-    for (size_t i = 0; i < row.displays; ++i)
-        EXPECT_EQ(Changed(before[i], m_wall->Display(i).State()), "") << "display " << i + 1;
+    ExpectLoadAllChangesNothing(m_path);
 }
 
 std::vector<HealthyRow> Rows()
@@ -961,6 +784,18 @@ using namespace savetest;
 
 class FirstGenerationLoadAll : public SaveFixture {};
 
+// The frames but the tiling sets.
+std::vector<std::vector<uint8_t>> WithoutTilingFrames(const std::vector<std::vector<uint8_t>>& frames)
+{
+    std::vector<std::vector<uint8_t>> kept;
+    for (const auto& frame : frames) {
+        SimBinaryRequest request;
+        if (!SimParseBinaryRequest(frame, request) || request.code != kBinarySetTiling)
+            kept.push_back(frame);
+    }
+    return kept;
+}
+
 // Load all of a saved wall of three model-type 1 displays (every input; simulated displays on
 // 127.0.203.x), each damage alone in the first, the middle and the last entry: the entry that lost
 // a key, a section or a value's check names its display, and no other; a note, a comment and an
@@ -1035,12 +870,16 @@ TEST_F(FirstGenerationLoadAll, AnEntryThatLostSomethingNamesItsDisplayAndEveryOt
         const char* name;
         std::function<std::string(size_t e)> damage;
         bool names;
+        bool tilingUnseen = false;  // the damaged entry's display gets no tiling frame, and no other change
     };
     const Row rows[] = {
         {"a cut value", [&](size_t e) { return replaced(e, "ZoomMode=\"FULL\"", "ZoomMode=\"FU"); }, true},
         {"a key line lost", [&](size_t e) { return replaced(e, "\r\nContrast=\"50\"", ""); }, true},
         {"a tiling key line lost", [&](size_t e) { return replaced(e, "\r\nPosition=\"0\"", ""); }, true},
-        {"the tiling section lost", [&](size_t e) { return without(e, "Tiling"); }, true},
+        // An entry without its one tiling section is one the writer writes whole (the display's
+        // tiling read, but filed under no input, as a bulk read leaves it): its display gets all
+        // the clean file sends it but the tiling.
+        {"the tiling section lost", [&](size_t e) { return without(e, "Tiling"); }, false, true},
         {"a sound section lost", [&](size_t e) { return without(e, "SoundSetting"); }, true},
         {"a value failing its check", [&](size_t e) { return replaced(e, "InitialInput=\"HDMI\"", "InitialInput=\"HDMX\""); },
          true},
@@ -1064,7 +903,9 @@ TEST_F(FirstGenerationLoadAll, AnEntryThatLostSomethingNamesItsDisplayAndEveryOt
                 const bool named = row.names && d == e;
                 EXPECT_EQ(loaded.named[d], named) << "display " << d + 1;
                 if (!named) {
-                    EXPECT_EQ(loaded.received[d], reference.received[d]) << "display " << d + 1;
+                    EXPECT_EQ(loaded.received[d],
+                              row.tilingUnseen && d == e ? WithoutTilingFrames(reference.received[d]) : reference.received[d])
+                        << "display " << d + 1;
                 }
             }
         }

@@ -22,11 +22,16 @@
 #include "control/binaryframe.h"
 #include "model/cachecontrol.h"
 #include "model/cachemanager.h"
+#include "model/command/displaycommandmanager.h"
 #include "model/command/displaycommandcontrolorvelex.h"
 #include "model/command/displaycommandcontrolpellarex.h"
+#include "model/displaydevicedeserializerorvel.h"
+#include "model/displaydevicedeserializerpellar.h"
 #include "model/displaydeviceserializer.h"
+#include "model/multiinputinfo.h"
 #include "model/orveldisplaydevice.h"
 #include "model/pellardisplaydevice.h"
+#include "model/tilinginfo.h"
 #include "model/wallfilesave.h"
 #include "platform/clock.h"
 #include "sim/simdisplaywall.h"
@@ -372,5 +377,195 @@ inline std::string Changed(const SimDisplayState& shownBefore, const SimDisplayS
         text += "input source\n";
     return text;
 }
+
+enum class SaveKind { SaveAll, ExitCurrent, ExitEvery };
+
+// A device object holding only what the user changed, for the display's current input and
+// picture mode, as a settings page holds it.
+inline std::unique_ptr<CDisplayDevice> EditCopy(CDisplayDevice& device)
+{
+    std::unique_ptr<CDisplayDevice> edit;
+    if (IsFirstGenerationModel())
+        edit = std::make_unique<COrvelDisplayDevice>(device.GetModelType(), -1);
+    else
+        edit = std::make_unique<CPellarDisplayDevice>(device.GetModelType(), -1);
+    const auto lock = device.Lock();
+    if (const PictureAdjustment* input = device.GetCurrentInput())
+        edit->SelectInput(input->code);
+    if (const PictureSetting* mode = device.GetCurrentPictureSetting())
+        edit->SelectPictureMode(mode->code);
+    return edit;
+}
+
+// Sends records to the display one by one as the program's command manager does, and files what
+// each one set into the device.
+inline void SendRecords(CDisplayDevice& device, CommandInfoList& list)
+{
+    CDisplayCommandManager& manager = GetDisplayCommandManager();
+    for (_CommandInfo& record : list) {
+        record.replyLength = kCommandFrameCapacity;
+        ASSERT_EQ(manager.SendCommand(&record, &device, true), 0);
+        ASSERT_GE(record.result, 0);
+        manager.ApplyCompletedCommand(&device, record);
+    }
+}
+
+// A page's transfer: everything the edit copy holds goes to the display.
+inline void Transfer(CDisplayDevice& device, CDisplayDevice& edit)
+{
+    CommandInfoList list;
+    ASSERT_GE(device.GetCommandControl()->AppendAllSettingCommands(&device, &edit, list, false), 0);
+    ASSERT_FALSE(list.empty());
+    SendRecords(device, list);
+}
+
+// Another value of a list than the one held (the next one).
+inline int Other(const std::vector<int>& codes, int held)
+{
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (codes[i] == held)
+            return codes[(i + 1) % codes.size()];
+    }
+    return codes.empty() ? held : codes.front();
+}
+
+// The reader of the wall's generation, opened on the file.
+inline std::unique_ptr<CDisplayDeviceDeserializer> OpenReader(const std::string& path)
+{
+    std::unique_ptr<CDisplayDeviceDeserializer> reader;
+    if (IsFirstGenerationModel())
+        reader = std::make_unique<CDisplayDeviceDeserializerOrvel>();
+    else
+        reader = std::make_unique<CDisplayDeviceDeserializerPellar>();
+    EXPECT_GE(reader->Open(path, true), 0) << path;
+    return reader;
+}
+
+// A session of the program on the wall: the devices the user works with, changed through the
+// program's own commands as its pages and dialogs change them, saved and loaded as its saves and
+// Load all do.
+class SessionFixture : public SaveFixture {
+protected:
+    CDisplayCommandControl& Control() { return *m_session->GetCommandControl(); }
+
+    int CurrentInput()
+    {
+        int input = -1;
+        EXPECT_GE(Control().GetInput(m_session, &input), 0);
+        return input;
+    }
+
+    // The input selector of the main window: another input of the display.
+    void SwitchInput()
+    {
+        std::vector<int> inputs;
+        m_session->ListInputCodes(inputs);
+        const int to = Other(inputs, CurrentInput());
+        ASSERT_GE(Control().SetInput(m_session, to, true), 0);
+    }
+
+    void ChangeContrast(int contrast = 77)
+    {
+        ASSERT_GE(GetCacheManager().ReadAllSettings(m_session, 0), 0);
+        auto edit = EditCopy(*m_session);
+        if (auto* orvel = dynamic_cast<COrvelDisplayDevice*>(edit.get()))
+            orvel->SetContrast(contrast);
+        else
+            dynamic_cast<CPellarDisplayDevice&>(*edit).SetContrast(contrast);
+        Transfer(*m_session, *edit);
+    }
+
+    // The layout dialog: a tiling sent to the display and filed as it files it.
+    void SetTiling(int enable, int columns, int rows, int position)
+    {
+        tagTilingInfo tiling = m_session->GetTilingInfo().value_or(tagTilingInfo{});
+        tiling.enable = enable;
+        tiling.hDisplays = columns;
+        tiling.vDisplays = rows;
+        tiling.position = position;
+        ASSERT_GE(Control().SetMultiDisplaySetup(m_session, tiling), 0);
+        m_session->SetTilingInfo(&tiling);
+        m_session->ApplyTilingInfoToHeldInputs(tiling);
+        if (!IsFirstGenerationModel())
+            m_session->ReloadPositionSize();
+    }
+
+    // The layout dialog opened: it reads the display's multi-input setting into the device.
+    void OpenLayoutDialog()
+    {
+        MultiInputInfo held;
+        ASSERT_GE(theDisplayCommandControlPellar.GetMultiInput(m_session, &held), 0);
+        dynamic_cast<CPellarDisplayDevice&>(*m_session).SetMultiInputInfo(held);
+    }
+
+    // The layout dialog's multi-input panel: the chosen setting sent to the display and filed as
+    // the panel files it. The sub-windows show the display's inputs from the one at first on.
+    void SetMultiInput(int type, size_t first, int sound)
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenLayoutDialog());
+        std::vector<int> inputs;
+        m_session->ListInputCodes(inputs);
+        ASSERT_FALSE(inputs.empty());
+        MultiInputInfo info;
+        info.type = type;
+        info.sound = sound;
+        for (size_t i = 0; i < 4; ++i)
+            info.sources.push_back(inputs[(first + i) % inputs.size()]);
+        ASSERT_GE(theDisplayCommandControlPellar.SetMultiInput(m_session, info), 0);
+    }
+
+    // The save of the row onto path with the session's devices.
+    WallSaveResult SaveWallOnto(SaveKind kind, const std::string& path)
+    {
+        if (kind != SaveKind::SaveAll) {
+            for (CDisplayDevice* session : m_sessions) {
+                session->ClearAllSettings();
+                session->ClearDeviceInfo();
+            }
+        }
+        return ReadAndSave(m_sessions, kind == SaveKind::ExitEvery, path);
+    }
+
+    // What a Load all of the file sends the display: every record of its entry, in order. A file
+    // of the wall holds an entry for each display, in the wall's order.
+    void LoadAll(const std::string& path)
+    {
+        const std::unique_ptr<CDisplayDeviceDeserializer> reader = OpenReader(path);
+        ASSERT_GE(reader->Read(), 0);
+        const int count = reader->GetDeviceCount();
+        const auto index = std::find(m_sessions.begin(), m_sessions.end(), m_session) - m_sessions.begin();
+        ASSERT_TRUE(count == 1 || count == static_cast<int>(m_sessions.size())) << count;
+        // A whole save reads back whole: Load all would not name the display.
+        EXPECT_FALSE(reader->IsIncomplete(count == 1 ? 0 : static_cast<int>(index)));
+        CommandInfoList list;
+        ASSERT_GE(Control().AppendLayoutCommands(m_session, reader->GetDevice(count == 1 ? 0 : static_cast<int>(index)), list),
+                  0);
+        SendRecords(*m_session, list);
+    }
+
+    // The Load all of the whole wall.
+    void LoadAllOfWall(const std::string& path)
+    {
+        for (CDisplayDevice* session : m_sessions) {
+            m_session = session;
+            ASSERT_NO_FATAL_FAILURE(LoadAll(path));
+        }
+        m_session = m_sessions.front();
+    }
+
+    // A Load all of the file changes nothing the displays hold, each asked over its own protocol.
+    void ExpectLoadAllChangesNothing(const std::string& path)
+    {
+        std::vector<SimDisplayState> before;
+        for (size_t i = 0; i < m_sessions.size(); ++i)
+            before.push_back(m_wall->Display(i).State());
+        ASSERT_NO_FATAL_FAILURE(LoadAllOfWall(path));
+        for (size_t i = 0; i < m_sessions.size(); ++i)
+            EXPECT_EQ(Changed(before[i], m_wall->Display(i).State()), "") << "display " << i + 1;
+    }
+
+    CDisplayDevice* m_session = nullptr;
+    std::vector<CDisplayDevice*> m_sessions;
+};
 
 }  // namespace savetest

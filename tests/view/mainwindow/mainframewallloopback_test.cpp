@@ -1083,7 +1083,7 @@ TEST_F(FirstGenerationLoadAllTest, LoadAllNamesTheDisplaysWhoseEntriesLostSometh
         {"the undamaged file", clean.text, {}},
         {"a cut value in the middle entry", clean.Replaced(1, "ZoomMode=\"FULL\"", "ZoomMode=\"FU"), {1}},
         {"a cut value in the last entry", clean.Replaced(3, "ZoomMode=\"FULL\"", "ZoomMode=\"FU"), {3}},
-        {"the tiling section lost in the first entry", without(0, "Tiling"), {0}},
+        {"a tiling line lost in the first entry", clean.Replaced(0, "Position=\"0\"\r\n", ""), {0}},
         {"the sound section lost in the middle entry", without(2, "SoundSetting"), {2}},
         {"a plain note line in the middle entry",
          clean.Replaced(1, "[PictureSetting]\r\n", "note by hand\r\n[PictureSetting]\r\n"), {}},
