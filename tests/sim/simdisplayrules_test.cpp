@@ -154,7 +154,7 @@ TEST(SimDisplayRules, FirstGenerationAndDravinAnswerTheirFactoryValues)
         {33, 0x31, {50}},
         {33, 0x33, {50, 50, 50, 20, 50}},
         {33, 0x35, {4}},
-        {33, 0x37, {128, 128, 128, 0, 0, 0}},
+        {33, 0x37, {128, 128, 128}},  // type 33 keeps gains alone
         {33, 0x45, {50}},
         {34, 0x37, {128, 128, 128, 128, 128, 128}},
         {34, 0x3B, {5}},

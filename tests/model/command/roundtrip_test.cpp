@@ -144,17 +144,7 @@ TEST_P(RoundTrip, TheSaveNamesNobodyReadsWholeAndLoadAllChangesNothing)
     EXPECT_TRUE(written == file) << Difference(file, written);
 }
 
-// The rows of a multi-input mode switched on that wait until every save reads the display's
-// multi-input setting and a Load all's multi-input-off frame is filed as the display takes it:
-// until then an exit save writes no setting (a Load all then switches the mode off) and Save all
-// after a Load all of picture in picture or picture by picture writes the two sources the sent
-// frame carries for the four the session held.
-bool AwaitsTheMultiInputRead(const RoundTripRow& row)
-{
-    return row.multiInput && *row.multiInput != 0 && (row.save != SaveKind::SaveAll || *row.multiInput != 1);
-}
-
-std::vector<RoundTripRow> Rows(bool awaiting)
+std::vector<RoundTripRow> Rows()
 {
     static const std::pair<const char*, SaveKind> kSaves[] = {
         {"SaveAll", SaveKind::SaveAll}, {"ExitCurrent", SaveKind::ExitCurrent}, {"ExitEvery", SaveKind::ExitEvery}};
@@ -172,12 +162,10 @@ std::vector<RoundTripRow> Rows(bool awaiting)
             for (const bool tiling : {true, false}) {
                 for (const auto& [modeName, mode] : modes) {
                     for (const size_t displays : {size_t{1}, size_t{2}}) {
-                        const RoundTripRow row{"Type" + std::to_string(type) + saveName +
-                                                   (tiling ? "TilingOn" : "TilingOff") + modeName +
-                                                   (displays == 1 ? "" : "WallOfTwo"),
-                                               type, save, tiling, mode, displays};
-                        if (AwaitsTheMultiInputRead(row) == awaiting)
-                            rows.push_back(row);
+                        rows.push_back({"Type" + std::to_string(type) + saveName +
+                                            (tiling ? "TilingOn" : "TilingOff") + modeName +
+                                            (displays == 1 ? "" : "WallOfTwo"),
+                                        type, save, tiling, mode, displays});
                     }
                 }
             }
@@ -186,9 +174,7 @@ std::vector<RoundTripRow> Rows(bool awaiting)
     return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryModelType, RoundTrip, ::testing::ValuesIn(Rows(false)),
-                         [](const ::testing::TestParamInfo<RoundTripRow>& info) { return info.param.name; });
-INSTANTIATE_TEST_SUITE_P(DISABLED_AwaitingTheMultiInputRead, RoundTrip, ::testing::ValuesIn(Rows(true)),
+INSTANTIATE_TEST_SUITE_P(EveryModelType, RoundTrip, ::testing::ValuesIn(Rows()),
                          [](const ::testing::TestParamInfo<RoundTripRow>& info) { return info.param.name; });
 
 // Every display-information file kept under tests/data, as earlier versions wrote it, reads with no
