@@ -184,6 +184,27 @@ public:
         XSendEvent(m_display, window, False, NoEventMask, &event);
         XFlush(m_display);
     }
+    // Whether the keyboard's focus is on the window or inside it: where a user's key goes.
+    bool HasFocus(Window window) const
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(m_display, &focus, &revert);
+        while (focus != 0 && focus != PointerRoot && focus != DefaultRootWindow(m_display)) {
+            if (focus == window)
+                return true;
+            Window root = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(m_display, focus, &root, &parent, &children, &count) == 0)
+                return false;
+            if (children != nullptr)
+                XFree(children);
+            focus = parent;
+        }
+        return false;
+    }
     void PressKey(Window window, KeySym key) const
     {
         for (const int type : {KeyPress, KeyRelease}) {
@@ -251,6 +272,12 @@ TEST(InstalledProgram, StartsThroughTheBinLinkShowsItsWindowAndEndsCleanly)
     ASSERT_EQ(both.size(), 2u);
     const Window question = both.front() == dialog ? both.back() : both.front();
     EXPECT_EQ(display.Title(question), "Quilvane");
+    // A key sent before the question has the focus is not the question's: a user presses Return
+    // once it shows with the focus, which on a busy machine can come well after it is mapped.
+    const auto focusEnd = Clock::now() + std::chrono::seconds(60);
+    while (!display.HasFocus(question) && Clock::now() < focusEnd)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(display.HasFocus(question)) << "the question never took the keyboard's focus";
     display.PressKey(question, XK_Return);
 
     const std::optional<int> status = program.WaitFor(std::chrono::seconds(60));
