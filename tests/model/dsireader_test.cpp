@@ -877,11 +877,28 @@ std::vector<std::pair<std::string, std::string>> ValueAlikes(const std::string& 
 // The healthy side, generated over the same lines: a line given twice, a number with leading zeros
 // or blanks, a text in the other letter case; and a note line, a comment and an unknown section of
 // unknown keys at each section level and between entries: nobody is named.
-class GeneratedDamage : public testing::TestWithParam<size_t> {};
+// The rows of one wall, one entry and one part of the table: the damaged values, the misplaced own
+// lines with the noise, or the healthy side. Each part is a test of its own, so that a slow tree
+// (ThreadSanitizer, AddressSanitizer on a busy machine) runs them side by side within a test's time.
+enum class DamagePart { Values, OwnLinesAndNoise, Healthy };
+
+struct DamageSlice {
+    size_t wall;
+    size_t entry;
+    DamagePart part;
+};
+
+void PrintTo(const DamageSlice& slice, std::ostream* out)
+{
+    *out << "wall " << slice.wall << " entry " << slice.entry + 1 << " part " << static_cast<int>(slice.part);
+}
+
+class GeneratedDamage : public testing::TestWithParam<DamageSlice> {};
 
 TEST_P(GeneratedDamage, NamesExactlyTheDisplayWhoseEntryLostSomething)
 {
-    const WallFile wall = WallsOfThree()[GetParam()];
+    const DamageSlice slice = GetParam();
+    const WallFile wall = WallsOfThree()[slice.wall];
     SCOPED_TRACE(wall.name);
     ScopedModelType model(wall.modelType);
     const std::string folder = MakeTestFolder();
@@ -892,7 +909,8 @@ TEST_P(GeneratedDamage, NamesExactlyTheDisplayWhoseEntryLostSomething)
     ASSERT_EQ(reference.sent.size(), 3u);
     size_t faulty = 0;
     size_t healthy = 0;
-    for (size_t entry = 0; entry < 3; ++entry) {
+    {
+        const size_t entry = slice.entry;
         const std::string address = AddressOf(clean, entry);
         ASSERT_FALSE(address.empty());
         const std::vector<FileLine> lines = EntryLines(clean, entry);
@@ -900,7 +918,7 @@ TEST_P(GeneratedDamage, NamesExactlyTheDisplayWhoseEntryLostSomething)
         std::vector<Row> rows;
         // Every key the writer wrote, at every place it stands.
         const std::vector<FileLine> keys = FirstLineOfEachKey(lines);
-        for (const FileLine& line : keys) {
+        for (const FileLine& line : slice.part == DamagePart::Values ? keys : std::vector<FileLine>{}) {
             const bool address = line.key == "IPAddress";
             for (const auto& [damage, text] : ValueDamages(clean, line)) {
                 Row row{line.key + " " + damage + where, text, {}, 0};
@@ -924,7 +942,7 @@ TEST_P(GeneratedDamage, NamesExactlyTheDisplayWhoseEntryLostSomething)
         }
         ASSERT_GE(levels.size(), 4u);
         for (const FileLine& line : lines) {
-            if (!IsIdentityLine(line))
+            if (!IsIdentityLine(line) || slice.part != DamagePart::OwnLinesAndNoise)
                 continue;
             for (size_t level = 0; level < levels.size(); ++level) {
                 rows.push_back(Row{line.key + " at section level " + std::to_string(level + 1) + where,
@@ -940,19 +958,21 @@ TEST_P(GeneratedDamage, NamesExactlyTheDisplayWhoseEntryLostSomething)
                                0});
         }
         // Noise over each of the entry's first three lines.
-        for (size_t i = 0; i < 3; ++i) {
+        for (size_t i = 0; i < (slice.part == DamagePart::OwnLinesAndNoise ? 3u : 0u); ++i) {
             rows.push_back(Row{"noise over line " + std::to_string(i + 1) + where,
                                LineReplacedBy(clean, lines[i], Noise(lines[i].end - lines[i].begin)),
                                IsUnsentKey(lines[i].key) ? std::set<std::string>{} : std::set<std::string>{address},
                                0});
         }
         // The healthy side.
-        for (const FileLine& line : keys) {
+        for (const FileLine& line : slice.part == DamagePart::Healthy ? keys : std::vector<FileLine>{}) {
             for (const auto& [alike, text] : ValueAlikes(clean, line))
                 rows.push_back(Row{line.key + " " + alike + where, text, {}, 0});
         }
         std::vector<size_t> places = levels;
         places.push_back(lines.front().begin);
+        if (slice.part != DamagePart::Healthy)
+            places.clear();
         for (size_t place = 0; place < places.size(); ++place) {
             const std::string at = place + 1 < places.size() ? " at section level " + std::to_string(place + 1) : " between entries";
             rows.push_back(Row{"a note line" + at + where, InsertedBefore(clean, places[place], "note by hand\r\n"), {}, 0});
@@ -971,7 +991,26 @@ TEST_P(GeneratedDamage, NamesExactlyTheDisplayWhoseEntryLostSomething)
     std::printf("%s: %zu faulty rows, %zu healthy rows\n", wall.name, faulty, healthy);
 }
 
-INSTANTIATE_TEST_SUITE_P(Walls, GeneratedDamage, testing::Values(size_t{0}, size_t{1}, size_t{2}));
+std::vector<DamageSlice> DamageSlices()
+{
+    std::vector<DamageSlice> slices;
+    for (size_t wall = 0; wall < 3; ++wall) {
+        for (size_t entry = 0; entry < 3; ++entry) {
+            for (const DamagePart part : {DamagePart::Values, DamagePart::OwnLinesAndNoise, DamagePart::Healthy})
+                slices.push_back({wall, entry, part});
+        }
+    }
+    return slices;
+}
+
+std::string DamageSliceName(const testing::TestParamInfo<DamageSlice>& info)
+{
+    static const char* const kParts[] = {"Values", "OwnLinesAndNoise", "Healthy"};
+    return "Wall" + std::to_string(info.param.wall) + "Entry" + std::to_string(info.param.entry + 1) +
+           kParts[static_cast<int>(info.param.part)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Walls, GeneratedDamage, testing::ValuesIn(DamageSlices()), DamageSliceName);
 
 // Load all's reader on a wall of 64 model-type 24 displays, each entry as Save all wrote it: CPU
 // time of one read, the median of 15 reads (run by hand on a Release build).
