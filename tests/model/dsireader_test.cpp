@@ -877,10 +877,23 @@ std::vector<std::pair<std::string, std::string>> ValueAlikes(const std::string& 
 // The healthy side, generated over the same lines: a line given twice, a number with leading zeros
 // or blanks, a text in the other letter case; and a note line, a comment and an unknown section of
 // unknown keys at each section level and between entries: nobody is named.
-// The rows of one wall, one entry and one part of the table: the damaged values, the misplaced own
-// lines with the noise, or the healthy side. Each part is a test of its own, so that a slow tree
+// The rows of one wall, one entry and one part of the table: one damage of every value line, the
+// misplaced own lines with the noise, or the healthy side. Each part is a test of its own, so that a slow tree
 // (ThreadSanitizer, AddressSanitizer on a busy machine) runs them side by side within a test's time.
-enum class DamagePart { Values, OwnLinesAndNoise, Healthy };
+enum class DamagePart { Removed, Cut, Text, OutOfRange, Empty, OwnLinesAndNoise, Healthy };
+
+// The damage of a value line that a part holds, as ValueDamages names it; none for the other parts.
+const char* ValueDamageOf(DamagePart part)
+{
+    switch (part) {
+    case DamagePart::Removed: return "removed";
+    case DamagePart::Cut: return "cut";
+    case DamagePart::Text: return "text";
+    case DamagePart::OutOfRange: return "out of range";
+    case DamagePart::Empty: return "empty";
+    default: return "";
+    }
+}
 
 struct DamageSlice {
     size_t wall;
@@ -918,9 +931,11 @@ TEST_P(GeneratedDamage, NamesExactlyTheDisplayWhoseEntryLostSomething)
         std::vector<Row> rows;
         // Every key the writer wrote, at every place it stands.
         const std::vector<FileLine> keys = FirstLineOfEachKey(lines);
-        for (const FileLine& line : slice.part == DamagePart::Values ? keys : std::vector<FileLine>{}) {
+        for (const FileLine& line : keys) {
             const bool address = line.key == "IPAddress";
             for (const auto& [damage, text] : ValueDamages(clean, line)) {
+                if (damage != ValueDamageOf(slice.part))
+                    continue;
                 Row row{line.key + " " + damage + where, text, {}, 0};
                 if (address)
                     row.unplaced = 1;
@@ -996,7 +1011,8 @@ std::vector<DamageSlice> DamageSlices()
     std::vector<DamageSlice> slices;
     for (size_t wall = 0; wall < 3; ++wall) {
         for (size_t entry = 0; entry < 3; ++entry) {
-            for (const DamagePart part : {DamagePart::Values, DamagePart::OwnLinesAndNoise, DamagePart::Healthy})
+            for (const DamagePart part : {DamagePart::Removed, DamagePart::Cut, DamagePart::Text, DamagePart::OutOfRange,
+                                          DamagePart::Empty, DamagePart::OwnLinesAndNoise, DamagePart::Healthy})
                 slices.push_back({wall, entry, part});
         }
     }
@@ -1005,7 +1021,7 @@ std::vector<DamageSlice> DamageSlices()
 
 std::string DamageSliceName(const testing::TestParamInfo<DamageSlice>& info)
 {
-    static const char* const kParts[] = {"Values", "OwnLinesAndNoise", "Healthy"};
+    static const char* const kParts[] = {"Removed", "Cut", "Text", "OutOfRange", "Empty", "OwnLinesAndNoise", "Healthy"};
     return "Wall" + std::to_string(info.param.wall) + "Entry" + std::to_string(info.param.entry + 1) +
            kParts[static_cast<int>(info.param.part)];
 }
