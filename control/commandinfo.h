@@ -21,6 +21,12 @@ struct _CommandInfo {
     std::array<uint8_t, kCommandFrameCapacity> reply{};
     // Non-zero: the request is its own undo frame (one of the values below).
     int undoFlag = 0;
+    // Where a list's request stands in a bracket: it switches the display away from what it
+    // showed (kBracketOpens) or puts that back (kBracketCloses); the requests of one bracket share
+    // bracketId (0: none). A list whose sending is cancelled still sends the closing requests of
+    // each bracket whose opening reached the display, and nothing else.
+    int bracketRole = 0;
+    int bracketId = 0;
 };
 
 // The request is its own undo frame.
@@ -32,6 +38,41 @@ constexpr int kUndoOpensBracket = 2;
 constexpr int kUndoClosesBracket = 3;
 
 using CommandInfoList = std::vector<_CommandInfo>;
+
+constexpr int kBracketOpens = 1;
+constexpr int kBracketCloses = 2;
+
+// An id no bracket of the list has yet.
+inline int NewBracketId(const CommandInfoList& list)
+{
+    int id = 0;
+    for (const _CommandInfo& record : list)
+        id = record.bracketId > id ? record.bracketId : id;
+    return id + 1;
+}
+
+// Gives the records from index from on that open or close a bracket (by their undo flag) the
+// bracket id; returns it.
+inline int MarkUndoBracket(CommandInfoList& list, size_t from)
+{
+    const int id = NewBracketId(list);
+    for (size_t i = from; i < list.size(); ++i) {
+        if (list[i].undoFlag == kUndoOpensBracket || list[i].undoFlag == kUndoClosesBracket) {
+            list[i].bracketRole = list[i].undoFlag == kUndoOpensBracket ? kBracketOpens : kBracketCloses;
+            list[i].bracketId = id;
+        }
+    }
+    return id;
+}
+
+// Marks the record at index as opening or closing bracket id.
+inline void MarkBracket(CommandInfoList& list, size_t index, int role, int id)
+{
+    if (index < list.size()) {
+        list[index].bracketRole = role;
+        list[index].bracketId = id;
+    }
+}
 
 // All bytes zero, both lengths at their capacity, result 0: the state every builder starts from.
 inline void PrepareCommandInfo(_CommandInfo& record) { record = _CommandInfo{}; }

@@ -238,13 +238,29 @@ std::string CDisplayProperty::GetIpAddressText() const
 void CDisplayProperty::WatchTransport()
 {
     m_transportGivenUp = 0;
+    m_linkFailed = false;
     m_transportWatched = true;
 }
 
 int CDisplayProperty::EndTransportWatch()
 {
     m_transportWatched = false;
+    m_linkFailed = false;
     return m_transportGivenUp.exchange(0);
+}
+
+CDisplayProperty::PutBack::PutBack(CDisplayProperty& display, bool wanted) : m_display(display), m_wanted(wanted)
+{
+    if (m_wanted) {
+        ++m_display.m_putBacks;
+    }
+}
+
+CDisplayProperty::PutBack::~PutBack()
+{
+    if (m_wanted) {
+        --m_display.m_putBacks;
+    }
 }
 
 void CDisplayProperty::GiveUpTransport(int result)
@@ -262,12 +278,14 @@ int CDisplayProperty::SendCommand(const uint8_t* request, int length, uint8_t* r
         // Offline: nothing is sent and the reply stays as the caller prepared it.
         return 0;
     }
-    if (m_transportWatched && m_transportGivenUp.load() != 0) {
+    if (m_transportWatched && m_transportGivenUp.load() != 0 && !(m_putBacks.load() > 0 && TransportCancelled())) {
         *replyLength = 0;
         return kCommandNotSent;
     }
+    ++m_sentCount;
     const int result = Transact(request, length, reply, replyLength);
     if (m_transportWatched && IsTransportFailure(result)) {
+        m_linkFailed = true;
         GiveUpTransport(result);
     }
     return result;

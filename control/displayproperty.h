@@ -3,6 +3,7 @@
 // in the device manager, its model type and the pacing of first-generation commands. Performs
 // one command transaction at a time and returns the reply with a CommandResult.
 
+#include "control/commandresult.h"
 #include "control/connectionsettings.h"
 #include "control/sendpacing.h"
 #include "control/tcpclient.h"
@@ -51,6 +52,29 @@ public:
     void GiveUpTransport(int result);
     // The failure that ended the watched conversation; 0 while it goes on.
     int TransportGivenUp() const { return m_transportGivenUp.load(); }
+    // Whether the watched conversation was ended by a cancel (not by a failure of the link): the
+    // requests that put back what the job switched may still go out, inside a PutBack.
+    bool TransportCancelled() const { return m_transportGivenUp.load() == kCommandNotSent && !m_linkFailed.load(); }
+    // How many transactions went to the wire so far (any result): a bracket whose opening did
+    // not reach the display has nothing to put back.
+    uint64_t SentCount() const { return m_sentCount.load(); }
+
+    // While one lives on the thread of a cancelled job, the display still takes requests: those
+    // that close a bracket the job opened (the calibration mode left, the on-screen display, eco
+    // mode, colour temperature, picture mode and input put back), so that a cancel leaves the
+    // display as it found it. A link that failed takes nothing more. wanted false: the bracket's
+    // opening never reached the display, so nothing after it is sent either.
+    class PutBack {
+    public:
+        explicit PutBack(CDisplayProperty& display, bool wanted = true);
+        ~PutBack();
+        PutBack(const PutBack&) = delete;
+        PutBack& operator=(const PutBack&) = delete;
+
+    private:
+        CDisplayProperty& m_display;
+        bool m_wanted;
+    };
 
     int GetModelType() const { return m_modelType; }
     // A connect that finds a model's variant gives the device the variant's model type.
@@ -78,4 +102,9 @@ private:
     std::string m_ipAddressText;
     std::atomic<bool> m_transportWatched{false};
     std::atomic<int> m_transportGivenUp{0};
+    // A transport failure during the watch: not even a put-back goes out after it.
+    std::atomic<bool> m_linkFailed{false};
+    // Put-backs open on this object; only the job's own thread opens them.
+    std::atomic<int> m_putBacks{0};
+    std::atomic<uint64_t> m_sentCount{0};
 };

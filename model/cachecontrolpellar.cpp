@@ -228,13 +228,16 @@ bool ReadWhiteBalanceValues(Control* control, Device* device, int code, bool rel
 // is read; closed on every path once opened.
 class CalibrationBracket {
 public:
-    CalibrationBracket(Control* control, Device* device) : m_control(control), m_device(device)
+    CalibrationBracket(Control* control, Device* device)
+        : m_control(control), m_device(device), m_sentBefore(device->SentCount())
     {
         m_control->SuspendDisturbingFeatures(m_device, &m_switched);
         m_started = m_control->StartCalibration(m_device) >= 0;
     }
     ~CalibrationBracket()
     {
+        // Closed also after a cancel, once anything of it reached the display.
+        const CDisplayProperty::PutBack putBack(*m_device, m_device->SentCount() != m_sentBefore);
         if (m_control->EndCalibration(m_device) < 0 && m_started)
             m_device->NoteLeftSwitched("WhiteBalanceCalibration=ON");
         const std::optional<int> osd = m_device->GetOnScreenDisplay();
@@ -255,6 +258,7 @@ private:
 
     Control* m_control;
     Device* m_device;
+    uint64_t m_sentBefore;
     int m_switched = 0;
     bool m_started = false;
 };
@@ -264,7 +268,8 @@ private:
 // is left as it is: it could not be put back to a state nobody read.
 class OsdBracket {
 public:
-    OsdBracket(Control* control, Device* device) : m_control(control), m_device(device)
+    OsdBracket(Control* control, Device* device)
+        : m_control(control), m_device(device), m_sentBefore(device->SentCount())
     {
         const std::optional<int> osd = device->GetOnScreenDisplay();
         if (osd && *osd >= 0)
@@ -274,6 +279,8 @@ public:
     }
     ~OsdBracket()
     {
+        // Closed also after a cancel, once anything of it reached the display.
+        const CDisplayProperty::PutBack putBack(*m_device, m_device->SentCount() != m_sentBefore);
         if (m_osd) {
             const bool on = *m_osd != 0;
             // Taken, the display shows its own value again, whatever an earlier put-back left.
@@ -290,6 +297,7 @@ public:
 private:
     Control* m_control;
     Device* m_device;
+    uint64_t m_sentBefore;
     std::optional<int> m_osd;
     bool m_switchedOff = false;
 };
@@ -659,6 +667,7 @@ int CCacheControlPellar::ReadAllWhiteBalances(CDisplayDevice* device)
         }
     }
     d->SetColorTemperature(*remembered);
+    const CDisplayProperty::PutBack putBack(*d, shown != *remembered);
     // Refused back: the display shows a colour temperature the read chose, which the save names
     // and does not write as the picture mode's own.
     if (c->SetColorTemperature(d, *remembered) < 0 && shown != *remembered) {
@@ -715,6 +724,7 @@ int CCacheControlPellar::ReadSegmentColorValues(CDisplayDevice* device)
     // Back to the function the display had, also when a switch failed part-way. Where that fails
     // the function the display holds is no longer known: the switch it took is no value read.
     const auto restore = [&] {
+        const CDisplayProperty::PutBack putBack(*d, displayFunction != function);
         if (displayFunction != function && c->SetColorManagementFunction(d, function) < 0) {
             d->ClearColorMatchingFunction();
             d->NoteLeftSwitched(PictureValueLeft(d, "ColorMatchingFunction", std::to_string(displayFunction)));
@@ -820,6 +830,7 @@ int CCacheControlPellar::ReadBackupInputSettings(CDisplayDevice* device)
         }
         // Refused back: the device holds the mode the display was left in, which the save names
         // and does not write as the display's own.
+        const CDisplayProperty::PutBack putBack(*d, shown != static_cast<int>(*start));
         if (!SwitchChangeMode(c, d, static_cast<int>(*start)) && shown != static_cast<int>(*start))
             d->NoteLeftSwitched(FileValue("InputChangeMode", FindTextOfCode(kInputChangeModeTexts, shown), shown));
     }
@@ -852,6 +863,7 @@ int CCacheControlPellar::ReadEcoSettings(CDisplayDevice* device)
         for (const EcoValue& entry : kEcoValues)
             if (entry.modelHas() && !(d->*entry.known)())
                 read |= Query(c, d, entry.getter, entry.setter, entry.start);
+        const CDisplayProperty::PutBack putBack(*d, switchedFrom.has_value());
         if (switchedFrom && c->SetEcoMode(d, *switchedFrom) >= 0)
             d->SetEcoMode(*switchedFrom);
         else if (switchedFrom)

@@ -151,6 +151,9 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
     bool switchesTaken = true;
     // The input the display shows: one it refused to switch to left it where it was.
     int shownInput = startInput;
+    // Whether a switch to another input reached the display: one whose answer was not taken (a
+    // cancel that came while the display was answering it) may still have switched it.
+    bool leftStart = false;
     for (const int input : visited) {
         if (target->TransportGivenUp() != 0) {
             result = 0;
@@ -165,7 +168,9 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
             const auto lock = target->Lock();
             target->SelectInput(input);
         } else {
+            const uint64_t sentBefore = target->SentCount();
             control.SetInput(target, input, true);
+            leftStart |= input != startInput && target->SentCount() != sentBefore;
         }
         const std::optional<int> startMode = CurrentPictureMode(*target);
         if (!startMode) {
@@ -198,7 +203,10 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
         };
         ReadModes(target, modes, switchTo, run);
         const std::optional<int> left = shownMode;
-        switchTo(*startMode);
+        {
+            const CDisplayProperty::PutBack putBack(*target, shownMode != startMode);
+            switchTo(*startMode);
+        }
         // Refused back: the input keeps a picture mode the read chose, and the save says so.
         if (left && *left != *startMode && !shownMode)
             target->NoteLeftSwitched("PictureMode=" + TextOr(GetPictureModeText(*left), *left) + " (" +
@@ -220,6 +228,7 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
     // input got its own back, and a display still on that input needs no switch.
     const bool whole = result == 1 && run.skipped.empty();
     const bool known = whole && switchesTaken;
+    const CDisplayProperty::PutBack putBack(*target, shownInput != startInput || leftStart);
     if ((!known || visited.empty() || visited.back() != startInput) && control.SetInput(target, startInput, !known) < 0 &&
         shownInput != startInput)
         target->NoteLeftSwitched("VideoInput=" + TextOr(GetInputText(shownInput), shownInput));
@@ -306,8 +315,10 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
         ReadModes(target, modes, [&](int mode) { select(input, mode); }, run);
         select(input, startModes.at(input));
         // The input's own picture mode goes back on the display before the display leaves it.
-        if (shownInput == input && shownModes[input] != startModes.at(input))
+        if (shownInput == input && shownModes[input] != startModes.at(input)) {
+            const CDisplayProperty::PutBack putBack(*target);
             catchUp();
+        }
         if (const int left = displayModes[input]; left != startModes.at(input))
             target->NoteLeftSwitched("PictureMode=" + TextOr(GetPictureModeText(left), left) + " (" +
                                      TextOr(GetInputText(input), input) + ")");
@@ -316,6 +327,7 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
     SetSendObserver(target, nullptr);
     if (shownInput != startInput) {
         ++frames;
+        const CDisplayProperty::PutBack putBack(*target);
         if (control.SetInput(target, startInput, true) < 0)
             target->NoteLeftSwitched("VideoInput=" + TextOr(GetInputText(shownInput), shownInput));
     }

@@ -407,6 +407,7 @@ int COrvelDisplayDevice::RefreshWhiteBalances()
         cache->ReadWhiteBalance(this);
     }
     SetColorTemperature(*remembered);
+    const PutBack putBack(*this, switched);
     // The display is put back only when it was switched away.
     // Refused back: the display shows a colour temperature the read chose, which the save names
     // and does not write as any picture mode's own.

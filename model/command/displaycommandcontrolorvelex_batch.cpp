@@ -3,6 +3,7 @@
 
 #include "model/command/displaycommandcontrolorvelex.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/appglobals.h"
@@ -27,6 +28,16 @@ int AppendBuilt(CommandInfoList& list, const _CommandInfo& record, int built)
     if (built != kOrvelNoFrame)
         list.push_back(record);
     return 0;
+}
+
+// The same, the record (where one was appended) opening or closing bracket id.
+int AppendBuilt(CommandInfoList& list, const _CommandInfo& record, int built, int role, int id)
+{
+    const size_t before = list.size();
+    const int result = AppendBuilt(list, record, built);
+    if (list.size() > before)
+        MarkBracket(list, before, role, id);
+    return result;
 }
 
 int AppendValues(CommandInfoList& list, uint8_t displayId, uint8_t code, std::initializer_list<int> values,
@@ -108,11 +119,11 @@ int AppendWhiteBalance(CommandInfoList& list, COrvelDisplayDevice& target,
 }
 
 int AppendColorTemperature(CommandInfoList& list, COrvelDisplayDevice& target, int code,
-                           COrvelDisplayDevice* source)
+                           COrvelDisplayDevice* source, int role = 0, int id = 0)
 {
     _CommandInfo record;
     const int built = OrvelBuildColorTemperatureFrame(target, code, source, record);
-    return AppendBuilt(list, record, built);
+    return AppendBuilt(list, record, built, role, id);
 }
 
 using OptionalPair = std::vector<std::optional<int>>;
@@ -203,6 +214,9 @@ int CDisplayCommandControlOrvelEx::AppendPictureCommands(CDisplayDevice* target,
         std::vector<int> codes;
         to->ListColorTemperatures(codes);
         const std::optional<int> inputCode = CurrentInputCodeOf(*from);
+        // Each preset's colour temperature switches the display away from the source's own, which
+        // the last record puts back.
+        const int presets = NewBracketId(list);
         for (const int code : codes) {
             std::vector<std::optional<int>> balance;
             {
@@ -211,7 +225,7 @@ int CDisplayCommandControlOrvelEx::AppendPictureCommands(CDisplayDevice* target,
             }
             if (!AnyKnown(balance))
                 continue;
-            if ((result = AppendColorTemperature(list, *to, code, from)) < 0)
+            if ((result = AppendColorTemperature(list, *to, code, from, kBracketOpens, presets)) < 0)
                 return result;
             if ((result = AppendWhiteBalance(list, *to, balance, &code)) < 0)
                 return result;
@@ -221,7 +235,7 @@ int CDisplayCommandControlOrvelEx::AppendPictureCommands(CDisplayDevice* target,
             current = to->GetColorTemperature();
         if (!current)
             return E_INVALIDARG;
-        if ((result = AppendColorTemperature(list, *to, *current, from)) < 0)
+        if ((result = AppendColorTemperature(list, *to, *current, from, kBracketCloses, presets)) < 0)
             return result;
     } else {
         const std::vector<std::optional<int>> balance = CurrentWhiteBalanceValues(*from);
@@ -338,8 +352,12 @@ int CDisplayCommandControlOrvelEx::AppendLayoutCommands(CDisplayDevice* target, 
     const uint8_t id = OrvelDisplayIdByte(*to);
 
     // A failed settings list ends the walk; the target's state is still restored and the
-    // failure returned.
+    // failure returned. The walk switches the display through the inputs and their picture
+    // modes; the records after it put back each input's picture mode and the target's own input,
+    // picture mode and colour temperature.
     int failure = 0;
+    const int walk = NewBracketId(list);
+    int modesOfInput = walk + 1;
     if (CurrentInputCodeOf(*from)) {
         const auto sourceLock = from->Lock();
         const int inputCount = from->GetInputCount();
@@ -352,8 +370,10 @@ int CDisplayCommandControlOrvelEx::AppendLayoutCommands(CDisplayDevice* target, 
             from->SelectInput(inputCode);
             _CommandInfo record;
             PrepareCommandInfo(record);
-            int result = AppendBuilt(
-                list, record, BuildSetInputSourceFrame(id, inputCode, record.request.data(), &record.requestLength));
+            int result =
+                AppendBuilt(list, record,
+                            BuildSetInputSourceFrame(id, inputCode, record.request.data(), &record.requestLength),
+                            kBracketOpens, walk);
             if (result < 0)
                 return result;
             // V = H = 0 (a display that reports scale 0) is written back as scale 0; a record
@@ -376,7 +396,8 @@ int CDisplayCommandControlOrvelEx::AppendLayoutCommands(CDisplayDevice* target, 
             for (size_t m = 0; m < modeCount; ++m) {
                 const int mode = input->pictureSettings[m].code;
                 from->SelectPictureMode(mode);
-                result = AppendBuilt(list, record, OrvelBuildPictureModeFrame(id, inputCode, mode, record));
+                result = AppendBuilt(list, record, OrvelBuildPictureModeFrame(id, inputCode, mode, record),
+                                     kBracketOpens, modesOfInput);
                 if (result < 0)
                     return result;
                 failure = AppendAllSettingCommands(to, from, list, true);
@@ -390,25 +411,30 @@ int CDisplayCommandControlOrvelEx::AppendLayoutCommands(CDisplayDevice* target, 
             if (!stop && modeCount > 1) {
                 const int shown = input->pictureSettings.front().code;
                 from->SelectPictureMode(shown);
-                result = AppendBuilt(list, record, OrvelBuildPictureModeFrame(id, inputCode, shown, record));
+                result = AppendBuilt(list, record, OrvelBuildPictureModeFrame(id, inputCode, shown, record),
+                                     kBracketCloses, modesOfInput);
                 if (result < 0)
                     return result;
             }
+            // Every input's modes have a bracket of their own.
+            modesOfInput = std::max(modesOfInput, NewBracketId(list));
         }
     }
 
     from->SelectInput(*targetInput);
     _CommandInfo record;
     PrepareCommandInfo(record);
-    int result =
-        AppendBuilt(list, record, BuildSetInputSourceFrame(id, *targetInput, record.request.data(), &record.requestLength));
+    int result = AppendBuilt(list, record,
+                             BuildSetInputSourceFrame(id, *targetInput, record.request.data(), &record.requestLength),
+                             kBracketCloses, walk);
     if (result < 0)
         return result;
     from->SelectPictureMode(*targetMode);
-    result = AppendBuilt(list, record, OrvelBuildPictureModeFrame(id, *targetInput, *targetMode, record));
+    result = AppendBuilt(list, record, OrvelBuildPictureModeFrame(id, *targetInput, *targetMode, record),
+                         kBracketCloses, walk);
     if (result < 0)
         return result;
     from->SetColorTemperature(*targetTemperature);
-    result = AppendColorTemperature(list, *to, *targetTemperature, from);
+    result = AppendColorTemperature(list, *to, *targetTemperature, from, kBracketCloses, walk);
     return failure < 0 ? failure : result;
 }

@@ -4,6 +4,7 @@
 
 #include "model/command/displaycommandcontrolpellarex.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/appglobals.h"
@@ -136,6 +137,7 @@ int CDisplayCommandControlPellarEx::AppendWhiteBalanceBlock(CDisplayDevice* targ
     CPellarDisplayDevice* to = AsPellar(target);
     int switched = 0;
     int result = 0;
+    const size_t from = list.size();
     // The restore list's own result is not the batch's: what matters is that it was tried.
     const auto restore = [&]() {
         if (switched == 1)
@@ -182,6 +184,7 @@ int CDisplayCommandControlPellarEx::AppendWhiteBalanceBlock(CDisplayDevice* targ
         closing = FirstFailure(closing, AppendPellarFrame(target, list, BindValue(BuildSetOnScreenDisplayCommand, 1),
                                                           kUndoClosesBracket));
     closing = FirstFailure(closing, restore());
+    MarkUndoBracket(list, from);
     return FirstFailure(result, closing);
 }
 
@@ -261,6 +264,9 @@ int CDisplayCommandControlPellarEx::AppendPictureCommands(CDisplayDevice* target
         std::vector<int> codes;
         from->ListColorTemperatures(codes);
         const bool dicom = CurrentPictureModeCode(*from) == kDicomPictureMode;
+        // Each preset's colour temperature switches the display away from the source's own, which
+        // the last record puts back.
+        const int presets = NewBracketId(list);
         for (const int code : codes) {
             if (dicom && code != kDicomColorTemperatureA && code != kDicomColorTemperatureB)
                 continue;
@@ -268,15 +274,19 @@ int CDisplayCommandControlPellarEx::AppendPictureCommands(CDisplayDevice* target
             if (!setting || !setting->HasAnyValue())
                 continue;
             result = AppendPellarFrame(target, list, BindValue(BuildSetColorTemperatureCommand, code - kCodeBase));
+            MarkBracket(list, list.size() - 1, kBracketOpens, presets);
             if (result >= 0)
                 result = AppendWhiteBalanceBlock(target, *setting, true, list);
             if (result < 0)
                 return result;
         }
         // The display ends on the source's own colour temperature.
-        if (colorTemperature)
+        if (colorTemperature) {
             result = AppendPellarFrame(target, list,
                                        BindValue(BuildSetColorTemperatureCommand, *colorTemperature - kCodeBase));
+            if (result >= 0)
+                MarkBracket(list, list.size() - 1, kBracketCloses, presets);
+        }
     }
     if (result < 0)
         return result;
@@ -414,14 +424,31 @@ int CDisplayCommandControlPellarEx::AppendLayoutCommands(CDisplayDevice* target,
         return result;
 
     int failure = 0;
+    // The walk switches the display through the inputs and their picture modes (and the
+    // multi-screen mode off where an aspect is sent); the records after it put back the target's
+    // own input and picture mode, each input's picture mode and the file's multi-input setting.
+    const int walk = NewBracketId(list);
+    const int multiScreen = walk + 1;
+    int modesOfInput = walk + 2;
+    const auto opens = [&list](int step, int id) {
+        if (step >= 0)
+            MarkBracket(list, list.size() - 1, kBracketOpens, id);
+        return step;
+    };
+    const auto closes = [&list](int step, int id) {
+        if (step >= 0)
+            MarkBracket(list, list.size() - 1, kBracketCloses, id);
+        return step;
+    };
     // A source without a current input has no input records to walk.
     const std::vector<InputSnapshot> inputs =
         CurrentInputCode(*from) ? SnapshotInputs(*from) : std::vector<InputSnapshot>{};
     for (const InputSnapshot& input : inputs) {
         from->SelectInput(input.code);
-        int step = AppendPellarFrame(target, list, BindValue(BuildSetInputChangeCommand, InputIndex(input.code)));
+        int step = opens(AppendPellarFrame(target, list, BindValue(BuildSetInputChangeCommand, InputIndex(input.code))),
+                         walk);
         if (step >= 0 && input.aspect) {
-            step = AppendPellarFrame(target, list, BuildSetMultiScreenOffCommand);
+            step = opens(AppendPellarFrame(target, list, BuildSetMultiScreenOffCommand), multiScreen);
             if (step >= 0)
                 step = AppendPellarFrame(target, list, BindValue(BuildSetAspectChangeCommand, *input.aspect));
         }
@@ -441,15 +468,20 @@ int CDisplayCommandControlPellarEx::AppendLayoutCommands(CDisplayDevice* target,
         for (size_t index = 0; index < input.pictureModes.size() && step >= 0; ++index) {
             const int mode = input.pictureModes[index];
             from->SelectPictureMode(mode);
-            step = AppendPellarFrame(target, list, BindValue(BuildSetPictureModeCommand, PictureModeIndex(mode)));
+            step = opens(AppendPellarFrame(target, list, BindValue(BuildSetPictureModeCommand, PictureModeIndex(mode))),
+                         modesOfInput);
             if (step >= 0)
                 step = AppendPictureCommands(target, source, list, true);
             if (step >= 0 && GetModelGroup() == 4)
                 step = AppendColorMatchingCommands(target, source, list, 0);
         }
         if (step >= 0 && !input.pictureModes.empty())
-            step = AppendPellarFrame(
-                target, list, BindValue(BuildSetPictureModeCommand, PictureModeIndex(input.pictureModes.front())));
+            step = closes(AppendPellarFrame(target, list,
+                                            BindValue(BuildSetPictureModeCommand,
+                                                      PictureModeIndex(input.pictureModes.front()))),
+                          modesOfInput);
+        // Past the bracket ids of the other records: every input's modes have their own.
+        modesOfInput = std::max(modesOfInput, NewBracketId(list));
         if (step < 0)
             return step;
         // A failed other-settings list ends the walk and skips the multi-input frame; the
@@ -463,17 +495,22 @@ int CDisplayCommandControlPellarEx::AppendLayoutCommands(CDisplayDevice* target,
     const std::optional<MultiInputInfo> multiInput = from->GetMultiInputInfo();
     if (failure >= 0 && multiInput && IsModelIn(modelType, {{21, 24}, {26, 27}})) {
         const MultiInputInfo info = *multiInput;
-        result = AppendPellarFrame(target, list, [info](uint8_t* frame, int* length) {
-            return BuildMultiInputFrame(info, frame, length);
-        });
+        result = closes(AppendPellarFrame(target, list,
+                                          [info](uint8_t* frame, int* length) {
+                                              return BuildMultiInputFrame(info, frame, length);
+                                          }),
+                        multiScreen);
     }
     if (result >= 0 && targetInput) {
         from->SelectInput(*targetInput);
-        result = AppendPellarFrame(target, list, BindValue(BuildSetInputChangeCommand, InputIndex(*targetInput)));
+        result = closes(
+            AppendPellarFrame(target, list, BindValue(BuildSetInputChangeCommand, InputIndex(*targetInput))), walk);
     }
     if (result >= 0 && targetMode) {
         from->SelectPictureMode(*targetMode);
-        result = AppendPellarFrame(target, list, BindValue(BuildSetPictureModeCommand, PictureModeIndex(*targetMode)));
+        result = closes(
+            AppendPellarFrame(target, list, BindValue(BuildSetPictureModeCommand, PictureModeIndex(*targetMode))),
+            walk);
     }
     if (result >= 0 && modelType == 13 && sendsOrientation)
         result = orientation();

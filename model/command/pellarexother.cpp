@@ -46,6 +46,9 @@ int CDisplayCommandControlPellarEx::AppendOtherCommands(CDisplayDevice* target, 
     if (mode) {
         std::vector<int> modes;
         from->ListInputChangeModes(modes);
+        // Each other mode's inputs are set with the display switched to that mode; the source's
+        // own mode puts it back.
+        const int otherModes = NewBracketId(list);
         for (const int other : modes) {
             if (other == *mode)
                 continue;
@@ -53,7 +56,9 @@ int CDisplayCommandControlPellarEx::AppendOtherCommands(CDisplayDevice* target, 
             from->SetInputChangeMode(other);
             const bool holdsInputs = from->GetPrimaryBackupInput() || from->GetSecondaryBackupInput();
             if (holdsInputs) {
+                const size_t at = list.size();
                 result = AppendInputChangeModeCommands(target, source, list);
+                MarkBracket(list, at, kBracketOpens, otherModes);
                 if (result >= 0 && ModelHasBackupChangingMode() && other == kInputChangeQuick)
                     result = AppendChangingModeCommand(target, source, list);
             }
@@ -61,7 +66,9 @@ int CDisplayCommandControlPellarEx::AppendOtherCommands(CDisplayDevice* target, 
             if (result < 0)
                 return result;
         }
+        const size_t at = list.size();
         result = AppendInputChangeModeCommands(target, source, list);
+        MarkBracket(list, at, kBracketCloses, otherModes);
         if (result >= 0 && *mode == kInputChangeQuick &&
             IsModelIn(modelType, {{5, 13}, {19, 19}, {21, 24}, {26, 31}}))
             result = AppendChangingModeCommand(target, source, list);
@@ -158,9 +165,15 @@ int CDisplayCommandControlPellarEx::AppendPowerManagementCommands(CDisplayDevice
         if (modelHas && value)
             frames.Add(SetupSwitch(word, *value));
     };
-    // The display goes to eco mode 0 first so that the items below can be set.
-    if (eco && (*eco == 0 || (targetEco && *targetEco != 0)))
+    // The display goes to eco mode 0 first so that the items below can be set; the source's own
+    // eco mode at the end puts it back.
+    const int ecoOff = NewBracketId(list);
+    const size_t first = list.size();
+    if (eco && (*eco == 0 || (targetEco && *targetEco != 0))) {
         frames.Add(BindValue(BuildSetEcoModeCommand, 0));
+        if (*eco != 0)
+            MarkBracket(list, first, kBracketOpens, ecoOff);
+    }
     item(true, from->GetNoSignalPowerOff(), "AOF");
     item(true, from->GetHDMIPowerManagement(), "D1H");
     item(IsModelIn(modelType, {{5, 28}, {32, 32}}), from->GetHDMI2PowerManagement(), "D2H");
@@ -176,8 +189,11 @@ int CDisplayCommandControlPellarEx::AppendPowerManagementCommands(CDisplayDevice
         frames.AddKnown(from->GetPowerSave(), BuildSetPowerSaveCommand);
     if (ModelHasExtendedStandbyPower())
         frames.AddKnown(from->GetStandbyPowerExtended(), BuildSetStandbyPowerExtendedCommand);
-    if (eco && *eco != 0)
+    if (eco && *eco != 0) {
         frames.Add(BindValue(BuildSetEcoModeCommand, *eco));
+        if (list.size() > first && list.back().bracketId == 0)
+            MarkBracket(list, list.size() - 1, kBracketCloses, ecoOff);
+    }
     return frames.Result();
 }
 

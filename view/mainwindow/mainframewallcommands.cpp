@@ -14,6 +14,7 @@
 #include "model/command/displaycommandcontrolpellarex.h"
 #include "model/command/displaycommandmanager.h"
 #include "model/command/displaycommands.h"
+#include "model/command/wallload.h"
 #include "model/displaycommandcontrol.h"
 #include "model/displaydevicedeserializer.h"
 #include "model/displaydevicedeserializerorvel.h"
@@ -122,12 +123,16 @@ bool WasRead(const CWallReader::Outcome& outcome)
 // what it could not fill, the file's writer tells.
 int ReadForSave(CDisplayDevice* device, bool everyInput, bool clearMenu, const std::function<void(double)>& own)
 {
+    const uint64_t sentBefore = device->SentCount();
     const int read = ReadDisplayForSave(device, everyInput, own);
-    if (device->TransportGivenUp() == 0) {
-        if (clearMenu) {
+    // A cancelled read still puts back the pattern its switches ended, once it sent anything.
+    const bool cancelled = device->TransportCancelled();
+    if (device->TransportGivenUp() == 0 || cancelled) {
+        if (clearMenu && !cancelled) {
             theDisplayCommandControlPellar.ClearOnScreenDisplay(device);
         }
         if (CDisplayCommandControl* control = device->GetCommandControl(); control && !IsOffline()) {
+            const CDisplayProperty::PutBack putBack(*device, cancelled && device->SentCount() != sentBefore);
             CMainControlPanel::RestoreTestPattern(*control, device);
         }
     }
@@ -814,46 +819,8 @@ int CMainFrameWallCommands::ApplyLoadedSettings(const CDisplayDeviceDeserializer
         targets,
         [&sources, &incomplete, clearMenu](CDisplayDevice* target, const std::function<void(double)>& own) {
             // Every entry the file holds for the display is sent, in file order, each as its own
-            // list built when its turn comes (it restores where the display stands then). The
-            // display's progress counts its entries, so that a file holding an entry many times
-            // shows how far it is.
-            const std::vector<CDisplayDevice*>& entries = sources.at(target);
-            const double entryShare = 100.0 / static_cast<double>(entries.size());
-            CDisplayCommandManager& manager = GetDisplayCommandManager();
-            int failed = 0;
-            // A display given up (its link failed, or the user cancelled) gets nothing more: each
-            // request would fail at once.
-            for (size_t e = 0; e < entries.size() && target->TransportGivenUp() == 0; ++e) {
-                // An entry whose records cannot be built is skipped whole, and the load does not
-                // report it as applied: the display keeps settings the file does not hold. So is
-                // an entry that did not give its device all it held: a lost key or value leaves
-                // the display partly set, and the lines around a lost section line may have
-                // landed in the wrong section.
-                CommandInfoList list;
-                if (incomplete.count(entries[e]) != 0 ||
-                    target->GetCommandControl()->AppendLayoutCommands(target, entries[e], list) < 0) {
-                    ++failed;
-                    own(static_cast<double>(e + 1) * entryShare);
-                    continue;
-                }
-                const size_t n = list.size();
-                for (size_t k = 0; k < n && target->TransportGivenUp() == 0; ++k) {
-                    _CommandInfo& record = list[k];
-                    const int sent = manager.SendCommand(&record, target, true);
-                    if (sent < 0 || record.result < 0) {
-                        theMessageManager.LogCommandResult(target->GetSerialNumber(), record);
-                        ++failed;
-                    } else {
-                        manager.ApplyCompletedCommand(target, record);
-                    }
-                    own((static_cast<double>(e) + static_cast<double>(k + 1) / static_cast<double>(n)) * entryShare);
-                    GetClock().Sleep(1);
-                }
-            }
-            if (clearMenu && target->TransportGivenUp() == 0) {
-                theDisplayCommandControlPellar.ClearOnScreenDisplay(target);
-            }
-            return failed > 0 ? -1 : 0;
+            // list built when its turn comes (it restores where the display stands then).
+            return SendLoadEntries(target, sources.at(target), incomplete, clearMenu, own);
         },
         progress);
     // The displays that did not get everything the file holds for them, as the user knows them.
@@ -862,7 +829,16 @@ int CMainFrameWallCommands::ApplyLoadedSettings(const CDisplayDeviceDeserializer
         const CWallReader::Outcome& outcome = outcomes[i];
         if (outcome.result < 0 || outcome.failure != 0) {
             ++failed;
-            m_notSet.push_back(DisplayLabel(*targets[i]));
+            // One that did not take back what the load had switched is named with it.
+            std::string left;
+            for (const std::string& what : targets[i]->TakeLeftSwitched()) {
+                left += (left.empty() ? "" : ", ") + what;
+            }
+            std::string label = DisplayLabel(*targets[i]);
+            if (!left.empty()) {
+                label.append(" (").append(SubstituteText(TextByKey("Load.LeftSwitched"), {left})).append(")");
+            }
+            m_notSet.push_back(std::move(label));
         }
     }
     // A load the user cancelled before every display had all is told as such; one that ended
@@ -893,9 +869,31 @@ std::string CMainFrameWallCommands::ChooseSaveFile(bool exitMode)
     return path;
 }
 
+void CMainFrameWallCommands::TellDisplaysLeftSwitched()
+{
+    // A cancelled job closes what it opened on each display; one that did not take a closing
+    // request is in a state the user must know of, whatever else the cancel left as it was.
+    std::string lines;
+    for (CDisplayDevice* device : GetDisplayDeviceManager().GetDevices()) {
+        std::string left;
+        for (const std::string& what : device->TakeLeftSwitched()) {
+            left += (left.empty() ? "" : ", ") + what;
+        }
+        if (!left.empty()) {
+            lines.append("\n").append(DisplayLabel(*device)).append(": ");
+            lines.append(SubstituteText(TextByKey("Save.LeftSwitched"), {left}));
+        }
+    }
+    if (!lines.empty()) {
+        messageBox(m_owner, kCaption, SubstituteText(TextByKey("Error.SaveCancelledLeftSwitched"), {lines}),
+                   MB_OK | MB_ICONHAND);
+    }
+}
+
 void CMainFrameWallCommands::ShowSaveResult(int result)
 {
     if (result == kSaveCancelled) {
+        TellDisplaysLeftSwitched();
         return;
     }
     // A display not saved whole is named, whatever became of the file, with what could not be
@@ -992,6 +990,7 @@ void CMainFrameWallCommands::OnSaveAll()
     // The file is written once the dialog has closed: a Cancel that came after the read, while the
     // dialog still showed, leaves it as it was too.
     if (completed == kSaveCancelled || m_progressCancelled) {
+        TellDisplaysLeftSwitched();
         return;
     }
     ShowSaveResult(WriteWallFile(path, m_readDisplays, m_readOutcomes, false));
@@ -1164,6 +1163,7 @@ bool CMainFrameWallCommands::ConfirmExit()
         // A save the user stopped wrote nothing: the program keeps running, as when the file
         // dialog is cancelled.
         if (result == kSaveCancelled) {
+            TellDisplaysLeftSwitched();
             return false;
         }
         ShowSaveResult(result);

@@ -81,6 +81,8 @@ public:
     // The message after a save: the write's error, the displays that could not be read, or
     // success; nothing after a cancelled save.
     void ShowSaveResult(int result);
+    // After a cancelled save: names each display that was left with something the read switched.
+    void TellDisplaysLeftSwitched();
     // The displays the last save could not read at all, as the user knows them.
     const std::vector<std::string>& UnreadDisplays() const { return m_unread; }
     const std::string& LastFolder() const { return m_lastFolder; }

@@ -1,0 +1,124 @@
+#include "model/command/wallload.h"
+
+#include "app/messagemanager.h"
+#include "model/command/displaycommandcontrolpellarex.h"
+#include "model/command/displaycommandmanager.h"
+#include "model/displaycommandcontrol.h"
+#include "model/displaydevice.h"
+#include "platform/clock.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace {
+
+// A request as the user may read it in a message: a text command as its characters after the
+// display's address, a binary one as its bytes in hex.
+std::string RequestText(const _CommandInfo& record)
+{
+    const size_t length = static_cast<size_t>(std::clamp(record.requestLength, 0, kCommandFrameCapacity));
+    std::string text;
+    if (length > 0 && record.request[0] == 0xA6) {
+        static const char kHex[] = "0123456789ABCDEF";
+        for (size_t i = 0; i < length; ++i) {
+            text += i == 0 ? "" : " ";
+            text += kHex[record.request[i] >> 4];
+            text += kHex[record.request[i] & 0x0F];
+        }
+        return text;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        const uint8_t byte = record.request[i];
+        if (byte >= 0x20 && byte < 0x7F)
+            text += static_cast<char>(byte);
+    }
+    // The text frame's display address comes first: two digits, or the ID prefix and two digits.
+    const size_t command = text.find_first_not_of("0123456789");
+    return command == std::string::npos ? text : text.substr(command);
+}
+
+}  // namespace
+
+size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::function<void(double)>& progress)
+{
+    CDisplayCommandManager& manager = GetDisplayCommandManager();
+    // The brackets whose opening request reached the display, with the last such request: only
+    // theirs are closed after a stop, and a display that does not take the closing is named with it.
+    std::map<int, std::string> opened;
+    size_t failed = 0;
+    const size_t n = list.size();
+    for (size_t k = 0; k < n; ++k) {
+        _CommandInfo& record = list[k];
+        const bool stopped = target->TransportGivenUp() != 0;
+        if (stopped) {
+            // A link that failed takes nothing more; a cancelled one only what closes a bracket.
+            if (!target->TransportCancelled()) {
+                failed += n - k;
+                break;
+            }
+            if (record.bracketRole != kBracketCloses || opened.count(record.bracketId) == 0) {
+                ++failed;
+                continue;
+            }
+        }
+        std::optional<CDisplayProperty::PutBack> putBack;
+        if (stopped)
+            putBack.emplace(*target);
+        const uint64_t before = target->SentCount();
+        const int sent = manager.SendCommand(&record, target, true);
+        if (record.bracketRole == kBracketOpens && target->SentCount() != before)
+            opened[record.bracketId] = RequestText(record);
+        if (sent < 0 || record.result < 0) {
+            if (stopped)
+                target->NoteLeftSwitched(opened[record.bracketId]);
+            // A request the stop kept from the wire is no answer of the display's.
+            if (sent != kCommandNotSent || target->TransportGivenUp() == 0)
+                theMessageManager.LogCommandResult(target->GetSerialNumber(), record);
+            ++failed;
+        } else {
+            manager.ApplyCompletedCommand(target, record);
+        }
+        progress(static_cast<double>(k + 1) / static_cast<double>(n));
+        GetClock().Sleep(1);
+    }
+    return failed;
+}
+
+int SendLoadEntries(CDisplayDevice* target, const std::vector<CDisplayDevice*>& entries,
+                    const std::set<const CDisplayDevice*>& incomplete, bool clearMenu,
+                    const std::function<void(double)>& progress)
+{
+    if (target == nullptr || target->GetCommandControl() == nullptr || entries.empty())
+        return -1;
+    // The display's progress counts its entries, so that a file holding an entry many times shows
+    // how far it is.
+    const double entryShare = 100.0 / static_cast<double>(entries.size());
+    size_t failed = 0;
+    target->TakeLeftSwitched();
+    for (size_t e = 0; e < entries.size(); ++e) {
+        // A display given up (its link failed, or the user cancelled) gets no further entry.
+        if (target->TransportGivenUp() != 0) {
+            failed += entries.size() - e;
+            break;
+        }
+        // An entry whose records cannot be built is skipped whole, and the load does not report it
+        // as applied: the display keeps settings the file does not hold. So is an entry that did
+        // not give its device all it held: a lost key or value leaves the display partly set, and
+        // the lines around a lost section line may have landed in the wrong section.
+        CommandInfoList list;
+        if (incomplete.count(entries[e]) != 0 ||
+            target->GetCommandControl()->AppendLayoutCommands(target, entries[e], list) < 0) {
+            ++failed;
+            progress(static_cast<double>(e + 1) * entryShare);
+            continue;
+        }
+        failed += SendLoadList(target, list, [&](double share) {
+            progress((static_cast<double>(e) + share) * entryShare);
+        });
+    }
+    if (clearMenu && target->TransportGivenUp() == 0)
+        theDisplayCommandControlPellar.ClearOnScreenDisplay(target);
+    return failed > 0 ? -1 : 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// A Load all's sending to one display: each entry the file holds for it, in file order, as the
+// list of requests its entry builds when its turn comes. A job stopped part-way (the user's
+// Cancel, a link that failed) ends between brackets: after a cancel the display still gets the
+// requests that close each bracket a sent request opened (calibration mode left, on-screen
+// display, eco mode, colour temperature, picture mode and input put back), and nothing else, so
+// that every value it holds is its own or the file's.
+
+#include <cstddef>
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "control/commandinfo.h"
+
+class CDisplayDevice;
+
+// Sends list to target as the program's command manager sends it, each record filed into the
+// target once it is done; progress gets the share of the list sent (0-1). The records that failed
+// or were not sent, logged as failures where the display refused them.
+size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::function<void(double)>& progress);
+
+// The entries of the file for target (devices of the file's reader), those that did not read
+// whole in incomplete; clearMenu clears the on-screen menu afterwards. -1 when the display did not
+// get everything the file holds for it, else 0.
+int SendLoadEntries(CDisplayDevice* target, const std::vector<CDisplayDevice*>& entries,
+                    const std::set<const CDisplayDevice*>& incomplete, bool clearMenu,
+                    const std::function<void(double)>& progress);

@@ -1,0 +1,301 @@
+// A job the user cancels part-way leaves the display as it found it (a save's read), or holding
+// for each setting its own value or the file's (a Load all), and never in calibration mode. The
+// table is generated over the request at which the Cancel comes: one display of each generation,
+// the save's read of every input and the load of a file of every input, cancelled as each request
+// of the job arrives at the display. Each row then compares what the display holds with what it
+// held before and with what a whole load leaves, and asks it over its own protocol for its
+// calibration mode, on-screen display, eco mode, colour temperature and picture mode.
+// Simulated displays on the loopback block 127.0.249.x.
+
+#include "tests/model/command/savetablesupport.h"
+
+#include "model/command/wallload.h"
+#include "model/command/wallreader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace savetest;
+
+// Save all's read of the current inputs, the exit save's of every input, and Load all.
+enum class Job { SaveRead, SaveReadEveryInput, Load };
+
+struct CancelRow {
+    std::string name;
+    int modelType;
+    Job job;
+    // The rows of one test: the requests whose number leaves remainder part divided by parts.
+    size_t part;
+    size_t parts;
+};
+
+void PrintTo(const CancelRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// What the display holds that is neither what it held before nor what a whole load leaves, as
+// "store key: before / whole load / now" lines.
+std::string Neither(const SimDisplayState& before, const SimDisplayState& whole, const SimDisplayState& now)
+{
+    const SimDisplayState a = Shown(before);
+    const SimDisplayState b = Shown(whole);
+    const SimDisplayState c = Shown(now);
+    std::string text;
+    const auto compare = [&](const std::string& store, const std::map<std::string, std::string>* x,
+                             const std::map<std::string, std::string>* y, const std::map<std::string, std::string>& z) {
+        std::set<std::string> keys;
+        for (const auto* map : {x, y, &z}) {
+            if (map != nullptr) {
+                for (const auto& entry : *map)
+                    keys.insert(entry.first);
+            }
+        }
+        const auto value = [](const std::map<std::string, std::string>* map, const std::string& key) {
+            if (map == nullptr)
+                return Unset(key);
+            const auto found = map->find(key);
+            return found == map->end() ? Unset(key) : found->second;
+        };
+        for (const std::string& key : keys) {
+            const std::string was = value(x, key);
+            const std::string file = value(y, key);
+            const std::string is = value(&z, key);
+            if (is != was && is != file)
+                text += store + key + ": " + was + " / " + file + " / " + is + "\n";
+        }
+    };
+    compare("", &a.values, &b.values, c.values);
+    for (const auto& [store, values] : c.scopedValues) {
+        const auto x = a.scopedValues.find(store);
+        const auto y = b.scopedValues.find(store);
+        compare(store + " / ", x == a.scopedValues.end() ? nullptr : &x->second,
+                y == b.scopedValues.end() ? nullptr : &y->second, values);
+    }
+    if (c.inputSource != a.inputSource && c.inputSource != b.inputSource)
+        text += "input source\n";
+    return text;
+}
+
+// The lines of now ("name=value") that are in neither before nor whole.
+std::string NeitherLine(const std::string& before, const std::string& whole, const std::string& now)
+{
+    const auto lines = [](const std::string& text) {
+        std::set<std::string> set;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            set.insert(line);
+        return set;
+    };
+    const std::set<std::string> was = lines(before);
+    const std::set<std::string> file = lines(whole);
+    std::string text;
+    for (const std::string& line : lines(now)) {
+        if (was.count(line) == 0 && file.count(line) == 0)
+            text += line + "\n";
+    }
+    return text;
+}
+
+// The requests from index from on, as text (the binary ones as hex).
+std::string RequestsFrom(const std::vector<std::vector<uint8_t>>& frames, size_t from)
+{
+    std::string text;
+    for (size_t i = from; i < frames.size(); ++i) {
+        const std::vector<uint8_t>& frame = frames[i];
+        text += "  " + std::to_string(i + 1) + ": ";
+        if (!frame.empty() && frame[0] == 0xA6) {
+            char hex[4];
+            for (const uint8_t byte : frame) {
+                std::snprintf(hex, sizeof hex, "%02X ", byte);
+                text += hex;
+            }
+        } else {
+            for (const uint8_t byte : frame)
+                text += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+class CancelTable : public SessionFixture, public ::testing::WithParamInterface<CancelRow> {
+protected:
+    // The display as the user found it: the menu shown, eco mode on, 9300K, not in
+    // calibration mode. The first generation keeps the state the simulated display starts with.
+    void PrepareDisplay()
+    {
+        if (IsFirstGenerationModel())
+            return;
+        m_wall->Display(0).UpdateState([](SimDisplayState& s) {
+            s.values["QSP:OSD"] = "1";
+            s.values["QSU:ECS"] = "1";
+            s.values["QPC:TMP"] = "093";
+            s.values["QWB:CAL"] = "0";
+        });
+    }
+
+    // Runs the row's job on a fresh device of the display through the wall reader, the reader
+    // cancelled as request number cancelAt (1 on) arrives; 0: never. Returns the outcome.
+    CWallReader::Outcome RunJob(size_t cancelAt)
+    {
+        CDisplayDevice* device = OpenDevice();
+        CWallReader reader;
+        size_t arrived = 0;
+        std::mutex mutex;
+        m_wall->Display(0).ClearReceived();
+        m_wall->Display(0).SetRequestObserver([&](const std::vector<uint8_t>&) {
+            const std::lock_guard lock(mutex);
+            if (++arrived == cancelAt)
+                reader.Cancel();
+        });
+        const CDisplayDevice* entry = m_entry;
+        const std::vector<CWallReader::Outcome> outcomes = reader.Run(
+            {device}, [&](CDisplayDevice* display, const std::function<void(double)>& progress) {
+                if (GetParam().job != Job::Load)
+                    return ReadDisplayForSave(display, GetParam().job == Job::SaveReadEveryInput, progress);
+                return SendLoadEntries(display, {const_cast<CDisplayDevice*>(entry)}, {}, false, progress);
+            });
+        m_wall->Display(0).SetRequestObserver(nullptr);
+        device->Close();
+        return outcomes.front();
+    }
+
+    // The five values the row asks the display for over its own protocol, as "name=value" lines.
+    std::string Asked()
+    {
+        CDisplayDevice* device = OpenDevice();
+        CDisplayCommandControl& control = *device->GetCommandControl();
+        std::string text;
+        int value = -1;
+        text += "temperature=" + std::to_string(control.GetColorTemperature(device, &value) >= 0 ? value : -1) + "\n";
+        value = -1;
+        text += "picture mode=" + std::to_string(control.GetPictureMode(device, &value) >= 0 ? value : -1) + "\n";
+        if (!IsFirstGenerationModel()) {
+            CDisplayCommandControlPellarEx& pellar = theDisplayCommandControlPellar;
+            value = -1;
+            text += "osd=" + std::to_string(pellar.GetOnScreenDisplay(device, &value) >= 0 ? value : -1) + "\n";
+            value = -1;
+            text += "eco=" + std::to_string(pellar.GetEcoMode(device, &value) >= 0 ? value : -1) + "\n";
+        }
+        device->Close();
+        return text;
+    }
+
+    const CDisplayDevice* m_entry = nullptr;
+};
+
+TEST_P(CancelTable, LeavesTheDisplayAsItFoundItOrHoldingTheFilesValues)
+{
+    const CancelRow& row = GetParam();
+    const ScopedModelType model(row.modelType);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, "127.0.249.1"));
+    PrepareDisplay();
+
+    // The file: the display saved with other values than it holds when the load comes.
+    std::unique_ptr<CDisplayDeviceDeserializer> file;
+    if (row.job == Job::Load) {
+        const SimDisplayState found = m_wall->Display(0).State();
+        m_sessions.push_back(OpenDevice());
+        m_session = m_sessions.back();
+        ASSERT_NO_FATAL_FAILURE(ChangeContrast(61));
+        if (!IsFirstGenerationModel()) {
+            m_wall->Display(0).UpdateState([](SimDisplayState& s) {
+                s.values["QSU:ECS"] = "0";
+                s.values["QPC:TMP"] = "065";
+            });
+        }
+        const WallSaveResult saved = SaveWallOnto(SaveKind::ExitEvery, m_path);
+        ASSERT_EQ(saved.result, 0);
+        ASSERT_EQ(saved.savedWhole, 1U) << Named(saved);
+        file = OpenReader(m_path);
+        ASSERT_EQ(file->Read(), 0);
+        ASSERT_EQ(file->GetDeviceCount(), 1);
+        m_entry = file->GetDevice(0);
+        m_wall->Display(0).UpdateState([&](SimDisplayState& s) { s = found; });
+        ChangeContrast(40);
+    }
+    const SimDisplayState prepared = m_wall->Display(0).State();
+    // A first whole run makes the simulated display keep a value for each it was asked, which it
+    // answers from its defaults until then: that is no change of the display's.
+    ASSERT_EQ(RunJob(0).failure, 0);
+    m_wall->Display(0).UpdateState([&](SimDisplayState& s) {
+        SimDisplayState merged = s;
+        for (const auto& [key, value] : prepared.values)
+            merged.values[key] = value;
+        for (const auto& [store, values] : prepared.scopedValues) {
+            for (const auto& [key, value] : values)
+                merged.scopedValues[store][key] = value;
+        }
+        merged.inputSource = prepared.inputSource;
+        s = merged;
+    });
+    const SimDisplayState before = m_wall->Display(0).State();
+    const std::string askedBefore = Asked();
+
+    // The job whole: how many requests it sends and what it leaves.
+    const CWallReader::Outcome whole = RunJob(0);
+    ASSERT_EQ(whole.failure, 0);
+    const size_t requests = m_wall->Display(0).Received().size();
+    ASSERT_GT(requests, 10U);
+    const SimDisplayState afterWhole = m_wall->Display(0).State();
+    const std::string askedWhole = Asked();
+    if (row.job != Job::Load) {
+        ASSERT_EQ(Changed(before, afterWhole), "") << "the whole read changed the display";
+    }
+
+    for (size_t cancelAt = 1 + row.part; cancelAt <= requests; cancelAt += row.parts) {
+        m_wall->Display(0).UpdateState([&](SimDisplayState& s) { s = before; });
+        const CWallReader::Outcome outcome = RunJob(cancelAt);
+        const std::vector<std::vector<uint8_t>> received = m_wall->Display(0).Received();
+        const SimDisplayState now = m_wall->Display(0).State();
+        SCOPED_TRACE("cancelled as request " + std::to_string(cancelAt) + " of " + std::to_string(requests) +
+                     " arrived; the requests from it on:\n" + RequestsFrom(received, cancelAt - 1));
+        // The job knows it was cancelled unless its last request was the one answered.
+        if (cancelAt < requests) {
+            EXPECT_EQ(outcome.failure, kCommandNotSent);
+        }
+        const auto calibration = now.values.find("QWB:CAL");
+        EXPECT_TRUE(calibration == now.values.end() || calibration->second != "1") << "left in calibration mode";
+        const std::string asked = Asked();
+        if (row.job != Job::Load) {
+            EXPECT_EQ(Changed(before, now), "");
+            EXPECT_EQ(asked, askedBefore);
+        } else {
+            EXPECT_EQ(Neither(before, afterWhole, now), "");
+            EXPECT_EQ(NeitherLine(askedBefore, askedWhole, asked), "")
+                << "asked now:\n" << asked << "before:\n" << askedBefore << "after a whole load:\n" << askedWhole;
+        }
+        if (HasFailure())
+            break;
+    }
+}
+
+std::vector<CancelRow> Rows()
+{
+    // Type 4, the second generation's (text commands); type 1, the first generation's (binary).
+    static const std::pair<int, size_t> kTypes[] = {{4, 8}, {1, 4}};
+    std::vector<CancelRow> rows;
+    for (const auto& [type, parts] : kTypes) {
+        for (const auto& [jobName, job] : {std::pair{"SaveRead", Job::SaveRead},
+                                           std::pair{"SaveReadEveryInput", Job::SaveReadEveryInput},
+                                           std::pair{"Load", Job::Load}}) {
+            for (size_t part = 0; part < parts; ++part)
+                rows.push_back({"Type" + std::to_string(type) + jobName + "Part" + std::to_string(part + 1), type, job,
+                                part, parts});
+        }
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRequest, CancelTable, ::testing::ValuesIn(Rows()),
+                         [](const ::testing::TestParamInfo<CancelRow>& info) { return info.param.name; });
+
+}  // namespace
