@@ -1,5 +1,6 @@
 #include "view/layout/multiinputpanel.h"
 
+#include "app/displaycodes.h"
 #include "app/modelcatalog.h"
 #include "model/command/displaycommandcontrolpellarex.h"
 #include "model/displaycommandcontrol.h"
@@ -65,8 +66,11 @@ std::vector<std::pair<const char*, int>> CMultiInputPanel::InputEntries()
 {
     const int family = GetInputFamily();
     if (family == 13 || family == 14) {
-        return {{"OSD.INPUT.HDMI1", 900}, {"OSD.INPUT.HDMI2", 901}, {"OSD.INPUT.DISPLAYPORT", 902},
-                {"OSD.INPUT.DVI", 904},   {"OSD.INPUT.SLOT", 905},  {"OSD.INPUT.PC", 906}};
+        // The two families share the first seven inputs, each numbered from its own base
+        // (900 and 920): a code of the other family has no word on the display.
+        const int base = GetInputFamilyBase(family);
+        return {{"OSD.INPUT.HDMI1", base},   {"OSD.INPUT.HDMI2", base + 1}, {"OSD.INPUT.DISPLAYPORT", base + 2},
+                {"OSD.INPUT.DVI", base + 4}, {"OSD.INPUT.SLOT", base + 5},  {"OSD.INPUT.PC", base + 6}};
     }
     if (family == 16) {
         return {{"OSD.INPUT.HDMI1", 960}, {"OSD.INPUT.HDMI2", 961}, {"OSD.INPUT.DVI", 964},

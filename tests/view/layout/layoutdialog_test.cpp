@@ -1,8 +1,13 @@
 // The wall layout window driven as a user would, against a simulated wall of six LAN displays on
 // loopback (block 127.0.91.x): the tiles sit where the displays' records say, a drag swaps two
 // tiles, Apply sends each display its record, a reopened window reads the same layout back at
-// the remembered rectangle, and a screenshot of the window is taken for a person to look at.
+// the remembered rectangle, and a screenshot of the window is taken for a person to look at. On
+// each multi-input model (one display each, block 127.0.248.x) every mode of the multi-input page
+// is applied, the display shows it when asked, and Save all names nobody.
 
+#include "control/inputcodetable.h"
+#include "platform/clock.h"
+#include "tests/model/dsitestwalls.h"
 #include "tests/view/common/userinput.h"
 #include "tests/view/layout/layouttestsupport.h"
 #include "tests/view/simwallwindowtest.h"
@@ -12,6 +17,7 @@
 #include "view/layout/layoutpanel.h"
 #include "view/mainwindow/maincontrolpanel.h"
 #include "view/mainwindow/mainframe.h"
+#include "view/mainwindow/mainframewallcommands.h"
 #include "view/layout/multiinputpanel.h"
 
 #include <QCheckBox>
@@ -19,9 +25,11 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -35,14 +43,15 @@ std::string ExpansionRecord(int enable, int h, int v, int position)
 class LayoutDialogTest : public SimWallWindowTest {
 protected:
     // A wall of count displays whose expansion records give each its position in an h x v layout.
-    void Start(int modelType, int count, const std::vector<int>& positions, int h, int v)
+    void Start(int modelType, int count, const std::vector<int>& positions, int h, int v,
+               const std::string& firstAddress = "127.0.91.1")
     {
         SimWallSetup setup;
         setup.prepare = [&](size_t i, CSimDisplay& display) {
             const std::string record = ExpansionRecord(1, h, v, positions[i]);
             display.UpdateState([&](SimDisplayState& s) { s.values["QDC:EXP"] = record; });
         };
-        StartWall(modelType, static_cast<size_t>(count), "127.0.91.1", setup);
+        StartWall(modelType, static_cast<size_t>(count), firstAddress, setup);
         ResetLayoutDialogBounds();
     }
     void TearDown() override
@@ -270,3 +279,134 @@ TEST_F(LayoutDialogTest, InitializeReportsARefusalClosesAndReopensOnTheNewRecord
     SettleEvents();
     frame.close();
 }
+
+namespace {
+
+// Each multi-input model with its own display's address.
+struct MultiInputModelRow {
+    const char* name;
+    int modelType;
+    const char* address;
+};
+
+class LayoutDialogMultiInputTest : public LayoutDialogTest, public ::testing::WithParamInterface<MultiInputModelRow> {};
+
+// The word a display answers for each input of the page's lists, by the name the page shows.
+const std::map<QString, std::string> kInputWords{{"HDMI1", "HM1"}, {"HDMI2", "HM2"}, {"DisplayPort", "DP1"},
+                                                 {"DVI", "DV1"},   {"SLOT", "SL1"},  {"PC", "PC1"}};
+
+// The sound's word on the wire and its code in the file, by the name the page shows.
+const std::map<QString, std::pair<std::string, int>> kSounds{
+    {"Off", {"OFF", 0}},        {"Upper left", {"UPL", 1}}, {"Upper right", {"UPR", 2}}, {"Lower left", {"LOL", 3}},
+    {"Lower right", {"LOR", 4}}, {"Main", {"MAN", 5}},       {"Sub", {"SUB", 6}},         {"Up", {"IN1", 7}},
+    {"Down", {"IN2", 8}},        {"Left", {"IN1", 7}},       {"Right", {"IN2", 8}},       {"Audio in 1", {"AI1", 9}},
+    {"Audio in 2", {"AI2", 10}}};
+
+// What the display answers for each item of the page's mode list: the mode's word, and the
+// character of the picture in picture's corner or of the picture by picture's split.
+constexpr std::pair<const char*, const char*> kModeAnswers[] = {
+    {"", ""}, {"4IN", ""}, {"PIP", "0"}, {"PIP", "1"}, {"PIP", "2"}, {"PIP", "3"}, {"PBP", "0"}, {"PBP", "1"}};
+
+}  // namespace
+
+// Every mode of the page's list, Off last, chosen and applied as a user does; each sub-window's
+// input and the sound are taken from their lists by the mode's place, so that the first
+// sub-window meets every input the model lists. After each Apply the display, asked over its own
+// protocol, shows the mode with those inputs and that sound; Save all, after the last mode with
+// sub-windows and after Off, names nobody and keeps the mode with the model's own input codes.
+TEST_P(LayoutDialogMultiInputTest, EveryModeOfThePageIsAppliedShownByTheDisplayAndSaved)
+{
+    using quilvane::test::UserChoose;
+    using quilvane::test::UserClick;
+    const MultiInputModelRow row = GetParam();
+    FakeClock clock;  // Save all's closing pause passes at once
+    ScopedClock useClock(clock);
+    Start(row.modelType, 1, {1}, 1, 1, row.address);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.path().toStdString() + "/wall.dsi";
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    frame.show();
+    frame.WallCommands()->messageBox = m_boxes.Box();
+    frame.WallCommands()->chooseFile = [&path](bool, const std::string&) { return path; };
+    ASSERT_TRUE(UserClick(frame.View()->MainControlPanel()->GetDlgItem(CMainControlPanel::kAllOnId)));
+    CLayoutDialog* dialog = Open(frame);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(UserChoose(dialog->ModeCombo(), 1));
+    CMultiInputPanel* page = dialog->MultiInputPage();
+    ASSERT_TRUE(page->isVisible());
+    auto* mode = page->GetDlgItemAs<QComboBox>(CMultiInputPanel::kModeId);
+    auto* sound = page->GetDlgItemAs<QComboBox>(CMultiInputPanel::kSoundId);
+    CSimDisplay& display = m_wall->Display(0);
+    const auto saveAll = [&] {
+        m_boxes.shown.clear();
+        EXPECT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+        EXPECT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+        return dsitest::ReadBytes(path);
+    };
+
+    std::string held;       // the settings of the last mode with sub-windows, as the display answers them
+    std::string heldFiled;  // and as the file keeps them after the mode's type
+    for (const int item : {1, 2, 3, 4, 5, 6, 7, 0}) {
+        SCOPED_TRACE(mode->itemText(item).toStdString());
+        ASSERT_TRUE(UserChoose(mode, item));
+        const auto [word, place] = kModeAnswers[item];
+        std::vector<std::string> inputs;
+        std::pair<std::string, int> chosenSound;
+        if (item != 0) {
+            for (int i = 0; i < (item == 1 ? 4 : 2); ++i) {
+                auto* input = page->GetDlgItemAs<QComboBox>(CMultiInputPanel::kInputIds[i]);
+                ASSERT_TRUE(UserChoose(input, (item + i) % input->count()));
+                ASSERT_EQ(kInputWords.count(input->currentText()), 1u) << input->currentText().toStdString();
+                inputs.push_back(kInputWords.at(input->currentText()));
+            }
+            ASSERT_TRUE(UserChoose(sound, item % sound->count()));
+            chosenSound = kSounds.at(sound->currentText());
+        }
+        if (item == 1) {
+            SaveScreenshot(*dialog, QString("layout-dialog-multi-input-%1.png").arg(row.name));
+        }
+        m_boxes.shown.clear();
+        ASSERT_TRUE(UserClick(dialog->GetDlgItemAs<QPushButton>(CLayoutDialog::kApplyId)));
+        EXPECT_EQ(m_boxes.shown, std::vector<std::string>{});
+
+        if (item == 0) {
+            // Off keeps the last mode's settings for when it is switched on again.
+            EXPECT_EQ(AskText(display, "QDC:MSC"), "0PBP");
+            EXPECT_EQ(AskText(display, "QDC:PBP"), "0" + held.substr(1));
+            const std::string file = saveAll();
+            EXPECT_NE(file.find("[MultiInput]\r\nMultiInputType=\"0\"\r\n" + heldFiled), std::string::npos) << file;
+            continue;
+        }
+        EXPECT_EQ(AskText(display, "QDC:MSC"), std::string("1") + word);
+        std::string settings = std::string("1") + place;
+        for (const std::string& input : inputs) {
+            settings += input;
+        }
+        held = settings + chosenSound.first;
+        EXPECT_EQ(AskText(display, std::string("QDC:") + word), held);
+        if (item == 7) {
+            heldFiled = "MultiInputSound=\"" + std::to_string(chosenSound.second) + "\"\r\n";
+            for (size_t i = 0; i < inputs.size(); ++i) {
+                heldFiled += "MultiInputSource" + std::to_string(i) + "=\"" +
+                             std::to_string(GetInputCodeNumber(inputs[i])) + "\"\r\n";
+            }
+            heldFiled += "[/MultiInput]";
+            const std::string file = saveAll();
+            EXPECT_NE(file.find("[MultiInput]\r\nMultiInputType=\"7\"\r\n" + heldFiled), std::string::npos) << file;
+        }
+    }
+    ASSERT_TRUE(UserClick(dialog->GetDlgItemAs<QPushButton>(IDCANCEL)));
+    SettleEvents();
+    frame.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, LayoutDialogMultiInputTest,
+                         ::testing::Values(MultiInputModelRow{"Type21", 21, "127.0.248.1"},
+                                           MultiInputModelRow{"Type22", 22, "127.0.248.2"},
+                                           MultiInputModelRow{"Type23", 23, "127.0.248.3"},
+                                           MultiInputModelRow{"Type24", 24, "127.0.248.4"},
+                                           MultiInputModelRow{"Type26", 26, "127.0.248.6"},
+                                           MultiInputModelRow{"Type27", 27, "127.0.248.7"}),
+                         [](const ::testing::TestParamInfo<MultiInputModelRow>& info) { return info.param.name; });

@@ -226,13 +226,15 @@ TEST_F(LayoutPanelTest, TileLabelShortensToItsFirstCharacter)
 
 TEST_F(LayoutPanelTest, MultiInputListsAndAModeChangeStartsFromOff)
 {
-    {
-        ScopedModelType model(22);
+    // Types 21 and 22 list the same inputs, each with the code of its own family.
+    for (const auto& [type, expected] : {std::pair{21, std::vector<int>{900, 901, 902, 904, 905, 906}},
+                                         std::pair{22, std::vector<int>{920, 921, 922, 924, 925, 926}}}) {
+        ScopedModelType model(type);
         std::vector<int> codes;
         for (const auto& [key, code] : CMultiInputPanel::InputEntries()) {
             codes.push_back(code);
         }
-        EXPECT_EQ(codes, (std::vector<int>{900, 901, 902, 904, 905, 906}));
+        EXPECT_EQ(codes, expected) << "type " << type;
     }
     ScopedModelType model(23);
     std::vector<int> codes;
