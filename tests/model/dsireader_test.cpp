@@ -634,11 +634,14 @@ TEST(DsiReader, AFirstGenerationEntryThatLostSomethingIsMarkedAndNoOther)
 
 namespace {
 
-// A wall file of three entries and the model type it was saved on.
+// A wall file and the model type it was saved on: how many entries it holds, and whether the
+// damage table damages every line of a key at once or each key's first line at each place.
 struct WallFile {
     const char* name;
     int modelType;
     std::string text;
+    size_t entries = 3;
+    bool everyLine = false;
 };
 
 // The second-generation wall of two (model type 24) with the second entry again for a third display
@@ -652,6 +655,85 @@ std::vector<WallFile> WallsOfThree()
     return {{"model type 24", 24, two.substr(0, end) + third + two.substr(end)},
             {"model type 1, every input", 1, ReadBytes(DataPath("orvel_wall_every.dsi"))},
             {"model type 1, current input", 1, ReadBytes(DataPath("orvel_wall_whole.dsi"))}};
+}
+
+// The key sets of the model types, each as the writer writes a display of that type: what a
+// whole read of the simulated display gave (the file kept in tests/data/bulkread), read and
+// written again, after a change where such a read leaves a key of the type unwritten or writes a
+// key more than once. Model type 4 and 29 (the VELTRUNK output), 1 (the first generation), 24 with
+// the backup inputs of one input-change mode alone, 22 with a multi-input mode and the YUV/RGB
+// selection of its input, 25 (the PC input mode).
+struct GeneratedWall {
+    const char* name;
+    int modelType;
+    std::function<void(CPellarDisplayDevice&)> change;
+    // Keys of the set that the wall holds, each on one line: damaged, only its name tells the
+    // reader it belongs to the entry.
+    std::vector<std::string> holds;
+};
+
+const std::vector<GeneratedWall>& GeneratedWalls()
+{
+    static const std::vector<GeneratedWall> walls = {
+        {"model type 4, one display", 4, nullptr, {"VeltrunkOutSelect"}},
+        {"model type 29, one display", 29, nullptr, {"VeltrunkOutSelect"}},
+        {"model type 1, one display", 1, nullptr, {}},
+        {"model type 24, one display with one backup-input mode", 24,
+         [](CPellarDisplayDevice& device) {
+             // A key written in one section alone is known to the reader only by its name.
+             device.ClearBackupInputSettings();
+             device.SetInputChangeMode(1);
+             device.SetChangingMode(1);
+             device.SetPrimaryBackupInput(5);
+             device.SetSecondaryBackupInput(1);
+             device.SetAutoSwitchBackMode(0);
+         },
+         {"SecondaryBackupInput"}},
+        {"model type 22, one display with multi input", 22,
+         [](CPellarDisplayDevice& device) {
+             device.SetYUVRGBinSelect(1);
+             device.SetMultiInputInfo(MultiInputInfo{1, {920, 921, 922, 924}, 921});
+         },
+         {"YUVRGBinSelect", "MultiInputType"}},
+        {"model type 25, one display", 25, nullptr, {"PcInputMode"}},
+    };
+    return walls;
+}
+
+WallFile Generated(const GeneratedWall& wall)
+{
+    ScopedModelType model(wall.modelType);
+    const std::string folder = MakeTestFolder();
+    const std::string kept = std::string(QUILVANE_TEST_DATA) + "/bulkread/type" + std::to_string(wall.modelType) + ".dsi";
+    // The read was over the LAN: the entry tells its display by that address.
+    const std::string text = Replaced(ReadBytes(kept), 0, "\r\nAccumulatedTime=",
+                                      "\r\nIPAddress=\"127.0.64." + std::to_string(wall.modelType) +
+                                          "\"\r\nPortNumber=\"7142\"\r\nAccumulatedTime=");
+    const ReadResult read = ReadText(text, folder);
+    EXPECT_EQ(read.result, S_OK) << kept;
+    EXPECT_EQ(read.reader->GetDeviceCount(), 1) << kept;
+    if (read.result != S_OK || read.reader->GetDeviceCount() != 1)
+        return {wall.name, wall.modelType, {}, 1, true};
+    CDisplayDevice* device = read.reader->GetDevice(0);
+    if (wall.change)
+        wall.change(dynamic_cast<CPellarDisplayDevice&>(*device));
+    const std::string path = folder + "/generated.dsi";
+    EXPECT_EQ(SaveDisplayInformationFile(path, {device}, nullptr, true), S_OK);
+    const std::string written = ReadBytes(path);
+    for (const std::string& key : wall.holds) {
+        const std::string line = "\r\n" + key + "=";
+        const size_t at = written.find(line);
+        EXPECT_TRUE(at != std::string::npos && written.find(line, at + 1) == std::string::npos) << wall.name << ": " << key;
+    }
+    return {wall.name, wall.modelType, written, 1, true};
+}
+
+// The walls of the damage table: the walls of three, then the generated walls.
+WallFile WallOfTable(size_t index)
+{
+    if (index < 3)
+        return WallsOfThree()[index];
+    return Generated(GeneratedWalls()[index - 3]);
 }
 
 // One line of a file: where it begins and ends (without its line end), and the sections open
@@ -794,7 +876,30 @@ struct Row {
     std::string text;
     std::set<std::string> named;
     int unplaced = 0;
+    // Tiling values the row gives every tiling section of one display's entry, which that display
+    // then gets in place of the clean file's.
+    std::string tilingAddress = {};
+    std::map<std::string, std::string> tiling = {};
 };
+
+// What a display gets, with the values given to every tiling section.
+std::string WithTiling(const std::string& sent, const std::map<std::string, std::string>& values)
+{
+    std::istringstream in(sent);
+    std::string out;
+    std::string line;
+    bool tiling = false;
+    while (std::getline(in, line)) {
+        const bool lineEnd = !line.empty() && line.back() == '\r';
+        const std::string bare = lineEnd ? line.substr(0, line.size() - 1) : line;
+        tiling = bare == "[Tiling]" || (tiling && bare != "[/Tiling]");
+        const auto value = values.find(bare.substr(0, bare.find('=')));
+        if (tiling && value != values.end())
+            line = value->first + "=\"" + value->second + "\"" + (lineEnd ? "\r" : "");
+        out += line + "\n";
+    }
+    return out;
+}
 
 // Checks a row against the clean file's outcome: exactly the displays expected are named, and
 // every other display gets what the clean file gives it.
@@ -808,10 +913,15 @@ void ExpectRow(const Row& row, const Outcome& clean, const std::string& folder)
     for (const auto& [address, sent] : clean.sent) {
         if (row.named.count(address) != 0 || (row.unplaced != 0 && outcome.sent.count(address) == 0))
             continue;
+        std::vector<std::string> expected = sent;
+        if (address == row.tilingAddress) {
+            for (std::string& entry : expected)
+                entry = WithTiling(entry, row.tiling);
+        }
         const auto got = outcome.sent.find(address);
         EXPECT_NE(got, outcome.sent.end()) << address;
         if (got != outcome.sent.end()) {
-            EXPECT_EQ(got->second, sent) << address;
+            EXPECT_EQ(got->second, expected) << address;
         }
     }
 }
@@ -825,6 +935,53 @@ std::string AddressOf(const std::string& text, size_t entry)
     return {};
 }
 
+// The text with the values given to every tiling section of the entry whose lines these are.
+std::string TilingSet(const std::string& text, const std::vector<FileLine>& lines,
+                      const std::map<std::string, std::string>& values)
+{
+    std::string changed = text;
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        const auto value = values.find(line->key);
+        if (!line->sections.empty() && line->sections.back() == "Tiling" && value != values.end())
+            changed = LineReplacedBy(changed, *line, line->key + "=\"" + value->second + "\"");
+    }
+    return changed;
+}
+
+// The edges of the tiling's ranges on the current model type, each with whether the entry stays
+// whole: the largest value the display's tiling command carries, and one past it. The first
+// generation's H and V go together into one number, (V - 1) * columns + H with each of them at
+// most the model's columns and the number at most 255, and its position is 0-255; the second
+// generation's H and V are 0-99, its position and bezels 0-999.
+std::vector<std::pair<std::map<std::string, std::string>, bool>> TilingEdges()
+{
+    if (IsFirstGenerationModel()) {
+        const int columns = TilingMatrixLimit().maxHorizontal;
+        const int rows = std::min(columns, (255 - columns) / columns + 1);
+        const auto pair = [](int h, int v) {
+            return std::map<std::string, std::string>{{"H Displays", std::to_string(h)}, {"V Displays", std::to_string(v)}};
+        };
+        return {{pair(columns, rows), true},
+                {pair(columns + 1, 1), false},
+                {pair(columns, rows + 1), false},
+                {{{"Position", "255"}}, true},
+                {{{"Position", "256"}}, false}};
+    }
+    std::vector<std::pair<std::map<std::string, std::string>, bool>> edges;
+    for (const auto& [key, largest] : {std::pair{"H Displays", 99}, std::pair{"V Displays", 99}, std::pair{"Position", 999},
+                                       std::pair{"BezelHAdjustment", 999}, std::pair{"BezelVAdjustment", 999}}) {
+        edges.push_back({{{key, std::to_string(largest)}}, true});
+        edges.push_back({{{key, std::to_string(largest + 1)}}, false});
+    }
+    return edges;
+}
+
+// The line's value replaced by a text no key takes.
+std::string ValueTextDamaged(const std::string& text, const FileLine& line)
+{
+    return LineReplacedBy(text, line, line.key + "=\"x1\"");
+}
+
 // The damages of one value line, as the issue of a hand-edited or cut file brings them.
 std::vector<std::pair<std::string, std::string>> ValueDamages(const std::string& text, const FileLine& line)
 {
@@ -832,7 +989,7 @@ std::vector<std::pair<std::string, std::string>> ValueDamages(const std::string&
     std::vector<std::pair<std::string, std::string>> damages = {
         {"removed", LineErased(text, line)},
         {"cut", LineReplacedBy(text, line, key + "=\"" + line.value.substr(0, line.value.size() / 2))},
-        {"text", LineReplacedBy(text, line, key + "=\"x1\"")},
+        {"text", ValueTextDamaged(text, line)},
         {"out of range", LineReplacedBy(text, line, key + "=\"99999\"")},
     };
     if (!line.value.empty())
@@ -877,6 +1034,10 @@ std::vector<std::pair<std::string, std::string>> ValueAlikes(const std::string& 
 // The healthy side, generated over the same lines: a line given twice, a number with leading zeros
 // or blanks, a text in the other letter case; and a note line, a comment and an unknown section of
 // unknown keys at each section level and between entries: nobody is named.
+// The tiling's ranges at their edges, in every tiling section of an entry: the largest value the
+// display's tiling command carries is taken as it is, one past it names the display.
+// The generated walls of one display of each key set, as the writer writes them: a value the
+// reader cannot take on every line of a key at once, for every key but the entry's own lines.
 // The rows of one wall, one entry and one part of the table: one damage of every value line, the
 // misplaced own lines with the noise, or the healthy side. Each part is a test of its own, so that a slow tree
 // (ThreadSanitizer, AddressSanitizer on a busy machine) runs them side by side within a test's time.
@@ -911,7 +1072,7 @@ class GeneratedDamage : public testing::TestWithParam<DamageSlice> {};
 TEST_P(GeneratedDamage, NamesExactlyTheDisplayWhoseEntryLostSomething)
 {
     const DamageSlice slice = GetParam();
-    const WallFile wall = WallsOfThree()[slice.wall];
+    const WallFile wall = WallOfTable(slice.wall);
     SCOPED_TRACE(wall.name);
     ScopedModelType model(wall.modelType);
     const std::string folder = MakeTestFolder();
@@ -919,7 +1080,7 @@ TEST_P(GeneratedDamage, NamesExactlyTheDisplayWhoseEntryLostSomething)
     const Outcome reference = OutcomeOf(clean, folder);
     ASSERT_EQ(reference.result, S_OK);
     ASSERT_TRUE(reference.named.empty());
-    ASSERT_EQ(reference.sent.size(), 3u);
+    ASSERT_EQ(reference.sent.size(), wall.entries);
     size_t faulty = 0;
     size_t healthy = 0;
     {
@@ -931,7 +1092,7 @@ TEST_P(GeneratedDamage, NamesExactlyTheDisplayWhoseEntryLostSomething)
         std::vector<Row> rows;
         // Every key the writer wrote, at every place it stands.
         const std::vector<FileLine> keys = FirstLineOfEachKey(lines);
-        for (const FileLine& line : keys) {
+        for (const FileLine& line : wall.everyLine ? std::vector<FileLine>{} : keys) {
             const bool address = line.key == "IPAddress";
             for (const auto& [damage, text] : ValueDamages(clean, line)) {
                 if (damage != ValueDamageOf(slice.part))
@@ -943,6 +1104,33 @@ TEST_P(GeneratedDamage, NamesExactlyTheDisplayWhoseEntryLostSomething)
                     row.named = {AddressOf(clean, entry)};
                 rows.push_back(row);
             }
+        }
+        // Every line of each key at once, wherever it stands: a key whose lines all lost their
+        // value is one the reader knows by its name alone. The entry's own lines, the same on
+        // every model type, are damaged in the walls of three, beside entries that keep theirs.
+        std::map<std::string, std::vector<FileLine>> linesOfKey;
+        for (const FileLine& line : wall.everyLine ? lines : std::vector<FileLine>{}) {
+            if (!line.key.empty() && !IsIdentityLine(line))
+                linesOfKey[line.key].push_back(line);
+        }
+        for (const auto& [key, keyLines] : linesOfKey) {
+            std::string text = clean;
+            for (auto line = keyLines.rbegin(); line != keyLines.rend(); ++line)
+                text = ValueTextDamaged(text, *line);
+            rows.push_back(Row{key + " text on its " + std::to_string(keyLines.size()) + " lines" + where, text, {address}, 0});
+        }
+        for (const auto& [values, whole] : slice.part == DamagePart::OutOfRange ? TilingEdges() : decltype(TilingEdges()){}) {
+            std::string name = "tiling";
+            for (const auto& [key, value] : values)
+                name += " " + key + "=" + value;
+            Row row{name + where, TilingSet(clean, lines, values), {}, 0};
+            if (whole) {
+                row.tilingAddress = address;
+                row.tiling = values;
+            } else {
+                row.named = {address};
+            }
+            rows.push_back(row);
         }
         // Each of the entry's own lines placed at each section level of the entry: after its first
         // section, and as the first line inside a section at each depth.
@@ -1016,6 +1204,10 @@ std::vector<DamageSlice> DamageSlices()
                 slices.push_back({wall, entry, part});
         }
     }
+    // The generated walls of one display: a value the reader cannot take, on each of their lines,
+    // the damage whose entry is named only when the reader knows the key.
+    for (size_t wall = 0; wall < GeneratedWalls().size(); ++wall)
+        slices.push_back({3 + wall, 0, DamagePart::Text});
     return slices;
 }
 

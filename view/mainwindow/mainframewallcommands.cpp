@@ -432,10 +432,14 @@ int CMainFrameWallCommands::RunProgressJob(const std::function<int(const std::fu
     CProgressDialog dialog(m_owner);
     dialog.cancelDisabled = cancellable ? 0 : 1;
     if (cancellable) {
-        dialog.stopJob = [this] { m_wallReader.Cancel(); };
+        dialog.stopJob = [this] {
+            m_cancelClicked = true;
+            m_wallReader.Cancel();
+        };
     }
     // Cleared here, before a click can come: a Cancel clicked while the job is on its way to the
     // read must still stop it.
+    m_cancelClicked = false;
     m_wallReader.ClearCancel();
     m_progressMessage = [&dialog](const std::string& text) { dialog.SendSetMessage(QString::fromStdString(text)); };
     m_closeCancel = [&dialog] { return dialog.CloseCancel(); };
@@ -460,7 +464,13 @@ std::vector<CWallReader::Outcome> CMainFrameWallCommands::ReadWall(const std::ve
         labels.push_back(DisplayLabel(*display));
     }
     int shown = -1;
-    return m_wallReader.Run(displays, job, [&](const std::vector<CWallReader::Outcome>& outcomes) {
+    // A display not begun when the user cancels is never begun: a load would send it settings
+    // the user stopped. Save all has its own guard after the read; this one holds for every job.
+    const CWallReader::Job unlessCancelled = [this, &job](CDisplayDevice* display,
+                                                          const std::function<void(double)>& own) {
+        return m_cancelClicked ? static_cast<int>(kCommandNotSent) : job(display, own);
+    };
+    return m_wallReader.Run(displays, unlessCancelled, [&](const std::vector<CWallReader::Outcome>& outcomes) {
         // The bar shows the whole wall; the text how many displays are done (a display given up
         // is not), the ones being read with their own progress, and the ones that could not be read.
         double sum = 0;
@@ -720,8 +730,13 @@ void CMainFrameWallCommands::OnLoadAll()
     if (messageBox(m_owner, kCaption, question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
         return;
     }
-    const int applied = RunProgressJob(
+    int applied = RunProgressJob(
         [&](const std::function<void(int)>& progress) { return ApplyLoadedSettings(*reader, progress); }, true);
+    // As Save all's: the dialog's own record of the Cancel. A load the user cancelled that left
+    // displays without everything is told as cancelled, whatever the wall reader made of it.
+    if (applied < 0 && m_progressCancelled) {
+        applied = kSaveCancelled;
+    }
     int answered = 0;
     if (ModelType.load() == 13) {
         // These displays restart to take the settings.

@@ -9,6 +9,7 @@
 #include "platform/hresult.h"
 #include "view/connection/connectdialogmessagebox.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -119,6 +120,9 @@ private:
     std::function<bool()> m_closeCancel;
     // The user's Cancel reached the last progress dialog, at whatever point of its job.
     bool m_progressCancelled = false;
+    // The user clicked Cancel in the running progress dialog: a display not begun then is not
+    // begun, whatever became of the Cancel in the wall reader.
+    std::atomic<bool> m_cancelClicked{false};
     // The displays and outcomes of the last completion of the selected displays.
     std::vector<CDisplayDevice*> m_readDisplays;
     std::vector<CWallReader::Outcome> m_readOutcomes;

@@ -5,8 +5,8 @@
 // its generation refuses in. The file held the healthy save of the same display; after the save
 // every key of that entry is there with its value, the display is named as not saved whole
 // wherever a query was refused, and the display holds what it held.
-// Also a display that refuses or garbles only one of its identity queries: its earlier entry
-// stays as it was.
+// Also a display that refuses or garbles only one of its identity queries, or refuses only its
+// multi-input query: its earlier entry stays as it was.
 
 #include "tests/model/command/savetablesupport.h"
 #include "tests/model/command/simlantesting.h"
@@ -240,8 +240,9 @@ INSTANTIATE_TEST_SUITE_P(FirstSaves, FirstSaveTable,
                          [](const ::testing::TestParamInfo<SaveRun>& info) { return info.param.name; });
 
 // A display that refuses or garbles one of its identity queries (model name, serial code,
-// version) while every picture reply goes through: the file keeps its earlier entry byte for byte
-// and the display is named as not saved.
+// version), or refuses its multi-input query while in a multi-input mode, while every picture
+// reply goes through: the file keeps its earlier entry byte for byte and the display is named as
+// not saved.
 enum class Answer {
     Refuse,
     // A reply the program cannot read: a binary reply whose checksum is spoilt, a text reply
@@ -258,6 +259,9 @@ struct IdentityRow {
     int modelType;
     const char* query;
     Answer answer;
+    // The display's multi-screen mode and that mode's own answer; none: as the display starts.
+    const char* multiScreen = nullptr;
+    const char* mode = nullptr;
 };
 
 class IdentitySave : public SaveFixture, public ::testing::WithParamInterface<IdentityRow> {};
@@ -268,9 +272,18 @@ TEST_P(IdentitySave, KeepsTheEarlierEntryAndNamesTheDisplay)
     const ScopedModelType model(row.modelType);
     ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, "127.0.66." + std::to_string(10 + row.modelType)));
     CSimDisplay& display = m_wall->Display(0);
+    if (row.multiScreen != nullptr) {
+        display.UpdateState([&](SimDisplayState& s) {
+            s.values["QDC:MSC"] = row.multiScreen;
+            s.values["QDC:" + std::string(row.multiScreen + 1)] = row.mode;
+        });
+    }
     std::string earlier;
     std::vector<std::string> queries;
     ASSERT_NO_FATAL_FAILURE(SaveHealthy(false, earlier, queries));
+    if (row.multiScreen != nullptr) {
+        ASSERT_NE(earlier.find("[MultiInput]"), std::string::npos);
+    }
     // Where the read asks the query: the display garbles its reply there, and only there.
     std::vector<size_t> asked;
     const std::vector<std::vector<uint8_t>> frames = display.Received();
@@ -334,7 +347,9 @@ INSTANTIATE_TEST_SUITE_P(Identity, IdentitySave,
                                            IdentityRow{"SecondModelNameGarbled", 5, "QMN", Answer::Garble},
                                            IdentityRow{"SecondSerialGarbled", 5, "QSN", Answer::Garble},
                                            IdentityRow{"SecondVersionGarbled", 5, "QRV", Answer::Garble},
-                                           IdentityRow{"SecondVersionValueGarbled", 5, "QRV", Answer::GarbleValue}),
+                                           IdentityRow{"SecondVersionValueGarbled", 5, "QRV", Answer::GarbleValue},
+                                           IdentityRow{"MultiInputRefused", 21, "QDC:MSC", Answer::Refuse, "14IN",
+                                                       "1HM1HM2DV1DP1MAN"}),
                          [](const ::testing::TestParamInfo<IdentityRow>& info) { return info.param.name; });
 
 

@@ -3,14 +3,17 @@
 // display answering: the wall is saved and loaded whole, and a Cancel clicked at any moment of a
 // Save all (as the progress shows, while the first display is read, while a display that waited
 // for a connection is read, after the last display was read) leaves the file as it was, says
-// nothing, and stops the reads.
+// nothing, and stops the reads. A Cancel of Load all as its progress shows sends nothing and names
+// every display; one while the first display is loaded names that display.
 //
 // The displays are read side by side; each reader's time passes by its own waits only, as on a
 // real clock (tests/threadtimeclock.h).
 
+#include "app/stringtable.h"
 #include "control/commandsendmgr.h"
 #include "platform/clock.h"
 #include "tests/threadtimeclock.h"
+#include "tests/view/gatedclock.h"
 #include "tests/view/common/userinput.h"
 #include "tests/view/simwallwindowtest.h"
 #include "view/common/progressdialog.h"
@@ -30,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 using quilvane::test::UserClick;
@@ -43,57 +47,6 @@ std::string ReadFile(const std::string& path)
     text << in.rdbuf();
     return text.str();
 }
-
-// The readers' clock, with a gate: armed, the next pause of a whole second (during a Save all,
-// the pause it makes once its read is over) calls reached and waits until the gate is opened.
-class GatedClock final : public IClock {
-public:
-    explicit GatedClock(IClock& clock) : m_clock(clock) {}
-
-    uint64_t TickCount64() override { return m_clock.TickCount64(); }
-    void Sleep(uint32_t milliseconds) override
-    {
-        std::function<void()> reached;
-        {
-            std::unique_lock lock(m_mutex);
-            if (milliseconds == 1000 && m_armed) {
-                m_armed = false;
-                reached = m_reached;
-            }
-        }
-        if (reached) {
-            reached();
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_open; });
-        }
-        m_clock.Sleep(milliseconds);
-    }
-    LocalTime GetLocalTime() override { return m_clock.GetLocalTime(); }
-    void ChargeWaited(uint32_t milliseconds) override { m_clock.ChargeWaited(milliseconds); }
-
-    void Arm(std::function<void()> reached)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_armed = true;
-        m_open = false;
-        m_reached = std::move(reached);
-    }
-    void Open()
-    {
-        const std::lock_guard lock(m_mutex);
-        m_armed = false;
-        m_open = true;
-        m_changed.notify_all();
-    }
-
-private:
-    IClock& m_clock;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_armed = false;
-    bool m_open = true;
-    std::function<void()> m_reached;
-};
 
 // Calls shown with each progress dialog as it is shown, before the dialog handles its show.
 class ShownWatch : public QObject {
@@ -119,7 +72,7 @@ private:
     std::function<void(CProgressDialog*)> m_shown;
 };
 
-// When the user clicks Cancel in a Save all.
+// When the user clicks Cancel in a Save all or a Load all.
 enum class Moment {
     Shown,           // as soon as the progress dialog shows it
     FirstDisplay,    // while the first display waits for an answer
@@ -165,15 +118,17 @@ protected:
         wall->chooseFile = [this](bool, const std::string&) { return m_path; };
     }
 
-    // Save all, with a click on Cancel at the moment.
-    void SaveAndCancel(CMainFrame& frame, Moment moment)
+    // Save all (or Load all, whose first display is held at its first picture set), with a click
+    // on Cancel at the moment.
+    void RunAndCancel(CMainFrame& frame, Moment moment, int button = CMainFrame::kSaveAllId)
     {
         const size_t count = m_wall->Count();
+        const std::string held = button == CMainFrame::kLoadAllId ? "VPC" : "QPC";
         std::unique_ptr<HeldReply> hold;
         if (moment == Moment::FirstDisplay) {
-            hold = std::make_unique<HeldReply>(m_wall->Display(0), "QPC", 1);
+            hold = std::make_unique<HeldReply>(m_wall->Display(0), held, 1);
         } else if (moment == Moment::WaitingDisplay) {
-            hold = std::make_unique<HeldReply>(m_wall->Display(count - 1), "QPC", 20);
+            hold = std::make_unique<HeldReply>(m_wall->Display(count - 1), held, 20);
         }
         bool clicked = false;
         const auto click = [&](CProgressDialog* dialog) {
@@ -211,16 +166,16 @@ protected:
         });
         watch.start(5);
         m_boxes.shown.clear();
-        EXPECT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+        EXPECT_TRUE(UserClick(frame.ToolBarButton(button)));
         watch.stop();
         m_gate.Open();
         if (hold) {
             hold->Release();
         }
         EXPECT_TRUE(clicked) << Name(moment);
-        const SimTextHandler answer = CSimDisplay::DefaultTextHandlers().at("QPC");
-        m_wall->Display(0).SetTextHandler("QPC", answer);
-        m_wall->Display(count - 1).SetTextHandler("QPC", answer);
+        const SimTextHandler answer = CSimDisplay::DefaultTextHandlers().at(held);
+        m_wall->Display(0).SetTextHandler(held, answer);
+        m_wall->Display(count - 1).SetTextHandler(held, answer);
     }
 
     RecordingCommands m_commands;
@@ -252,7 +207,7 @@ TEST_P(LargeWallTest, SaveAndLoadGiveUpNoDisplayAndACancelAtAnyMomentLeavesTheFi
         // Every value is read again, so that the save has a read of some length to cancel.
         ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kReloadId)));
         SettleEvents();
-        ASSERT_NO_FATAL_FAILURE(SaveAndCancel(frame, moment));
+        ASSERT_NO_FATAL_FAILURE(RunAndCancel(frame, moment));
         EXPECT_EQ(m_boxes.shown, std::vector<std::string>{}) << Name(moment);
         EXPECT_TRUE(ReadFile(m_path) == before) << Name(moment) << ": the file was written";
     }
@@ -260,6 +215,39 @@ TEST_P(LargeWallTest, SaveAndLoadGiveUpNoDisplayAndACancelAtAnyMomentLeavesTheFi
     m_boxes.shown.clear();
     ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kLoadAllId)));
     EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySetting", "Success.SetBulkDisplaySetting"}));
+
+    // Load all, cancelled as its progress shows: no display is sent anything by the load, and each
+    // is named.
+    // Cancelled while the first display waits for its first answer: that display is named.
+    for (const Moment moment : {Moment::Shown, Moment::FirstDisplay}) {
+        for (size_t i = 0; i < wall.count; ++i) {
+            m_wall->Display(i).ClearReceived();
+        }
+        ASSERT_NO_FATAL_FAILURE(RunAndCancel(frame, moment, CMainFrame::kLoadAllId));
+        ASSERT_EQ(m_boxes.shown.size(), 2U) << Name(moment);
+        EXPECT_EQ(m_boxes.shown[0], "Question.SetBulkDisplaySetting") << Name(moment);
+        const std::string& told = m_boxes.shown[1];
+        const std::string cancelled = TextByKey("Error.LoadCancelled");
+        EXPECT_EQ(told.substr(0, cancelled.find("%s")), cancelled.substr(0, cancelled.find("%s"))) << told;
+        std::set<std::string> lines;
+        std::istringstream in(told);
+        for (std::string line; std::getline(in, line);) {
+            lines.insert(line);
+        }
+        for (size_t i = 0; i < wall.count; ++i) {
+            const std::string address = CSimDisplayWall::AddressAt(wall.firstAddress, static_cast<int>(i));
+            const bool named = lines.count(address) != 0;
+            if (moment == Moment::Shown) {
+                EXPECT_TRUE(named) << address << " in " << told;
+                // The window reads its current display again after every wall command.
+                if (i != 0) {
+                    EXPECT_EQ(m_wall->Display(i).Received().size(), 0U) << address;
+                }
+            } else if (i == 0) {
+                EXPECT_TRUE(named) << address << " in " << told;
+            }
+        }
+    }
     frame.close();
 }
 

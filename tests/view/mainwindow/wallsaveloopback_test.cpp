@@ -5,7 +5,8 @@
 // the user is told which display was not, and the file keeps that display's earlier entry; a save
 // the user cancels leaves the file as it was. A healthy wall of either generation saved by Save all
 // and then by the exit save of every input names no display (127.0.208-209.x). A display in picture
-// in picture keeps it through each save and Load all (127.0.242.x).
+// in picture keeps it through each save and Load all (127.0.242.x). The exit save's Cancel is
+// greyed once its file is written.
 
 #include "control/commandsendmgr.h"
 #include "control/inputcodetable.h"
@@ -13,6 +14,7 @@
 #include "platform/clock.h"
 #include "tests/programtimeclock.h"
 #include "tests/threadtimeclock.h"
+#include "tests/view/gatedclock.h"
 #include "tests/view/common/userinput.h"
 #include "tests/view/simwallwindowtest.h"
 #include "view/common/progressdialog.h"
@@ -630,6 +632,48 @@ TEST_F(WallSaveTest, CancelOnAWallLargerThanTheConnectionLimitReadsNoWaitingDisp
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(m_path)));
     EXPECT_TRUE(frame.isVisible());
     frame.close();
+}
+
+// The exit save's last second: once its file is written the progress stays a second, its Cancel
+// greyed, since a Cancel could no longer keep the file as it was. A click on it changes nothing:
+// the save is told as saved and the program exits.
+TEST_F(WallSaveTest, TheExitSavesCancelIsGreyedOnceItsFileIsWritten)
+{
+    StartThree(185);
+    CMainFrame frame(m_commands);
+    CMainFrameWallCommands* wall = OpenWall(frame);
+    m_path = m_folder.path().toStdString() + "/exit.dsi";
+    GatedClock gate(m_clock);
+    ScopedClockSwap useGate(gate, m_clock);
+    bool written = false;
+    bool reached = false;
+    bool greyed = false;
+    gate.Arm([&] {
+        written = QFileInfo::exists(QString::fromStdString(m_path));
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                reached = true;
+                auto* dialog = qobject_cast<CProgressDialog*>(QApplication::activeModalWidget());
+                auto* cancel = dialog ? dialog->findChild<QPushButton*>(QStringLiteral("ctl2")) : nullptr;
+                greyed = cancel != nullptr && cancel->isVisible() && !cancel->isEnabled();
+                // The save goes on once the click has reached the dialog: a Cancel that could
+                // still be clicked waits for the save to end.
+                QTimer::singleShot(0, [&gate] { gate.Open(); });
+                if (cancel != nullptr) {
+                    UserClick(cancel);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    m_boxes.shown.clear();
+    ASSERT_NO_FATAL_FAILURE(ExitWithSave(frame, wall, 0));
+    gate.Open();
+    ASSERT_TRUE(reached);
+    EXPECT_TRUE(written) << "the pause came before the file was written";
+    EXPECT_TRUE(greyed) << "Cancel could still be clicked once the file was written";
+    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.ExitApp", "Success.SavedEditFile"}));
+    EXPECT_FALSE(frame.isVisible());
 }
 
 // A wall of forty: some of it holds its first request, the rest closes its connection and is
