@@ -62,13 +62,12 @@ int CTcpClient::Connect(const char* address, int port, int timeoutMs)
     }
     const uint64_t deadline = DeadlineFor(timeoutMs);
     const uint64_t now = GetClock().TickCount64();
-    if (now >= deadline) {
-        // The time ran out before the attempt could be made (the caller was kept from running):
-        // the connection did not complete in its time, and a caller that tries again may.
-        m_connectTimedOut = true;
-        return kCommandOpenFailed;
-    }
-    const uint32_t timeout = static_cast<uint32_t>(std::min<uint64_t>(NonNegative(timeoutMs), deadline - now));
+    // A deadline that passed before the attempt passed while the caller was kept from running, not
+    // while it waited on the display: the connect is still made, and only looks. A display that
+    // completes it at once (one that answers on the machine's own link) is taken, and only one
+    // that did not complete it has timed out.
+    const uint32_t timeout =
+        now >= deadline ? 0 : static_cast<uint32_t>(std::min<uint64_t>(NonNegative(timeoutMs), deadline - now));
     const auto status = m_socket.Connect(address, port, timeout);
     m_connectTimedOut = status == CTcpSocket::Status::TimedOut;
     return status == CTcpSocket::Status::Ok ? 0 : kCommandOpenFailed;

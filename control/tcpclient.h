@@ -17,10 +17,11 @@ class CTcpClient {
 public:
     // Starts the deadline of one transaction; Close ends it.
     void BeginTransaction(int timeoutMs);
-    // 0, -1 for a missing address, -104 on any failure (no socket is left open).
+    // 0, -1 for a missing address, -104 on any failure (no socket is left open). Always tried: past
+    // the deadline it only looks whether the connection completes at once.
     int Connect(const char* address, int port, int timeoutMs);
     // Whether the last Connect failed because the connection did not complete in its time (also
-    // when that time had run out before the attempt was made).
+    // when that time had run out before the attempt, and the connection was not complete at once).
     bool LastConnectTimedOut() const { return m_connectTimedOut; }
     // Sends the request and reads one reply (CR alone, STX..ETX, or a binary "!" frame).
     // 0; -1 missing buffer or capacity outside 1-512; -102 time-out or deadline; -103 closed;

@@ -2,7 +2,8 @@
 // kernel drop every further SYN, so the connect stays pending until the caller's time-out ends it:
 // only then does the length of that time-out show. Each wait is measured on a fake clock, which the
 // waits charge exactly what they waited. A transaction whose time ran out while it was kept from
-// running (127.0.140.6) still takes the reply that came meanwhile.
+// running (127.0.140.6) still takes the reply that came meanwhile, and a connect whose time ran out
+// before it was tried is still tried (127.0.140.7 and .8).
 
 #include "app/appglobals.h"
 #include "control/displayproperty.h"
@@ -260,6 +261,49 @@ TEST(KeptFromRunning, AReplyThatCameWhileTheTransactionsTimeRanOutIsTaken)
         EXPECT_EQ(clock.TickCount64(), before);
         client.Close();
         close(peer);
+    }
+    close(listener);
+}
+
+// A connect whose transaction's time ran out before it was even tried (the thread was kept from
+// running between the transaction's start and its connect): the connect is still made, and only
+// looks. A display that completes it at once is taken and gets the connection; one that cannot
+// complete it has timed out, at once.
+TEST(KeptFromRunning, AConnectWhoseTimeRanOutBeforeItWasTriedIsStillTried)
+{
+    constexpr int kTimeoutMs = 2000;
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in here = Loopback("127.0.140.7", 0);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&here), sizeof here), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    UnansweredListener unanswered("127.0.140.8");
+    ASSERT_TRUE(unanswered.Full());
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "a display that accepts" : "a display whose connect stays pending");
+        FakeClock clock(100000);
+        ScopedClock scoped(clock);
+        CTcpClient client;
+        client.BeginTransaction(kTimeoutMs);
+        clock.Advance(kTransactionTimeoutFactor * kTimeoutMs + 1000);
+        const uint64_t before = clock.TickCount64();
+        const int result = answers ? client.Connect("127.0.140.7", BoundPort(listener), kTimeoutMs)
+                                   : client.Connect("127.0.140.8", unanswered.Port(), kTimeoutMs);
+        EXPECT_EQ(clock.TickCount64(), before);
+        if (answers) {
+            ASSERT_EQ(result, 0);
+            EXPECT_TRUE(client.IsConnected());
+            // The display holds the connection the program made.
+            const int peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            EXPECT_GE(peer, 0);
+            if (peer >= 0) {
+                close(peer);
+            }
+        } else {
+            EXPECT_EQ(result, -104);
+            EXPECT_TRUE(client.LastConnectTimedOut());
+            EXPECT_FALSE(client.IsConnected());
+        }
+        client.Close();
     }
     close(listener);
 }

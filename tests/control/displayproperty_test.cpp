@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -561,10 +562,10 @@ private:
     uint64_t m_burstEnd;
 };
 
-// A connect that ran out of its time before it was tried is a connect that did not complete in its
-// time: the first generation's transaction tries again until the reply time-out has passed, and the
-// display answers; a machine busy past that time-out still gives up at it.
-TEST(DisplayProperty, AFirstGenerationConnectKeptFromRunningIsTriedAgain)
+// A connect whose own time ran out before it was tried is still tried: on a machine busy for a
+// moment the first generation's transaction is answered. On one busy past the reply time-out the
+// display still gets the request; one that then does not answer has timed out.
+TEST(DisplayProperty, AFirstGenerationConnectKeptFromRunningIsTried)
 {
     ScopedModelType model(1);
     const std::unique_ptr<CSimDisplayWall> started = StartOneDisplay("127.0.209.100", 1);
@@ -574,23 +575,24 @@ TEST(DisplayProperty, AFirstGenerationConnectKeptFromRunningIsTriedAgain)
         BusyBurstClock clock(100000, busyPastTimeOut ? 200000 : 100400);
         ScopedClock scoped(clock);
         CTcpClient lone;
-        EXPECT_EQ(lone.Connect("127.0.209.100", wall.Endpoint(0).Port(), 10), -104);
-        EXPECT_TRUE(lone.LastConnectTimedOut());
+        EXPECT_EQ(lone.Connect("127.0.209.100", wall.Endpoint(0).Port(), 10), 0);
+        lone.Close();
+        SimFault silent;
+        silent.kind = busyPastTimeOut ? SimFaultKind::Silent : SimFaultKind::None;
+        wall.Display(0).SetFault(silent);
         CDisplayProperty connection(1);
         ConnectionSettings settings;
         settings.SetLan("127.0.209.100", wall.Endpoint(0).Port(), "", "", 2000);
         ASSERT_EQ(connection.OpenLan(settings), 0);
         wall.Display(0).ClearReceived();
-        const uint64_t before = clock.TickCount64();
         const Transaction t = Send(connection, kGetPower1);
-        if (busyPastTimeOut) {
-            EXPECT_EQ(t.result, -104);
-            EXPECT_GE(clock.TickCount64() - before, 2000U);
-            EXPECT_TRUE(wall.Display(0).Received().empty());
-        } else {
-            EXPECT_EQ(t.result, 0) << Hex(t.reply);
-            EXPECT_EQ(wall.Display(0).Received().size(), 1U);
+        EXPECT_EQ(t.result, busyPastTimeOut ? -102 : 0) << Hex(t.reply);
+        // The display takes the request on its own thread, maybe after the program gave up.
+        for (int look = 0; look < 1000 && wall.Display(0).Received().empty(); ++look) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        EXPECT_EQ(wall.Display(0).Received().size(), 1U);
+        wall.Display(0).SetFault(SimFault{});
     }
 }
 

@@ -48,8 +48,6 @@ using quilvane::test::UserClick;
 
 namespace {
 
-constexpr int kReplyTimeoutMs = 300;
-
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -923,7 +921,10 @@ INSTANTIATE_TEST_SUITE_P(Gaps, WallSaveGapTest,
 TEST_F(WallSaveTest, TheExitSaveOfEveryInputKeepsTheEarlierValuesOfAnInputRefused)
 {
     m_first = 160;
-    StartWall(5, 2, Address(0), kReplyTimeoutMs);
+    // The program's own reply limit: nothing here waits on a silent display, and a shorter one
+    // gives up a display that answers late on a busy machine, the fixture's own read of its name
+    // included.
+    StartWall(5, 2, Address(0));
     std::string earlier;
     {
         // The earlier file: an exit save of every input.
@@ -968,7 +969,10 @@ TEST_F(WallSaveTest, TheExitSaveOfEveryInputKeepsTheEarlierValuesOfAnInputRefuse
 TEST_F(WallSaveTest, SaveAllsProgressDoesNotCountDisplaysGivenUpAsDone)
 {
     m_first = 170;
-    StartWall(5, 4, Address(0), kReplyTimeoutMs);
+    // The program's own reply limit: the held answer is released once the progress shows the
+    // three displays given up, however long a busy machine takes to show them; a shorter limit
+    // would give up the held display first.
+    StartWall(5, 4, Address(0));
     CMainFrame frame(m_commands);
     OpenWall(frame);
     ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kReloadId)));
