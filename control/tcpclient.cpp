@@ -70,6 +70,12 @@ int CTcpClient::Connect(const char* address, int port, int timeoutMs)
         now >= deadline ? 0 : static_cast<uint32_t>(std::min<uint64_t>(NonNegative(timeoutMs), deadline - now));
     const auto status = m_socket.Connect(address, port, timeout);
     m_connectTimedOut = status == CTcpSocket::Status::TimedOut;
+    // Taken that late, the display has had none of its time yet: the transaction's time starts
+    // again from the connect, so that its greeting and reply are waited for as for any other.
+    if (status == CTcpSocket::Status::Ok && now >= deadline && m_deadline != 0) {
+        m_deadline = 0;
+        m_deadline = DeadlineFor(timeoutMs);
+    }
     return status == CTcpSocket::Status::Ok ? 0 : kCommandOpenFailed;
 }
 
@@ -116,11 +122,11 @@ int CTcpClient::ConnectAndReadGreeting(const char* address, int port, uint8_t* g
     if (greeting == nullptr || length == nullptr || *length <= 0) {
         return kCommandInvalidArgument;
     }
-    const uint64_t deadline = DeadlineFor(timeoutMs);
     const int connected = Connect(address, port, timeoutMs);
     if (connected != 0) {
         return connected == -1 ? -1 : -104;
     }
+    const uint64_t deadline = DeadlineFor(timeoutMs);
     const size_t capacity = static_cast<size_t>(std::min(*length, kReplyCapacity));
     size_t count = 0;
     int result = 0;

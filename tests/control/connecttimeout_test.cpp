@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -305,5 +306,42 @@ TEST(KeptFromRunning, AConnectWhoseTimeRanOutBeforeItWasTriedIsStillTried)
         }
         client.Close();
     }
+    close(listener);
+}
+
+// A transaction kept from running until its whole time had passed, before it even connected:
+// the display has had none of its time, so its greeting is waited for as for any other connect.
+// The display greets a moment after it accepted, as a busy one does.
+TEST(KeptFromRunning, TheGreetingOfAConnectMadeAfterTheTransactionsTimeRanOutIsWaitedFor)
+{
+    constexpr int kTimeoutMs = 30000;
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in here = Loopback("127.0.140.9", 0);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&here), sizeof here), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    std::thread display([listener] {
+        const int peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (peer < 0)
+            return;
+        // Nothing is there yet when the program first looks.
+        usleep(50000);
+        static const char kGreeting[] = "NTCONTROL 0\r";
+        (void)!send(peer, kGreeting, sizeof kGreeting - 1, MSG_NOSIGNAL);
+        uint8_t byte = 0;
+        (void)!recv(peer, &byte, 1, 0);
+        close(peer);
+    });
+    FakeClock clock(100000);
+    ScopedClock scoped(clock);
+    CTcpClient client;
+    client.BeginTransaction(kTimeoutMs);
+    clock.Advance(kTransactionTimeoutFactor * kTimeoutMs + 1000);
+    uint8_t greeting[64] = {};
+    int length = sizeof greeting;
+    EXPECT_EQ(client.ConnectAndReadGreeting("127.0.140.9", BoundPort(listener), greeting, &length, kTimeoutMs), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(greeting), static_cast<size_t>(std::max(length, 0))),
+              "NTCONTROL 0\r");
+    client.Close();
+    display.join();
     close(listener);
 }
