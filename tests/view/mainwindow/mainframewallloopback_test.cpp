@@ -592,7 +592,23 @@ TEST_F(WallLoopbackTest, LoadOfAnEntryHeldManyTimesShowsEachCopyAndEndsAtCancel)
     // kSent of kCopies copies were done when the next one waited.
     EXPECT_GE(shown, kSent * 100 / kCopies);
     EXPECT_LT(shown, (kSent + 1) * 100 / kCopies);
-    EXPECT_EQ(CountReceived(display, "VPC"), kSent * perCopy + 1);
+    // After the held request (the copy's first picture-mode switch) only what puts the picture
+    // mode and the input back came.
+    const std::vector<std::vector<uint8_t>> received = display.Received();
+    int picture = 0;
+    std::optional<size_t> held;
+    for (size_t i = 0; i < received.size() && !held; ++i) {
+        const std::string text(received[i].begin(), received[i].end());
+        if (text.find("VPC") != std::string::npos && ++picture == kSent * perCopy + 1)
+            held = i;
+    }
+    ASSERT_TRUE(held.has_value());
+    const size_t after = *held + 1;
+    for (size_t i = after; i < received.size(); ++i) {
+        const std::string text(received[i].begin(), received[i].end());
+        EXPECT_TRUE(text.find("VPC:MEN") != std::string::npos || text.find("IMS:") != std::string::npos) << text;
+    }
+    EXPECT_LE(received.size() - after, 3U);
     EXPECT_EQ(m_boxes.shown,
               (std::vector<std::string>{"Question.SetBulkDisplaySetting",
                                         "The load was cancelled: these displays did not get all the settings the file "

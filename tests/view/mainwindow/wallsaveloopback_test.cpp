@@ -579,8 +579,10 @@ TEST_F(WallSaveTest, CancelOnAWallLargerThanTheConnectionLimitReadsNoWaitingDisp
     // their answer, the others for a connection. Cancel then.
     const auto saveAndCancel = [&](const std::function<void()>& start) {
         auto hold = std::make_shared<HeldWall>();
+        std::vector<SimDisplayState> found;
         for (size_t i = 0; i < kCount; ++i) {
             m_wall->Display(i).ClearReceived();
+            found.push_back(m_wall->Display(i).State());
             hold->Hold(m_wall->Display(i), hold);
         }
         bool cancelClicked = false;
@@ -601,13 +603,21 @@ TEST_F(WallSaveTest, CancelOnAWallLargerThanTheConnectionLimitReadsNoWaitingDisp
         watch.stop();
         hold->Release();
         EXPECT_TRUE(cancelClicked);
-        EXPECT_EQ(hold->Held(), CCommandSendMgr::kMaxConnectionsAtOnce);
-        // The displays that had a connection asked nothing after the held request; the one that
-        // waited for a connection asked nothing at all.
+        // The displays that had a connection asked nothing after the held request but to put back
+        // what it switched (a display read before is switched to its next picture mode first),
+        // and show what they showed before; the one that waited for a connection asked nothing.
         size_t untouched = 0;
         for (size_t i = 0; i < kCount; ++i) {
-            EXPECT_LE(m_wall->Display(i).Received().size(), 1U) << i;
-            untouched += m_wall->Display(i).Received().empty() ? 1 : 0;
+            const std::vector<std::vector<uint8_t>> received = m_wall->Display(i).Received();
+            const SimDisplayState now = m_wall->Display(i).State();
+            EXPECT_LE(received.size(), 2U) << i;
+            for (const char* key : {"QMI", "QPC:MEN", "QPC:TMP"}) {
+                const auto was = found[i].values.find(key);
+                const auto is = now.values.find(key);
+                EXPECT_EQ(is == now.values.end() ? "" : is->second, was == found[i].values.end() ? "" : was->second)
+                    << "display " << i << " " << key;
+            }
+            untouched += received.empty() ? 1 : 0;
         }
         EXPECT_EQ(untouched, kCount - CCommandSendMgr::kMaxConnectionsAtOnce);
         for (size_t i = 0; i < kCount; ++i) {
