@@ -45,6 +45,19 @@ sockaddr_in Loopback(const char* address, int port)
     return peer;
 }
 
+// A TCP socket listening on address (any port); -1 when it could not be made.
+int ListeningOn(const char* address)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in here = Loopback(address, 0);
+    if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&here), sizeof here) != 0 || listen(fd, 4) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 int BoundPort(int fd)
 {
     sockaddr_in bound{};
@@ -227,10 +240,8 @@ TEST(UnansweredConnect, UnansweredProbeIsGivenOneSecond)
 TEST(KeptFromRunning, AReplyThatCameWhileTheTransactionsTimeRanOutIsTaken)
 {
     constexpr int kTimeoutMs = 2000;
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in here = Loopback("127.0.140.6", 0);
-    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&here), sizeof here), 0);
-    ASSERT_EQ(listen(listener, 4), 0);
+    const int listener = ListeningOn("127.0.140.6");
+    ASSERT_GE(listener, 0);
     const int port = BoundPort(listener);
     const std::string answer = "00PON\r";
     for (const bool answered : {true, false}) {
@@ -273,10 +284,8 @@ TEST(KeptFromRunning, AReplyThatCameWhileTheTransactionsTimeRanOutIsTaken)
 TEST(KeptFromRunning, AConnectWhoseTimeRanOutBeforeItWasTriedIsStillTried)
 {
     constexpr int kTimeoutMs = 2000;
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in here = Loopback("127.0.140.7", 0);
-    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&here), sizeof here), 0);
-    ASSERT_EQ(listen(listener, 4), 0);
+    const int listener = ListeningOn("127.0.140.7");
+    ASSERT_GE(listener, 0);
     UnansweredListener unanswered("127.0.140.8");
     ASSERT_TRUE(unanswered.Full());
     for (const bool answers : {true, false}) {
@@ -315,10 +324,8 @@ TEST(KeptFromRunning, AConnectWhoseTimeRanOutBeforeItWasTriedIsStillTried)
 TEST(KeptFromRunning, TheGreetingOfAConnectMadeAfterTheTransactionsTimeRanOutIsWaitedFor)
 {
     constexpr int kTimeoutMs = 30000;
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in here = Loopback("127.0.140.9", 0);
-    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&here), sizeof here), 0);
-    ASSERT_EQ(listen(listener, 4), 0);
+    const int listener = ListeningOn("127.0.140.9");
+    ASSERT_GE(listener, 0);
     std::thread display([listener] {
         const int peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (peer < 0)
