@@ -22,9 +22,11 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,15 @@ private:
     };
     std::shared_ptr<State> m_state;
 };
+
+// The whole content of the file at path; empty when there is none.
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 // How many requests the display received that hold the text.
 inline int CountReceived(const CSimDisplay& display, const std::string& text)

@@ -9,14 +9,33 @@
 #include "view/mainwindow/childview.h"
 #include "view/mainwindow/maincontrolpanel.h"
 #include "view/mainwindow/mainframe.h"
+#include "view/mainwindow/mainframewallcommands.h"
 #include "view/mainwindow/messageedit.h"
 #include "view/settings/subcontrolpanelbase.h"
 
 #include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+// File, Exit, with the exit save of the current inputs (or of every input) into the fixture's path.
+inline void ExitWithSave(CMainFrame& frame, CMainFrameWallCommands* wall, int finishSaveType)
+{
+    frame.EnableExitConfirmation();
+    wall->askSaveAtExit = [finishSaveType](int& type) {
+        type = finishSaveType;
+        return true;
+    };
+    QMenuBar* bar = frame.menuBar();
+    QAction* fileMenu = bar->actions().front();
+    ASSERT_TRUE(quilvane::test::UserClick(bar, bar->actionGeometry(fileMenu).center()));
+    QMenu* menu = fileMenu->menu();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return menu->isVisible(); }));
+    ASSERT_TRUE(quilvane::test::UserClick(menu, menu->actionGeometry(frame.MenuAction(CMainFrame::kExitId)).center()));
+}
 
 class SimWallWindowTest : public MainWindowTest {
 protected:

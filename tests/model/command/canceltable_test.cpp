@@ -41,69 +41,6 @@ void PrintTo(const CancelRow& row, std::ostream* out)
     *out << row.name;
 }
 
-// What the display holds that is neither what it held before nor what a whole load leaves, as
-// "store key: before / whole load / now" lines.
-std::string Neither(const SimDisplayState& before, const SimDisplayState& whole, const SimDisplayState& now)
-{
-    const SimDisplayState a = Shown(before);
-    const SimDisplayState b = Shown(whole);
-    const SimDisplayState c = Shown(now);
-    std::string text;
-    const auto compare = [&](const std::string& store, const std::map<std::string, std::string>* x,
-                             const std::map<std::string, std::string>* y, const std::map<std::string, std::string>& z) {
-        std::set<std::string> keys;
-        for (const auto* map : {x, y, &z}) {
-            if (map != nullptr) {
-                for (const auto& entry : *map)
-                    keys.insert(entry.first);
-            }
-        }
-        const auto value = [](const std::map<std::string, std::string>* map, const std::string& key) {
-            if (map == nullptr)
-                return Unset(key);
-            const auto found = map->find(key);
-            return found == map->end() ? Unset(key) : found->second;
-        };
-        for (const std::string& key : keys) {
-            const std::string was = value(x, key);
-            const std::string file = value(y, key);
-            const std::string is = value(&z, key);
-            if (is != was && is != file)
-                text += store + key + ": " + was + " / " + file + " / " + is + "\n";
-        }
-    };
-    compare("", &a.values, &b.values, c.values);
-    for (const auto& [store, values] : c.scopedValues) {
-        const auto x = a.scopedValues.find(store);
-        const auto y = b.scopedValues.find(store);
-        compare(store + " / ", x == a.scopedValues.end() ? nullptr : &x->second,
-                y == b.scopedValues.end() ? nullptr : &y->second, values);
-    }
-    if (c.inputSource != a.inputSource && c.inputSource != b.inputSource)
-        text += "input source\n";
-    return text;
-}
-
-// The lines of now ("name=value") that are in neither before nor whole.
-std::string NeitherLine(const std::string& before, const std::string& whole, const std::string& now)
-{
-    const auto lines = [](const std::string& text) {
-        std::set<std::string> set;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);)
-            set.insert(line);
-        return set;
-    };
-    const std::set<std::string> was = lines(before);
-    const std::set<std::string> file = lines(whole);
-    std::string text;
-    for (const std::string& line : lines(now)) {
-        if (was.count(line) == 0 && file.count(line) == 0)
-            text += line + "\n";
-    }
-    return text;
-}
-
 // The requests from index from on, as text (the binary ones as hex).
 std::string RequestsFrom(const std::vector<std::vector<uint8_t>>& frames, size_t from)
 {
@@ -226,17 +163,7 @@ TEST_P(CancelTable, LeavesTheDisplayAsItFoundItOrHoldingTheFilesValues)
     // A first whole run makes the simulated display keep a value for each it was asked, which it
     // answers from its defaults until then: that is no change of the display's.
     ASSERT_EQ(RunJob(0).failure, 0);
-    m_wall->Display(0).UpdateState([&](SimDisplayState& s) {
-        SimDisplayState merged = s;
-        for (const auto& [key, value] : prepared.values)
-            merged.values[key] = value;
-        for (const auto& [store, values] : prepared.scopedValues) {
-            for (const auto& [key, value] : values)
-                merged.scopedValues[store][key] = value;
-        }
-        merged.inputSource = prepared.inputSource;
-        s = merged;
-    });
+    m_wall->Display(0).UpdateState([&](SimDisplayState& s) { s = Overlaid(s, prepared); });
     const SimDisplayState before = m_wall->Display(0).State();
     const std::string askedBefore = Asked();
 

@@ -39,6 +39,7 @@
 #include "sim/simsettinghandlers.h"
 #include "sim/simstrictsettings.h"
 #include "tests/model/dsitestwalls.h"
+#include "tests/simstatecompare.h"
 #include "tests/simwallstart.h"
 
 namespace savetest {
@@ -299,83 +300,6 @@ inline std::string Lost(const std::multiset<std::string>& held, const std::strin
             lost += value + "\n";
     }
     return lost;
-}
-
-// What the display holds differently after than before, as "store key: before -> after" lines:
-// the values of its current input, picture mode and colour temperature, and those it keeps for the
-// others. A store the simulated display makes when the read switches away from an input or mode
-// holds what that input or mode showed: it is new bookkeeping, not a changed value.
-// The display's state with the store of the input, picture mode and colour temperature it shows
-// brought up to what it shows: the simulated display leaves a store as it was when it switched
-// back to it, and refreshes it only when it switches away again.
-inline SimDisplayState Shown(SimDisplayState s)
-{
-    if (IsFirstGenerationModel())
-        return SimOrvelAnsweredState(s, ModelType.load());
-    // A value never set is the one the display starts with.
-    std::map<std::string, std::string> defaults = SimSettingDefaults();
-    for (const auto& [key, value] : SimModelDefaults(ModelType.load()))
-        defaults[key] = value;
-    for (const auto& [key, value] : defaults)
-        s.values.emplace(key, value);
-    const auto value = [&](const char* key) {
-        const auto found = s.values.find(key);
-        return found == s.values.end() ? std::string() : found->second;
-    };
-    const std::string input = "input " + value("QMI");
-    const std::string shown[] = {input, input + " mode " + value("QPC:MEN"), "temperature " + value("QPC:TMP")};
-    for (auto& [store, values] : s.scopedValues) {
-        if (std::find(std::begin(shown), std::end(shown), store) == std::end(shown))
-            continue;
-        for (auto& [key, held] : values) {
-            if (const auto current = s.values.find(key); current != s.values.end())
-                held = current->second;
-        }
-    }
-    return s;
-}
-
-// What the display answers for a value it was never given: the colour-matching values of a colour
-// or axis have their own, the others none.
-inline std::string Unset(const std::string& key)
-{
-    if (key.rfind("QWB:CMG", 0) == 0)
-        return "204820482048";
-    if (key.rfind("QWB:CML", 0) == 0 || key.rfind("QWB:CWL", 0) == 0)
-        return "000000000000";
-    return "<none>";
-}
-
-inline std::string Changed(const SimDisplayState& shownBefore, const SimDisplayState& shownAfter)
-{
-    const SimDisplayState before = Shown(shownBefore);
-    const SimDisplayState after = Shown(shownAfter);
-    std::string text;
-    const auto compare = [&](const std::string& store, const std::map<std::string, std::string>& a,
-                             const std::map<std::string, std::string>& b) {
-        std::set<std::string> keys;
-        for (const auto& entry : a)
-            keys.insert(entry.first);
-        for (const auto& entry : b)
-            keys.insert(entry.first);
-        for (const std::string& key : keys) {
-            const auto was = a.find(key);
-            const auto is = b.find(key);
-            const std::string from = was == a.end() ? Unset(key) : was->second;
-            const std::string to = is == b.end() ? Unset(key) : is->second;
-            if (from != to)
-                text += store + key + ": " + from + " -> " + to + "\n";
-        }
-    };
-    compare("", before.values, after.values);
-    static const std::map<std::string, std::string> kNone;
-    for (const auto& [store, values] : before.scopedValues) {
-        const auto now = after.scopedValues.find(store);
-        compare(store + " / ", values, now == after.scopedValues.end() ? kNone : now->second);
-    }
-    if (before.inputSource != after.inputSource)
-        text += "input source\n";
-    return text;
 }
 
 enum class SaveKind { SaveAll, ExitCurrent, ExitEvery };

@@ -40,14 +40,6 @@ using quilvane::test::UserClick;
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Calls shown with each progress dialog as it is shown, before the dialog handles its show.
 class ShownWatch : public QObject {
 public:

@@ -48,14 +48,6 @@ using quilvane::test::UserClick;
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The [DisplayInfo] block of the file whose address is the given one; empty when none is.
 std::string EntryOf(const std::string& file, const std::string& address)
 {
@@ -76,22 +68,6 @@ std::string EntryOf(const std::string& file, const std::string& address)
 void SetVersionMark(CSimDisplay& display, const std::string& mark)
 {
     display.UpdateState([mark](SimDisplayState& s) { s.version = mark; });
-}
-
-// File, Exit, with the exit save of the current inputs (or of every input) into the fixture's path.
-void ExitWithSave(CMainFrame& frame, CMainFrameWallCommands* wall, int finishSaveType)
-{
-    frame.EnableExitConfirmation();
-    wall->askSaveAtExit = [finishSaveType](int& type) {
-        type = finishSaveType;
-        return true;
-    };
-    QMenuBar* bar = frame.menuBar();
-    QAction* fileMenu = bar->actions().front();
-    ASSERT_TRUE(UserClick(bar, bar->actionGeometry(fileMenu).center()));
-    QMenu* menu = fileMenu->menu();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return menu->isVisible(); }));
-    ASSERT_TRUE(UserClick(menu, menu->actionGeometry(frame.MenuAction(CMainFrame::kExitId)).center()));
 }
 
 class WallSaveTest : public SimWallWindowTest {
