@@ -65,6 +65,26 @@ inline std::string AskText(CSimDisplay& display, const std::string& query)
     return body;
 }
 
+// Where the answers a test holds back wait, on the displays' own threads, until it is released.
+struct AnswerGate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+
+    // With lock held: until the gate is released.
+    void Wait(std::unique_lock<std::mutex>& held)
+    {
+        changed.wait(held, [this] { return released; });
+    }
+    // Any thread: every answer held, or to come, goes out.
+    void Release()
+    {
+        const std::lock_guard guard(lock);
+        released = true;
+        changed.notify_all();
+    }
+};
+
 // Holds back one answer of a simulated display: its nth request of the text command waits,
 // unanswered, on the display's own thread until Release (at the latest when the hold ends), so that
 // a test looks at a window while the program surely waits for that answer; every other request is
@@ -81,7 +101,7 @@ public:
             std::unique_lock lock(state->lock);
             if (++state->requests == nth) {
                 state->held = true;
-                state->changed.wait(lock, [&] { return state->released; });
+                state->Wait(lock);
             }
             return answer(s, r);
         });
@@ -97,20 +117,12 @@ public:
         return m_state->held;
     }
     // Any thread: the held request (or the one to come) is answered.
-    void Release()
-    {
-        const std::lock_guard lock(m_state->lock);
-        m_state->released = true;
-        m_state->changed.notify_all();
-    }
+    void Release() { m_state->Release(); }
 
 private:
-    struct State {
-        std::mutex lock;
-        std::condition_variable changed;
+    struct State : AnswerGate {
         int requests = 0;
         bool held = false;
-        bool released = false;
     };
     std::shared_ptr<State> m_state;
 };

@@ -22,7 +22,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,7 +52,7 @@ public:
                     return;
                 }
                 state->heldAt[i] = number;
-                state->changed.wait(lock, [&] { return state->released; });
+                state->Wait(lock);
             });
         }
     }
@@ -79,20 +78,12 @@ public:
         const auto found = m_state->heldAt.find(display);
         return found == m_state->heldAt.end() ? 0 : found->second;
     }
-    void Release()
-    {
-        const std::lock_guard lock(m_state->lock);
-        m_state->released = true;
-        m_state->changed.notify_all();
-    }
+    void Release() { m_state->Release(); }
 
 private:
-    struct State {
-        std::mutex lock;
-        std::condition_variable changed;
+    struct State : AnswerGate {
         std::map<size_t, size_t> requests;
         std::map<size_t, size_t> heldAt;
-        bool released = false;
     };
     CSimDisplayWall& m_wall;
     std::shared_ptr<State> m_state;
