@@ -10,12 +10,15 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
-// A request as the user may read it in a message: a text command as its characters after the
-// display's address, a binary one as its bytes in hex.
+// A request as the user may read it in a message: a text command that opens a bracket as the
+// value it switched ("PictureMode=STD"), another as its characters after the display's address,
+// a binary one as its bytes in hex.
 std::string RequestText(const _CommandInfo& record)
 {
     const size_t length = static_cast<size_t>(std::clamp(record.requestLength, 0, kCommandFrameCapacity));
@@ -36,7 +39,19 @@ std::string RequestText(const _CommandInfo& record)
     }
     // The text frame's display address comes first: two digits, or the ID prefix and two digits.
     const size_t command = text.find_first_not_of("0123456789");
-    return command == std::string::npos ? text : text.substr(command);
+    if (command != std::string::npos)
+        text = text.substr(command);
+    // The switches a load opens a bracket with, named as a save names what a read left switched.
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"VPC:TMP", "ColorTemperature="}, {"VPC:MEN", "PictureMode="}, {"IMS:", "VideoInput="},
+        {"SBI:", "InputChangeMode="},      {"OSP:OSD", "OSDONOFF="},    {"SSU:ECS", "EcoMode="}};
+    if (text == "VWB:CAL1")
+        return "WhiteBalanceCalibration=ON";
+    for (const auto& [prefix, name] : kNames) {
+        if (text.rfind(prefix, 0) == 0)
+            return name + text.substr(std::strlen(prefix));
+    }
+    return text;
 }
 
 }  // namespace

@@ -446,9 +446,9 @@ TEST_F(WallCancelTest, ACancelledLoadLeavesEachValueItsOwnOrTheFilesAndNamesEver
         std::string named;
         for (size_t i = 0; i < kDisplays; ++i) {
             named += "\n" + Address(i);
-            // A load names what it was left in by the request that switched it.
+            // A load names what it was left in by the value the switch set, as a save does.
             if (row.refusing && i == kRefusing) {
-                named += " (" + SubstituteText(TextByKey("Load.LeftSwitched"), {"VWB:CAL1"}) + ")";
+                named += " (" + SubstituteText(TextByKey("Load.LeftSwitched"), {"WhiteBalanceCalibration=ON"}) + ")";
             }
         }
         const std::string told = SubstituteText(TextByKey("Error.LoadCancelled"), {named});
