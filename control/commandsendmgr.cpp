@@ -8,11 +8,12 @@
 #include "control/textframe.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <semaphore>
+#include <mutex>
 #include <string_view>
 
 namespace {
@@ -57,23 +58,48 @@ public:
     explicit ConnectionSlot(bool lan) : m_held(lan)
     {
         if (m_held) {
-            Slots().acquire();
+            Slots().Acquire();
         }
     }
     ~ConnectionSlot()
     {
         if (m_held) {
-            Slots().release();
+            Slots().Release();
         }
     }
     ConnectionSlot(const ConnectionSlot&) = delete;
     ConnectionSlot& operator=(const ConnectionSlot&) = delete;
 
 private:
-    static std::counting_semaphore<CCommandSendMgr::kMaxConnectionsAtOnce>& Slots()
+    // A count under a mutex, not std::counting_semaphore: the standard library this builds with
+    // (GCC 12) can leave a waiter asleep for good while every slot is free, and a wall's last
+    // display then never gets its turn.
+    class SlotCount {
+    public:
+        void Acquire()
+        {
+            std::unique_lock lock(m_mutex);
+            m_freed.wait(lock, [this] { return m_free > 0; });
+            --m_free;
+        }
+        void Release()
+        {
+            {
+                const std::lock_guard lock(m_mutex);
+                ++m_free;
+            }
+            m_freed.notify_one();
+        }
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_freed;
+        int m_free = CCommandSendMgr::kMaxConnectionsAtOnce;
+    };
+
+    static SlotCount& Slots()
     {
-        static std::counting_semaphore<CCommandSendMgr::kMaxConnectionsAtOnce> slots(
-            CCommandSendMgr::kMaxConnectionsAtOnce);
+        static SlotCount slots;
         return slots;
     }
 
