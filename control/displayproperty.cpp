@@ -278,6 +278,9 @@ int CDisplayProperty::SendCommand(const uint8_t* request, int length, uint8_t* r
         // Offline: nothing is sent and the reply stays as the caller prepared it.
         return 0;
     }
+    if (m_beforeSend) {
+        m_beforeSend();
+    }
     if (m_transportWatched && m_transportGivenUp.load() != 0 && !(m_putBacks.load() > 0 && TransportCancelled())) {
         *replyLength = 0;
         return kCommandNotSent;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -76,6 +77,12 @@ public:
         bool m_wanted;
     };
 
+    // Called on the sending thread as each request is about to go out, before a cancel or a
+    // failed link can refuse it: the tests give a cancel there, between two requests of a job,
+    // after the job's own checks of the one before. Set and cleared only while nothing sends on
+    // this object; copies do not share it.
+    void SetBeforeSendHook(std::function<void()> hook) { m_beforeSend = std::move(hook); }
+
     int GetModelType() const { return m_modelType; }
     // A connect that finds a model's variant gives the device the variant's model type.
     void SetModelType(int modelType) { m_modelType = modelType; }
@@ -107,4 +114,5 @@ private:
     // Put-backs open on this object; only the job's own thread opens them.
     std::atomic<int> m_putBacks{0};
     std::atomic<uint64_t> m_sentCount{0};
+    std::function<void()> m_beforeSend;
 };

@@ -266,9 +266,13 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
                                     const std::vector<int>& visited, const std::map<int, int>& startModes,
                                     ReadRun& run)
 {
+    // What the reader's switches asked of the display: each is asked once, refused or not.
     int shownInput = startInput;
     std::map<int, int> shownModes = startModes;
-    // The picture mode each input really shows: a switch the display refused left it as it was.
+    // What the display really shows. A switch it refused, or one a cancel kept from the wire (the
+    // catch-up runs as a request is about to go out, refused or not), left it as it was: only
+    // these say what has to be put back.
+    int displayInput = startInput;
     std::map<int, int> displayModes = startModes;
     int wantedInput = startInput;
     int wantedMode = startModes.at(startInput);
@@ -283,11 +287,15 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
             if (control.SetInput(target, wantedInput, false) < 0) {
                 refused = true;
                 run.skipped.push_back(wantedInput);
+            } else {
+                displayInput = wantedInput;
             }
             shownInput = wantedInput;
         }
         if (shownModes[wantedInput] != wantedMode) {
-            if (control.SetPictureMode(target, wantedMode) >= 0)
+            // On another input than the one wanted, a picture-mode switch would change that
+            // input's mode, which nothing puts back.
+            if (displayInput == wantedInput && control.SetPictureMode(target, wantedMode) >= 0)
                 displayModes[wantedInput] = wantedMode;
             shownModes[wantedInput] = wantedMode;
         }
@@ -315,8 +323,9 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
         ReadModes(target, modes, [&](int mode) { select(input, mode); }, run);
         select(input, startModes.at(input));
         // The input's own picture mode goes back on the display before the display leaves it.
-        if (shownInput == input && shownModes[input] != startModes.at(input)) {
+        if (displayInput == input && displayModes[input] != startModes.at(input)) {
             const CDisplayProperty::PutBack putBack(*target);
+            shownModes[input] = displayModes[input];
             catchUp();
         }
         if (const int left = displayModes[input]; left != startModes.at(input))
@@ -325,11 +334,11 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
     }
     select(startInput, startModes.at(startInput));
     SetSendObserver(target, nullptr);
-    if (shownInput != startInput) {
+    if (displayInput != startInput) {
         ++frames;
         const CDisplayProperty::PutBack putBack(*target);
         if (control.SetInput(target, startInput, true) < 0)
-            target->NoteLeftSwitched("VideoInput=" + TextOr(GetInputText(shownInput), shownInput));
+            target->NoteLeftSwitched("VideoInput=" + TextOr(GetInputText(displayInput), displayInput));
     }
     SetSendObserver(target, [&] { ++frames; });
     if (GetPellarCacheControl() == target->GetCacheControl() && target->GetCacheControl() != nullptr)

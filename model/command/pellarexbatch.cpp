@@ -326,11 +326,15 @@ int CDisplayCommandControlPellarEx::AppendColorMatchingCommands(CDisplayDevice* 
 
     int result = 0;
     if (flag == 0) {
+        // The function switches the segment values are written under open a bracket that the
+        // source's own function closes: a load stopped between them still ends on that function.
+        const int function = NewBracketId(list);
         for (int color = 0; color < 6 && result >= 0; ++color) {
             const auto values = merged(&CPellarDisplayDevice::Get6SegmentColorValue, color);
             if (!values)
                 continue;
             result = AppendPellarFrame(target, list, BindValue(BuildSetColorManagementFunctionCommand, 1));
+            MarkBracket(list, list.size() - 1, kBracketOpens, function);
             if (result >= 0)
                 result = AppendPellarFrame(target, list, [=](uint8_t* frame, int* length) {
                     return BuildSet6SegmentColorValueCommand(color, (*values)[0], (*values)[1], (*values)[2], frame,
@@ -356,11 +360,15 @@ int CDisplayCommandControlPellarEx::AppendColorMatchingCommands(CDisplayDevice* 
             }
             if (result < 0)
                 return result;
-            if (any)
+            if (any) {
+                MarkBracket(segments, 0, kBracketOpens, function);
                 list.insert(list.end(), segments.begin(), segments.end());
+            }
         }
-        if (const std::optional<int> function = from->GetColorMatchingFunction())
-            result = AppendPellarFrame(target, list, BindValue(BuildSetColorManagementFunctionCommand, *function));
+        if (const std::optional<int> own = from->GetColorMatchingFunction()) {
+            result = AppendPellarFrame(target, list, BindValue(BuildSetColorManagementFunctionCommand, *own));
+            MarkBracket(list, list.size() - 1, kBracketCloses, function);
+        }
         if (result < 0)
             return result;
     }

@@ -66,7 +66,18 @@ size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::fu
     const size_t n = list.size();
     for (size_t k = 0; k < n; ++k) {
         _CommandInfo& record = list[k];
-        const bool stopped = target->TransportGivenUp() != 0;
+        bool stopped = target->TransportGivenUp() != 0;
+        uint64_t before = target->SentCount();
+        // A request kept from the wire gives back no room for a reply: the closing one sent again
+        // after it gets the room it had.
+        const int replyRoom = record.replyLength;
+        int sent = 0;
+        if (!stopped) {
+            sent = manager.SendCommand(&record, target, true);
+            // A stop that came as this request was about to go out kept it from the wire: it is
+            // judged as every request after the stop, so that a closing one still goes out.
+            stopped = target->SentCount() == before && target->TransportGivenUp() != 0;
+        }
         if (stopped) {
             // A link that failed takes nothing more; a cancelled one only what closes a bracket.
             if (!target->TransportCancelled()) {
@@ -77,12 +88,11 @@ size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::fu
                 ++failed;
                 continue;
             }
+            const CDisplayProperty::PutBack putBack(*target);
+            record.replyLength = replyRoom;
+            before = target->SentCount();
+            sent = manager.SendCommand(&record, target, true);
         }
-        std::optional<CDisplayProperty::PutBack> putBack;
-        if (stopped)
-            putBack.emplace(*target);
-        const uint64_t before = target->SentCount();
-        const int sent = manager.SendCommand(&record, target, true);
         if (record.bracketRole == kBracketOpens && target->SentCount() != before)
             opened[record.bracketId] = RequestText(record);
         if (sent < 0 || record.result < 0) {

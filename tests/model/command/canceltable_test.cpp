@@ -1,10 +1,12 @@
 // A job the user cancels part-way leaves the display as it found it (a save's read), or holding
 // for each setting its own value or the file's (a Load all), and never in calibration mode. The
-// table is generated over the request at which the Cancel comes: one display of each generation,
-// the save's read of every input and the load of a file of every input, cancelled as each request
-// of the job arrives at the display. Each row then compares what the display holds with what it
-// held before and with what a whole load leaves, and asks it over its own protocol for its
-// calibration mode, on-screen display, eco mode, colour temperature and picture mode.
+// table is generated over the request at which the Cancel comes: a display of each generation (and
+// type 5, which walks every picture mode of an input), the save's read of the current inputs and of
+// every input, both again of a display read before (as after a Reload), and the load of a file,
+// cancelled as each request of the job arrives at the display, and between each request and the
+// one before it. Each row then compares what the display holds with what it held before and with
+// what a whole load leaves, and asks it over its own protocol for its calibration mode, on-screen
+// display, eco mode, colour temperature and picture mode.
 // Simulated displays on the loopback block 127.0.249.x.
 
 #include "tests/model/command/savetablesupport.h"
@@ -24,13 +26,24 @@ namespace {
 
 using namespace savetest;
 
-// Save all's read of the current inputs, the exit save's of every input, and Load all.
-enum class Job { SaveRead, SaveReadEveryInput, Load };
+// Save all's read of the current inputs, the exit save's of every input, the same two of a
+// display the program read before (after a Reload), and Load all.
+enum class Job { SaveRead, SaveReadEveryInput, SaveReadAgain, SaveReadAgainEveryInput, Load };
+
+bool ReadsAgain(Job job)
+{
+    return job == Job::SaveReadAgain || job == Job::SaveReadAgainEveryInput;
+}
+
+// When the Cancel comes: as request k arrives at the display (the program takes its answer and
+// stops after it), or between request k-1's answer and request k, after the job's own checks.
+enum class Moment { Arrives, Between };
 
 struct CancelRow {
     std::string name;
     int modelType;
     Job job;
+    Moment moment;
     // The rows of one test: the requests whose number leaves remainder part divided by parts.
     size_t part;
     size_t parts;
@@ -79,29 +92,52 @@ protected:
         });
     }
 
-    // Runs the row's job on a fresh device of the display through the wall reader, the reader
-    // cancelled as request number cancelAt (1 on) arrives; 0: never. Returns the outcome.
+    // Runs the row's job through the wall reader on a fresh device of the display (or, for the
+    // rows that read again, the one read before), cancelled at the row's moment of request
+    // number cancelAt (1 on); 0: never. Returns the outcome.
     CWallReader::Outcome RunJob(size_t cancelAt)
     {
-        CDisplayDevice* device = OpenDevice();
+        CDisplayDevice* device = nullptr;
+        if (!ReadsAgain(GetParam().job)) {
+            device = OpenDevice();
+        } else if (m_readBefore == nullptr) {
+            device = m_readBefore = OpenDevice();
+        } else {
+            // As the window's Reload leaves it: the values forgotten, the display's input and
+            // picture mode asked again; the next save reads the display as one it read before.
+            device = m_readBefore;
+            device->ClearAllSettings();
+            device->ClearDeviceInfo();
+            device->RefreshDeviceInfo();
+        }
         CWallReader reader;
         size_t arrived = 0;
         std::mutex mutex;
         m_wall->Display(0).ClearReceived();
-        m_wall->Display(0).SetRequestObserver([&](const std::vector<uint8_t>&) {
+        const auto count = [&] {
             const std::lock_guard lock(mutex);
             if (++arrived == cancelAt)
                 reader.Cancel();
-        });
+        };
+        if (GetParam().moment == Moment::Arrives)
+            m_wall->Display(0).SetRequestObserver([&](const std::vector<uint8_t>&) { count(); });
+        else
+            device->SetBeforeSendHook(count);
         const CDisplayDevice* entry = m_entry;
         const std::vector<CWallReader::Outcome> outcomes = reader.Run(
             {device}, [&](CDisplayDevice* display, const std::function<void(double)>& progress) {
                 if (GetParam().job != Job::Load)
-                    return ReadDisplayForSave(display, GetParam().job == Job::SaveReadEveryInput, progress);
+                    return ReadDisplayForSave(display,
+                                              GetParam().job == Job::SaveReadEveryInput ||
+                                                  GetParam().job == Job::SaveReadAgainEveryInput,
+                                              progress);
                 return SendLoadEntries(display, {const_cast<CDisplayDevice*>(entry)}, {}, false, progress);
             });
         m_wall->Display(0).SetRequestObserver(nullptr);
-        device->Close();
+        device->SetBeforeSendHook(nullptr);
+        m_lastAttempts = arrived;
+        if (device != m_readBefore)
+            device->Close();
         return outcomes.front();
     }
 
@@ -127,6 +163,10 @@ protected:
     }
 
     const CDisplayDevice* m_entry = nullptr;
+    // The device of the rows that read a display read before: kept from run to run.
+    CDisplayDevice* m_readBefore = nullptr;
+    // How many requests the last run counted at the row's moment.
+    size_t m_lastAttempts = 0;
 };
 
 TEST_P(CancelTable, LeavesTheDisplayAsItFoundItOrHoldingTheFilesValues)
@@ -149,7 +189,9 @@ TEST_P(CancelTable, LeavesTheDisplayAsItFoundItOrHoldingTheFilesValues)
                 s.values["QPC:TMP"] = "065";
             });
         }
-        const WallSaveResult saved = SaveWallOnto(SaveKind::ExitEvery, m_path);
+        // Type 5's file of every input loads each input's every picture mode, at 50 s a row: its
+        // rows load the file of the current input, whose picture modes are the same walk.
+        const WallSaveResult saved = SaveWallOnto(row.modelType == 5 ? SaveKind::SaveAll : SaveKind::ExitEvery, m_path);
         ASSERT_EQ(saved.result, 0);
         ASSERT_EQ(saved.savedWhole, 1U) << Named(saved);
         file = OpenReader(m_path);
@@ -172,6 +214,8 @@ TEST_P(CancelTable, LeavesTheDisplayAsItFoundItOrHoldingTheFilesValues)
     ASSERT_EQ(whole.failure, 0);
     const size_t requests = m_wall->Display(0).Received().size();
     ASSERT_GT(requests, 10U);
+    // Every request the display received was counted where the Cancel is given.
+    ASSERT_EQ(m_lastAttempts, requests);
     const SimDisplayState afterWhole = m_wall->Display(0).State();
     const std::string askedWhole = Asked();
     if (row.job != Job::Load) {
@@ -183,8 +227,10 @@ TEST_P(CancelTable, LeavesTheDisplayAsItFoundItOrHoldingTheFilesValues)
         const CWallReader::Outcome outcome = RunJob(cancelAt);
         const std::vector<std::vector<uint8_t>> received = m_wall->Display(0).Received();
         const SimDisplayState now = m_wall->Display(0).State();
-        SCOPED_TRACE("cancelled as request " + std::to_string(cancelAt) + " of " + std::to_string(requests) +
-                     " arrived; the requests from it on:\n" + RequestsFrom(received, cancelAt - 1));
+        SCOPED_TRACE("cancelled " + std::string(row.moment == Moment::Arrives ? "as request " : "before request ") +
+                     std::to_string(cancelAt) + " of " + std::to_string(requests) +
+                     (row.moment == Moment::Arrives ? " arrived" : " went out") + "; the requests from it on:\n" +
+                     RequestsFrom(received, cancelAt - 1));
         // The job knows it was cancelled unless its last request was the one answered.
         if (cancelAt < requests) {
             EXPECT_EQ(outcome.failure, kCommandNotSent);
@@ -207,16 +253,26 @@ TEST_P(CancelTable, LeavesTheDisplayAsItFoundItOrHoldingTheFilesValues)
 
 std::vector<CancelRow> Rows()
 {
-    // Type 4, the second generation's (text commands); type 1, the first generation's (binary).
-    static const std::pair<int, size_t> kTypes[] = {{4, 8}, {1, 4}};
+    // Type 4, the second generation's (text commands); type 5, which reads and loads every picture
+    // mode of an input; type 1, the first generation's (binary). Type 5's reads of every input
+    // walk the same picture modes on each input as its read of one, at 30 s a row: not repeated.
+    static const std::pair<int, size_t> kTypes[] = {{4, 8}, {5, 8}, {1, 4}};
     std::vector<CancelRow> rows;
     for (const auto& [type, parts] : kTypes) {
         for (const auto& [jobName, job] : {std::pair{"SaveRead", Job::SaveRead},
                                            std::pair{"SaveReadEveryInput", Job::SaveReadEveryInput},
+                                           std::pair{"SaveReadAgain", Job::SaveReadAgain},
+                                           std::pair{"SaveReadAgainEveryInput", Job::SaveReadAgainEveryInput},
                                            std::pair{"Load", Job::Load}}) {
-            for (size_t part = 0; part < parts; ++part)
-                rows.push_back({"Type" + std::to_string(type) + jobName + "Part" + std::to_string(part + 1), type, job,
-                                part, parts});
+            if (type == 5 && (job == Job::SaveReadEveryInput || job == Job::SaveReadAgainEveryInput))
+                continue;
+            for (const auto& [momentName, moment] :
+                 {std::pair{"", Moment::Arrives}, std::pair{"Between", Moment::Between}}) {
+                for (size_t part = 0; part < parts; ++part)
+                    rows.push_back({"Type" + std::to_string(type) + jobName + momentName + "Part" +
+                                        std::to_string(part + 1),
+                                    type, job, moment, part, parts});
+            }
         }
     }
     return rows;
