@@ -174,7 +174,10 @@ bool CCacheControl::WasRefused(CDisplayDevice* device, int query) const
 
 void CCacheControl::NoteRefused(CDisplayDevice* device, int query)
 {
-    if (device == nullptr)
+    // A query a cancel or a failed link kept from the display is no refusal of the display's: noted,
+    // the next read of the display (one read before asks only what it lacks) would skip it and
+    // count itself whole without the value.
+    if (device == nullptr || device->TransportGivenUp() != 0)
         return;
     const RefusalKey key = KeyOf(device, query);
     const std::lock_guard lock(m_refusalLock);

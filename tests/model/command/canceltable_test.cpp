@@ -249,6 +249,13 @@ TEST_P(CancelTable, LeavesTheDisplayAsItFoundItOrHoldingTheFilesValues)
         if (HasFailure())
             break;
     }
+
+    // A cancel leaves nothing behind that makes the next run skip a request: a query it kept from
+    // the display is no refusal of the display's. (A display read before is asked only what the
+    // program lacks; a refusal noted there made the next save whole without the values.)
+    m_wall->Display(0).UpdateState([&](SimDisplayState& s) { s = before; });
+    EXPECT_EQ(RunJob(0).failure, 0);
+    EXPECT_EQ(m_wall->Display(0).Received().size(), requests) << "requests of a whole run after the cancelled ones";
 }
 
 std::vector<CancelRow> Rows()
