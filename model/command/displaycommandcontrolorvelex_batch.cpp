@@ -3,7 +3,6 @@
 
 #include "model/command/displaycommandcontrolorvelex.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "app/appglobals.h"
@@ -30,13 +29,17 @@ int AppendBuilt(CommandInfoList& list, const _CommandInfo& record, int built)
     return 0;
 }
 
-// The same, the record (where one was appended) opening or closing bracket id.
-int AppendBuilt(CommandInfoList& list, const _CommandInfo& record, int built, int role, int id)
+// The same, the record (where one was appended) opening or closing bracket id; an id of 0 takes a
+// new one as its first record is marked, so that no builder in between can take the same.
+int AppendBuilt(CommandInfoList& list, const _CommandInfo& record, int built, int role, int& id)
 {
     const size_t before = list.size();
     const int result = AppendBuilt(list, record, built);
-    if (list.size() > before)
+    if (list.size() > before) {
+        if (id == 0)
+            id = NewBracketId(list);
         MarkBracket(list, before, role, id);
+    }
     return result;
 }
 
@@ -119,7 +122,14 @@ int AppendWhiteBalance(CommandInfoList& list, COrvelDisplayDevice& target,
 }
 
 int AppendColorTemperature(CommandInfoList& list, COrvelDisplayDevice& target, int code,
-                           COrvelDisplayDevice* source, int role = 0, int id = 0)
+                           COrvelDisplayDevice* source)
+{
+    _CommandInfo record;
+    return AppendBuilt(list, record, OrvelBuildColorTemperatureFrame(target, code, source, record));
+}
+
+int AppendColorTemperature(CommandInfoList& list, COrvelDisplayDevice& target, int code,
+                           COrvelDisplayDevice* source, int role, int& id)
 {
     _CommandInfo record;
     const int built = OrvelBuildColorTemperatureFrame(target, code, source, record);
@@ -216,7 +226,7 @@ int CDisplayCommandControlOrvelEx::AppendPictureCommands(CDisplayDevice* target,
         const std::optional<int> inputCode = CurrentInputCodeOf(*from);
         // Each preset's colour temperature switches the display away from the source's own, which
         // the last record puts back.
-        const int presets = NewBracketId(list);
+        int presets = 0;
         for (const int code : codes) {
             std::vector<std::optional<int>> balance;
             {
@@ -356,8 +366,8 @@ int CDisplayCommandControlOrvelEx::AppendLayoutCommands(CDisplayDevice* target, 
     // modes; the records after it put back each input's picture mode and the target's own input,
     // picture mode and colour temperature.
     int failure = 0;
-    const int walk = NewBracketId(list);
-    int modesOfInput = walk + 1;
+    int walk = 0;
+    int modesOfInput = 0;
     if (CurrentInputCodeOf(*from)) {
         const auto sourceLock = from->Lock();
         const int inputCount = from->GetInputCount();
@@ -417,7 +427,7 @@ int CDisplayCommandControlOrvelEx::AppendLayoutCommands(CDisplayDevice* target, 
                     return result;
             }
             // Every input's modes have a bracket of their own.
-            modesOfInput = std::max(modesOfInput, NewBracketId(list));
+            modesOfInput = 0;
         }
     }
 

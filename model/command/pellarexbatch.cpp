@@ -4,7 +4,6 @@
 
 #include "model/command/displaycommandcontrolpellarex.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "app/appglobals.h"
@@ -435,19 +434,22 @@ int CDisplayCommandControlPellarEx::AppendLayoutCommands(CDisplayDevice* target,
     // The walk switches the display through the inputs and their picture modes (and the
     // multi-screen mode off where an aspect is sent); the records after it put back the target's
     // own input and picture mode, each input's picture mode and the file's multi-input setting.
-    const int walk = NewBracketId(list);
-    const int multiScreen = walk + 1;
-    int modesOfInput = walk + 2;
-    const auto opens = [&list](int step, int id) {
-        if (step >= 0)
-            MarkBracket(list, list.size() - 1, kBracketOpens, id);
+    // Each bracket takes its id as its first record is marked, so that no builder in between (the
+    // other settings' input-change-mode and eco brackets) can take the same id: a cancel would
+    // then send one bracket's closing records for another's opening.
+    int walk = 0;
+    int multiScreen = 0;
+    int modesOfInput = 0;
+    const auto mark = [&list](int step, int role, int& id) {
+        if (step < 0)
+            return step;
+        if (id == 0)
+            id = NewBracketId(list);
+        MarkBracket(list, list.size() - 1, role, id);
         return step;
     };
-    const auto closes = [&list](int step, int id) {
-        if (step >= 0)
-            MarkBracket(list, list.size() - 1, kBracketCloses, id);
-        return step;
-    };
+    const auto opens = [&mark](int step, int& id) { return mark(step, kBracketOpens, id); };
+    const auto closes = [&mark](int step, int& id) { return mark(step, kBracketCloses, id); };
     // A source without a current input has no input records to walk.
     const std::vector<InputSnapshot> inputs =
         CurrentInputCode(*from) ? SnapshotInputs(*from) : std::vector<InputSnapshot>{};
@@ -488,8 +490,8 @@ int CDisplayCommandControlPellarEx::AppendLayoutCommands(CDisplayDevice* target,
                                             BindValue(BuildSetPictureModeCommand,
                                                       PictureModeIndex(input.pictureModes.front()))),
                           modesOfInput);
-        // Past the bracket ids of the other records: every input's modes have their own.
-        modesOfInput = std::max(modesOfInput, NewBracketId(list));
+        // Every input's modes have a bracket of their own.
+        modesOfInput = 0;
         if (step < 0)
             return step;
         // A failed other-settings list ends the walk and skips the multi-input frame; the

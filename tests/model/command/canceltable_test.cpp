@@ -6,7 +6,11 @@
 // cancelled as each request of the job arrives at the display, and between each request and the
 // one before it. Each row then compares what the display holds with what it held before and with
 // what a whole load leaves, and asks it over its own protocol for its calibration mode, on-screen
-// display, eco mode, colour temperature and picture mode.
+// display, eco mode, colour temperature and picture mode. The file gives every input a picture mode
+// and colour temperature of its own, none the display's, eco mode on (where the display has it on at
+// another level) and another input-change mode: a closing request sent to another input than the
+// one it is for, or a bracket left open, leaves a value of neither. Load all also runs on a display
+// of each command family with a list of its own: type 24 in a picture in picture, and type 33.
 // Simulated displays on the loopback block 127.0.249.x.
 
 #include "tests/model/command/savetablesupport.h"
@@ -47,6 +51,9 @@ struct CancelRow {
     // The rows of one test: the requests whose number leaves remainder part divided by parts.
     size_t part;
     size_t parts;
+    // The multi-input type the display shows when the job comes (and, the next one, when the file
+    // was saved); 0: none.
+    int multiInput = 0;
 };
 
 void PrintTo(const CancelRow& row, std::ostream* out)
@@ -162,6 +169,43 @@ protected:
         return text;
     }
 
+    // Gives each input of the session's display a picture mode of its own and that mode a colour
+    // temperature of its own, neither the one the input shows now; the display shows its first
+    // input again afterwards. Inputs or values the display does not take are left out.
+    void GiveEveryInputValuesOfItsOwn()
+    {
+        CDisplayCommandControl& control = Control();
+        const int start = CurrentInput();
+        std::vector<int> inputs;
+        m_session->ListInputCodes(inputs);
+        std::vector<int> temperatures;
+        m_session->ListColorTemperatures(temperatures);
+        // The second generation's native and user colour temperatures have no gamma of their own.
+        if (!IsFirstGenerationModel())
+            std::erase_if(temperatures, [](int code) { return code >= 263; });
+        size_t given = 0;
+        for (const int input : inputs) {
+            if (control.SetInput(m_session, input, true) < 0)
+                continue;
+            int shownMode = -1;
+            int shownTemperature = -1;
+            control.GetPictureMode(m_session, &shownMode);
+            control.GetColorTemperature(m_session, &shownTemperature);
+            std::vector<int> modes;
+            m_session->ListPictureModes(input, modes);
+            // Not the DICOM mode, whose colour temperatures are two.
+            std::erase_if(modes, [shownMode](int mode) { return mode == shownMode || mode == 305; });
+            if (!modes.empty() && control.SetPictureMode(m_session, modes[given % modes.size()]) >= 0) {
+                std::vector<int> others = temperatures;
+                std::erase_if(others, [shownTemperature](int code) { return code == shownTemperature; });
+                if (!others.empty())
+                    control.SetColorTemperature(m_session, others[given % others.size()]);
+            }
+            ++given;
+        }
+        ASSERT_GE(control.SetInput(m_session, start, true), 0);
+    }
+
     const CDisplayDevice* m_entry = nullptr;
     // The device of the rows that read a display read before: kept from run to run.
     CDisplayDevice* m_readBefore = nullptr;
@@ -179,19 +223,31 @@ TEST_P(CancelTable, LeavesTheDisplayAsItFoundItOrHoldingTheFilesValues)
     // The file: the display saved with other values than it holds when the load comes.
     std::unique_ptr<CDisplayDeviceDeserializer> file;
     if (row.job == Job::Load) {
-        const SimDisplayState found = m_wall->Display(0).State();
         m_sessions.push_back(OpenDevice());
         m_session = m_sessions.back();
+        if (row.multiInput != 0) {
+            ASSERT_NO_FATAL_FAILURE(SetMultiInput(row.multiInput, 0, 1));
+        }
+        const SimDisplayState found = m_wall->Display(0).State();
         ASSERT_NO_FATAL_FAILURE(ChangeContrast(61));
+        ASSERT_NO_FATAL_FAILURE(GiveEveryInputValuesOfItsOwn());
         if (!IsFirstGenerationModel()) {
             m_wall->Display(0).UpdateState([](SimDisplayState& s) {
-                s.values["QSU:ECS"] = "0";
-                s.values["QPC:TMP"] = "065";
+                // Eco mode on, at another level than the display's.
+                s.values["QSU:ECS"] = "2";
+                s.values["QBI:MODE"] = "NOR";
+                s.values["QBI:NOR"] = "DV1HM11";
             });
         }
-        // Type 5's file of every input loads each input's every picture mode, at 50 s a row: its
-        // rows load the file of the current input, whose picture modes are the same walk.
-        const WallSaveResult saved = SaveWallOnto(row.modelType == 5 ? SaveKind::SaveAll : SaveKind::ExitEvery, m_path);
+        if (row.multiInput != 0) {
+            ASSERT_NO_FATAL_FAILURE(SetMultiInput(row.multiInput + 1, 1, 2));
+        }
+        // The files of every input of types 5 and 24 load each input's every picture mode, at 50 s
+        // a row: their rows load the file of the current input, whose picture modes are the same
+        // walk. Either is read afresh, so that it holds what the display was given since.
+        const bool currentInput = row.modelType == 5 || row.modelType == 24;
+        const WallSaveResult saved =
+            SaveWallOnto(currentInput ? SaveKind::ExitCurrent : SaveKind::ExitEvery, m_path);
         ASSERT_EQ(saved.result, 0);
         ASSERT_EQ(saved.savedWhole, 1U) << Named(saved);
         file = OpenReader(m_path);
@@ -280,6 +336,27 @@ std::vector<CancelRow> Rows()
                                         std::to_string(part + 1),
                                     type, job, moment, part, parts});
             }
+        }
+    }
+    // Load all of the command families whose lists are their own: type 24 in a picture in picture
+    // (the multi-input switch-off and the frame that puts the file's mode back), and type 33 (the
+    // first generation's picture styles). Their reads walk what types 4 and 1 walk. Type 24's load
+    // of 1,200 requests is cancelled as each arrives only, in parts of some 40 s in the sanitizer
+    // build: the moment between two requests is the same path on every type.
+    static const struct {
+        int type;
+        size_t parts;
+        int multiInput;
+        bool between;
+    } kLoadTypes[] = {{24, 16, 2, false}, {33, 4, 0, true}};
+    for (const auto& load : kLoadTypes) {
+        for (const auto& [momentName, moment] : {std::pair{"", Moment::Arrives}, std::pair{"Between", Moment::Between}}) {
+            if (moment == Moment::Between && !load.between)
+                continue;
+            for (size_t part = 0; part < load.parts; ++part)
+                rows.push_back({"Type" + std::to_string(load.type) + "Load" + momentName + "Part" +
+                                    std::to_string(part + 1),
+                                load.type, Job::Load, moment, part, load.parts, load.multiInput});
         }
     }
     return rows;

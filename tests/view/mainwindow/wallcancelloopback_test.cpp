@@ -4,9 +4,11 @@
 // mode, and the message names each display that did not get everything. The Cancel comes while the
 // first requests go out, inside a white-balance calibration bracket and late in the job. Each
 // display is compared whole with what it held, and asked over its protocol for its calibration
-// mode, on-screen display, eco mode, colour temperature and picture mode.
+// mode, on-screen display, eco mode, colour temperature and picture mode. The saves run with a test
+// pattern showing on the first display, which its read's picture-mode switches end.
 // Three type-4 displays on loopback, 127.0.251.x.
 
+#include "app/displaycodes.h"
 #include "app/stringtable.h"
 #include "app/textsubstitution.h"
 #include "platform/clock.h"
@@ -15,9 +17,11 @@
 #include "tests/view/common/userinput.h"
 #include "tests/view/simwallwindowtest.h"
 #include "view/common/progressdialog.h"
+#include "view/mainwindow/maincontrolpanel.h"
 #include "view/mainwindow/mainframewallcommands.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -28,6 +32,7 @@
 #include <mutex>
 #include <set>
 
+using quilvane::test::UserChoose;
 using quilvane::test::UserClick;
 
 namespace {
@@ -140,6 +145,24 @@ void RefuseLeavingCalibration(CSimDisplay& display, bool refuses)
 
 // The display that refuses in a row that has one.
 constexpr size_t kRefusing = 1;
+
+// The display whose pattern generator shows a pattern while the saves run. Here a picture-mode
+// switch ends the pattern: what a read switched off, the save is to put back.
+constexpr size_t kPatternShowing = 0;
+
+void EndPatternOnPictureModeSwitch(CSimDisplay& display)
+{
+    const SimTextHandler answer = CSimDisplay::DefaultTextHandlers().at("VPC");
+    display.SetTextHandler("VPC", [answer](SimDisplayState& s, const SimTextRequest& r) {
+        const SimTextResult result = answer(s, r);
+        const auto pattern = s.values.find("$SP");
+        if (result.error.empty() && r.parameter.rfind("MEN", 0) == 0 && pattern != s.values.end() &&
+            pattern->second.rfind("PTN1", 0) == 0) {
+            pattern->second = "PTN0";
+        }
+        return result;
+    });
+}
 
 // What the user would look at, as the display answers it over its protocol.
 std::string Asked(CSimDisplay& display)
@@ -297,14 +320,23 @@ protected:
 }  // namespace
 
 // Save all after Reload, cancelled at each moment, and the exit save of the current inputs,
-// cancelled inside a calibration bracket: no message, the file as it was, every display as it was
-// before the job.
+// cancelled inside a calibration bracket and late: no message, the file as it was, every display as
+// it was before the job, the test pattern the read ended shown again. Where a display refuses to
+// leave calibration mode, Save all and the exit save alike name it with it.
 TEST_F(WallCancelTest, ACancelledSaveLeavesTheFileAndEveryDisplayAsTheyWere)
 {
     CMainFrame frame(m_commands);
     CMainFrameWallCommands* wall = OpenWall(frame, 1);
     ASSERT_NE(wall, nullptr);
     const auto saveAll = [&] { EXPECT_TRUE(ClickToolBar(frame, CMainFrame::kSaveAllId)); };
+    // A test pattern chosen in the main panel for the first display: a read that switches its
+    // picture modes puts it back, also when cancelled.
+    EndPatternOnPictureModeSwitch(m_wall->Display(kPatternShowing));
+    auto* patterns = frame.View()->MainControlPanel()->GetDlgItemAs<QComboBox>(CMainControlPanel::kTestPatternId);
+    ASSERT_NE(patterns, nullptr);
+    ASSERT_TRUE(UserChoose(patterns, patterns->findData(QVariant::fromValue<qint64>(TestPatternRed))));
+    Idle();
+    ASSERT_EQ(m_wall->Display(kPatternShowing).State().values["$SP"].rfind("PTN1", 0), 0U) << "no pattern shows";
     ASSERT_NO_FATAL_FAILURE(Reload(frame));
     const std::vector<size_t> whole = RunWhole(saveAll);
     ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
@@ -329,7 +361,8 @@ TEST_F(WallCancelTest, ACancelledSaveLeavesTheFileAndEveryDisplayAsTheyWere)
     const std::string leftInCalibration = "\n" + Address(kRefusing) + ": " +
                                           SubstituteText(TextByKey("Save.LeftSwitched"), {"WhiteBalanceCalibration=ON"});
     for (const Row& row : {Row{false, kFirstRequests, false}, Row{false, kInCalibration, false},
-                           Row{false, kLate, false}, Row{false, kInCalibration, true}, Row{true, kInCalibration, false}}) {
+                           Row{false, kLate, false}, Row{false, kInCalibration, true}, Row{true, kInCalibration, false},
+                           Row{true, kInCalibration, true}, Row{true, kLate, false}}) {
         SCOPED_TRACE(std::string(row.exit ? "exit save, " : "save all, ") + row.moment.name +
                      (row.refusing ? ", refused" : ""));
         PutStates(before);
