@@ -54,6 +54,21 @@ std::string RequestText(const _CommandInfo& record)
     return text;
 }
 
+// A link that failed inside brackets leaves the display switched (eco mode off, the on-screen
+// display off, another input), but those switches are no settings of the display's: the program
+// holds what the brackets' closing requests would have put back, from the request that failed on.
+// The next job then works from the display's own values, as a whole load would have left them (a
+// load of the next list switches and puts back again, and ends with the display as the file says).
+void HoldOwnValuesOfOpenBrackets(CDisplayDevice* target, CommandInfoList& list, size_t stoppedAt,
+                                 const std::map<int, std::string>& opened)
+{
+    CDisplayCommandManager& manager = GetDisplayCommandManager();
+    for (size_t k = stoppedAt > 0 ? stoppedAt - 1 : 0; k < list.size(); ++k) {
+        if (list[k].bracketRole == kBracketCloses && opened.count(list[k].bracketId) != 0)
+            manager.ApplyCompletedCommand(target, list[k]);
+    }
+}
+
 }  // namespace
 
 size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::function<void(double)>& progress)
@@ -82,6 +97,7 @@ size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::fu
             // A link that failed takes nothing more; a cancelled one only what closes a bracket.
             if (!target->TransportCancelled()) {
                 failed += n - k;
+                HoldOwnValuesOfOpenBrackets(target, list, k, opened);
                 break;
             }
             if (record.bracketRole != kBracketCloses || opened.count(record.bracketId) == 0) {
