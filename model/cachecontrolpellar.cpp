@@ -834,6 +834,13 @@ int CCacheControlPellar::ReadBackupInputSettings(CDisplayDevice* device)
         if (!SwitchChangeMode(c, d, static_cast<int>(*start)) && shown != static_cast<int>(*start))
             d->NoteLeftSwitched(FileValue("InputChangeMode", FindTextOfCode(kInputChangeModeTexts, shown), shown));
     }
+    // The mode held tells the next read the walk was done. One a cancel or a failed link stopped
+    // may have left modes unasked: forgotten, the next read walks again rather than find the
+    // group held without them.
+    if (d->TransportGivenUp() != 0) {
+        d->ClearBackupInputSettings();
+        return 0;
+    }
     return read ? 1 : 0;
 }
 
@@ -864,10 +871,15 @@ int CCacheControlPellar::ReadEcoSettings(CDisplayDevice* device)
             if (entry.modelHas() && !(d->*entry.known)())
                 read |= Query(c, d, entry.getter, entry.setter, entry.start);
         const CDisplayProperty::PutBack putBack(*d, switchedFrom.has_value());
-        if (switchedFrom && c->SetEcoMode(d, *switchedFrom) >= 0)
+        if (switchedFrom && c->SetEcoMode(d, *switchedFrom) >= 0) {
             d->SetEcoMode(*switchedFrom);
-        else if (switchedFrom)
+        } else if (switchedFrom) {
             d->NoteLeftSwitched(FileValue("EcoMode", EcoModeText(0), 0));
+            // A put-back a failed link kept unanswered may have been taken: the eco mode the
+            // display holds is no longer known, and the next read asks the group again.
+            if (d->TransportGivenUp() != 0)
+                d->ClearEcoSettings();
+        }
     }
     return read ? 1 : 0;
 }
@@ -879,6 +891,10 @@ int CCacheControlPellar::ReadDateAndTime(CDisplayDevice* device)
     if (!Resolve(device, d, c))
         return 0;
     const int variant = GetPresentTimeVariant();
+    // A query a cancel or a failed link kept from the display is no answer of the display's:
+    // nothing is assumed for it, so that the next read asks the display again rather than find
+    // the fall-back held.
+    const auto stopped = [d] { return d->TransportGivenUp() != 0; };
     if (variant == 1) {
         int result = 0;
         // Sunday and 00:00 when the display does not answer: the day and time must be known
@@ -887,14 +903,19 @@ int CCacheControlPellar::ReadDateAndTime(CDisplayDevice* device)
             int day = 0;
             if (c->GetPresentDay(d, &day) >= 0)
                 d->SetPresentDay(day);
+            else if (stopped())
+                return 0;
             else
                 d->AssumePresentDay(6);
             result = 1;
         }
         if (d->GetPresentHour() && d->GetPresentMinute())
             return result;
-        if (!QueryPresentTime(c, d))
+        if (!QueryPresentTime(c, d)) {
+            if (stopped())
+                return 0;
             d->AssumePresentTime(0, 0);
+        }
         return 1;
     }
     const bool dateAndTimeKnown = d->GetPresentYear() && d->GetPresentMonth() && d->GetPresentDate() &&
@@ -903,8 +924,11 @@ int CCacheControlPellar::ReadDateAndTime(CDisplayDevice* device)
         if (dateAndTimeKnown)
             return 0;
         const int year = DefaultYear(variant);
-        if (!QueryDateAndTime(c, d, year))
+        if (!QueryDateAndTime(c, d, year)) {
+            if (stopped())
+                return 0;
             d->AssumeDateAndTime(year, 1, 1, 0, 0);
+        }
         return 1;
     }
     if (variant == 7)

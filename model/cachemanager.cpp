@@ -136,7 +136,10 @@ int CCacheManager::ReadAllSettingsOnce(CDisplayDevice* target, int allInputs, Re
     if (CCacheControl* cache = target->GetCacheControl())
         cache->ForgetRefusals(target);
     const int result = ReadIntoDevice(target, *control, *startInput, visited, run);
-    if (result == 1) {
+    // A read a cancel or a failed link stopped in its last input still went through every input,
+    // but not every reader: held as read, the next read would only fill gaps (and read the position
+    // group on the input it starts on, not on the last one).
+    if (result == 1 && target->TransportGivenUp() == 0) {
         const std::lock_guard lock(m_mutex);
         m_held.insert(held);
     }

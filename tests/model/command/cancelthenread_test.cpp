@@ -1,0 +1,299 @@
+// A read that a Cancel or a failed link stopped part-way leaves nothing assumed: the next read of
+// the same device without a Reload between (a second click of Save all) asks the display again for
+// what the stopped one did not get, so the file it writes is the one a save after a Reload writes,
+// and it names whom that save names (nobody, for a healthy display). The table is generated over
+// the request at which the read stops: Save all's read of the current input on a display of each
+// command family (type 5 walks every picture mode of an input, type 24 keeps a date with its
+// clock), the exit save's read of every input, a Cancel and a link that drops. The other side of
+// the rule is a display that refuses its clock query: the fall-back its read holds for the clock
+// stays as it does today, named as a save after a Reload names it and not asked again.
+// Simulated displays on the loopback block 127.0.233.x.
+
+#include "tests/model/command/savetablesupport.h"
+
+#include "model/command/wallreader.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace savetest;
+
+// Save all's read of the current input, or the exit save's of every input (from an emptied device).
+enum class Job { SaveAll, ExitEveryInput };
+
+// What stops the read at request k: a Cancel given just before it goes out, or the display
+// closing the connection when it arrives.
+enum class Stop { Cancel, LinkFails };
+
+struct StopRow {
+    std::string name;
+    int modelType;
+    Job job;
+    Stop stop;
+    // The display refuses every query of its clock (a healthy display that does not tell it).
+    bool refusesClock;
+    // The stops of one test: request first, then every step-th after it.
+    size_t first;
+    size_t step;
+};
+
+void PrintTo(const StopRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// What one file's entry holds and the other's does not, one value a line.
+std::string Difference(const std::string& expected, const std::string& written)
+{
+    const std::multiset<std::string> want = Values(OnlyEntry(expected));
+    const std::multiset<std::string> have = Values(OnlyEntry(written));
+    std::string text;
+    for (const std::string& value : want) {
+        if (have.count(value) < want.count(value))
+            text += "  not written: " + value + "\n";
+    }
+    for (const std::string& value : have) {
+        if (want.count(value) < have.count(value))
+            text += "  written instead: " + value + "\n";
+    }
+    return text;
+}
+
+// For a display a dropped link left switched: the values the file holds that are neither the
+// display's own before the read nor what a save after a Reload finds on it now, and the keys it
+// lacks that the display's own entry holds.
+std::string NeitherValue(const std::string& own, const std::string& now, const std::string& written)
+{
+    const std::multiset<std::string> ownValues = Values(OnlyEntry(own));
+    const std::multiset<std::string> nowValues = Values(OnlyEntry(now));
+    const std::multiset<std::string> have = Values(OnlyEntry(written));
+    const auto keys = [](const std::multiset<std::string>& values) {
+        std::multiset<std::string> keys;
+        for (const std::string& value : values)
+            keys.insert(value.substr(0, value.rfind('=')));
+        return keys;
+    };
+    std::string text;
+    for (const std::string& value : have) {
+        if (ownValues.count(value) == 0 && nowValues.count(value) == 0)
+            text += "  neither: " + value + "\n";
+    }
+    const std::multiset<std::string> ownKeys = keys(ownValues);
+    const std::multiset<std::string> haveKeys = keys(have);
+    for (const std::string& key : ownKeys) {
+        if (haveKeys.count(key) < ownKeys.count(key))
+            text += "  not written: " + key + "\n";
+    }
+    return text;
+}
+
+bool IsClockQuery(const std::string& query)
+{
+    return query == "QIM:DAY" || query == "QIM:NOW" || query == "QIM:DAT";
+}
+
+class CancelThenRead : public SaveFixture, public ::testing::WithParamInterface<StopRow> {
+protected:
+    bool EveryInput() const { return GetParam().job == Job::ExitEveryInput; }
+
+    // The save's read of device through the wall reader, stopped as the row stops it at request
+    // number stopAt (1 on; 0: never). emptied: the exit save's read, which forgets what the device
+    // held first.
+    CWallReader::Outcome Read(CDisplayDevice* device, size_t stopAt, bool emptied)
+    {
+        CSimDisplay& display = m_wall->Display(0);
+        CWallReader reader;
+        size_t attempts = 0;
+        std::mutex mutex;
+        display.ClearReceived();
+        if (stopAt != 0 && GetParam().stop == Stop::LinkFails) {
+            SimFault fault;
+            fault.kind = SimFaultKind::Close;
+            fault.afterRequests = static_cast<int>(stopAt - 1);
+            fault.times = 1;
+            display.SetFault(fault);
+        }
+        device->SetBeforeSendHook([&] {
+            const std::lock_guard lock(mutex);
+            if (++attempts == stopAt && GetParam().stop == Stop::Cancel)
+                reader.Cancel();
+        });
+        const bool everyInput = EveryInput();
+        const std::vector<CWallReader::Outcome> outcomes =
+            reader.Run({device}, [&](CDisplayDevice* target, const std::function<void(double)>& progress) {
+                if (emptied) {
+                    target->ClearAllSettings();
+                    target->ClearDeviceInfo();
+                }
+                return ReadDisplayForSave(target, everyInput, progress);
+            });
+        device->SetBeforeSendHook(nullptr);
+        display.ClearFault();
+        m_lastAttempts = attempts;
+        return outcomes.front();
+    }
+
+    // The file Save all writes from device after a read with this outcome, onto a path that holds
+    // no earlier file to complete it from.
+    WallSaveResult SaveOnto(CDisplayDevice* device, const CWallReader::Outcome& outcome)
+    {
+        std::remove(m_path.c_str());
+        const SaveRead read = outcome.failure != 0 ? SaveRead::NotRead
+                              : outcome.result == 1 ? SaveRead::Whole
+                                                    : SaveRead::NotWhole;
+        return SaveWallFile(m_path, {device}, {read}, EveryInput());
+    }
+
+    // What Save all writes after a Reload of device: the file and whom it names.
+    void SaveAfterReload(CDisplayDevice* device, std::string& file, std::string& named)
+    {
+        device->ClearAllSettings();
+        device->ClearDeviceInfo();
+        device->RefreshDeviceInfo();
+        const CWallReader::Outcome outcome = Read(device, 0, false);
+        ASSERT_EQ(outcome.failure, 0);
+        const WallSaveResult saved = SaveOnto(device, outcome);
+        ASSERT_EQ(saved.result, 0);
+        file = ReadBytes(m_path);
+        ASSERT_NE(OnlyEntry(file), "");
+        named = Named(saved);
+    }
+
+    // Makes the display refuse each query of its clock and answer everything else as before.
+    void RefuseClock()
+    {
+        CSimDisplay& display = m_wall->Display(0);
+        const SimTextHandler answer = display.TextHandler("QIM");
+        display.SetTextHandler("QIM", [answer](SimDisplayState& s, const SimTextRequest& r) {
+            if (r.parameter.rfind("DAY", 0) == 0 || r.parameter.rfind("NOW", 0) == 0 ||
+                r.parameter.rfind("DAT", 0) == 0) {
+                SimTextResult refused;
+                refused.error = "ERR2";
+                return refused;
+            }
+            return answer ? answer(s, r) : SimTextResult{};
+        });
+    }
+
+    size_t m_lastAttempts = 0;  // the requests the last read was about to send
+};
+
+TEST_P(CancelThenRead, TheNextReadWithoutReloadWritesWhatASaveAfterAReloadWrites)
+{
+    const StopRow& row = GetParam();
+    const ScopedModelType model(row.modelType);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, "127.0.233.1"));
+    CSimDisplay& display = m_wall->Display(0);
+    if (row.refusesClock)
+        RefuseClock();
+
+    // A first whole read makes the simulated display keep a value for each it was asked, which it
+    // answers from its defaults until then.
+    CDisplayDevice* reloaded = OpenDevice();
+    ASSERT_EQ(Read(reloaded, 0, false).failure, 0);
+    const SimDisplayState before = display.State();
+    std::string expected;
+    std::string expectedNamed;
+    ASSERT_NO_FATAL_FAILURE(SaveAfterReload(reloaded, expected, expectedNamed));
+    if (!row.refusesClock) {
+        ASSERT_EQ(expectedNamed, "") << "a healthy display's save after a Reload names it";
+    } else {
+        ASSERT_NE(expectedNamed, "") << "the refused clock is not named";
+        // Today's behaviour for a refusal: what the read assumed for the clock is held, and the next
+        // read without a Reload does not ask again.
+        ASSERT_EQ(Read(reloaded, 0, false).failure, 0);
+        for (const std::string& query : DistinctQueries(display.Received()))
+            EXPECT_FALSE(IsClockQuery(query)) << query << " asked again of a display that refused it";
+    }
+
+    // The read that is stopped: of a device that holds nothing yet, as when the user connected.
+    CDisplayDevice* probe = OpenDevice();
+    ASSERT_EQ(Read(probe, 0, EveryInput()).failure, 0);
+    const size_t requests = display.Received().size();
+    ASSERT_GT(requests, 10U);
+    ASSERT_EQ(m_lastAttempts, requests);
+    probe->Close();
+
+    for (size_t stopAt = row.first; stopAt <= requests; stopAt += row.step) {
+        SCOPED_TRACE(std::string(row.stop == Stop::Cancel ? "cancelled before request " : "link dropped at request ") +
+                     std::to_string(stopAt) + " of " + std::to_string(requests));
+        display.UpdateState([&](SimDisplayState& s) { s = before; });
+        CDisplayDevice* device = OpenDevice();
+        const CWallReader::Outcome stopped = Read(device, stopAt, EveryInput());
+        if (stopAt < requests) {
+            EXPECT_NE(stopped.failure, 0) << "the read was not stopped";
+        }
+        const SimDisplayState left = display.State();
+        const CWallReader::Outcome whole = Read(device, 0, false);
+        EXPECT_EQ(whole.failure, 0);
+        const WallSaveResult saved = SaveOnto(device, whole);
+        EXPECT_EQ(saved.result, 0);
+        const std::string written = ReadBytes(m_path);
+        device->Close();
+        EXPECT_EQ(Named(saved), expectedNamed);
+        const std::string switched = Changed(before, left);
+        if (switched.empty()) {
+            EXPECT_EQ(Difference(expected, written), "");
+        } else {
+            // A link that dropped inside a bracket took no put-back: the display shows what the
+            // read switched it to, which a save after a Reload writes, while the device may still
+            // hold the display's own value (what the save says of a display left switched is
+            // another table's). Either is no assumption; a value of neither, or a gap, is. (What a
+            // cancelled read leaves on the display is the cancel table's concern.)
+            std::string now;
+            std::string nowNamed;
+            ASSERT_NO_FATAL_FAILURE(SaveAfterReload(reloaded, now, nowNamed));
+            EXPECT_EQ(NeitherValue(expected, now, written), "") << "the stop left the display switched:\n" << switched;
+        }
+        if (HasFailure())
+            break;
+    }
+}
+
+std::vector<StopRow> Rows()
+{
+    struct Kind {
+        const char* name;
+        int modelType;
+        Job job;
+        Stop stop;
+        bool refusesClock;
+        size_t parts;
+        // 1: every request; n: every n-th (a spread over the read).
+        size_t spacing;
+    };
+    // Save all's read at every request on types 4 and 1. Each stop costs a whole read after it, at
+    // 0.3 to 0.6 s a stop under the address sanitizer: the longer reads are stopped at a spread of
+    // their requests, every n-th for a prime n, so that the stops fall at every place of a repeated
+    // pattern (type 24's read sends about 390 requests, type 5's about 300, the exit save's read of
+    // every input about 1,200).
+    static const Kind kKinds[] = {
+        {"Type4SaveAll", 4, Job::SaveAll, Stop::Cancel, false, 8, 1},
+        {"Type4SaveAllLinkFails", 4, Job::SaveAll, Stop::LinkFails, false, 8, 1},
+        {"Type4RefusesClockSaveAll", 4, Job::SaveAll, Stop::Cancel, true, 8, 1},
+        {"Type4ExitEveryInput", 4, Job::ExitEveryInput, Stop::Cancel, false, 4, 13},
+        {"Type24SaveAll", 24, Job::SaveAll, Stop::Cancel, false, 4, 5},
+        {"Type24RefusesClockSaveAll", 24, Job::SaveAll, Stop::Cancel, true, 4, 5},
+        {"Type5SaveAll", 5, Job::SaveAll, Stop::Cancel, false, 4, 3},
+        {"Type1SaveAll", 1, Job::SaveAll, Stop::Cancel, false, 4, 1},
+        {"Type1SaveAllLinkFails", 1, Job::SaveAll, Stop::LinkFails, false, 4, 1},
+    };
+    std::vector<StopRow> rows;
+    for (const Kind& kind : kKinds) {
+        for (size_t part = 0; part < kind.parts; ++part)
+            rows.push_back({std::string(kind.name) + "Part" + std::to_string(part + 1), kind.modelType, kind.job,
+                            kind.stop, kind.refusesClock, 1 + part * kind.spacing, kind.parts * kind.spacing});
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRequest, CancelThenRead, ::testing::ValuesIn(Rows()),
+                         [](const ::testing::TestParamInfo<StopRow>& info) { return info.param.name; });
+
+}  // namespace
