@@ -382,6 +382,8 @@ bool RunSaveWall(int modelType, size_t count, const Options& options)
 {
     const ScopedModelType model(modelType);
     const ScopedConnectionMode mode(kConnectionModeLan);
+    // The program's cache manager registers the readers a connect reads through.
+    GetCacheManager();
     const SimWallStart plan = WallStart(modelType, count, "127.0.72.1", false);
     const std::unique_ptr<CSimDisplayWall> wall = StartWall(plan);
     if (!wall)
