@@ -122,11 +122,15 @@ int CTcpClient::ConnectAndReadGreeting(const char* address, int port, uint8_t* g
     if (greeting == nullptr || length == nullptr || *length <= 0) {
         return kCommandInvalidArgument;
     }
+    // A lone probe's time counts from its start, the connect's included: a host that accepts late
+    // and trickles its greeting holds it no longer than one that accepts at once. Within a
+    // transaction the connect may start the time again (see Connect), so it is taken after.
+    const uint64_t loneDeadline = DeadlineFor(timeoutMs);
     const int connected = Connect(address, port, timeoutMs);
     if (connected != 0) {
         return connected == -1 ? -1 : -104;
     }
-    const uint64_t deadline = DeadlineFor(timeoutMs);
+    const uint64_t deadline = m_deadline != 0 ? m_deadline : loneDeadline;
     const size_t capacity = static_cast<size_t>(std::min(*length, kReplyCapacity));
     size_t count = 0;
     int result = 0;

@@ -30,7 +30,8 @@ public:
     // Connect, then the greeting up to its CR (at most 512 bytes, however many packets it comes
     // in); bytes that cannot begin a greeting are handed over at once for the caller to refuse.
     // 0; -104, -102 (also for a greeting cut short by the time-out), -103, -101; the socket is
-    // closed on every failure.
+    // closed on every failure. Outside a begun transaction the connect and the greeting share one
+    // deadline, counted from the call.
     int ConnectAndReadGreeting(const char* address, int port, uint8_t* greeting, int* length, int timeoutMs);
     void Close();
     bool IsConnected() const { return m_socket.IsOpen(); }

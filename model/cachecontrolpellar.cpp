@@ -609,6 +609,7 @@ int CCacheControlPellar::ReadColorTemperature(CDisplayDevice* device)
     if (c->GetColorTemperature(d, &code) < 0)
         return 0;
     d->SetColorTemperature(code);
+    NoteShownColorTemperature(d, code);
     return 1;
 }
 
@@ -653,8 +654,14 @@ int CCacheControlPellar::ReadAllWhiteBalances(CDisplayDevice* device)
     d->SetColorTemperature(*remembered);
     if (wanted.empty())
         return 0;
+    // The walk ends on the colour temperature the display shows. The one held may be older than
+    // the display's (a remote changed it since it was read): unless this read asked it here, the
+    // display is asked. What the device holds stays as read. Not answered, nothing is switched.
+    int displayed = *remembered;
+    if (!ShowsColorTemperature(d, *remembered) && c->GetColorTemperature(d, &displayed) < 0)
+        return 0;
     bool read = false;
-    int shown = *remembered;
+    int shown = displayed;
     {
         const CalibrationBracket bracket(c, d);
         for (const int code : wanted) {
@@ -667,10 +674,12 @@ int CCacheControlPellar::ReadAllWhiteBalances(CDisplayDevice* device)
         }
     }
     d->SetColorTemperature(*remembered);
-    const CDisplayProperty::PutBack putBack(*d, shown != *remembered);
+    const CDisplayProperty::PutBack putBack(*d, shown != displayed);
     // Refused back: the display shows a colour temperature the read chose, which the save names
     // and does not write as the picture mode's own.
-    if (c->SetColorTemperature(d, *remembered) < 0 && shown != *remembered) {
+    if (c->SetColorTemperature(d, displayed) >= 0) {
+        NoteShownColorTemperature(d, displayed);
+    } else if (shown != displayed) {
         const char* text = GetColorTemperatureText(shown);
         d->NoteLeftSwitched(
             PictureValueLeft(d, "ColorTemperature", text != nullptr ? std::string(text) : std::to_string(shown)));

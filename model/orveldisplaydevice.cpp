@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/appglobals.h"
@@ -359,8 +361,10 @@ int COrvelDisplayDevice::RefreshPictureSettings()
         r2 = cache->ReadColorTemperatureAndGamma(this);
     } else if (CDisplayCommandControl* control = GetCommandControl()) {
         int value = 0;
-        if (!GetColorTemperature() && control->GetColorTemperatureCode(this, &value) >= 0)
+        if (!GetColorTemperature() && control->GetColorTemperatureCode(this, &value) >= 0) {
             SetColorTemperature(value);
+            cache->NoteShownColorTemperature(this, value);
+        }
         if (!GetGamma() && control->GetGamma(this, &value) >= 0) {
             SetGamma(value);
             r2 = 1;
@@ -384,22 +388,46 @@ int COrvelDisplayDevice::RefreshPictureSettings()
 int COrvelDisplayDevice::RefreshWhiteBalances()
 {
     CCacheControl* cache = GetCacheControl();
+    CDisplayCommandControl* control = GetCommandControl();
     const std::optional<int> remembered = GetColorTemperature();
     // Without a known colour temperature the display could not be put back: read nothing.
-    if (cache == nullptr || !remembered)
+    if (cache == nullptr || control == nullptr || !remembered)
         return 0;
-    bool switched = false;
-    int shown = *remembered;
     std::vector<int> codes;
     ListColorTemperatures(codes);
+    std::vector<int> wanted;
     for (const int code : codes) {
-        bool complete = false;
-        {
+        const auto lock = Lock();
+        const WhiteBalanceSetting* balance = GetCurrentWhiteBalanceSetting(code);
+        if (balance == nullptr || !balance->IsComplete())
+            wanted.push_back(code);
+    }
+    if (wanted.empty())
+        return 0;
+    // The walk ends on the colour temperature the display shows. The one held may be older than
+    // the display's (a remote changed it since it was read): unless this read asked it here, the
+    // display is asked. What the device holds stays as read. Not answered, nothing is switched.
+    int displayed = *remembered;
+    // Where a switch also sets the gamma and black level, it carries the display's for the walk.
+    std::optional<std::pair<std::optional<int>, std::optional<int>>> held;
+    if (!cache->ShowsColorTemperature(this, *remembered)) {
+        if (GetModelType() >= 1 && GetModelType() <= 3) {
+            int gamma = -1;
+            int blackLevel = 0;
+            if (control->GetVideoParameters2(this, &displayed, &gamma, &blackLevel) < 0)
+                return 0;
             const auto lock = Lock();
-            const WhiteBalanceSetting* balance = GetCurrentWhiteBalanceSetting(code);
-            complete = balance != nullptr && balance->IsComplete();
+            held.emplace(GetGamma(), GetBlackLevel());
+            SetGamma(gamma);
+            SetBlackLevel(blackLevel);
+        } else if (control->GetColorTemperatureCode(this, &displayed) < 0) {
+            return 0;
         }
-        if (complete || cache->SelectColorTemperature(this, code) < 0)
+    }
+    bool switched = false;
+    int shown = displayed;
+    for (const int code : wanted) {
+        if (cache->SelectColorTemperature(this, code) < 0)
             continue;
         switched = true;
         shown = code;
@@ -407,13 +435,24 @@ int COrvelDisplayDevice::RefreshWhiteBalances()
         cache->ReadWhiteBalance(this);
     }
     SetColorTemperature(*remembered);
-    const PutBack putBack(*this, switched);
-    // The display is put back only when it was switched away.
-    // Refused back: the display shows a colour temperature the read chose, which the save names
-    // and does not write as any picture mode's own.
-    if (switched && cache->SelectColorTemperature(this, *remembered) < 0 && shown != *remembered) {
-        const char* text = GetColorTemperatureText(shown);
-        NoteLeftSwitched("ColorTemperature=" + (text != nullptr ? std::string(text) : std::to_string(shown)));
+    {
+        const PutBack putBack(*this, switched);
+        // The display is put back only when it was switched away.
+        // Refused back: the display shows a colour temperature the read chose, which the save names
+        // and does not write as any picture mode's own.
+        if (switched && cache->SelectColorTemperature(this, displayed) < 0 && shown != displayed) {
+            const char* text = GetColorTemperatureText(shown);
+            NoteLeftSwitched("ColorTemperature=" + (text != nullptr ? std::string(text) : std::to_string(shown)));
+        }
+    }
+    // A switch files what it set: the device keeps what it held.
+    SetColorTemperature(*remembered);
+    if (held) {
+        const auto lock = Lock();
+        if (PictureSetting* setting = GetCurrentPictureSetting()) {
+            setting->Place(kPlaceGamma) = held->first;
+            setting->Place(kPlaceBlackLevel) = held->second;
+        }
     }
     return switched ? 1 : 0;
 }

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -351,4 +352,85 @@ TEST(KeptFromRunning, TheGreetingOfAConnectMadeAfterTheTransactionsTimeRanOutIsW
     client.Close();
     display.join();
     close(listener);
+}
+
+// The display search's lone probe (no transaction begun) is given its greeting time-out three
+// times over, counted from its start: a host that accepts the connect late (its accept queue is
+// full until the probe has waited, so the connect completes at the kernel's next SYN) and then
+// trickles a greeting that never ends holds the probe no longer than one that accepts at once.
+// The host moves the clock in small steps as it trickles and stops once the probe's whole time
+// has passed, so the probe gives up at its first look after it.
+TEST(LoneProbe, AHostThatAcceptsLateAndTricklesItsGreetingHoldsItNoLongerThanItsWholeTime)
+{
+    constexpr int kTimeoutMs = 2000;  // more than the kernel's first SYN retransmission (1 s)
+    constexpr uint64_t kWholeMs = kTransactionTimeoutFactor * kTimeoutMs;
+    const char* const kAddress = "127.0.140.10";
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in here = Loopback(kAddress, 0);
+    ASSERT_GE(listener, 0);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&here), sizeof here), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    const int port = BoundPort(listener);
+    // Connections that fill the accept queue; the first whose SYN is dropped shows it full, and is
+    // closed so that only the probe's SYN is left to be retransmitted.
+    std::vector<int> queued;
+    bool full = false;
+    const sockaddr_in peer = Loopback(kAddress, port);
+    for (int filler = 0; filler < 16 && !full; ++filler) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+        pollfd p{fd, POLLOUT, 0};
+        full = poll(&p, 1, 50) == 0;
+        if (full)
+            close(fd);
+        else
+            queued.push_back(fd);
+    }
+    ASSERT_TRUE(full);
+
+    FakeClock clock(100000);
+    ScopedClock scoped(clock);
+    const uint64_t start = clock.TickCount64();
+    std::atomic<bool> accepted{false};
+    std::thread host([&] {
+        // Room in the queue only once the probe's connect has waited: its SYN was dropped.
+        while (clock.TickCount64() < start + 50)
+            usleep(1000);
+        for (size_t i = 0; i < queued.size(); ++i) {
+            const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0)
+                close(fd);
+        }
+        const int probe = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (probe < 0)
+            return;
+        accepted = true;
+        static const char kStart[] = "NTCONTROL";
+        size_t sent = 0;
+        for (;;) {
+            pollfd p{probe, POLLIN, 0};
+            if (poll(&p, 1, 2) > 0)
+                break;  // the probe closed the connection: it gave up
+            if (clock.TickCount64() >= start + kWholeMs)
+                continue;
+            clock.Advance(50);
+            const char byte = sent < sizeof kStart - 1 ? kStart[sent] : ' ';
+            (void)!send(probe, &byte, 1, MSG_NOSIGNAL);
+            ++sent;
+        }
+        close(probe);
+    });
+    CTcpClient client;
+    uint8_t greeting[512] = {};
+    int length = sizeof greeting;
+    EXPECT_EQ(client.ConnectAndReadGreeting(kAddress, port, greeting, &length, kTimeoutMs), -102);
+    const uint64_t elapsed = clock.TickCount64() - start;
+    client.Close();
+    host.join();
+    for (const int fd : queued)
+        close(fd);
+    close(listener);
+    EXPECT_TRUE(accepted.load());
+    EXPECT_GE(elapsed, kWholeMs);
+    EXPECT_LT(elapsed, kWholeMs + 150) << "the probe was held " << elapsed << " ms";
 }

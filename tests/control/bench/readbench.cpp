@@ -13,6 +13,9 @@
 // links allow): 4 and 25 LAN displays and a chain of 4 displays on one RS-232C port. For each it
 // prints the time, the one-display floor of the same run (one display of the wall read alone)
 // and the ratio, and the time the same wall took read one display after another.
+// With --save it saves walls of 4 and 25 LAN displays as Save all does after a connect (each
+// display's picture page read first, as a connect reads it): the frames the displays received
+// during the save's read and its time.
 // Not a test: run by hand, e.g.  build/rel/tests/control/bench/quilvane-readbench --interval 20
 
 #include <fcntl.h>
@@ -43,6 +46,7 @@
 #include "model/command/displaycommandcontrolpellarex.h"
 #include "model/command/wallreader.h"
 #include "model/orveldisplaydevice.h"
+#include "model/wallfilesave.h"
 #include "model/pellardisplaydevice.h"
 #include "sim/simdisplaywall.h"
 #include "tests/simwallstart.h"
@@ -201,6 +205,7 @@ struct Options {
     int interval = 0;  // 0: the display's own command interval
     bool dump = false;  // print every frame of every read
     bool wall = false;  // whole walls instead of one display
+    bool save = false;  // Save all of walls read as a connect reads them
 };
 
 std::unique_ptr<CDisplayDevice> MakeDevice(int modelType)
@@ -372,6 +377,49 @@ bool RunWall(int modelType, size_t count, bool serial, const Options& options)
     return one > 0 && parallel > 0 && sequential > 0;
 }
 
+// Save all of a LAN wall of count displays, each read first as a connect reads it.
+bool RunSaveWall(int modelType, size_t count, const Options& options)
+{
+    const ScopedModelType model(modelType);
+    const ScopedConnectionMode mode(kConnectionModeLan);
+    // The program's cache manager registers the readers a connect reads through.
+    GetCacheManager();
+    const SimWallStart plan = WallStart(modelType, count, "127.0.72.1", false);
+    const std::unique_ptr<CSimDisplayWall> wall = StartWall(plan);
+    if (!wall)
+        return false;
+    std::vector<std::unique_ptr<CDisplayDevice>> devices;
+    std::vector<CDisplayDevice*> displays;
+    for (size_t i = 0; i < count; ++i) {
+        devices.push_back(OpenDevice(*wall, i, plan, options));
+        displays.push_back(devices.back().get());
+        displays.back()->RefreshDeviceInfo();
+        displays.back()->RefreshPictureSettings();
+        wall->Display(i).ClearReceived();
+    }
+    CWallReader reader;
+    reader.maxLinks = CWallReader::kMaxLinks;
+    const auto start = Clock::now();
+    const std::vector<CWallReader::Outcome> outcomes =
+        reader.Run(displays, [](CDisplayDevice* display, const std::function<void(double)>& progress) {
+            return ReadDisplayForSave(display, false, progress) == 1 ? 0 : -1;
+        });
+    const double seconds = Seconds(start);
+    bool ok = true;
+    for (const CWallReader::Outcome& outcome : outcomes)
+        ok = ok && outcome.failure == 0 && outcome.result == 0;
+    size_t frames = 0;
+    for (size_t i = 0; i < count; ++i)
+        frames += wall->Display(i).Received().size();
+    std::printf("type %2d LAN    Save all of %2zu after a connect: %6zu frames (%.1f a display) %8.2f s%s\n", modelType,
+                count, frames, static_cast<double>(frames) / static_cast<double>(count), seconds,
+                ok ? "" : "  (read failed)");
+    std::fflush(stdout);
+    for (auto& device : devices)
+        device->Close();
+    return ok;
+}
+
 std::vector<int> ParseTypes(const char* text)
 {
     std::vector<int> types;
@@ -400,6 +448,8 @@ int main(int argc, char** argv)
             options.dump = true;
         } else if (option == "--wall") {
             options.wall = true;
+        } else if (option == "--save") {
+            options.save = true;
         } else if (option == "--lan-only") {
             options.serial = false;
         } else if (option == "--serial-only") {
@@ -407,10 +457,13 @@ int main(int argc, char** argv)
         } else {
             std::fputs("Usage: quilvane-readbench [--types 1,4,33] [--interval MS] [--lan-only | --serial-only] [--dump]\n"
                        "       quilvane-readbench --wall [--types 1,4,33] [--interval MS] [--lan-only | --serial-only]\n"
+                       "       quilvane-readbench --save [--types 1,4,33] [--interval MS]\n"
                        "Reads a whole simulated display of each type over LAN and over a pseudo-terminal,\n"
                        "twice, and prints frames, strict repeats, time, the floor of the run and the ratio.\n"
                        "--wall reads walls of 4 and 25 LAN displays and a chain of 4 on one RS-232C port\n"
                        "and prints the time, one display's read in the same run and the ratio;\n"
+                       "--save saves walls of 4 and 25 LAN displays read as a connect reads them, as Save all\n"
+                       "does, and prints the frames the displays received and the time;\n"
                        "--interval sets the first-generation command interval (default: the display's own);\n"
                        "--dump prints every frame sent.\n",
                        stderr);
@@ -423,6 +476,10 @@ int main(int argc, char** argv)
     for (const int type : options.types) {
         if (type < kModelTypeFirst || type > kModelTypeLast)
             continue;
+        if (options.save) {
+            ok = RunSaveWall(type, 4, options) && RunSaveWall(type, 25, options) && ok;
+            continue;
+        }
         if (options.wall) {
             if (options.lan)
                 ok = RunWall(type, 4, false, options) && RunWall(type, 25, false, options) && ok;

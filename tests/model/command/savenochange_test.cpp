@@ -1,0 +1,242 @@
+// A save never changes a display. The program reads the display as a connect reads it (and, in
+// the rows after a Reload, saves it once, clears what it held and reads it again as File > Reload
+// does); then a value the save's read switches to read others is changed at the display itself,
+// as its remote control changes it, without the program knowing; then Save all reads and saves
+// the display. Afterwards the display, asked over its own protocol, holds what it held before
+// the save, and the save changed no value the display keeps. Simulated displays on the loopback
+// block 127.0.123.x.
+
+#include "tests/model/command/savetablesupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/displaycodes.h"
+#include "control/binarycommands.h"
+#include "control/textcommands.h"
+#include "model/cachemanager.h"
+#include "sim/simframes.h"
+
+namespace {
+
+using namespace savetest;
+
+// What the remote changes before the save.
+enum class AtDisplay {
+    ColorTemperature,
+    // First generation: the colour temperature with the gamma and black level its one command sets.
+    ColorTemperatureGammaAndBlackLevel,
+    Input,
+};
+
+struct NoChangeRow {
+    std::string name;
+    int modelType;
+    AtDisplay change;
+    // Saved once, then read again as File > Reload reads it, before the change.
+    bool afterReload;
+    int address;  // 127.0.123.address
+};
+
+void PrintTo(const NoChangeRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// The colour temperatures' words of the second generation, from code 256 on.
+constexpr std::array<const char*, 10> kTemperatureWords{"032", "040", "050", "065", "075",
+                                                        "093", "107", "NTV", "U01", "U02"};
+
+class SaveNoChange : public SessionFixture, public ::testing::WithParamInterface<NoChangeRow> {
+protected:
+    // The read of a connect (and of File > Reload): the picture page's values of the input and
+    // picture mode the display shows.
+    void ReadAsConnect()
+    {
+        m_session->RefreshDeviceInfo();
+        m_session->RefreshPictureSettings();
+    }
+
+    // A set command handled by the display as its remote's key is: its own rules, no request on
+    // the wire.
+    void AtTheDisplay(const std::string& command)
+    {
+        SimTextRequest request;
+        request.text = command;
+        request.command = command.substr(0, 3);
+        request.parameter = command.size() > 4 && command[3] == ':' ? command.substr(4) : std::string();
+        CSimDisplay& display = m_wall->Display(0);
+        const SimTextHandler handler = display.TextHandler(request.command);
+        ASSERT_TRUE(handler) << command;
+        std::string error;
+        display.UpdateState([&](SimDisplayState& s) { error = handler(s, request).error; });
+        ASSERT_EQ(error, "") << command;
+    }
+    void AtTheDisplay(uint8_t code, const std::vector<uint8_t>& data)
+    {
+        CSimDisplay& display = m_wall->Display(0);
+        const SimBinaryHandler handler = display.BinaryHandler(code);
+        ASSERT_TRUE(handler) << int(code);
+        uint8_t status = 0xFF;
+        display.UpdateState([&](SimDisplayState& s) {
+            status = handler(s, SimBinaryRequest{static_cast<uint8_t>(display.Config().displayId), code, data}).status;
+        });
+        ASSERT_EQ(status, 0) << int(code);
+    }
+
+    // A request frame the program builds, handled by the display as the same key of its remote.
+    void AtTheDisplay(const uint8_t* frame, int length)
+    {
+        ASSERT_GT(length, 0);
+        if (frame[0] == 0xA6) {
+            SimBinaryRequest request;
+            ASSERT_TRUE(SimParseBinaryRequest(std::vector<uint8_t>(frame, frame + length), request));
+            ASSERT_NO_FATAL_FAILURE(AtTheDisplay(request.code, request.data));
+            return;
+        }
+        std::string text(frame, frame + length);
+        text.erase(0, text.find_first_not_of("\x02"));
+        while (!text.empty() && (text.back() == '\r' || text.back() == '\x03'))
+            text.pop_back();
+        ASSERT_NO_FATAL_FAILURE(AtTheDisplay(text));
+    }
+
+    // Another input than the one held, switched to at the display.
+    void ChangeInput()
+    {
+        int held = -1;
+        {
+            const auto lock = m_session->Lock();
+            const PictureAdjustment* input = m_session->GetCurrentInput();
+            ASSERT_NE(input, nullptr);
+            held = input->code;
+        }
+        std::vector<int> inputs;
+        m_session->ListInputCodes(inputs);
+        const int to = Other(inputs, held);
+        ASSERT_NE(to, held);
+        uint8_t frame[kCommandFrameCapacity] = {};
+        int length = sizeof frame;
+        if (IsFirstGenerationModel())
+            ASSERT_GE(BuildSetInputSourceFrame(static_cast<uint8_t>(m_wall->Display(0).Config().displayId), to, frame,
+                                               &length),
+                      0);
+        else
+            ASSERT_GE(BuildSetInputChangeCommand(to - GetInputFamilyBase(GetInputFamily()), frame, &length), 0);
+        ASSERT_NO_FATAL_FAILURE(AtTheDisplay(frame, length));
+    }
+
+    // Another colour temperature than the one held, set at the display.
+    void ChangeColorTemperature(bool gammaAndBlackLevel)
+    {
+        const std::optional<int> held = m_session->GetColorTemperature();
+        ASSERT_TRUE(held);
+        if (!IsFirstGenerationModel()) {
+            std::vector<int> codes;
+            m_session->ListColorTemperatures(codes);
+            const int to = Other(codes, *held);
+            ASSERT_TRUE(to >= 256 && to < 256 + static_cast<int>(kTemperatureWords.size())) << to;
+            ASSERT_NO_FATAL_FAILURE(AtTheDisplay(std::string("VPC:TMP") + kTemperatureWords[to - 256]));
+            return;
+        }
+        const SimDisplayState shown = SimOrvelAnsweredState(m_wall->Display(0).State(), ModelType.load());
+        const std::string bytes = shown.values.at("bin:52");
+        ASSERT_EQ(bytes.size(), 3U);
+        std::vector<uint8_t> data(bytes.begin(), bytes.end());
+        data[0] = data[0] == 3 ? 6 : 3;
+        if (gammaAndBlackLevel) {
+            data[1] = data[1] == 7 ? 4 : 7;
+            data[2] = data[2] == 70 ? 30 : 70;
+        }
+        ASSERT_NO_FATAL_FAILURE(AtTheDisplay(0x52, data));
+    }
+
+    // The input, and the colour temperature (first generation: with gamma and black level) of its
+    // picture mode, asked over the display's own protocol.
+    std::string AskedPicture()
+    {
+        int input = -1;
+        if (Control().GetInput(m_session, &input) < 0)
+            return "input not answered";
+        return "input " + std::to_string(input) + ", colour temperature " + AskedColorTemperature();
+    }
+    std::string AskedColorTemperature()
+    {
+        if (IsFirstGenerationModel()) {
+            int code = -1;
+            int gamma = -1;
+            int blackLevel = -1;
+            if (Control().GetVideoParameters2(m_session, &code, &gamma, &blackLevel) < 0)
+                return "not answered";
+            return std::to_string(code) + "/" + std::to_string(gamma) + "/" + std::to_string(blackLevel);
+        }
+        int code = -1;
+        return Control().GetColorTemperature(m_session, &code) < 0 ? "not answered" : std::to_string(code);
+    }
+};
+
+TEST_P(SaveNoChange, TheDisplayHoldsAfterTheSaveWhatItHeldBefore)
+{
+    const NoChangeRow& row = GetParam();
+    ScopedModelType model(row.modelType);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, "127.0.123." + std::to_string(row.address)));
+    // The display has answered every query of a save once: a value it fills on its first asking is
+    // no change.
+    ASSERT_EQ(Save(false).result, 0);
+    m_session = OpenDevice();
+    m_sessions = {m_session};
+    ReadAsConnect();
+    if (row.afterReload) {
+        const WallSaveResult first = SaveWallOnto(SaveKind::SaveAll, m_path);
+        ASSERT_EQ(first.result, 0);
+        m_session->ClearAllSettings();
+        m_session->ClearDeviceInfo();
+        ReadAsConnect();
+    }
+    switch (row.change) {
+    case AtDisplay::ColorTemperature:
+        ASSERT_NO_FATAL_FAILURE(ChangeColorTemperature(false));
+        break;
+    case AtDisplay::ColorTemperatureGammaAndBlackLevel:
+        ASSERT_NO_FATAL_FAILURE(ChangeColorTemperature(true));
+        break;
+    case AtDisplay::Input:
+        ASSERT_NO_FATAL_FAILURE(ChangeInput());
+        break;
+    }
+    const std::string asked = AskedPicture();
+    const SimDisplayState before = m_wall->Display(0).State();
+
+    const WallSaveResult save = SaveWallOnto(SaveKind::SaveAll, m_path);
+    EXPECT_EQ(save.result, 0);
+    EXPECT_EQ(save.savedWhole, 1U) << Named(save);
+
+    EXPECT_EQ(Changed(before, m_wall->Display(0).State()), "");
+    EXPECT_EQ(AskedPicture(), asked);
+}
+
+std::vector<NoChangeRow> Rows()
+{
+    std::vector<NoChangeRow> rows;
+    int address = 1;
+    for (const int type : {4, 24, 5, 1}) {
+        for (const bool reload : {false, true}) {
+            const std::string name = "Type" + std::to_string(type) + (reload ? "AfterReload" : "AfterConnect");
+            rows.push_back({name + "ColorTemperature", type, AtDisplay::ColorTemperature, reload, address++});
+            rows.push_back({name + "Input", type, AtDisplay::Input, reload, address++});
+            if (type == 1)
+                rows.push_back({name + "ColorTemperatureGammaAndBlackLevel", type,
+                                AtDisplay::ColorTemperatureGammaAndBlackLevel, reload, address++});
+        }
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, SaveNoChange, ::testing::ValuesIn(Rows()),
+                         [](const ::testing::TestParamInfo<NoChangeRow>& info) { return info.param.name; });
+
+}  // namespace
