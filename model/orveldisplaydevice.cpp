@@ -399,8 +399,18 @@ int COrvelDisplayDevice::RefreshWhiteBalances()
             const WhiteBalanceSetting* balance = GetCurrentWhiteBalanceSetting(code);
             complete = balance != nullptr && balance->IsComplete();
         }
-        if (complete || cache->SelectColorTemperature(this, code) < 0)
+        if (complete)
             continue;
+        const uint64_t sent = SentCount();
+        if (cache->SelectColorTemperature(this, code) < 0) {
+            // A switch whose link failed as it went out may have been taken: the display is
+            // named with it.
+            if (SentCount() != sent && TransportLinkFailed()) {
+                switched = true;
+                shown = code;
+            }
+            continue;
+        }
         switched = true;
         shown = code;
         SetColorTemperature(code);
