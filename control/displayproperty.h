@@ -56,6 +56,9 @@ public:
     // Whether the watched conversation was ended by a cancel (not by a failure of the link): the
     // requests that put back what the job switched may still go out, inside a PutBack.
     bool TransportCancelled() const { return m_transportGivenUp.load() == kCommandNotSent && !m_linkFailed.load(); }
+    // Whether the link failed during the watched conversation (also after a cancel): what the job
+    // could not put back was kept from the display by the lost link, not refused by the display.
+    bool TransportLinkFailed() const { return m_linkFailed.load(); }
     // How many transactions went to the wire so far (any result): a bracket whose opening did
     // not reach the display has nothing to put back.
     uint64_t SentCount() const { return m_sentCount.load(); }

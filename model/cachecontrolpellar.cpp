@@ -232,7 +232,10 @@ public:
         : m_control(control), m_device(device), m_sentBefore(device->SentCount())
     {
         m_control->SuspendDisturbingFeatures(m_device, &m_switched);
-        m_started = m_control->StartCalibration(m_device) >= 0;
+        const uint64_t sent = m_device->SentCount();
+        // A start whose link failed as it went out may have been taken.
+        m_started = m_control->StartCalibration(m_device) >= 0 ||
+                    (m_device->SentCount() != sent && m_device->TransportLinkFailed());
     }
     ~CalibrationBracket()
     {

@@ -217,6 +217,9 @@ void CDisplayDevice::NoteLeftSwitched(const std::string& what)
     const auto lock = Lock();
     if (std::find(m_leftSwitched.begin(), m_leftSwitched.end(), what) == m_leftSwitched.end())
         m_leftSwitched.push_back(what);
+    if (TransportLinkFailed() &&
+        std::find(m_leftByLostLink.begin(), m_leftByLostLink.end(), what) == m_leftByLostLink.end())
+        m_leftByLostLink.push_back(what);
 }
 
 bool CDisplayDevice::IsLeftSwitched(const std::string& key) const
@@ -229,13 +232,21 @@ bool CDisplayDevice::IsLeftSwitched(const std::string& key) const
 void CDisplayDevice::ForgetLeftSwitched(const std::string& key)
 {
     const auto lock = Lock();
-    std::erase_if(m_leftSwitched, [&](const std::string& what) { return what.rfind(key + "=", 0) == 0; });
+    const auto ofKey = [&](const std::string& what) { return what.rfind(key + "=", 0) == 0; };
+    std::erase_if(m_leftSwitched, ofKey);
+    std::erase_if(m_leftByLostLink, ofKey);
 }
 
-std::vector<std::string> CDisplayDevice::TakeLeftSwitched()
+std::vector<std::string> CDisplayDevice::TakeLeftSwitched(std::vector<std::string>* linkLost)
 {
     const auto lock = Lock();
-    return std::exchange(m_leftSwitched, {});
+    std::vector<std::string> lost = std::exchange(m_leftByLostLink, {});
+    std::vector<std::string> all = std::exchange(m_leftSwitched, {});
+    if (linkLost == nullptr)
+        return all;
+    std::erase_if(all, [&](const std::string& what) { return std::find(lost.begin(), lost.end(), what) != lost.end(); });
+    *linkLost = std::move(lost);
+    return all;
 }
 
 void CDisplayDevice::ClearAllSettings()

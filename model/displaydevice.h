@@ -128,15 +128,17 @@ public:
     void SetLocalDimmingState(int value);
     std::optional<int> GetLocalDimmingState() const;
 
-    // What a read left the display switched to because the display refused to be put back, each
-    // as the display-information file names it ("InputChangeMode=Normal"); the value the read
-    // switched away from is no value of the display for the save that follows. A save's read
-    // starts the list afresh and the save takes it.
+    // What a read left the display switched to because the display refused to be put back, or
+    // its link failed before it was, each as the display-information file names it
+    // ("InputChangeMode=Normal"); the value the read switched away from is no value of the display
+    // for the save that follows. A save's read starts the list afresh and the save takes it. One
+    // noted while the link had failed is told apart: the display did not refuse it.
     void NoteLeftSwitched(const std::string& what);
     bool IsLeftSwitched(const std::string& key) const;
     // The value of key was put back after all: the display is not left with it any more.
     void ForgetLeftSwitched(const std::string& key);
-    std::vector<std::string> TakeLeftSwitched();
+    // The whole list; given linkLost, those noted after the link failed go there instead.
+    std::vector<std::string> TakeLeftSwitched(std::vector<std::string>* linkLost = nullptr);
     void SetInternalPatternFlag(int value);
     std::optional<int> GetInternalPatternFlag() const;
     void SetPatternType(int value);
@@ -230,6 +232,8 @@ protected:
     std::optional<int> m_powerState;
     bool m_frequencyUnread = false;
     std::vector<std::string> m_leftSwitched;
+    // Those of m_leftSwitched noted after the link had failed.
+    std::vector<std::string> m_leftByLostLink;
 };
 
 // The line that a list of displays shows for one (the main window's list, the adjustment

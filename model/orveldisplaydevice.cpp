@@ -427,8 +427,16 @@ int COrvelDisplayDevice::RefreshWhiteBalances()
     bool switched = false;
     int shown = displayed;
     for (const int code : wanted) {
-        if (cache->SelectColorTemperature(this, code) < 0)
+        const uint64_t sent = SentCount();
+        if (cache->SelectColorTemperature(this, code) < 0) {
+            // A switch whose link failed as it went out may have been taken: the display is
+            // named with it.
+            if (SentCount() != sent && TransportLinkFailed()) {
+                switched = true;
+                shown = code;
+            }
             continue;
+        }
         switched = true;
         shown = code;
         SetColorTemperature(code);

@@ -275,7 +275,7 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
         bool fits = entry != nullptr && sameKind && EntryValue(*entry, "ModelType") == modelCode;
         WallSaveNote note;
         note.display = i;
-        note.leftIn = displays[i]->TakeLeftSwitched();
+        note.leftIn = displays[i]->TakeLeftSwitched(&note.leftInLinkLost);
         note.earlier = fits ? WallSaveNote::Earlier::Kept
                        : entry == nullptr ? WallSaveNote::Earlier::None
                        : fresh ? WallSaveNote::Earlier::Dropped
@@ -334,7 +334,7 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
         }
         completed = completed || merged != *freshEntry;
         text += merged;
-        if (note.kept.empty() && note.missing.empty() && note.leftIn.empty()) {
+        if (note.kept.empty() && note.missing.empty() && note.leftIn.empty() && note.leftInLinkLost.empty()) {
             ++save.savedWhole;
             continue;
         }

@@ -41,6 +41,8 @@ struct WallSaveNote {
     // What the read left the display switched to, the display having refused to be put back
     // ("InputChangeMode=Normal"); the file keeps the value the display had before.
     std::vector<std::string> leftIn;
+    // The same, the link to the display having failed before it was put back.
+    std::vector<std::string> leftInLinkLost;
     // Not saved because its serial code could not be read, although the display answered: without
     // it the entry could not be told from another unit's. An earlier entry is kept as it was.
     bool serialCodeUnread = false;

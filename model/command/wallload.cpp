@@ -1,10 +1,13 @@
 #include "model/command/wallload.h"
 
 #include "app/messagemanager.h"
+#include "control/binaryframe.h"
 #include "model/command/displaycommandcontrolpellarex.h"
 #include "model/command/displaycommandmanager.h"
+#include "model/command/orvelcommandsupport.h"
 #include "model/displaycommandcontrol.h"
 #include "model/displaydevice.h"
+#include "model/displayinfovalues.h"
 #include "platform/clock.h"
 
 #include <algorithm>
@@ -16,21 +19,68 @@
 
 namespace {
 
-// A request as the user may read it in a message: a text command that opens a bracket as the
-// value it switched ("PictureMode=STD"), another as its characters after the display's address,
-// a binary one as its bytes in hex.
-std::string RequestText(const _CommandInfo& record)
+// A value as the display-information file names it: the text of its code, else the code.
+std::string CodeText(const char* text, std::optional<int> code, uint8_t byte)
+{
+    if (text != nullptr)
+        return text;
+    return std::to_string(code ? *code : byte);
+}
+
+// A request that a load opens or closes a bracket with, as the user may read it in a message:
+// the setting it switches, named as a save names what a read left switched ("PictureMode=STD"),
+// with the part that tells it from another setting (key, "PictureMode"); another text command as
+// its characters after the display's address (its command and item the key), another binary one
+// as its bytes in hex (its command code the key).
+struct RequestSetting {
+    std::string key;
+    std::string text;
+};
+
+// The first generation's switches: the colour temperature, the picture mode and the input.
+std::optional<RequestSetting> BinarySetting(const _CommandInfo& record, size_t length)
+{
+    constexpr size_t kCode = 7;
+    constexpr size_t kData = 8;
+    if (length < kData + 2)
+        return std::nullopt;
+    const uint8_t code = record.request[kCode];
+    const uint8_t value = record.request[kData];
+    // A white balance comes with its colour temperature, which the display then shows.
+    if (code == kBinarySetVideoParameters2 || code == kBinarySetColorTemperature || code == kBinarySendColorTempRgb) {
+        // The first generation's own family sends the program's code in the video parameters.
+        const std::optional<int> temperature =
+            code == kBinarySetColorTemperature ? ColorTemperatureFromByte(value) : std::optional<int>(value);
+        return RequestSetting{"ColorTemperature",
+                              "ColorTemperature=" +
+                                  CodeText(temperature ? GetColorTemperatureText(*temperature) : nullptr, temperature, value)};
+    }
+    if (code == kBinarySetPictureMode || code == kBinarySetPictureStyle) {
+        const std::optional<int> mode = code == kBinarySetPictureStyle ? PictureModeFromByte(value) : std::optional<int>(value);
+        return RequestSetting{"PictureMode",
+                              "PictureMode=" + CodeText(mode ? GetPictureModeText(*mode) : nullptr, mode, value)};
+    }
+    if (code == kBinarySetInputSource && length >= kData + 3) {
+        const std::optional<int> input = InputCodeFromInputSourceBytes(value, record.request[kData + 1]);
+        return RequestSetting{"VideoInput", "VideoInput=" + CodeText(input ? GetInputText(*input) : nullptr, input, value)};
+    }
+    return std::nullopt;
+}
+
+RequestSetting SettingOf(const _CommandInfo& record)
 {
     const size_t length = static_cast<size_t>(std::clamp(record.requestLength, 0, kCommandFrameCapacity));
     std::string text;
     if (length > 0 && record.request[0] == 0xA6) {
+        if (std::optional<RequestSetting> named = BinarySetting(record, length))
+            return *named;
         static const char kHex[] = "0123456789ABCDEF";
         for (size_t i = 0; i < length; ++i) {
             text += i == 0 ? "" : " ";
             text += kHex[record.request[i] >> 4];
             text += kHex[record.request[i] & 0x0F];
         }
-        return text;
+        return {length > 7 ? text.substr(0, 3 * 7 + 2) : text, text};
     }
     for (size_t i = 0; i < length; ++i) {
         const uint8_t byte = record.request[i];
@@ -43,15 +93,46 @@ std::string RequestText(const _CommandInfo& record)
         text = text.substr(command);
     // The switches a load opens a bracket with, named as a save names what a read left switched.
     static const std::pair<const char*, const char*> kNames[] = {
-        {"VPC:TMP", "ColorTemperature="}, {"VPC:MEN", "PictureMode="}, {"IMS:", "VideoInput="},
-        {"SBI:", "InputChangeMode="},      {"OSP:OSD", "OSDONOFF="},    {"SSU:ECS", "EcoMode="}};
-    if (text == "VWB:CAL1")
-        return "WhiteBalanceCalibration=ON";
+        {"VPC:TMP", "ColorTemperature"}, {"VPC:MEN", "PictureMode"}, {"IMS:", "VideoInput"},
+        {"SBI:", "InputChangeMode"},      {"OSP:OSD", "OSDONOFF"},    {"SSU:ECS", "EcoMode"}};
+    // Clearing the on-screen menu switches no setting.
+    if (text == "VDO")
+        return {};
+    if (text.rfind("VWB:CAL", 0) == 0)
+        return {"WhiteBalanceCalibration", text == "VWB:CAL1" ? "WhiteBalanceCalibration=ON" : "WhiteBalanceCalibration=OFF"};
     for (const auto& [prefix, name] : kNames) {
         if (text.rfind(prefix, 0) == 0)
-            return name + text.substr(std::strlen(prefix));
+            return {name, std::string(name) + "=" + text.substr(std::strlen(prefix))};
     }
-    return text;
+    // "SSU:AOF0": the command and its item, without the value.
+    return {text.substr(0, text.size() > 3 && text[3] == ':' ? 7 : 3), text};
+}
+
+// What a bracket left the display switched to: each setting an opening request switched (the
+// display took it, or its link failed as it went out) that no closing request has put back.
+struct OpenBracket {
+    std::vector<RequestSetting> left;
+    // What the bracket's closing requests put back, by key (the last of each): a setting the
+    // display was switched to that equals it is no setting left switched.
+    std::map<std::string, std::string> putBack;
+    size_t closings = 0;  // the bracket's closing requests in the list
+    size_t taken = 0;     // those the display took
+};
+
+void Forget(std::vector<RequestSetting>& left, const std::string& key)
+{
+    std::erase_if(left, [&](const RequestSetting& setting) { return setting.key == key; });
+}
+
+// Notes in target the settings of the bracket's left (of key only, when given) that differ from
+// what the bracket would have put back.
+void NoteLeft(CDisplayDevice* target, const OpenBracket& bracket, const std::string* key = nullptr)
+{
+    for (const RequestSetting& setting : bracket.left) {
+        const auto back = bracket.putBack.find(setting.key);
+        if ((key == nullptr || setting.key == *key) && (back == bracket.putBack.end() || back->second != setting.text))
+            target->NoteLeftSwitched(setting.text);
+    }
 }
 
 // A link that failed inside brackets leaves the display switched (eco mode off, the on-screen
@@ -60,7 +141,7 @@ std::string RequestText(const _CommandInfo& record)
 // The next job then works from the display's own values, as a whole load would have left them (a
 // load of the next list switches and puts back again, and ends with the display as the file says).
 void HoldOwnValuesOfOpenBrackets(CDisplayDevice* target, CommandInfoList& list, size_t stoppedAt,
-                                 const std::map<int, std::string>& opened)
+                                 const std::set<int>& opened)
 {
     CDisplayCommandManager& manager = GetDisplayCommandManager();
     for (size_t k = stoppedAt > 0 ? stoppedAt - 1 : 0; k < list.size(); ++k) {
@@ -74,9 +155,19 @@ void HoldOwnValuesOfOpenBrackets(CDisplayDevice* target, CommandInfoList& list, 
 size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::function<void(double)>& progress)
 {
     CDisplayCommandManager& manager = GetDisplayCommandManager();
-    // The brackets whose opening request reached the display, with the last such request: only
-    // theirs are closed after a stop, and a display that does not take the closing is named with it.
-    std::map<int, std::string> opened;
+    // The brackets whose opening request reached the display: only theirs are closed after a stop.
+    std::set<int> opened;
+    // What each bracket left switched; a display that did not take back a setting (it refused
+    // the closing request, or its link failed first) is named with it.
+    std::map<int, OpenBracket> brackets;
+    for (const _CommandInfo& record : list) {
+        if (record.bracketRole == kBracketCloses) {
+            OpenBracket& bracket = brackets[record.bracketId];
+            ++bracket.closings;
+            RequestSetting setting = SettingOf(record);
+            bracket.putBack[setting.key] = std::move(setting.text);
+        }
+    }
     size_t failed = 0;
     const size_t n = list.size();
     for (size_t k = 0; k < n; ++k) {
@@ -109,11 +200,40 @@ size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::fu
             before = target->SentCount();
             sent = manager.SendCommand(&record, target, true);
         }
-        if (record.bracketRole == kBracketOpens && target->SentCount() != before)
-            opened[record.bracketId] = RequestText(record);
-        if (sent < 0 || record.result < 0) {
-            if (stopped)
-                target->NoteLeftSwitched(opened[record.bracketId]);
+        const bool reached = target->SentCount() != before;
+        const bool took = sent >= 0 && record.result >= 0;
+        if (record.bracketRole == kBracketOpens && reached) {
+            opened.insert(record.bracketId);
+            // A switch the display refused left it as it was; one whose link failed as it went
+            // out may have been taken.
+            RequestSetting setting = SettingOf(record);
+            if (!setting.key.empty() && (took || target->TransportLinkFailed())) {
+                std::vector<RequestSetting>& left = brackets[record.bracketId].left;
+                Forget(left, setting.key);
+                left.push_back(std::move(setting));
+            }
+        } else if (record.bracketRole == 0 && took) {
+            // The display shows what another request set of a setting a bracket left switched.
+            const RequestSetting setting = SettingOf(record);
+            for (auto& [id, bracket] : brackets) {
+                for (RequestSetting& left : bracket.left) {
+                    if (!setting.key.empty() && left.key == setting.key)
+                        left.text = setting.text;
+                }
+            }
+        } else if (record.bracketRole == kBracketCloses) {
+            OpenBracket& bracket = brackets[record.bracketId];
+            const std::string key = SettingOf(record).key;
+            if (took) {
+                ++bracket.taken;
+                Forget(bracket.left, key);
+            } else if (reached && !target->TransportLinkFailed()) {
+                // Refused: the display keeps what the bracket switched it to.
+                NoteLeft(target, bracket, &key);
+                Forget(bracket.left, key);
+            }
+        }
+        if (!took) {
             // A request the stop kept from the wire is no answer of the display's.
             if (sent != kCommandNotSent || target->TransportGivenUp() == 0)
                 theMessageManager.LogCommandResult(target->GetSerialNumber(), record);
@@ -123,6 +243,12 @@ size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::fu
         }
         progress(static_cast<double>(k + 1) / static_cast<double>(n));
         GetClock().Sleep(1);
+    }
+    // A bracket not closed whole (a closing request refused, or never sent: the link failed, the
+    // job was cancelled) leaves the display with what it switched and nothing put back.
+    for (const auto& [id, bracket] : brackets) {
+        if (bracket.taken < bracket.closings)
+            NoteLeft(target, bracket);
     }
     return failed;
 }

@@ -17,7 +17,9 @@ class CDisplayDevice;
 
 // Sends list to target as the program's command manager sends it, each record filed into the
 // target once it is done; progress gets the share of the list sent (0-1). The records that failed
-// or were not sent, logged as failures where the display refused them.
+// or were not sent, logged as failures where the display refused them. What a bracket left the
+// display switched to (a closing request refused, or not sent after a cancel or a failed link) is
+// noted in target (CDisplayDevice::NoteLeftSwitched).
 size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::function<void(double)>& progress);
 
 // The entries of the file for target (devices of the file's reader), those that did not read

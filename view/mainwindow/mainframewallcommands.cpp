@@ -175,6 +175,16 @@ std::vector<std::string> IdentifyingValues(const std::vector<std::string>& secti
     return values;
 }
 
+// What a job left a display switched to, as one list ("WhiteBalanceCalibration=ON, OSDONOFF=0").
+std::string JoinedLeft(const std::vector<std::string>& left)
+{
+    std::string text;
+    for (const std::string& what : left) {
+        text += (text.empty() ? "" : ", ") + what;
+    }
+    return text;
+}
+
 // What could not be read, as the file names it: "Contrast (HDMI: STANDARD, CINEMA)", one item per
 // key or section and the places before the last one; at most a few items, then how many more.
 std::string DescribeUnfilled(const std::vector<UnfilledKey>& keys)
@@ -534,9 +544,8 @@ int CMainFrameWallCommands::WriteWallFile(const std::string& path, const std::ve
         note.serialCodeUnread = saved.serialCodeUnread;
         note.kept = DescribeUnfilled(saved.kept);
         note.missing = DescribeUnfilled(saved.missing);
-        for (const std::string& what : saved.leftIn) {
-            note.leftIn += (note.leftIn.empty() ? "" : ", ") + what;
-        }
+        note.leftIn = JoinedLeft(saved.leftIn);
+        note.leftInLinkLost = JoinedLeft(saved.leftInLinkLost);
         if (!saved.read) {
             m_unread.push_back(note.label);
         }
@@ -844,14 +853,18 @@ int CMainFrameWallCommands::ApplyLoadedSettings(const CDisplayDeviceDeserializer
         const CWallReader::Outcome& outcome = outcomes[i];
         if (outcome.result < 0 || outcome.failure != 0) {
             ++failed;
-            // One that did not take back what the load had switched is named with it.
-            std::string left;
-            for (const std::string& what : targets[i]->TakeLeftSwitched()) {
-                left += (left.empty() ? "" : ", ") + what;
-            }
+            // One that did not take back what the load had switched is named with it, and with
+            // whether it refused or its link was lost first.
+            std::vector<std::string> lost;
+            const std::string refused = JoinedLeft(targets[i]->TakeLeftSwitched(&lost));
             std::string label = DisplayLabel(*targets[i]);
-            if (!left.empty()) {
-                label.append(" (").append(SubstituteText(TextByKey("Load.LeftSwitched"), {left})).append(")");
+            if (!refused.empty()) {
+                label.append(" (").append(SubstituteText(TextByKey("Load.LeftSwitched"), {refused})).append(")");
+            }
+            if (!lost.empty()) {
+                label.append(" (")
+                    .append(SubstituteText(TextByKey("Load.LeftSwitchedLinkLost"), {JoinedLeft(lost)}))
+                    .append(")");
             }
             m_notSet.push_back(std::move(label));
         }
@@ -890,13 +903,14 @@ void CMainFrameWallCommands::TellDisplaysLeftSwitched()
     // request is in a state the user must know of, whatever else the cancel left as it was.
     std::string lines;
     for (CDisplayDevice* device : GetDisplayDeviceManager().GetDevices()) {
-        std::string left;
-        for (const std::string& what : device->TakeLeftSwitched()) {
-            left += (left.empty() ? "" : ", ") + what;
-        }
-        if (!left.empty()) {
-            lines.append("\n").append(DisplayLabel(*device)).append(": ");
-            lines.append(SubstituteText(TextByKey("Save.LeftSwitched"), {left}));
+        std::vector<std::string> lost;
+        const std::string refused = JoinedLeft(device->TakeLeftSwitched(&lost));
+        for (const auto& [key, left] : {std::pair{"Save.LeftSwitched", refused},
+                                        std::pair{"Save.LeftSwitchedLinkLost", JoinedLeft(lost)}}) {
+            if (!left.empty()) {
+                lines.append("\n").append(DisplayLabel(*device)).append(": ");
+                lines.append(SubstituteText(TextByKey(key), {left}));
+            }
         }
     }
     if (!lines.empty()) {
@@ -924,9 +938,15 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
                               : note.earlier == SaveNote::Earlier::Dropped ? "Save.EarlierEntryDropped"
                               : note.earlier == SaveNote::Earlier::Left    ? "Save.EarlierEntryLeft"
                                                                            : "Save.NoEarlierEntry";
-            (note.serialCodeUnread ? serialUnread : unread)
-                .append("\n")
-                .append(SubstituteText(TextByKey(key), {note.label}));
+            std::string& lines = note.serialCodeUnread ? serialUnread : unread;
+            lines.append("\n").append(SubstituteText(TextByKey(key), {note.label}));
+            // A read whose link was lost inside a bracket left the display switched.
+            if (!note.leftIn.empty()) {
+                lines.append("\n").append(SubstituteText(TextByKey("Save.LeftSwitched"), {note.leftIn}));
+            }
+            if (!note.leftInLinkLost.empty()) {
+                lines.append("\n").append(SubstituteText(TextByKey("Save.LeftSwitchedLinkLost"), {note.leftInLinkLost}));
+            }
             continue;
         }
         partly += "\n" + note.label + ":";
@@ -938,6 +958,9 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
         }
         if (!note.leftIn.empty()) {
             partly.append("\n").append(SubstituteText(TextByKey("Save.LeftSwitched"), {note.leftIn}));
+        }
+        if (!note.leftInLinkLost.empty()) {
+            partly.append("\n").append(SubstituteText(TextByKey("Save.LeftSwitchedLinkLost"), {note.leftInLinkLost}));
         }
         if (note.earlier == SaveNote::Earlier::Dropped) {
             partly.append("\n").append(TextByKey("Save.EarlierEntryReplaced"));

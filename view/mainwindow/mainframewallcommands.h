@@ -137,6 +137,7 @@ private:
         std::string kept;
         std::string missing;
         std::string leftIn;
+        std::string leftInLinkLost;
         bool serialCodeUnread = false;
     };
     std::vector<SaveNote> m_notSaved;

@@ -1,0 +1,363 @@
+// A display that did not take back what a job had switched is named with what it was left in,
+// and with why: it refused the closing request, or its link was lost before. The table runs Load
+// all and Save all's read on a display of each generation (type 4 and type 1), cancelled or not,
+// with the link dropped inside a bracket, with the display refusing the bracket's closing request
+// (leaving calibration mode; the first generation's closing colour temperature), and with
+// neither; each row compares the names the job gives, refused and lost apart, and checks that
+// what the display holds differently is what it is named with.
+// Simulated displays on the loopback block 127.0.193.x.
+
+#include "tests/model/command/savetablesupport.h"
+
+#include "model/command/orvelcommandsupport.h"
+#include "model/command/wallload.h"
+#include "model/command/wallreader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace savetest;
+
+enum class Job { Load, SaveRead };
+enum class Fault { None, Drop, Refuse };
+
+struct LeftRow {
+    std::string name;
+    int modelType;
+    Job job;
+    bool cancelled;
+    Fault fault;
+    int address;  // in 127.0.193.x
+    // What the job names the display with: refused by the display, kept from it by the lost link.
+    std::string refused;
+    std::string lost;
+};
+
+void PrintTo(const LeftRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+std::string Joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+std::string FrameText(const std::vector<uint8_t>& frame)
+{
+    return std::string(frame.begin(), frame.end());
+}
+
+// The colour temperature a first-generation request sets (the family's video parameters, or the
+// colour temperature of its own), as the frame's byte.
+std::optional<uint8_t> ColorTemperatureSet(const std::vector<uint8_t>& frame)
+{
+    SimBinaryRequest request;
+    if (frame.empty() || frame[0] != 0xA6 || !SimParseBinaryRequest(frame, request) || request.data.empty() ||
+        (request.code != kBinarySetVideoParameters2 && request.code != kBinarySetColorTemperature))
+        return std::nullopt;
+    return request.data[0];
+}
+
+// Each value the display holds differently that a closing request puts back, as the job names
+// the setting ("WhiteBalanceCalibration"), one line each in order.
+std::string SwitchedKeys(const std::string& changed)
+{
+    static const std::map<std::string, std::string> kNames{
+        {"QWB:CAL", "WhiteBalanceCalibration"}, {"QSP:OSD", "OSDONOFF"},  {"QSU:ECS", "EcoMode"},
+        {"QPC:TMP", "ColorTemperature"},        {"bin:52", "ColorTemperature"}, {"bin:34", "ColorTemperature"}};
+    std::set<std::string> keys;
+    std::istringstream lines(changed);
+    for (std::string line; std::getline(lines, line);) {
+        for (const auto& [store, key] : kNames) {
+            if (line.rfind(store, 0) == 0)
+                keys.insert(key);
+        }
+    }
+    std::string text;
+    for (const std::string& key : keys)
+        text += key + "\n";
+    return text;
+}
+
+std::string NamedKeys(const std::string& names)
+{
+    std::set<std::string> keys;
+    std::istringstream items(names);
+    for (std::string item; std::getline(items, item, ',');) {
+        item.erase(0, item.find_first_not_of(' '));
+        const std::string key = item.substr(0, item.find('='));
+        if (key == "WhiteBalanceCalibration" || key == "OSDONOFF" || key == "EcoMode" || key == "ColorTemperature")
+            keys.insert(key);
+    }
+    std::string text;
+    for (const std::string& key : keys)
+        text += key + "\n";
+    return text;
+}
+
+class LeftSwitchedTable : public SessionFixture, public ::testing::WithParamInterface<LeftRow> {
+protected:
+    // The request that opens the bracket the rows drop the link in: calibration mode switched on,
+    // or on the first generation a switch to another colour temperature than the display's own,
+    // to read or write that one's white balance.
+    bool OpensTheBracket(const std::vector<uint8_t>& frame) const
+    {
+        const std::optional<uint8_t> set = ColorTemperatureSet(frame);
+        return (set && *set != m_ownTemperature) || FrameText(frame).find("VWB:CAL1") != std::string::npos;
+    }
+
+    // The first generation's colour temperature when the row begins, as its frames carry it.
+    void AskOwnTemperature()
+    {
+        int shown = -1;
+        CDisplayDevice* device = OpenDevice();
+        ASSERT_GE(device->GetCommandControl()->GetColorTemperature(device, &shown), 0);
+        device->Close();
+        m_ownTemperature = static_cast<uint8_t>(shown);
+    }
+
+    // Refuses the closing request of the row's bracket from now on: leaving calibration mode, or
+    // on the first generation any switch to the colour temperature the display shows now (a white
+    // balance frame of it switches to it too).
+    void Refuse(const std::shared_ptr<std::atomic<int>>& refused)
+    {
+        CSimDisplay& display = m_wall->Display(0);
+        if (!display.UsesBinaryFrames()) {
+            const SimTextHandler own = display.TextHandler("VWB");
+            display.SetTextHandler("VWB", [=](SimDisplayState& s, const SimTextRequest& r) {
+                if (r.parameter != "CAL0")
+                    return own(s, r);
+                ++*refused;
+                SimTextResult result;
+                result.error = "ERR2";
+                return result;
+            });
+            return;
+        }
+        const int shown = m_ownTemperature;
+        for (const uint8_t code : {kBinarySetVideoParameters2, kBinarySetColorTemperature, kBinarySendColorTempRgb}) {
+            const SimBinaryHandler own = display.BinaryHandler(code);
+            if (!own)
+                continue;
+            const std::optional<uint8_t> byte =
+                code == kBinarySetColorTemperature ? ColorTemperatureByte(shown) : std::optional<uint8_t>(shown);
+            display.SetBinaryHandler(code, [=](SimDisplayState& s, const SimBinaryRequest& r) {
+                if (r.data.empty() || !byte || r.data[0] != *byte)
+                    return own(s, r);
+                ++*refused;
+                SimBinaryResult result;
+                result.status = 2;
+                return result;
+            });
+        }
+    }
+
+    // Runs the row's job on a fresh device through the wall reader. At request number dropAt (1
+    // on, 0: never) the display takes the request and closes the link; at cancelAt the Cancel
+    // comes; a cancelled refusing row's comes as the request after the first refused one arrives.
+    // The names the job gives, refused and lost apart.
+    CWallReader::Outcome RunJob(size_t dropAt, size_t cancelAt, const std::shared_ptr<std::atomic<int>>& refused,
+                                std::vector<std::string>& namedRefused, std::vector<std::string>& namedLost)
+    {
+        const LeftRow& row = GetParam();
+        CSimDisplay& display = m_wall->Display(0);
+        CDisplayDevice* device = OpenDevice();
+        CWallReader reader;
+        size_t arrived = 0;
+        std::mutex mutex;
+        // The refusals before the bracket's opening (a switch to the display's own colour
+        // temperature that changes nothing): a refusing row is cancelled after a later one.
+        std::optional<int> refusedBefore;
+        display.ClearReceived();
+        display.SetRequestObserver([&](const std::vector<uint8_t>& frame) {
+            const std::lock_guard lock(mutex);
+            ++arrived;
+            if (!refusedBefore && OpensTheBracket(frame))
+                refusedBefore = refused->load();
+            if (arrived == dropAt) {
+                SimFault fault;
+                fault.kind = SimFaultKind::Close;
+                fault.times = 1;
+                display.SetFault(fault);
+            }
+            if (arrived == cancelAt || (row.cancelled && row.fault == Fault::Refuse && refusedBefore &&
+                                        *refused > *refusedBefore))
+                reader.Cancel();
+        });
+        const CDisplayDevice* entry = m_entry;
+        const std::vector<CWallReader::Outcome> outcomes =
+            reader.Run({device}, [&](CDisplayDevice* target, const std::function<void(double)>& progress) {
+                if (row.job == Job::SaveRead)
+                    return ReadDisplayForSave(target, false, progress);
+                return SendLoadEntries(target, {const_cast<CDisplayDevice*>(entry)}, {}, false, progress);
+            });
+        display.SetRequestObserver(nullptr);
+        display.ClearFault();
+        namedRefused.clear();
+        namedLost.clear();
+        // An uncancelled save takes the names as it writes the file; the others from the display.
+        if (row.job == Job::SaveRead && cancelAt == 0 && !row.cancelled) {
+            const CWallReader::Outcome& read = outcomes.front();
+            const SaveRead how = read.failure != 0 ? SaveRead::NotRead
+                                 : read.result == 1 ? SaveRead::Whole
+                                                    : SaveRead::NotWhole;
+            const WallSaveResult saved = SaveWallFile(m_path, {device}, {how}, false);
+            for (const WallSaveNote& note : saved.notSaved) {
+                namedRefused.insert(namedRefused.end(), note.leftIn.begin(), note.leftIn.end());
+                namedLost.insert(namedLost.end(), note.leftInLinkLost.begin(), note.leftInLinkLost.end());
+            }
+        } else {
+            namedRefused = device->TakeLeftSwitched(&namedLost);
+        }
+        device->Close();
+        return outcomes.front();
+    }
+
+    // The request after the bracket's opening, in a whole run of the job.
+    size_t AfterOpening()
+    {
+        const SimDisplayState before = m_wall->Display(0).State();
+        std::vector<std::string> refused;
+        std::vector<std::string> lost;
+        EXPECT_EQ(RunJob(0, 0, std::make_shared<std::atomic<int>>(0), refused, lost).failure, 0);
+        const std::vector<std::vector<uint8_t>> whole = m_wall->Display(0).Received();
+        m_wall->Display(0).UpdateState([&](SimDisplayState& s) { s = before; });
+        const auto opening = std::find_if(whole.begin(), whole.end(), [this](const auto& frame) { return OpensTheBracket(frame); });
+        EXPECT_NE(opening, whole.end()) << "the job opens no bracket";
+        const size_t after = static_cast<size_t>(opening - whole.begin()) + 2;
+        EXPECT_LT(after, whole.size());
+        return after;
+    }
+
+    const CDisplayDevice* m_entry = nullptr;
+    uint8_t m_ownTemperature = 0xFF;
+};
+
+TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
+{
+    const LeftRow& row = GetParam();
+    const ScopedModelType model(row.modelType);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, "127.0.193." + std::to_string(row.address)));
+    CSimDisplay& display = m_wall->Display(0);
+    if (display.UsesBinaryFrames()) {
+        ASSERT_NO_FATAL_FAILURE(AskOwnTemperature());
+    }
+    // Found with the menu shown, eco mode on, 9300K: each is switched inside the bracket.
+    if (!display.UsesBinaryFrames()) {
+        display.UpdateState([](SimDisplayState& s) {
+            s.values["QSP:OSD"] = "1";
+            s.values["QSU:ECS"] = "1";
+            s.values["QPC:TMP"] = "093";
+            s.values["QWB:CAL"] = "0";
+        });
+    }
+    // The file: the display saved with another contrast. It holds the display's own eco mode and
+    // colour temperature, so that a value a bracket left switched shows as a change.
+    std::unique_ptr<CDisplayDeviceDeserializer> file;
+    if (row.job == Job::Load) {
+        const SimDisplayState found = display.State();
+        m_sessions.push_back(OpenDevice());
+        m_session = m_sessions.back();
+        ASSERT_NO_FATAL_FAILURE(ChangeContrast(61));
+        const WallSaveResult saved = SaveWallOnto(SaveKind::SaveAll, m_path);
+        ASSERT_TRUE(saved.result == 0 && saved.savedWhole == 1U) << saved.result << Named(saved);
+        file = OpenReader(m_path);
+        ASSERT_TRUE(file->Read() == 0 && file->GetDeviceCount() == 1);
+        m_entry = file->GetDevice(0);
+        display.UpdateState([&](SimDisplayState& s) { s = found; });
+    }
+    const SimDisplayState before = display.State();
+
+    // The link drops, and a cancelled row's Cancel comes, at the request after the bracket's
+    // opening; a refusing row's Cancel after the first refusal.
+    const auto refused = std::make_shared<std::atomic<int>>(0);
+    size_t dropAt = 0;
+    size_t cancelAt = 0;
+    if (row.fault == Fault::Drop)
+        dropAt = AfterOpening();
+    if (row.cancelled && row.fault != Fault::Refuse)
+        cancelAt = row.fault == Fault::Drop ? dropAt : AfterOpening();
+    ASSERT_FALSE(HasFailure());
+    if (row.fault == Fault::Refuse) {
+        ASSERT_NO_FATAL_FAILURE(Refuse(refused));
+    }
+    std::vector<std::string> namedRefused;
+    std::vector<std::string> namedLost;
+    const CWallReader::Outcome outcome = RunJob(dropAt, cancelAt, refused, namedRefused, namedLost);
+    const std::string changed = Changed(before, display.State());
+    SCOPED_TRACE("the display holds differently:\n" + changed);
+    if (row.fault == Fault::Refuse) {
+        EXPECT_GT(*refused, 0) << "nothing was refused";
+    }
+    if (row.cancelled) {
+        EXPECT_EQ(outcome.failure, row.fault == Fault::Drop ? outcome.failure : kCommandNotSent);
+        EXPECT_NE(outcome.failure, 0);
+    } else if (row.fault == Fault::Drop) {
+        EXPECT_NE(outcome.failure, 0);
+    } else if (row.fault == Fault::None) {
+        EXPECT_EQ(outcome.failure, 0);
+        if (row.job == Job::Load) {
+            EXPECT_EQ(outcome.result, 0);
+        }
+    }
+    EXPECT_EQ(Joined(namedRefused), row.refused);
+    EXPECT_EQ(Joined(namedLost), row.lost);
+    // What the display holds differently of what a closing request puts back is what it is named
+    // with, and nothing else.
+    EXPECT_EQ(NamedKeys(Joined(namedRefused) + ", " + Joined(namedLost)), SwitchedKeys(changed));
+}
+
+std::vector<LeftRow> Rows()
+{
+    return {
+        // Type 4: Load all.
+        {"Type4Load", 4, Job::Load, false, Fault::None, 1, "", ""},
+        {"Type4LoadCancelled", 4, Job::Load, true, Fault::None, 2, "", ""},
+        {"Type4LoadDropped", 4, Job::Load, false, Fault::Drop, 3, "", "ColorTemperature=032, OSDONOFF=0, EcoMode=0, WhiteBalanceCalibration=ON"},
+        {"Type4LoadCancelledDropped", 4, Job::Load, true, Fault::Drop, 4, "", "ColorTemperature=032, OSDONOFF=0, EcoMode=0, WhiteBalanceCalibration=ON"},
+        {"Type4LoadRefused", 4, Job::Load, false, Fault::Refuse, 5, "WhiteBalanceCalibration=ON", ""},
+        {"Type4LoadCancelledRefused", 4, Job::Load, true, Fault::Refuse, 6, "WhiteBalanceCalibration=ON", ""},
+        // Type 4: Save all's read.
+        {"Type4Save", 4, Job::SaveRead, false, Fault::None, 11, "", ""},
+        {"Type4SaveCancelled", 4, Job::SaveRead, true, Fault::None, 12, "", ""},
+        {"Type4SaveDropped", 4, Job::SaveRead, false, Fault::Drop, 13, "", "WhiteBalanceCalibration=ON, EcoMode=Custom, OSDONOFF=0"},
+        {"Type4SaveCancelledDropped", 4, Job::SaveRead, true, Fault::Drop, 14, "", "WhiteBalanceCalibration=ON, EcoMode=Custom, OSDONOFF=0"},
+        {"Type4SaveRefused", 4, Job::SaveRead, false, Fault::Refuse, 15, "WhiteBalanceCalibration=ON", ""},
+        {"Type4SaveCancelledRefused", 4, Job::SaveRead, true, Fault::Refuse, 16, "WhiteBalanceCalibration=ON", ""},
+        // Type 1: Load all.
+        {"Type1Load", 1, Job::Load, false, Fault::None, 21, "", ""},
+        {"Type1LoadCancelled", 1, Job::Load, true, Fault::None, 22, "", ""},
+        {"Type1LoadDropped", 1, Job::Load, false, Fault::Drop, 23, "", "ColorTemperature=USER"},
+        {"Type1LoadCancelledDropped", 1, Job::Load, true, Fault::Drop, 24, "", "ColorTemperature=USER"},
+        {"Type1LoadRefused", 1, Job::Load, false, Fault::Refuse, 25, "ColorTemperature=NATIVE", ""},
+        {"Type1LoadCancelledRefused", 1, Job::Load, true, Fault::Refuse, 26, "ColorTemperature=7500", ""},
+        // Type 1: Save all's read.
+        {"Type1Save", 1, Job::SaveRead, false, Fault::None, 31, "", ""},
+        {"Type1SaveCancelled", 1, Job::SaveRead, true, Fault::None, 32, "", ""},
+        {"Type1SaveDropped", 1, Job::SaveRead, false, Fault::Drop, 33, "", "ColorTemperature=USER"},
+        {"Type1SaveCancelledDropped", 1, Job::SaveRead, true, Fault::Drop, 34, "", "ColorTemperature=USER"},
+        {"Type1SaveRefused", 1, Job::SaveRead, false, Fault::Refuse, 35, "ColorTemperature=NATIVE", ""},
+        {"Type1SaveCancelledRefused", 1, Job::SaveRead, true, Fault::Refuse, 36, "ColorTemperature=NATIVE", ""},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LeftSwitchedTable, ::testing::ValuesIn(Rows()),
+                         [](const ::testing::TestParamInfo<LeftRow>& info) { return info.param.name; });
+
+}  // namespace
