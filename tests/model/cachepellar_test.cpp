@@ -83,7 +83,8 @@ TEST(CacheControlPellar, AllWhiteBalancesInDicomModeReadOnly6500And9300AndRestor
 
     const Calls reads = {"GetRedDrive", "GetGreenDrive", "GetBlueDrive", "GetRedCutoff", "GetGreenCutoff",
                          "GetBlueCutoff"};
-    Calls expected = {"SuspendDisturbingFeatures", "StartCalibration", "SetColorTemperature 259"};
+    // The walk puts back the colour temperature the display shows, asked first.
+    Calls expected = {"GetColorTemperature", "SuspendDisturbingFeatures", "StartCalibration", "SetColorTemperature 259"};
     expected.insert(expected.end(), reads.begin(), reads.end());
     expected.push_back("SetColorTemperature 261");
     expected.insert(expected.end(), reads.begin(), reads.end());
