@@ -142,8 +142,33 @@ void CCacheControl::EndBulkRead(const CDisplayDevice* device)
     const auto found = m_bulkReads.find(device);
     if (found != m_bulkReads.end())
         m_bulkReads.erase(found);
-    if (m_bulkReads.count(device) == 0)
+    if (m_bulkReads.count(device) == 0) {
         m_shownColorTemperatures.erase(device);
+        m_shownValues.erase({device, Shown::EcoMode});
+        m_shownValues.erase({device, Shown::OnScreenDisplay});
+    }
+}
+
+bool CCacheControl::InBulkRead(const CDisplayDevice* device) const
+{
+    const std::lock_guard lock(m_refusalLock);
+    return m_bulkReads.count(device) != 0;
+}
+
+void CCacheControl::NoteShownValue(CDisplayDevice* device, Shown which, int value)
+{
+    const std::lock_guard lock(m_refusalLock);
+    if (m_bulkReads.count(device) != 0)
+        m_shownValues.insert_or_assign({device, which}, value);
+}
+
+std::optional<int> CCacheControl::ShownValue(CDisplayDevice* device, Shown which) const
+{
+    const std::lock_guard lock(m_refusalLock);
+    const auto found = m_shownValues.find({device, which});
+    if (m_bulkReads.count(device) == 0 || found == m_shownValues.end())
+        return std::nullopt;
+    return found->second;
 }
 
 void CCacheControl::ForgetRefusals(const CDisplayDevice* device)

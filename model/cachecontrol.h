@@ -9,8 +9,10 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <tuple>
+#include <utility>
 
 class CDisplayDevice;
 class CDisplayCommandControl;
@@ -74,6 +76,14 @@ public:
     // bulk read ends; outside a bulk read no display is known to show anything.
     void NoteShownColorTemperature(CDisplayDevice* device, int code);
     bool ShowsColorTemperature(CDisplayDevice* device, int code) const;
+    // A value a read switches off and puts back (eco mode, on-screen display), as the display
+    // reported it during the running bulk read: the put-back returns the display to it even where
+    // the device holds an older one. Forgotten when the bulk read ends; outside a bulk read
+    // nothing is noted and nothing is known.
+    enum class Shown { EcoMode, OnScreenDisplay };
+    void NoteShownValue(CDisplayDevice* device, Shown which, int value);
+    std::optional<int> ShownValue(CDisplayDevice* device, Shown which) const;
+    bool InBulkRead(const CDisplayDevice* device) const;
 
 private:
     using RefusalKey = std::tuple<const CDisplayDevice*, int, int, int>;
@@ -83,6 +93,7 @@ private:
     std::multiset<const CDisplayDevice*> m_bulkReads;
     std::set<RefusalKey> m_refused;
     std::map<const CDisplayDevice*, RefusalKey> m_shownColorTemperatures;
+    std::map<std::pair<const CDisplayDevice*, Shown>, int> m_shownValues;
 };
 
 // The one cache control of each generation; null until the cache manager registers them.

@@ -224,12 +224,74 @@ bool ReadWhiteBalanceValues(Control* control, Device* device, int code, bool rel
     return any;
 }
 
+// A read's brackets switch the eco mode and the on-screen display off and put them back. During a
+// bulk read (a save's) they put back what the display shows, asked once a read where this read has
+// not asked it yet: the value held may be older than the display's (a remote changed it since it
+// was read), and a save leaves a display as it found it. For the bracket the device is lent the
+// shown values; afterwards it holds its own again, which the file keeps as the README says. A
+// display that does not answer is put back to the value held, as before.
+class ShownValues {
+public:
+    ShownValues(CCacheControl* cache, Control* control, Device* device, bool eco) : m_device(device)
+    {
+        if (!cache->InBulkRead(device))
+            return;
+        if (eco)
+            Lend(cache, control, CCacheControl::Shown::EcoMode, &Control::GetEcoMode, &Device::GetEcoMode,
+                 &Device::SetEcoMode);
+        Lend(cache, control, CCacheControl::Shown::OnScreenDisplay, &Control::GetOnScreenDisplay,
+             &Device::GetOnScreenDisplay, &Device::SetOnScreenDisplay);
+    }
+    ~ShownValues()
+    {
+        // A value the bracket changed on its way (forgot after a failed link) is left as it is.
+        for (const Lent& lent : m_lent)
+            if ((m_device->*lent.getter)() == lent.shown)
+                (m_device->*lent.setter)(lent.held);
+    }
+    ShownValues(const ShownValues&) = delete;
+    ShownValues& operator=(const ShownValues&) = delete;
+
+private:
+    using Getter = std::optional<int> (Device::*)() const;
+    struct Lent {
+        Getter getter;
+        IntSetter setter;
+        int held;
+        int shown;
+    };
+
+    void Lend(CCacheControl* cache, Control* control, CCacheControl::Shown which, IntGetter ask, Getter getter,
+              IntSetter setter)
+    {
+        // Not held, the bracket asks the display itself.
+        const std::optional<int> held = (m_device->*getter)();
+        if (!held || *held < 0)
+            return;
+        std::optional<int> shown = cache->ShownValue(m_device, which);
+        if (!shown) {
+            int value = -1;
+            if ((control->*ask)(m_device, &value) < 0 || value < 0)
+                return;
+            cache->NoteShownValue(m_device, which, value);
+            shown = value;
+        }
+        if (*shown == *held)
+            return;
+        (m_device->*setter)(*shown);
+        m_lent.push_back({getter, setter, *held, *shown});
+    }
+
+    Device* m_device;
+    std::vector<Lent> m_lent;
+};
+
 // Measurement-disturbing features off and white-balance calibration on while the white balance
 // is read; closed on every path once opened.
 class CalibrationBracket {
 public:
-    CalibrationBracket(Control* control, Device* device)
-        : m_control(control), m_device(device), m_sentBefore(device->SentCount())
+    CalibrationBracket(CCacheControl* cache, Control* control, Device* device)
+        : m_shown(cache, control, device, true), m_control(control), m_device(device), m_sentBefore(device->SentCount())
     {
         m_control->SuspendDisturbingFeatures(m_device, &m_switched);
         const uint64_t sent = m_device->SentCount();
@@ -259,6 +321,8 @@ private:
     // to switch back on may be.
     void NotePowerValuesLeftOff(const std::optional<std::vector<std::string>>& untaken);
 
+    // First: its put-back of the device's own values comes after the bracket's put-back.
+    const ShownValues m_shown;
     Control* m_control;
     Device* m_device;
     uint64_t m_sentBefore;
@@ -271,8 +335,10 @@ private:
 // is left as it is: it could not be put back to a state nobody read.
 class OsdBracket {
 public:
-    OsdBracket(Control* control, Device* device)
-        : m_control(control), m_device(device), m_sentBefore(device->SentCount())
+    // withEcoMode: the bracketed reader switches the eco mode too.
+    OsdBracket(CCacheControl* cache, Control* control, Device* device, bool withEcoMode = false)
+        : m_shown(cache, control, device, withEcoMode), m_control(control), m_device(device),
+          m_sentBefore(device->SentCount())
     {
         const std::optional<int> osd = device->GetOnScreenDisplay();
         if (osd && *osd >= 0)
@@ -298,6 +364,8 @@ public:
     OsdBracket& operator=(const OsdBracket&) = delete;
 
 private:
+    // First: its put-back of the device's own value comes after the bracket's put-back.
+    const ShownValues m_shown;
     Control* m_control;
     Device* m_device;
     uint64_t m_sentBefore;
@@ -627,7 +695,7 @@ int CCacheControlPellar::ReadWhiteBalance(CDisplayDevice* device)
     const std::optional<int> code = d->GetColorTemperature();
     if (!code || !EnsureWhiteBalance(d, *code) || WhiteBalanceComplete(d, *code))
         return 0;
-    const CalibrationBracket bracket(c, d);
+    const CalibrationBracket bracket(this, c, d);
     return ReadWhiteBalanceValues(c, d, *code, false) ? 1 : 0;
 }
 
@@ -666,7 +734,7 @@ int CCacheControlPellar::ReadAllWhiteBalances(CDisplayDevice* device)
     bool read = false;
     int shown = displayed;
     {
-        const CalibrationBracket bracket(c, d);
+        const CalibrationBracket bracket(this, c, d);
         for (const int code : wanted) {
             if (c->SetColorTemperature(d, code) < 0)
                 continue;
@@ -812,7 +880,7 @@ int CCacheControlPellar::ReadBackupInputSettings(CDisplayDevice* device)
     if (!start)
         return read ? 1 : 0;
     {
-        const OsdBracket osd(c, d);
+        const OsdBracket osd(this, c, d);
         // The mode the display shows: a switch it refused left it where it was.
         int shown = static_cast<int>(*start);
         const auto switchTo = [&](int mode) {
@@ -872,9 +940,12 @@ int CCacheControlPellar::ReadEcoSettings(CDisplayDevice* device)
     bool read = false;
     std::optional<int> switchedFrom;
     {
-        const OsdBracket osd(c, d);
-        if (!d->GetEcoMode())
-            read |= Query(c, d, &Control::GetEcoMode, &Device::SetEcoMode, -1);
+        const OsdBracket osd(this, c, d, true);
+        if (!d->GetEcoMode() && Query(c, d, &Control::GetEcoMode, &Device::SetEcoMode, -1)) {
+            read = true;
+            if (const std::optional<int> asked = d->GetEcoMode(); asked && *asked >= 0)
+                NoteShownValue(d, Shown::EcoMode, *asked);
+        }
         const std::optional<int> eco = d->GetEcoMode();
         // The power-management values are only answered with eco mode off.
         if (eco && *eco != 0 && c->SetEcoMode(d, 0) >= 0)
@@ -978,6 +1049,7 @@ int CCacheControlPellar::ReadOnScreenDisplay(CDisplayDevice* device)
     if (value == -1)
         return 0;
     d->SetOnScreenDisplay(value);
+    NoteShownValue(d, Shown::OnScreenDisplay, value);
     return 1;
 }
 
@@ -1027,7 +1099,7 @@ int CCacheControlPellar::ReloadPictureSettings(CDisplayDevice* device)
     // The calibration bracket only when there is a white-balance value to ask again.
     const std::optional<int> code = d->GetColorTemperature();
     if (code && WhiteBalanceHasAnyValue(d, *code)) {
-        const CalibrationBracket bracket(c, d);
+        const CalibrationBracket bracket(this, c, d);
         read |= ReadWhiteBalanceValues(c, d, *code, true);
     }
     return read ? 1 : 0;

@@ -19,6 +19,7 @@
 #include "control/binarycommands.h"
 #include "control/textcommands.h"
 #include "model/cachemanager.h"
+#include "model/pellardisplaydevice.h"
 #include "sim/simframes.h"
 
 namespace {
@@ -30,6 +31,10 @@ enum class AtDisplay {
     ColorTemperature,
     // First generation: the colour temperature with the gamma and black level its one command sets.
     ColorTemperatureGammaAndBlackLevel,
+    // Second generation: the eco mode and the on-screen display, which the white-balance walk
+    // switches off and puts back.
+    EcoMode,
+    OnScreenDisplay,
 };
 
 struct NoChangeRow {
@@ -129,6 +134,17 @@ protected:
         ASSERT_NO_FATAL_FAILURE(AtTheDisplay(0x52, data));
     }
 
+    // The eco mode (on-screen display) switched at the display to another value than the one held.
+    void ChangeSwitchedOff(bool eco)
+    {
+        auto* pellar = dynamic_cast<CPellarDisplayDevice*>(m_session);
+        ASSERT_NE(pellar, nullptr);
+        const std::optional<int> held = eco ? pellar->GetEcoMode() : pellar->GetOnScreenDisplay();
+        ASSERT_TRUE(held);
+        const std::string to = *held == 0 ? "1" : "0";
+        ASSERT_NO_FATAL_FAILURE(AtTheDisplay(eco ? "SSU:ECS" + to : "OSP:OSD" + to));
+    }
+
     // The input, and the colour temperature (first generation: with gamma and black level) of its
     // picture mode, asked over the display's own protocol.
     std::string AskedPicture()
@@ -178,9 +194,23 @@ TEST_P(SaveNoChange, TheDisplayHoldsAfterTheSaveWhatItHeldBefore)
     case AtDisplay::ColorTemperatureGammaAndBlackLevel:
         ASSERT_NO_FATAL_FAILURE(ChangeColorTemperature(true));
         break;
+    case AtDisplay::EcoMode:
+        ASSERT_NO_FATAL_FAILURE(ChangeSwitchedOff(true));
+        break;
+    case AtDisplay::OnScreenDisplay:
+        ASSERT_NO_FATAL_FAILURE(ChangeSwitchedOff(false));
+        break;
     }
     const std::string asked = AskedPicture();
     const SimDisplayState before = m_wall->Display(0).State();
+    // What the program holds stays what it read: the file keeps it.
+    const auto held = [this] {
+        const auto* pellar = dynamic_cast<const CPellarDisplayDevice*>(m_session);
+        return pellar == nullptr ? std::string()
+                                 : "eco " + std::to_string(pellar->GetEcoMode().value_or(-9)) + ", osd " +
+                                       std::to_string(pellar->GetOnScreenDisplay().value_or(-9));
+    };
+    const std::string heldBefore = held();
 
     const WallSaveResult save = SaveWallOnto(SaveKind::SaveAll, m_path);
     EXPECT_EQ(save.result, 0);
@@ -188,6 +218,7 @@ TEST_P(SaveNoChange, TheDisplayHoldsAfterTheSaveWhatItHeldBefore)
 
     EXPECT_EQ(Changed(before, m_wall->Display(0).State()), "");
     EXPECT_EQ(AskedPicture(), asked);
+    EXPECT_EQ(held(), heldBefore);
 }
 
 std::vector<NoChangeRow> Rows()
@@ -198,9 +229,13 @@ std::vector<NoChangeRow> Rows()
         for (const bool reload : {false, true}) {
             const std::string name = "Type" + std::to_string(type) + (reload ? "AfterReload" : "AfterConnect");
             rows.push_back({name + "ColorTemperature", type, AtDisplay::ColorTemperature, reload, address++});
-            if (type == 1)
+            if (type == 1) {
                 rows.push_back({name + "ColorTemperatureGammaAndBlackLevel", type,
                                 AtDisplay::ColorTemperatureGammaAndBlackLevel, reload, address++});
+                continue;
+            }
+            rows.push_back({name + "EcoMode", type, AtDisplay::EcoMode, reload, address++});
+            rows.push_back({name + "OnScreenDisplay", type, AtDisplay::OnScreenDisplay, reload, address++});
         }
     }
     return rows;
