@@ -1,5 +1,6 @@
 #include "model/cachemanager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -135,7 +136,16 @@ int CCacheManager::ReadAllSettingsOnce(CDisplayDevice* target, int allInputs, Re
         return ReadHeldSettings(target, *control, *startInput, visited, startModes, run);
     if (CCacheControl* cache = target->GetCacheControl())
         cache->ForgetRefusals(target);
-    const int result = ReadIntoDevice(target, *control, *startInput, visited, run);
+    // The read ends on the input the display shows. The one held may be older than the display's
+    // (a remote switched it since it was read): the display is asked once. The read itself is of
+    // the input held, as the file has it; not answered, that one is put back.
+    int displayInput = *startInput;
+    if (inputKnown) {
+        int asked = -1;
+        if (control->GetInput(target, &asked) >= 0 && std::find(inputs.begin(), inputs.end(), asked) != inputs.end())
+            displayInput = asked;
+    }
+    const int result = ReadIntoDevice(target, *control, *startInput, displayInput, visited, run);
     // A read a cancel or a failed link stopped in its last input still went through every input,
     // but not every reader: held as read, the next read would only fill gaps (and read the position
     // group on the input it starts on, not on the last one).
@@ -147,13 +157,13 @@ int CCacheManager::ReadAllSettingsOnce(CDisplayDevice* target, int allInputs, Re
 }
 
 int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl& control, int startInput,
-                                  const std::vector<int>& visited, ReadRun& run)
+                                  int displayInput, const std::vector<int>& visited, ReadRun& run)
 {
     int result = 1;
     // Whether every picture-mode switch was taken: only then is the mode each input shows known.
     bool switchesTaken = true;
     // The input the display shows: one it refused to switch to left it where it was.
-    int shownInput = startInput;
+    int shownInput = displayInput;
     // Whether a switch to another input reached the display: one whose answer was not taken (a
     // cancel that came while the display was answering it) may still have switched it.
     bool leftStart = false;
@@ -173,7 +183,7 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
         } else {
             const uint64_t sentBefore = target->SentCount();
             control.SetInput(target, input, true);
-            leftStart |= input != startInput && target->SentCount() != sentBefore;
+            leftStart |= input != displayInput && target->SentCount() != sentBefore;
         }
         const std::optional<int> startMode = CurrentPictureMode(*target);
         if (!startMode) {
@@ -231,10 +241,15 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
     // input got its own back, and a display still on that input needs no switch.
     const bool whole = result == 1 && run.skipped.empty();
     const bool known = whole && switchesTaken;
-    const CDisplayProperty::PutBack putBack(*target, shownInput != startInput || leftStart);
-    if ((!known || visited.empty() || visited.back() != startInput) && control.SetInput(target, startInput, !known) < 0 &&
-        shownInput != startInput)
+    const CDisplayProperty::PutBack putBack(*target, shownInput != displayInput || leftStart);
+    if ((!known || visited.empty() || visited.back() != displayInput) &&
+        control.SetInput(target, displayInput, !known && displayInput == startInput) < 0 && shownInput != displayInput)
         target->NoteLeftSwitched("VideoInput=" + TextOr(GetInputText(shownInput), shownInput));
+    // The device stays on the input it holds as the display's own.
+    if (displayInput != startInput) {
+        const auto lock = target->Lock();
+        target->SelectInput(startInput);
+    }
     return whole ? 1 : 0;
 }
 

@@ -86,7 +86,9 @@ private:
     // (or only the device) on a mode.
     void ReadModes(CDisplayDevice* target, const std::vector<int>& modes, const std::function<void(int)>& switchTo,
                    ReadRun& run);
-    int ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl& control, int startInput,
+    // startInput: the input the device holds as the display's; displayInput: the one the display
+    // showed when the read began, which it is left on.
+    int ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl& control, int startInput, int displayInput,
                        const std::vector<int>& visited, ReadRun& run);
     int ReadHeldSettings(CDisplayDevice* target, CDisplayCommandControl& control, int startInput,
                          const std::vector<int>& visited, const std::map<int, int>& startModes, ReadRun& run);

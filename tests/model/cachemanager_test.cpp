@@ -70,8 +70,9 @@ TEST(CacheManager, BulkReadOfOneInputMakesSixStepsAndRestoresItsMode)
 
     EXPECT_EQ(f.sink.Positions(), (std::vector<int>{17, 33, 50, 67, 83, 100}));
     EXPECT_DOUBLE_EQ(f.manager.progress.load(), 100.0);
-    // The display is back on its input and mode: it needs no switch to the input it shows.
-    EXPECT_EQ(f.Switches(), (Calls{"SetInput 101", "SetPictureMode 100", "SetPictureMode 101", "SetPictureMode 102",
+    // The display is back on its input and mode: it needs no switch to the input it shows. The
+    // input it shows is asked first, as the one held may be older than the display's.
+    EXPECT_EQ(f.Switches(), (Calls{"GetInput", "SetInput 101", "SetPictureMode 100", "SetPictureMode 101", "SetPictureMode 102",
                                    "SetPictureMode 101"}));
     EXPECT_EQ(f.readers.Count("ReadPictureValues"), 3);
     EXPECT_EQ(f.readers.Count("ReadAllWhiteBalances"), 1);
@@ -148,7 +149,7 @@ TEST(CacheManager, InputWithoutPictureModeEndsTheReadOnTheStartingInput)
     EXPECT_EQ(f.manager.ReadAllSettings(&f.device, 1), 0);
     const Calls switches = f.Switches();
     EXPECT_EQ(switches,
-              (Calls{"SetInput 100", "SetPictureMode 101", "SetPictureMode 102", "SetPictureMode 100",
+              (Calls{"GetInput", "SetInput 100", "SetPictureMode 101", "SetPictureMode 102", "SetPictureMode 100",
                      "SetInput 101", "SetPictureMode 100", "SetPictureMode 101", "SetPictureMode 102",
                      "SetPictureMode 101", "SetInput 102", "SetInput 101"}));
     const auto lock = f.device.Lock();

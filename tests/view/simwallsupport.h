@@ -182,8 +182,8 @@ struct SimWallSetup {
 // Starts wall: count simulated displays of modelType from firstAddress on with the simulator's
 // defaults; then one device per display is opened over loopback and named from what the display
 // reports, as the program's connect does (no display ID over LAN; the display's own name, empty
-// until someone names it, or "Display<n>" for models that keep none), the first input of the
-// model's family selected, and appended to the device manager. Call through
+// until someone names it, or "Display<n>" for models that keep none), the input the display
+// shows selected, and appended to the device manager. Call through
 // ASSERT_NO_FATAL_FAILURE where the rest of the test needs the wall.
 inline void StartSimWall(std::unique_ptr<CSimDisplayWall>& wall, int modelType, size_t count,
                          const std::string& firstAddress, const SimWallSetup& setup = {})
@@ -202,7 +202,14 @@ inline void StartSimWall(std::unique_ptr<CSimDisplayWall>& wall, int modelType, 
         }
         std::unique_ptr<CDisplayDevice> device = devices.CreateDevice(modelType);
         ASSERT_EQ(OpenSimWallDevice(*device, *wall, i, start), 0);
-        device->SelectInput(input);
+        // The input the display shows, asked as a connect asks it: a held input the display does
+        // not show would be one a save's read puts back. A display that does not answer is taken
+        // to show its family's first input. The question is no request of the test's.
+        int shown = -1;
+        CDisplayCommandControl* control = device->GetCommandControl();
+        device->SelectInput(control != nullptr && control->GetInput(device.get(), &shown) >= 0 && shown >= 0 ? shown
+                                                                                                      : input);
+        wall->Display(i).ClearReceived();
         SimWallStart own = start;
         if (setup.replyTimeoutOf) {
             own.replyTimeoutMs = setup.replyTimeoutOf(i);

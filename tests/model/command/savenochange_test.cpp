@@ -35,6 +35,7 @@ enum class AtDisplay {
     // switches off and puts back.
     EcoMode,
     OnScreenDisplay,
+    Input,
 };
 
 struct NoChangeRow {
@@ -107,6 +108,31 @@ protected:
         while (!text.empty() && (text.back() == '\r' || text.back() == '\x03'))
             text.pop_back();
         ASSERT_NO_FATAL_FAILURE(AtTheDisplay(text));
+    }
+
+    // Another input than the one held, switched to at the display.
+    void ChangeInput()
+    {
+        int held = -1;
+        {
+            const auto lock = m_session->Lock();
+            const PictureAdjustment* input = m_session->GetCurrentInput();
+            ASSERT_NE(input, nullptr);
+            held = input->code;
+        }
+        std::vector<int> inputs;
+        m_session->ListInputCodes(inputs);
+        const int to = Other(inputs, held);
+        ASSERT_NE(to, held);
+        uint8_t frame[kCommandFrameCapacity] = {};
+        int length = sizeof frame;
+        if (IsFirstGenerationModel())
+            ASSERT_GE(BuildSetInputSourceFrame(static_cast<uint8_t>(m_wall->Display(0).Config().displayId), to, frame,
+                                               &length),
+                      0);
+        else
+            ASSERT_GE(BuildSetInputChangeCommand(to - GetInputFamilyBase(GetInputFamily()), frame, &length), 0);
+        ASSERT_NO_FATAL_FAILURE(AtTheDisplay(frame, length));
     }
 
     // Another colour temperature than the one held, set at the display.
@@ -200,6 +226,9 @@ TEST_P(SaveNoChange, TheDisplayHoldsAfterTheSaveWhatItHeldBefore)
     case AtDisplay::OnScreenDisplay:
         ASSERT_NO_FATAL_FAILURE(ChangeSwitchedOff(false));
         break;
+    case AtDisplay::Input:
+        ASSERT_NO_FATAL_FAILURE(ChangeInput());
+        break;
     }
     const std::string asked = AskedPicture();
     const SimDisplayState before = m_wall->Display(0).State();
@@ -229,6 +258,7 @@ std::vector<NoChangeRow> Rows()
         for (const bool reload : {false, true}) {
             const std::string name = "Type" + std::to_string(type) + (reload ? "AfterReload" : "AfterConnect");
             rows.push_back({name + "ColorTemperature", type, AtDisplay::ColorTemperature, reload, address++});
+            rows.push_back({name + "Input", type, AtDisplay::Input, reload, address++});
             if (type == 1) {
                 rows.push_back({name + "ColorTemperatureGammaAndBlackLevel", type,
                                 AtDisplay::ColorTemperatureGammaAndBlackLevel, reload, address++});
