@@ -14,6 +14,7 @@
 // Simulated displays on the loopback block 127.0.249.x.
 
 #include "tests/model/command/savetablesupport.h"
+#include "tests/simwallstart.h"
 
 #include "model/command/wallload.h"
 #include "model/command/wallreader.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -80,6 +82,30 @@ std::string RequestsFrom(const std::vector<std::vector<uint8_t>>& frames, size_t
         }
         text += "\n";
     }
+    return text;
+}
+
+// What the display of device says over its own protocol of its colour temperature and picture
+// mode, on the second generation also of its on-screen display and eco mode, and when withInput
+// of its input, as "name=value" lines; device is closed afterwards.
+std::string AskedOver(CDisplayDevice* device, bool withInput)
+{
+    CDisplayCommandControl& control = *device->GetCommandControl();
+    std::string text;
+    const auto line = [&](const char* name, const std::function<int(int*)>& ask) {
+        int value = -1;
+        text += std::string(name) + "=" + std::to_string(ask(&value) >= 0 ? value : -1) + "\n";
+    };
+    line("temperature", [&](int* value) { return control.GetColorTemperature(device, value); });
+    line("picture mode", [&](int* value) { return control.GetPictureMode(device, value); });
+    if (!IsFirstGenerationModel()) {
+        CDisplayCommandControlPellarEx& pellar = theDisplayCommandControlPellar;
+        line("osd", [&](int* value) { return pellar.GetOnScreenDisplay(device, value); });
+        line("eco", [&](int* value) { return pellar.GetEcoMode(device, value); });
+    }
+    if (withInput)
+        line("input", [&](int* value) { return control.GetInput(device, value); });
+    device->Close();
     return text;
 }
 
@@ -149,25 +175,7 @@ protected:
     }
 
     // The five values the row asks the display for over its own protocol, as "name=value" lines.
-    std::string Asked()
-    {
-        CDisplayDevice* device = OpenDevice();
-        CDisplayCommandControl& control = *device->GetCommandControl();
-        std::string text;
-        int value = -1;
-        text += "temperature=" + std::to_string(control.GetColorTemperature(device, &value) >= 0 ? value : -1) + "\n";
-        value = -1;
-        text += "picture mode=" + std::to_string(control.GetPictureMode(device, &value) >= 0 ? value : -1) + "\n";
-        if (!IsFirstGenerationModel()) {
-            CDisplayCommandControlPellarEx& pellar = theDisplayCommandControlPellar;
-            value = -1;
-            text += "osd=" + std::to_string(pellar.GetOnScreenDisplay(device, &value) >= 0 ? value : -1) + "\n";
-            value = -1;
-            text += "eco=" + std::to_string(pellar.GetEcoMode(device, &value) >= 0 ? value : -1) + "\n";
-        }
-        device->Close();
-        return text;
-    }
+    std::string Asked() { return AskedOver(OpenDevice(), false); }
 
     // Gives each input of the session's display a picture mode of its own and that mode a colour
     // temperature of its own, neither the one the input shows now; the display shows its first
@@ -364,5 +372,141 @@ std::vector<CancelRow> Rows()
 
 INSTANTIATE_TEST_SUITE_P(EveryRequest, CancelTable, ::testing::ValuesIn(Rows()),
                          [](const ::testing::TestParamInfo<CancelRow>& info) { return info.param.name; });
+
+// A Cancel reaches the displays of a wall wherever each stands: one as its request arrives, the
+// others between two requests, waiting for a reply or on their way to the next. Four type-33
+// displays (the first generation's picture styles, one bracket of them per input) load a Save all
+// of their current inputs, whose picture style and contrast are not theirs (a whole load ends on the
+// style each display showed, and keeps the file's for its records); the Cancel comes as
+// every fifth request of the whole wall arrives, which with four displays side by side puts it at
+// every place of each picture style's records on one display or another. Each display then
+// holds, asked over its own protocol, its own picture style, colour temperature and input or the
+// file's, and every value it keeps is one of the two.
+class WallCancelTable : public SessionFixture {
+protected:
+    void TearDown() override
+    {
+        SessionFixture::TearDown();
+        if (m_wall)
+            m_wall->Stop();
+    }
+
+    CDisplayDevice* OpenOn(size_t index)
+    {
+        CDisplayDevice* device =
+            m_devices.emplace_back(std::make_unique<COrvelDisplayDevice>(ModelType.load(), 0)).get();
+        EXPECT_EQ(OpenSimWallDevice(*device, *m_wall, index, m_start), 0);
+        return device;
+    }
+
+    std::string Asked(size_t index) { return AskedOver(OpenOn(index), true); }
+
+    // Load all of the file onto fresh devices of the wall, cancelled as request cancelAt (1 on,
+    // counted over every display) arrives; 0: never. Returns how many requests arrived.
+    size_t Load(const CDisplayDeviceDeserializer& file, size_t cancelAt)
+    {
+        std::vector<CDisplayDevice*> devices;
+        for (size_t i = 0; i < m_start.count; ++i)
+            devices.push_back(OpenOn(i));
+        CWallReader reader;
+        std::mutex mutex;
+        size_t arrived = 0;
+        for (size_t i = 0; i < m_start.count; ++i) {
+            m_wall->Display(i).ClearReceived();
+            m_wall->Display(i).SetRequestObserver([&](const std::vector<uint8_t>&) {
+                const std::lock_guard lock(mutex);
+                if (++arrived == cancelAt)
+                    reader.Cancel();
+            });
+        }
+        reader.Run(devices, [&](CDisplayDevice* display, const std::function<void(double)>& progress) {
+            const auto index = std::find(devices.begin(), devices.end(), display) - devices.begin();
+            return SendLoadEntries(display, {file.GetDevice(static_cast<int>(index))}, {}, false, progress);
+        });
+        for (size_t i = 0; i < m_start.count; ++i) {
+            m_wall->Display(i).SetRequestObserver(nullptr);
+            devices[i]->Close();
+        }
+        return arrived;
+    }
+
+    SimWallStart m_start;
+};
+
+TEST_F(WallCancelTable, Type33WallLoadOfCurrentInputsLeavesEachValueItsOwnOrTheFiles)
+{
+    const ScopedModelType model(33);
+    m_start.modelType = 33;
+    m_start.count = 4;
+    m_start.firstAddress = "127.0.249.11";
+    // The four displays' jobs share the test's clock, each sleeping on it: a reply limit of the
+    // program's own would pass on that clock while a display waits for its answer, and its link
+    // would be taken for failed.
+    m_start.replyTimeoutMs = 3600000;
+    std::string error;
+    m_wall = StartSimDisplayWall(m_start, error);
+    ASSERT_NE(m_wall, nullptr) << error;
+    std::vector<SimDisplayState> found;
+    for (size_t i = 0; i < m_start.count; ++i) {
+        m_sessions.push_back(OpenOn(i));
+        found.push_back(m_wall->Display(i).State());
+    }
+    // The file: each display in another picture style and contrast than it holds.
+    for (CDisplayDevice* session : m_sessions) {
+        m_session = session;
+        std::vector<int> modes;
+        session->ListPictureModes(CurrentInput(), modes);
+        int shown = -1;
+        ASSERT_GE(Control().GetPictureMode(session, &shown), 0);
+        ASSERT_NE(modes.back(), shown);
+        ASSERT_GE(Control().SetPictureMode(session, modes.back()), 0);
+        ASSERT_NO_FATAL_FAILURE(ChangeContrast(62));
+    }
+    const WallSaveResult saved = SaveWallOnto(SaveKind::SaveAll, m_path);
+    ASSERT_EQ(saved.result, 0);
+    ASSERT_EQ(saved.savedWhole, m_start.count) << Named(saved);
+    const std::unique_ptr<CDisplayDeviceDeserializer> file = OpenReader(m_path);
+    ASSERT_EQ(file->Read(), 0);
+    ASSERT_EQ(file->GetDeviceCount(), static_cast<int>(m_start.count));
+    for (size_t i = 0; i < m_start.count; ++i) {
+        m_wall->Display(i).UpdateState([&](SimDisplayState& s) { s = found[i]; });
+        m_session = m_sessions[i];
+        ASSERT_NO_FATAL_FAILURE(ChangeContrast(40));
+    }
+
+    // A first whole load makes the simulated displays keep a value for each they were asked.
+    ASSERT_GT(Load(*file, 0), 0U);
+    std::vector<SimDisplayState> before;
+    std::vector<std::string> askedBefore;
+    for (size_t i = 0; i < m_start.count; ++i) {
+        m_wall->Display(i).UpdateState([&](SimDisplayState& s) { s = Overlaid(s, found[i]); });
+        before.push_back(m_wall->Display(i).State());
+        askedBefore.push_back(Asked(i));
+    }
+    const size_t requests = Load(*file, 0);
+    std::vector<SimDisplayState> whole;
+    std::vector<std::string> askedWhole;
+    for (size_t i = 0; i < m_start.count; ++i) {
+        whole.push_back(m_wall->Display(i).State());
+        askedWhole.push_back(Asked(i));
+    }
+
+    for (size_t cancelAt = 1; cancelAt <= requests; cancelAt += 5) {
+        for (size_t i = 0; i < m_start.count; ++i)
+            m_wall->Display(i).UpdateState([&](SimDisplayState& s) { s = before[i]; });
+        Load(*file, cancelAt);
+        for (size_t i = 0; i < m_start.count; ++i) {
+            SCOPED_TRACE("cancelled as request " + std::to_string(cancelAt) + " of " + std::to_string(requests) +
+                         " arrived; display " + std::to_string(i + 1) + " got " +
+                         std::to_string(m_wall->Display(i).Received().size()));
+            const std::string asked = Asked(i);
+            EXPECT_EQ(NeitherLine(askedBefore[i], askedWhole[i], asked), "")
+                << "asked now:\n" << asked << "before:\n" << askedBefore[i] << "after a whole load:\n" << askedWhole[i];
+            EXPECT_EQ(Neither(before[i], whole[i], m_wall->Display(i).State()), "");
+        }
+        if (HasFailure())
+            break;
+    }
+}
 
 }  // namespace
