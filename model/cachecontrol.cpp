@@ -144,8 +144,7 @@ void CCacheControl::EndBulkRead(const CDisplayDevice* device)
         m_bulkReads.erase(found);
     if (m_bulkReads.count(device) == 0) {
         m_shownColorTemperatures.erase(device);
-        m_shownValues.erase({device, Shown::EcoMode});
-        m_shownValues.erase({device, Shown::OnScreenDisplay});
+        std::erase_if(m_shownValues, [device](const auto& entry) { return entry.first.first == device; });
     }
 }
 

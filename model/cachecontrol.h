@@ -80,7 +80,10 @@ public:
     // reported it during the running bulk read: the put-back returns the display to it even where
     // the device holds an older one. Forgotten when the bulk read ends; outside a bulk read
     // nothing is noted and nothing is known.
-    enum class Shown { EcoMode, OnScreenDisplay };
+    // Values a save's read switches and puts back as the display shows them. The power-management
+    // values follow PowerValue, one each in the order of the eco group's entries.
+    enum class Shown { EcoMode, OnScreenDisplay, ColorMatchingFunction, PowerValuesAsked, PowerValue };
+    static Shown ShownPowerValue(int index) { return static_cast<Shown>(static_cast<int>(Shown::PowerValue) + index); }
     void NoteShownValue(CDisplayDevice* device, Shown which, int value);
     std::optional<int> ShownValue(CDisplayDevice* device, Shown which) const;
     bool InBulkRead(const CDisplayDevice* device) const;

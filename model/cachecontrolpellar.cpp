@@ -232,7 +232,9 @@ bool ReadWhiteBalanceValues(Control* control, Device* device, int code, bool rel
 // display that does not answer is put back to the value held, as before.
 class ShownValues {
 public:
-    ShownValues(CCacheControl* cache, Control* control, Device* device, bool eco) : m_device(device)
+    // power: the power-management values too (the white-balance bracket switches them off).
+    ShownValues(CCacheControl* cache, Control* control, Device* device, bool eco, bool power = false)
+        : m_device(device)
     {
         if (!cache->InBulkRead(device))
             return;
@@ -241,6 +243,8 @@ public:
                  &Device::SetEcoMode);
         Lend(cache, control, CCacheControl::Shown::OnScreenDisplay, &Control::GetOnScreenDisplay,
              &Device::GetOnScreenDisplay, &Device::SetOnScreenDisplay);
+        if (power)
+            LendPowerValues(cache, control);
     }
     ~ShownValues()
     {
@@ -282,6 +286,18 @@ private:
         m_lent.push_back({getter, setter, *held, *shown});
     }
 
+    // The power-management values held, as the display shows them: asked once a save with eco
+    // mode off (only then does the display answer them), unless this read asked them already.
+    void LendPowerValues(CCacheControl* cache, Control* control);
+    void LendAsked(Getter getter, IntSetter setter, std::optional<int> shown)
+    {
+        const std::optional<int> held = (m_device->*getter)();
+        if (!held || *held < 0 || !shown || *shown == *held)
+            return;
+        (m_device->*setter)(*shown);
+        m_lent.push_back({getter, setter, *held, *shown});
+    }
+
     Device* m_device;
     std::vector<Lent> m_lent;
 };
@@ -291,7 +307,8 @@ private:
 class CalibrationBracket {
 public:
     CalibrationBracket(CCacheControl* cache, Control* control, Device* device)
-        : m_shown(cache, control, device, true), m_control(control), m_device(device), m_sentBefore(device->SentCount())
+        : m_shown(cache, control, device, true, true), m_control(control), m_device(device),
+          m_sentBefore(device->SentCount())
     {
         m_control->SuspendDisturbingFeatures(m_device, &m_switched);
         const uint64_t sent = m_device->SentCount();
@@ -432,6 +449,52 @@ void CalibrationBracket::NotePowerValuesLeftOff(const std::optional<std::vector<
     const std::optional<int> osd = m_device->GetOnScreenDisplay();
     if (osd && *osd > 0 && left("OSP:OSD"))
         m_device->NoteLeftSwitched("OSDONOFF=0");
+}
+
+void ShownValues::LendPowerValues(CCacheControl* cache, Control* control)
+{
+    using Shown = CCacheControl::Shown;
+    // Only a value held on is switched off and put back: a value held off the bracket leaves
+    // alone, whatever the display shows.
+    const auto heldOf = [this](const EcoValue& entry) -> std::optional<int> {
+        const std::optional<int> held = (m_device->*entry.known)();
+        return entry.modelHas() && held && *held > 0 ? held : std::nullopt;
+    };
+    bool unasked = false;
+    for (size_t i = 0; i < std::size(kEcoValues); ++i)
+        unasked |= heldOf(kEcoValues[i]) && !cache->ShownValue(m_device, CCacheControl::ShownPowerValue(int(i)));
+    // Asked once a save: a display that refuses one is not asked again for it.
+    if (unasked && !cache->ShownValue(m_device, Shown::PowerValuesAsked)) {
+        cache->NoteShownValue(m_device, Shown::PowerValuesAsked, 1);
+        // The eco mode here is the one the display shows (lent above).
+        const std::optional<int> eco = m_device->GetEcoMode();
+        if (!eco || *eco < 0)
+            return;
+        const OsdBracket osd(cache, control, m_device);
+        const bool switched = *eco != 0 && control->SetEcoMode(m_device, 0) >= 0;
+        for (size_t i = 0; i < std::size(kEcoValues); ++i) {
+            const EcoValue& entry = kEcoValues[i];
+            if (!heldOf(entry) || cache->ShownValue(m_device, CCacheControl::ShownPowerValue(int(i))))
+                continue;
+            int value = entry.start;
+            if ((control->*entry.getter)(m_device, &value) >= 0 && value >= 0)
+                cache->NoteShownValue(m_device, CCacheControl::ShownPowerValue(int(i)), value);
+        }
+        const CDisplayProperty::PutBack putBack(*m_device, switched);
+        if (switched && control->SetEcoMode(m_device, *eco) < 0) {
+            m_device->NoteLeftSwitched(FileValue("EcoMode", EcoModeText(0), 0));
+            // A put-back a failed link kept unanswered may have been taken: the eco group is no
+            // longer known, and nothing is lent for it.
+            if (m_device->TransportGivenUp() != 0) {
+                m_device->ClearEcoSettings();
+                return;
+            }
+        }
+    }
+    for (size_t i = 0; i < std::size(kEcoValues); ++i)
+        if (heldOf(kEcoValues[i]))
+            LendAsked(kEcoValues[i].known, kEcoValues[i].setter,
+                      cache->ShownValue(m_device, CCacheControl::ShownPowerValue(int(i))));
 }
 
 // The order in which a reload asks the eco group.
@@ -767,16 +830,22 @@ int CCacheControlPellar::ReadColorMatching(CDisplayDevice* device)
     if (!Resolve(device, d, c) || GetModelGroup() != 4)
         return 0;
     bool read = false;
-    if (!d->GetColorMatchingFunction())
+    const bool functionHeld = d->GetColorMatchingFunction().has_value();
+    if (!functionHeld)
         read |= Query(c, d, &Control::GetColorManagementFunction, &Device::SetColorMatchingFunction);
     if (!d->GetColorMatchingTestPattern())
         read |= Query(c, d, &Control::GetColorMatchingTestPattern, &Device::SetColorMatchingTestPattern);
-    read |= ReadSegmentColorValues(d) == 1;
+    read |= ReadSegmentColorValues(d, !functionHeld) == 1;
     read |= ReadColorMatchingValues(d) == 1;
     return read ? 1 : 0;
 }
 
 int CCacheControlPellar::ReadSegmentColorValues(CDisplayDevice* device)
+{
+    return ReadSegmentColorValues(device, false);
+}
+
+int CCacheControlPellar::ReadSegmentColorValues(CDisplayDevice* device, bool functionJustAsked)
 {
     Device* d = nullptr;
     Control* c = nullptr;
@@ -791,7 +860,14 @@ int CCacheControlPellar::ReadSegmentColorValues(CDisplayDevice* device)
     const std::optional<int> known = d->GetColorMatchingFunction();
     if (!known)
         return 0;
-    const int function = *known;
+    int function = *known;
+    // A save puts back the function the display shows: the one held may be older (a remote
+    // changed it since it was read). The device keeps the value it held.
+    if (InBulkRead(d) && !functionJustAsked) {
+        int shown = -1;
+        if (c->GetColorManagementFunction(d, &shown) >= 0 && shown >= 0 && shown <= 2)
+            function = shown;
+    }
     int displayFunction = function;
     const auto switchTo = [&](int wanted) {
         if (displayFunction == wanted)
@@ -808,7 +884,10 @@ int CCacheControlPellar::ReadSegmentColorValues(CDisplayDevice* device)
         if (displayFunction != function && c->SetColorManagementFunction(d, function) < 0) {
             d->ClearColorMatchingFunction();
             d->NoteLeftSwitched(PictureValueLeft(d, "ColorMatchingFunction", std::to_string(displayFunction)));
+            return;
         }
+        if (function != *known)
+            d->SetColorMatchingFunction(*known);
     };
     bool read = false;
     if (sixMissing) {
@@ -950,9 +1029,15 @@ int CCacheControlPellar::ReadEcoSettings(CDisplayDevice* device)
         // The power-management values are only answered with eco mode off.
         if (eco && *eco != 0 && c->SetEcoMode(d, 0) >= 0)
             switchedFrom = eco;
-        for (const EcoValue& entry : kEcoValues)
-            if (entry.modelHas() && !(d->*entry.known)())
-                read |= Query(c, d, entry.getter, entry.setter, entry.start);
+        for (size_t i = 0; i < std::size(kEcoValues); ++i) {
+            const EcoValue& entry = kEcoValues[i];
+            if (!entry.modelHas() || (d->*entry.known)())
+                continue;
+            read |= Query(c, d, entry.getter, entry.setter, entry.start);
+            // What a save's read just asked is what the display shows.
+            if (const std::optional<int> asked = (d->*entry.known)(); asked && *asked >= 0)
+                NoteShownValue(d, ShownPowerValue(int(i)), *asked);
+        }
         const CDisplayProperty::PutBack putBack(*d, switchedFrom.has_value());
         if (switchedFrom && c->SetEcoMode(d, *switchedFrom) >= 0) {
             d->SetEcoMode(*switchedFrom);

@@ -21,6 +21,8 @@ public:
     int ReadAllWhiteBalances(CDisplayDevice* device) override;
     int ReadColorMatching(CDisplayDevice* device) override;
     int ReadSegmentColorValues(CDisplayDevice* device);
+    // functionJustAsked: the colour-matching function held was just asked of the display.
+    int ReadSegmentColorValues(CDisplayDevice* device, bool functionJustAsked);
     int ReadColorMatchingValues(CDisplayDevice* device);
     int ReadOtherSettings(CDisplayDevice* device) override;
     int ReadBackupInputSettings(CDisplayDevice* device);

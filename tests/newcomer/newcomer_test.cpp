@@ -197,6 +197,20 @@ private:
     std::string m_log;
 };
 
+// Keeps the simulator's log when the test ends, also when a step failed: that is when a person
+// reads what the displays received.
+class KeptLog {
+public:
+    KeptLog(const SimProcess& sim, const char* name) : m_sim(sim), m_name(name) {}
+    ~KeptLog() { m_sim.KeepLog(m_name); }
+    KeptLog(const KeptLog&) = delete;
+    KeptLog& operator=(const KeptLog&) = delete;
+
+private:
+    const SimProcess& m_sim;
+    const char* m_name;
+};
+
 std::string Joined(const std::vector<std::string>& lines)
 {
     std::string text;
@@ -913,6 +927,7 @@ TEST(Newcomer, WalksTheRunCommandsWallAsAUserDoes)
     const SimProcess sim({"--model", "4", "--count", "4", "--address", QString::fromStdString(BlockAddress(11)),
                           "--scene-port", "0"},
                          folder.Path() + "sim-requests.log");
+    const KeptLog keptLog(sim, "newcomer-lan-requests.log");
     ASSERT_TRUE(sim.Ready()) << sim.Output().toStdString();
     setenv("QUILVANE_CONFIG_DIR", folder.Path().c_str(), 1);
     setenv("QUILVANE_SIM_SCENE", sim.Line("scene ").c_str(), 1);
@@ -946,7 +961,6 @@ TEST(Newcomer, WalksTheRunCommandsWallAsAUserDoes)
     AdjustTheWall(s);
     EndTheSession(s);
     RunTheWalk(s);
-    sim.KeepLog("newcomer-lan-requests.log");
     unsetenv("QUILVANE_SIM_SCENE");
     unsetenv("QUILVANE_CONFIG_DIR");
 }
@@ -960,6 +974,7 @@ TEST(Newcomer, WalksTheRunCommandsRs232cWallOfTheFirstGeneration)
     const SimProcess sim({"--model", "1", "--count", "4", "--address", QString::fromStdString(BlockAddress(21)),
                           "--udp-port", "-1", "--serial"},
                          folder.Path() + "sim-requests.log");
+    const KeptLog keptLog(sim, "newcomer-serial-requests.log");
     ASSERT_TRUE(sim.Ready()) << sim.Output().toStdString();
     ASSERT_FALSE(sim.Line("serial ").empty()) << sim.Output().toStdString();
     setenv("QUILVANE_CONFIG_DIR", folder.Path().c_str(), 1);
@@ -996,7 +1011,6 @@ TEST(Newcomer, WalksTheRunCommandsRs232cWallOfTheFirstGeneration)
     SaveChangeAndLoad(s, "newcomer-serial-");
     EndTheSession(s);
     RunTheWalk(s);
-    sim.KeepLog("newcomer-serial-requests.log");
     unsetenv("QUILVANE_COM1");
     unsetenv("QUILVANE_CONFIG_DIR");
 }

@@ -33,12 +33,14 @@ namespace {
 using namespace savetest;
 
 // Save all's read of the current inputs, the exit save's of every input, the same two of a
-// display the program read before (after a Reload), and Load all.
-enum class Job { SaveRead, SaveReadEveryInput, SaveReadAgain, SaveReadAgainEveryInput, Load };
+// display the program read before (after a Reload), Save all after a Reload and a visit to the
+// set-up page (the program holds the power-management values, one of them on, which the save asks
+// the display again with eco mode off), and Load all.
+enum class Job { SaveRead, SaveReadEveryInput, SaveReadAgain, SaveReadAgainEveryInput, SaveAfterSetupPage, Load };
 
 bool ReadsAgain(Job job)
 {
-    return job == Job::SaveReadAgain || job == Job::SaveReadAgainEveryInput;
+    return job == Job::SaveReadAgain || job == Job::SaveReadAgainEveryInput || job == Job::SaveAfterSetupPage;
 }
 
 // When the Cancel comes: as request k arrives at the display (the program takes its answer and
@@ -117,11 +119,14 @@ protected:
     {
         if (IsFirstGenerationModel())
             return;
-        m_wall->Display(0).UpdateState([](SimDisplayState& s) {
+        const bool powerOn = GetParam().job == Job::SaveAfterSetupPage;
+        m_wall->Display(0).UpdateState([powerOn](SimDisplayState& s) {
             s.values["QSP:OSD"] = "1";
             s.values["QSU:ECS"] = "1";
             s.values["QPC:TMP"] = "093";
             s.values["QWB:CAL"] = "0";
+            if (powerOn)
+                s.values["QSU:D1H"] = "1";
         });
     }
 
@@ -142,6 +147,8 @@ protected:
             device->ClearAllSettings();
             device->ClearDeviceInfo();
             device->RefreshDeviceInfo();
+            if (GetParam().job == Job::SaveAfterSetupPage && device->GetCacheControl()->ReadEcoSettings(device) < 0)
+                ADD_FAILURE() << "the set-up page's read failed";
         }
         CWallReader reader;
         size_t arrived = 0;
@@ -334,8 +341,11 @@ std::vector<CancelRow> Rows()
                                            std::pair{"SaveReadEveryInput", Job::SaveReadEveryInput},
                                            std::pair{"SaveReadAgain", Job::SaveReadAgain},
                                            std::pair{"SaveReadAgainEveryInput", Job::SaveReadAgainEveryInput},
+                                           std::pair{"SaveAfterSetupPage", Job::SaveAfterSetupPage},
                                            std::pair{"Load", Job::Load}}) {
             if (type == 5 && (job == Job::SaveReadEveryInput || job == Job::SaveReadAgainEveryInput))
+                continue;
+            if (type == 1 && job == Job::SaveAfterSetupPage)
                 continue;
             for (const auto& [momentName, moment] :
                  {std::pair{"", Moment::Arrives}, std::pair{"Between", Moment::Between}}) {

@@ -36,6 +36,11 @@ enum class AtDisplay {
     EcoMode,
     OnScreenDisplay,
     Input,
+    // Second generation: HDMI power management, which the white-balance walk switches off with
+    // eco mode off and puts back; on before the read, off at the display before the save.
+    PowerManagement,
+    // The colour-matching function, which the segment walk switches to read each segment set.
+    ColorMatchingFunction,
 };
 
 struct NoChangeRow {
@@ -171,6 +176,18 @@ protected:
         ASSERT_NO_FATAL_FAILURE(AtTheDisplay(eco ? "SSU:ECS" + to : "OSP:OSD" + to));
     }
 
+    // The colour-matching function set off through the program (a read asks a function held
+    // nowhere else), then to the twelve-segment one at the display: the segment walk switches to
+    // the six-segment one, on types 20-27 to the twelve-segment one too.
+    void ChangeColorMatchingFunction()
+    {
+        auto* pellar = dynamic_cast<CPellarDisplayDevice*>(m_session);
+        ASSERT_NE(pellar, nullptr);
+        ASSERT_GE(Control().SetColorManagementFunction(m_session, 0), 0);
+        ASSERT_EQ(pellar->GetColorMatchingFunction(), 0);
+        ASSERT_NO_FATAL_FAILURE(AtTheDisplay("VWB:CMF2"));
+    }
+
     // The input, and the colour temperature (first generation: with gamma and black level) of its
     // picture mode, asked over the display's own protocol.
     std::string AskedPicture()
@@ -203,6 +220,9 @@ TEST_P(SaveNoChange, TheDisplayHoldsAfterTheSaveWhatItHeldBefore)
     // The display has answered every query of a save once: a value it fills on its first asking is
     // no change.
     ASSERT_EQ(Save(false).result, 0);
+    if (row.change == AtDisplay::PowerManagement) {
+        ASSERT_NO_FATAL_FAILURE(AtTheDisplay("SSU:D1H1"));
+    }
     m_session = OpenDevice();
     m_sessions = {m_session};
     ReadAsConnect();
@@ -212,6 +232,10 @@ TEST_P(SaveNoChange, TheDisplayHoldsAfterTheSaveWhatItHeldBefore)
         m_session->ClearAllSettings();
         m_session->ClearDeviceInfo();
         ReadAsConnect();
+    }
+    // The power-management values as the set-up page reads them.
+    if (row.change == AtDisplay::PowerManagement) {
+        ASSERT_GE(m_session->GetCacheControl()->ReadEcoSettings(m_session), 0);
     }
     switch (row.change) {
     case AtDisplay::ColorTemperature:
@@ -229,17 +253,36 @@ TEST_P(SaveNoChange, TheDisplayHoldsAfterTheSaveWhatItHeldBefore)
     case AtDisplay::Input:
         ASSERT_NO_FATAL_FAILURE(ChangeInput());
         break;
+    case AtDisplay::PowerManagement:
+        ASSERT_EQ(dynamic_cast<CPellarDisplayDevice*>(m_session)->GetHDMIPowerManagement(), 1);
+        ASSERT_NO_FATAL_FAILURE(AtTheDisplay("SSU:D1H0"));
+        break;
+    case AtDisplay::ColorMatchingFunction:
+        ASSERT_NO_FATAL_FAILURE(ChangeColorMatchingFunction());
+        break;
     }
     const std::string asked = AskedPicture();
     const SimDisplayState before = m_wall->Display(0).State();
-    // What the program holds stays what it read: the file keeps it.
-    const auto held = [this] {
-        const auto* pellar = dynamic_cast<const CPellarDisplayDevice*>(m_session);
-        return pellar == nullptr ? std::string()
-                                 : "eco " + std::to_string(pellar->GetEcoMode().value_or(-9)) + ", osd " +
-                                       std::to_string(pellar->GetOnScreenDisplay().value_or(-9));
+    // What the program holds stays what it read: the file keeps it. (A value not held before is
+    // the save's to read.)
+    const auto* pellar = dynamic_cast<const CPellarDisplayDevice*>(m_session);
+    using Held = std::optional<int> (CPellarDisplayDevice::*)() const;
+    const std::vector<std::pair<std::string, Held>> kept{
+        {"eco", &CPellarDisplayDevice::GetEcoMode},
+        {"osd", &CPellarDisplayDevice::GetOnScreenDisplay},
+        {"HDMI power management", &CPellarDisplayDevice::GetHDMIPowerManagement},
+        {"colour-matching function", &CPellarDisplayDevice::GetColorMatchingFunction}};
+    std::vector<std::optional<int>> heldBefore;
+    for (const auto& [name, getter] : kept)
+        heldBefore.push_back(pellar == nullptr ? std::nullopt : (pellar->*getter)());
+    const auto held = [&] {
+        std::string text;
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (heldBefore[i])
+                text += kept[i].first + " " + std::to_string((pellar->*kept[i].second)().value_or(-9)) + "; ";
+        return text;
     };
-    const std::string heldBefore = held();
+    const std::string heldText = held();
 
     const WallSaveResult save = SaveWallOnto(SaveKind::SaveAll, m_path);
     EXPECT_EQ(save.result, 0);
@@ -247,7 +290,7 @@ TEST_P(SaveNoChange, TheDisplayHoldsAfterTheSaveWhatItHeldBefore)
 
     EXPECT_EQ(Changed(before, m_wall->Display(0).State()), "");
     EXPECT_EQ(AskedPicture(), asked);
-    EXPECT_EQ(held(), heldBefore);
+    EXPECT_EQ(held(), heldText);
 }
 
 std::vector<NoChangeRow> Rows()
@@ -266,6 +309,10 @@ std::vector<NoChangeRow> Rows()
             }
             rows.push_back({name + "EcoMode", type, AtDisplay::EcoMode, reload, address++});
             rows.push_back({name + "OnScreenDisplay", type, AtDisplay::OnScreenDisplay, reload, address++});
+            rows.push_back({name + "PowerManagement", type, AtDisplay::PowerManagement, reload, address++});
+            if (type != 4)
+                rows.push_back(
+                    {name + "ColorMatchingFunction", type, AtDisplay::ColorMatchingFunction, reload, address++});
         }
     }
     return rows;
