@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -280,10 +281,7 @@ private:
             cache->NoteShownValue(m_device, which, value);
             shown = value;
         }
-        if (*shown == *held)
-            return;
-        (m_device->*setter)(*shown);
-        m_lent.push_back({getter, setter, *held, *shown});
+        LendAsked(getter, setter, shown);
     }
 
     // The power-management values held, as the display shows them: asked once a save with eco
@@ -451,6 +449,29 @@ void CalibrationBracket::NotePowerValuesLeftOff(const std::optional<std::vector<
         m_device->NoteLeftSwitched("OSDONOFF=0");
 }
 
+// Runs ask with the eco mode off (the display answers the power-management values only then)
+// and puts the eco mode the device holds back afterwards, also after a Cancel. A put-back a failed
+// link kept unanswered may have been taken: the eco mode the display holds is then no longer
+// known, the eco group is forgotten (the next read asks it again) and the result is false.
+bool AskWithEcoModeOff(Control* control, Device* device, const std::function<void()>& ask)
+{
+    const std::optional<int> eco = device->GetEcoMode();
+    const bool switched = eco && *eco != 0 && control->SetEcoMode(device, 0) >= 0;
+    ask();
+    const CDisplayProperty::PutBack putBack(*device, switched);
+    if (!switched)
+        return true;
+    if (control->SetEcoMode(device, *eco) >= 0) {
+        device->SetEcoMode(*eco);
+        return true;
+    }
+    device->NoteLeftSwitched(FileValue("EcoMode", EcoModeText(0), 0));
+    if (device->TransportGivenUp() == 0)
+        return true;
+    device->ClearEcoSettings();
+    return false;
+}
+
 void ShownValues::LendPowerValues(CCacheControl* cache, Control* control)
 {
     using Shown = CCacheControl::Shown;
@@ -471,25 +492,19 @@ void ShownValues::LendPowerValues(CCacheControl* cache, Control* control)
         if (!eco || *eco < 0)
             return;
         const OsdBracket osd(cache, control, m_device);
-        const bool switched = *eco != 0 && control->SetEcoMode(m_device, 0) >= 0;
-        for (size_t i = 0; i < std::size(kEcoValues); ++i) {
-            const EcoValue& entry = kEcoValues[i];
-            if (!heldOf(entry) || cache->ShownValue(m_device, CCacheControl::ShownPowerValue(int(i))))
-                continue;
-            int value = entry.start;
-            if ((control->*entry.getter)(m_device, &value) >= 0 && value >= 0)
-                cache->NoteShownValue(m_device, CCacheControl::ShownPowerValue(int(i)), value);
-        }
-        const CDisplayProperty::PutBack putBack(*m_device, switched);
-        if (switched && control->SetEcoMode(m_device, *eco) < 0) {
-            m_device->NoteLeftSwitched(FileValue("EcoMode", EcoModeText(0), 0));
-            // A put-back a failed link kept unanswered may have been taken: the eco group is no
-            // longer known, and nothing is lent for it.
-            if (m_device->TransportGivenUp() != 0) {
-                m_device->ClearEcoSettings();
-                return;
+        const bool known = AskWithEcoModeOff(control, m_device, [&] {
+            for (size_t i = 0; i < std::size(kEcoValues); ++i) {
+                const EcoValue& entry = kEcoValues[i];
+                if (!heldOf(entry) || cache->ShownValue(m_device, CCacheControl::ShownPowerValue(int(i))))
+                    continue;
+                int value = entry.start;
+                if ((control->*entry.getter)(m_device, &value) >= 0 && value >= 0)
+                    cache->NoteShownValue(m_device, CCacheControl::ShownPowerValue(int(i)), value);
             }
-        }
+        });
+        // Forgotten, nothing is lent for the group.
+        if (!known)
+            return;
     }
     for (size_t i = 0; i < std::size(kEcoValues); ++i)
         if (heldOf(kEcoValues[i]))
@@ -1017,7 +1032,6 @@ int CCacheControlPellar::ReadEcoSettings(CDisplayDevice* device)
         return 0;
 
     bool read = false;
-    std::optional<int> switchedFrom;
     {
         const OsdBracket osd(this, c, d, true);
         if (!d->GetEcoMode() && Query(c, d, &Control::GetEcoMode, &Device::SetEcoMode, -1)) {
@@ -1025,29 +1039,17 @@ int CCacheControlPellar::ReadEcoSettings(CDisplayDevice* device)
             if (const std::optional<int> asked = d->GetEcoMode(); asked && *asked >= 0)
                 NoteShownValue(d, Shown::EcoMode, *asked);
         }
-        const std::optional<int> eco = d->GetEcoMode();
-        // The power-management values are only answered with eco mode off.
-        if (eco && *eco != 0 && c->SetEcoMode(d, 0) >= 0)
-            switchedFrom = eco;
-        for (size_t i = 0; i < std::size(kEcoValues); ++i) {
-            const EcoValue& entry = kEcoValues[i];
-            if (!entry.modelHas() || (d->*entry.known)())
-                continue;
-            read |= Query(c, d, entry.getter, entry.setter, entry.start);
-            // What a save's read just asked is what the display shows.
-            if (const std::optional<int> asked = (d->*entry.known)(); asked && *asked >= 0)
-                NoteShownValue(d, ShownPowerValue(int(i)), *asked);
-        }
-        const CDisplayProperty::PutBack putBack(*d, switchedFrom.has_value());
-        if (switchedFrom && c->SetEcoMode(d, *switchedFrom) >= 0) {
-            d->SetEcoMode(*switchedFrom);
-        } else if (switchedFrom) {
-            d->NoteLeftSwitched(FileValue("EcoMode", EcoModeText(0), 0));
-            // A put-back a failed link kept unanswered may have been taken: the eco mode the
-            // display holds is no longer known, and the next read asks the group again.
-            if (d->TransportGivenUp() != 0)
-                d->ClearEcoSettings();
-        }
+        AskWithEcoModeOff(c, d, [&] {
+            for (size_t i = 0; i < std::size(kEcoValues); ++i) {
+                const EcoValue& entry = kEcoValues[i];
+                if (!entry.modelHas() || (d->*entry.known)())
+                    continue;
+                read |= Query(c, d, entry.getter, entry.setter, entry.start);
+                // What a save's read just asked is what the display shows.
+                if (const std::optional<int> asked = (d->*entry.known)(); asked && *asked >= 0)
+                    NoteShownValue(d, ShownPowerValue(int(i)), *asked);
+            }
+        });
     }
     return read ? 1 : 0;
 }
