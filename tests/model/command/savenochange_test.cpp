@@ -39,6 +39,9 @@ enum class AtDisplay {
     // Second generation: HDMI power management, which the white-balance walk switches off with
     // eco mode off and puts back; on before the read, off at the display before the save.
     PowerManagement,
+    // The healthy side: HDMI power management off when read, switched on at the display; the walk
+    // switches no value held off, so the save leaves it on.
+    PowerManagementTurnedOn,
     // The colour-matching function, which the segment walk switches to read each segment set.
     ColorMatchingFunction,
 };
@@ -234,7 +237,7 @@ TEST_P(SaveNoChange, TheDisplayHoldsAfterTheSaveWhatItHeldBefore)
         ReadAsConnect();
     }
     // The power-management values as the set-up page reads them.
-    if (row.change == AtDisplay::PowerManagement) {
+    if (row.change == AtDisplay::PowerManagement || row.change == AtDisplay::PowerManagementTurnedOn) {
         ASSERT_GE(m_session->GetCacheControl()->ReadEcoSettings(m_session), 0);
     }
     switch (row.change) {
@@ -256,6 +259,10 @@ TEST_P(SaveNoChange, TheDisplayHoldsAfterTheSaveWhatItHeldBefore)
     case AtDisplay::PowerManagement:
         ASSERT_EQ(dynamic_cast<CPellarDisplayDevice*>(m_session)->GetHDMIPowerManagement(), 1);
         ASSERT_NO_FATAL_FAILURE(AtTheDisplay("SSU:D1H0"));
+        break;
+    case AtDisplay::PowerManagementTurnedOn:
+        ASSERT_EQ(dynamic_cast<CPellarDisplayDevice*>(m_session)->GetHDMIPowerManagement(), 0);
+        ASSERT_NO_FATAL_FAILURE(AtTheDisplay("SSU:D1H1"));
         break;
     case AtDisplay::ColorMatchingFunction:
         ASSERT_NO_FATAL_FAILURE(ChangeColorMatchingFunction());
@@ -310,6 +317,8 @@ std::vector<NoChangeRow> Rows()
             rows.push_back({name + "EcoMode", type, AtDisplay::EcoMode, reload, address++});
             rows.push_back({name + "OnScreenDisplay", type, AtDisplay::OnScreenDisplay, reload, address++});
             rows.push_back({name + "PowerManagement", type, AtDisplay::PowerManagement, reload, address++});
+            rows.push_back(
+                {name + "PowerManagementTurnedOn", type, AtDisplay::PowerManagementTurnedOn, reload, address++});
             if (type != 4)
                 rows.push_back(
                     {name + "ColorMatchingFunction", type, AtDisplay::ColorMatchingFunction, reload, address++});
