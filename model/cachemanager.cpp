@@ -182,8 +182,24 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
             target->SelectInput(input);
         } else {
             const uint64_t sentBefore = target->SentCount();
+            // A switch the display refused leaves the device on the input it was on: where that
+            // is this input already but the display shows another, the device is taken off it
+            // first, so that the refusal shows.
+            const bool onItAlready = CurrentInputCode(*target) == input && input != displayInput;
+            if (onItAlready) {
+                const auto lock = target->Lock();
+                target->SelectInput(-1);
+            }
             control.SetInput(target, input, true);
             leftStart |= input != displayInput && target->SentCount() != sentBefore;
+            if (onItAlready && !CurrentInputCode(*target)) {
+                const auto lock = target->Lock();
+                target->SelectInput(input);
+                run.skipped.push_back(input);
+                for (size_t i = 0; i < 2 * modes.size(); ++i)
+                    Step(run);
+                continue;
+            }
         }
         const std::optional<int> startMode = CurrentPictureMode(*target);
         if (!startMode) {
@@ -206,13 +222,15 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
             if (shownMode == mode) {
                 const auto lock = target->Lock();
                 target->SelectPictureMode(mode);
-                return;
+                return true;
             }
             shownMode.reset();
-            if (control.SetPictureMode(target, mode) >= 0)
+            if (control.SetPictureMode(target, mode) >= 0) {
                 shownMode = mode;
-            else
-                switchesTaken = false;
+                return true;
+            }
+            switchesTaken = false;
+            return false;
         };
         ReadModes(target, modes, switchTo, run);
         const std::optional<int> left = shownMode;
@@ -239,22 +257,26 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
     // The display goes back to the input it showed at the start whatever happened above. After a
     // whole read whose switches were all taken the picture mode it shows there is known, each
     // input got its own back, and a display still on that input needs no switch.
-    const bool whole = result == 1 && run.skipped.empty();
+    const bool whole = result == 1 && run.skipped.empty() && !run.modeRefused;
     const bool known = whole && switchesTaken;
+    const bool heldShown = target->HoldsInput(displayInput);
     const CDisplayProperty::PutBack putBack(*target, shownInput != displayInput || leftStart);
     if ((!known || visited.empty() || visited.back() != displayInput) &&
         control.SetInput(target, displayInput, !known && displayInput == startInput) < 0 && shownInput != displayInput)
         target->NoteLeftSwitched("VideoInput=" + TextOr(GetInputText(shownInput), shownInput));
-    // The device stays on the input it holds as the display's own.
+    // The device stays on the input it holds as the display's own; the one the display was put
+    // back on keeps no record the read did not fill.
     if (displayInput != startInput) {
         const auto lock = target->Lock();
         target->SelectInput(startInput);
+        if (!heldShown)
+            target->DropEmptyInput(displayInput);
     }
     return whole ? 1 : 0;
 }
 
 void CCacheManager::ReadModes(CDisplayDevice* target, const std::vector<int>& modes,
-                              const std::function<void(int)>& switchTo, ReadRun& run)
+                              const std::function<bool(int)>& switchTo, ReadRun& run)
 {
     // The white balances of an input are read in its modes other than DICOM, one after the other,
     // until one read reports it read something: a display may refuse the colour-temperature
@@ -264,7 +286,14 @@ void CCacheManager::ReadModes(CDisplayDevice* target, const std::vector<int>& mo
         // A display given up sends nothing more; asking on would only count failures.
         if (target->TransportGivenUp() != 0)
             return;
-        switchTo(mode);
+        if (!switchTo(mode)) {
+            // The display stayed in another mode: what it would answer now is that mode's, not
+            // this one's. The mode stays unread, and the read is not whole.
+            run.modeRefused = true;
+            Step(run);
+            Step(run);
+            continue;
+        }
         target->RefreshPictureSettings();
         // Colour matching belongs to the picture mode too; without it a saved wall would lose it.
         target->RefreshColorMatching();
@@ -276,14 +305,25 @@ void CCacheManager::ReadModes(CDisplayDevice* target, const std::vector<int>& mo
     }
 }
 
-// Every input was read before, so the device knows which picture mode each input shows. The
-// device is switched through the inputs and modes as before, but the display only when a reader
-// has to ask it something there; the position group is read (not reloaded) as held. A read that
-// sends nothing else asks the power state, to know the display is there.
+// Every input was read before, so the device knows the values of each input and picture mode.
+// The device is switched through the inputs and modes as before, but the display only when a
+// reader has to ask it something there; the position group is read (not reloaded) as held. The
+// display may show another input or picture mode than the program held (a remote switched it
+// since): before the read switches anything, it asks the display which input and picture mode it
+// shows, and on each further input it comes to, which mode that input shows; it switches from
+// those and puts them back. A read that sends nothing else asks the power state, to know the
+// display is there.
 int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandControl& control, int startInput,
                                     const std::vector<int>& visited, const std::map<int, int>& startModes,
                                     ReadRun& run)
 {
+    std::vector<int> inputs;
+    target->ListInputCodes(inputs);
+    // What the display showed before the read switched it: its input, and the picture mode of
+    // each input the read came to. Unasked, the held ones are assumed.
+    bool asked = false;
+    int foundInput = startInput;
+    std::map<int, int> foundModes;
     // What the reader's switches asked of the display: each is asked once, refused or not.
     int shownInput = startInput;
     std::map<int, int> shownModes = startModes;
@@ -297,16 +337,50 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
     int frames = 0;
     bool switching = false;
     bool refused = false;
+    // Whether the display showed another input or mode than the one the values now read go to.
+    bool readElsewhere = false;
+    const auto found = [&](int input) {
+        const auto mode = foundModes.find(input);
+        return mode != foundModes.end() ? mode->second : startModes.at(input);
+    };
+    // Asks the picture mode the display shows on the input it shows now.
+    const auto askMode = [&](int input) {
+        int mode = -1;
+        ++frames;
+        if (control.GetPictureMode(target, &mode) < 0) {
+            refused = true;
+            return;
+        }
+        foundModes[input] = mode;
+        shownModes[input] = mode;
+        displayModes[input] = mode;
+    };
     const auto catchUp = [&] {
         if (switching)
             return;
         switching = true;
+        if (!asked) {
+            asked = true;
+            int input = -1;
+            ++frames;
+            if (control.GetInput(target, &input) >= 0 && std::find(inputs.begin(), inputs.end(), input) != inputs.end()) {
+                foundInput = input;
+                shownInput = input;
+                displayInput = input;
+                askMode(input);
+            } else {
+                // Not told: the display is read as held, and the save names it as not read whole.
+                refused = true;
+            }
+        }
         if (shownInput != wantedInput) {
             if (control.SetInput(target, wantedInput, false) < 0) {
                 refused = true;
                 run.skipped.push_back(wantedInput);
             } else {
                 displayInput = wantedInput;
+                if (foundModes.count(wantedInput) == 0)
+                    askMode(wantedInput);
             }
             shownInput = wantedInput;
         }
@@ -317,6 +391,7 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
                 displayModes[wantedInput] = wantedMode;
             shownModes[wantedInput] = wantedMode;
         }
+        readElsewhere |= displayInput != wantedInput || displayModes[wantedInput] != wantedMode;
         switching = false;
     };
     SetSendObserver(target, [&] {
@@ -330,6 +405,19 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
         target->SelectInput(input);
         target->SelectPictureMode(mode);
     };
+    // A mode read while the display showed another one keeps what it held before: what the
+    // display answered there is another mode's (or input's).
+    std::optional<PictureSetting> modeBefore;
+    const auto settle = [&] {
+        if (modeBefore && readElsewhere) {
+            const auto lock = target->Lock();
+            if (PictureSetting* setting = target->FindPictureSetting(wantedInput, modeBefore->code))
+                *setting = *modeBefore;
+            run.modeRefused = true;
+        }
+        modeBefore.reset();
+        readElsewhere = false;
+    };
     for (const int input : visited) {
         if (target->TransportGivenUp() != 0) {
             refused = true;
@@ -338,25 +426,45 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
         std::vector<int> modes;
         target->ListPictureModes(input, modes);
         select(input, startModes.at(input));
-        ReadModes(target, modes, [&](int mode) { select(input, mode); }, run);
+        ReadModes(
+            target, modes,
+            [&](int mode) {
+                settle();
+                select(input, mode);
+                const auto lock = target->Lock();
+                if (const PictureSetting* setting = target->GetCurrentPictureSetting())
+                    modeBefore = *setting;
+                return true;
+            },
+            run);
+        settle();
         select(input, startModes.at(input));
         // The input's own picture mode goes back on the display before the display leaves it.
-        if (displayInput == input && displayModes[input] != startModes.at(input)) {
+        if (displayInput == input && displayModes[input] != found(input)) {
             const CDisplayProperty::PutBack putBack(*target);
             shownModes[input] = displayModes[input];
+            wantedMode = found(input);
             catchUp();
         }
-        if (const int left = displayModes[input]; left != startModes.at(input))
+        if (const int left = displayModes[input]; left != found(input))
             target->NoteLeftSwitched("PictureMode=" + TextOr(GetPictureModeText(left), left) + " (" +
                                      TextOr(GetInputText(input), input) + ")");
     }
     select(startInput, startModes.at(startInput));
     SetSendObserver(target, nullptr);
-    if (displayInput != startInput) {
+    if (displayInput != foundInput) {
         ++frames;
-        const CDisplayProperty::PutBack putBack(*target);
-        if (control.SetInput(target, startInput, true) < 0)
-            target->NoteLeftSwitched("VideoInput=" + TextOr(GetInputText(displayInput), displayInput));
+        const bool held = target->HoldsInput(foundInput);
+        {
+            const CDisplayProperty::PutBack putBack(*target);
+            if (control.SetInput(target, foundInput, false) < 0)
+                target->NoteLeftSwitched("VideoInput=" + TextOr(GetInputText(displayInput), displayInput));
+        }
+        // The device stays on the input and mode it holds as the display's own.
+        const auto lock = target->Lock();
+        select(startInput, startModes.at(startInput));
+        if (!held)
+            target->DropEmptyInput(foundInput);
     }
     SetSendObserver(target, [&] { ++frames; });
     if (GetPellarCacheControl() == target->GetCacheControl() && target->GetCacheControl() != nullptr)
@@ -371,7 +479,7 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
         if (control.GetPowerState(target, &power) < 0)
             return 0;
     }
-    return refused ? 0 : 1;
+    return refused || run.modeRefused ? 0 : 1;
 }
 
 std::vector<int> CCacheManager::SkippedInputs() const

@@ -79,12 +79,15 @@ private:
         // The input a first-generation display reported at the start of this read, with its
         // picture mode: the read does not switch the display to it again.
         std::optional<int> reportedInput;
+        // A picture-mode switch the display refused: that mode was not read.
+        bool modeRefused = false;
     };
     void Step(ReadRun& run);
     int ReadAllSettingsOnce(CDisplayDevice* target, int allInputs, ReadRun& run);
     // Reads every picture mode of the input the device has selected; switchTo puts the display
     // (or only the device) on a mode.
-    void ReadModes(CDisplayDevice* target, const std::vector<int>& modes, const std::function<void(int)>& switchTo,
+    // switchTo tells whether the display shows the mode now: a mode it refused is not read.
+    void ReadModes(CDisplayDevice* target, const std::vector<int>& modes, const std::function<bool(int)>& switchTo,
                    ReadRun& run);
     // startInput: the input the device holds as the display's; displayInput: the one the display
     // showed when the read began, which it is left on.

@@ -384,6 +384,17 @@ bool CDisplayDevice::HoldsInput(int inputCode)
     return CDisplayDevice::FindInput(inputCode) != nullptr;
 }
 
+void CDisplayDevice::DropEmptyInput(int inputCode)
+{
+    const auto lock = Lock();
+    if (m_inputs.empty())
+        return;
+    PictureAdjustment& last = m_inputs.back();
+    if (last.code == inputCode && &last != m_currentInput && last.pictureSettings.empty() &&
+        last.whiteBalanceSettings.empty())
+        m_inputs.pop_back();
+}
+
 PictureAdjustment* CDisplayDevice::FindInput(int inputCode)
 {
     const auto lock = Lock();

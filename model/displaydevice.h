@@ -62,6 +62,10 @@ public:
     // Whether the device holds a record for the input, without making it the record's input as
     // FindInput does where inputs share one record.
     virtual bool HoldsInput(int inputCode);
+    // Drops the input's record when it is the last one made, not the current one, and holds no
+    // picture mode or white balance: a switch of the display that filed no value there leaves no
+    // record a save would write empty.
+    void DropEmptyInput(int inputCode);
     virtual PictureSetting* FindPictureSetting(int inputCode, int pictureModeCode);
     virtual WhiteBalanceSetting* FindWhiteBalanceSetting(int inputCode, int colorTemperatureCode);
     virtual WhiteBalanceSetting* GetCurrentWhiteBalanceSetting(int colorTemperatureCode);

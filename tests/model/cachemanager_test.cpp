@@ -132,7 +132,8 @@ TEST(CacheManager, FailingReadsAndSwitchesHalfWayStillRestoreModeAndInput)
     f.readers.Answer("ReadPictureValues", -3);
     f.readers.Answer("ReadOtherSettings", -3);
     f.control.Answer("SetPictureMode", -3);
-    EXPECT_EQ(f.manager.ReadAllSettings(&f.device, 0), 1);
+    // The modes the display refused to show were not read: the read is not whole.
+    EXPECT_EQ(f.manager.ReadAllSettings(&f.device, 0), 0);
     EXPECT_EQ(f.sink.Positions().size(), 6U);
     EXPECT_EQ(f.sink.Positions().back(), 100);
     const Calls switches = f.Switches();

@@ -14,8 +14,8 @@
 // prints the time, the one-display floor of the same run (one display of the wall read alone)
 // and the ratio, and the time the same wall took read one display after another.
 // With --save it saves walls of 4 and 25 LAN displays as Save all does after a connect (each
-// display's picture page read first, as a connect reads it): the frames the displays received
-// during the save's read and its time.
+// display's picture page read first, as a connect reads it), then again, after File > Reload, and
+// as the two exit saves do: the frames the displays received during each save's read and its time.
 // Not a test: run by hand, e.g.  build/rel/tests/control/bench/quilvane-readbench --interval 20
 
 #include <fcntl.h>
@@ -397,24 +397,47 @@ bool RunSaveWall(int modelType, size_t count, const Options& options)
         displays.back()->RefreshPictureSettings();
         wall->Display(i).ClearReceived();
     }
-    CWallReader reader;
-    reader.maxLinks = CWallReader::kMaxLinks;
-    const auto start = Clock::now();
-    const std::vector<CWallReader::Outcome> outcomes =
-        reader.Run(displays, [](CDisplayDevice* display, const std::function<void(double)>& progress) {
-            return ReadDisplayForSave(display, false, progress) == 1 ? 0 : -1;
-        });
-    const double seconds = Seconds(start);
-    bool ok = true;
-    for (const CWallReader::Outcome& outcome : outcomes)
-        ok = ok && outcome.failure == 0 && outcome.result == 0;
-    size_t frames = 0;
-    for (size_t i = 0; i < count; ++i)
-        frames += wall->Display(i).Received().size();
-    std::printf("type %2d LAN    Save all of %2zu after a connect: %6zu frames (%.1f a display) %8.2f s%s\n", modelType,
-                count, frames, static_cast<double>(frames) / static_cast<double>(count), seconds,
-                ok ? "" : "  (read failed)");
-    std::fflush(stdout);
+    // Each save path in turn, as the user meets them: Save all after the connect, Save all again,
+    // Save all after File > Reload, and the two exit saves (which empty what the program holds).
+    const auto save = [&](const char* path, bool everyInput, bool reload) {
+        for (size_t i = 0; i < count; ++i) {
+            if (reload) {
+                displays[i]->ClearAllSettings();
+                displays[i]->ClearDeviceInfo();
+            }
+            wall->Display(i).ClearReceived();
+        }
+        CWallReader reader;
+        reader.maxLinks = CWallReader::kMaxLinks;
+        const auto start = Clock::now();
+        const std::vector<CWallReader::Outcome> outcomes =
+            reader.Run(displays, [&](CDisplayDevice* display, const std::function<void(double)>& progress) {
+                return ReadDisplayForSave(display, everyInput, progress) == 1 ? 0 : -1;
+            });
+        const double seconds = Seconds(start);
+        bool ok = true;
+        for (const CWallReader::Outcome& outcome : outcomes)
+            ok = ok && outcome.failure == 0 && outcome.result == 0;
+        size_t frames = 0;
+        for (size_t i = 0; i < count; ++i)
+            frames += wall->Display(i).Received().size();
+        std::printf("type %2d LAN    %-32s of %2zu: %6zu frames (%.1f a display) %8.2f s%s\n", modelType, path, count,
+                    frames, static_cast<double>(frames) / static_cast<double>(count), seconds,
+                    ok ? "" : "  (read failed)");
+        std::fflush(stdout);
+        return ok;
+    };
+    bool ok = save("Save all after a connect", false, false);
+    ok = save("Save all after a save", false, false) && ok;
+    for (CDisplayDevice* display : displays) {
+        display->ClearAllSettings();
+        display->ClearDeviceInfo();
+        display->RefreshDeviceInfo();
+        display->RefreshPictureSettings();
+    }
+    ok = save("Save all after File > Reload", false, false) && ok;
+    ok = save("exit save of the current inputs", false, true) && ok;
+    ok = save("exit save of every input", true, true) && ok;
     for (auto& device : devices)
         device->Close();
     return ok;
