@@ -632,6 +632,22 @@ bool BackupInputsKnown(const Device* device)
     return device->GetPrimaryBackupInput() && device->GetSecondaryBackupInput() && device->GetAutoSwitchBackMode();
 }
 
+// Whether the device holds the backup inputs of every input-change mode of the model: only then
+// was the walk that read them whole.
+bool EveryModesBackupInputsKnown(const Device* device)
+{
+    if (!device->GetAutoSwitchBackMode())
+        return false;
+    std::vector<int> modes;
+    device->ListInputChangeModes(modes);
+    for (const int mode : modes) {
+        const auto [primary, secondary] = device->GetBackupInputSetting(mode);
+        if (!primary || !secondary)
+            return false;
+    }
+    return true;
+}
+
 using BackupQuery = int (Control::*)(CDisplayDevice*, int*, int*, int*);
 
 bool QueryBackupInputs(Control* control, Device* device, BackupQuery query)
@@ -993,8 +1009,15 @@ int CCacheControlPellar::ReadBackupInputSettings(CDisplayDevice* device)
 {
     Device* d = nullptr;
     Control* c = nullptr;
-    if (!Resolve(device, d, c) || d->GetInputChangeMode())
+    if (!Resolve(device, d, c))
         return 0;
+    // The mode held tells the next read the walk was done, unless a mode's query went unanswered:
+    // that mode is asked again, once a bulk read (it reads other settings in every input and
+    // picture mode).
+    if (d->GetInputChangeMode() &&
+        (EveryModesBackupInputsKnown(d) || ShownValue(d, Shown::BackupInputsWalked)))
+        return 0;
+    NoteShownValue(d, Shown::BackupInputsWalked, 1);
     bool read = Query(c, d, &Control::GetInputChangeMode, &Device::SetInputChangeMode, -1);
     const std::optional<InputChangeMode> start = d->GetInputChangeMode();
     if (!start)
