@@ -1011,11 +1011,11 @@ int CCacheControlPellar::ReadBackupInputSettings(CDisplayDevice* device)
     Control* c = nullptr;
     if (!Resolve(device, d, c))
         return 0;
-    // The mode held tells the next read the walk was done, unless a mode's query went unanswered:
-    // that mode is asked again, once a bulk read (it reads other settings in every input and
-    // picture mode).
+    // The mode held tells the next read the walk was done. A save's read walks again where a
+    // mode's query went unanswered, once (it reads other settings in every input and picture
+    // mode): the file holds what the display gave, not what an earlier read did not get.
     if (d->GetInputChangeMode() &&
-        (EveryModesBackupInputsKnown(d) || ShownValue(d, Shown::BackupInputsWalked)))
+        (!InBulkRead(d) || EveryModesBackupInputsKnown(d) || ShownValue(d, Shown::BackupInputsWalked)))
         return 0;
     NoteShownValue(d, Shown::BackupInputsWalked, 1);
     bool read = Query(c, d, &Control::GetInputChangeMode, &Device::SetInputChangeMode, -1);
