@@ -76,13 +76,14 @@ public:
     // bulk read ends; outside a bulk read no display is known to show anything.
     void NoteShownColorTemperature(CDisplayDevice* device, int code);
     bool ShowsColorTemperature(CDisplayDevice* device, int code) const;
-    // A value a read switches off and puts back (eco mode, on-screen display, the power-management
-    // values), as the display reported it during the running bulk read: the put-back returns the
-    // display to it even where the device holds an older one. Forgotten when the bulk read ends;
-    // outside a bulk read nothing is noted and nothing is known. The power-management values
-    // follow PowerValue, one each in the order of the eco group's entries; PowerValuesAsked marks
-    // that this read asked them.
-    enum class Shown { EcoMode, OnScreenDisplay, PowerValuesAsked, PowerValue };
+    // A value a read switches off and puts back (eco mode, on-screen display, white-balance
+    // calibration mode, the power-management values), as the display reported it during the
+    // running bulk read: the put-back returns the display to it even where the device holds an
+    // older one. Forgotten when the bulk read ends; outside a bulk read nothing is noted and
+    // nothing is known. Calibration is -1 once the display did not answer it. The power-management
+    // values follow PowerValue, one each in the order of the eco group's entries; PowerValuesAsked
+    // marks that this read asked them, BackupInputsWalked that it walked the backup inputs.
+    enum class Shown { EcoMode, OnScreenDisplay, Calibration, BackupInputsWalked, PowerValuesAsked, PowerValue };
     static Shown ShownPowerValue(int index) { return static_cast<Shown>(static_cast<int>(Shown::PowerValue) + index); }
     void NoteShownValue(CDisplayDevice* device, Shown which, int value);
     std::optional<int> ShownValue(CDisplayDevice* device, Shown which) const;

@@ -301,14 +301,17 @@ private:
 };
 
 // Measurement-disturbing features off and white-balance calibration on while the white balance
-// is read; closed on every path once opened.
+// is read; closed on every path once opened. A display a bulk read finds in calibration mode
+// (switched on at the display) is left in it: the bracket neither starts nor ends it.
 class CalibrationBracket {
 public:
     CalibrationBracket(CCacheControl* cache, Control* control, Device* device)
         : m_shown(cache, control, device, true, true), m_control(control), m_device(device),
-          m_sentBefore(device->SentCount())
+          m_alreadyOn(ShowsCalibration(cache, control, device)), m_sentBefore(device->SentCount())
     {
         m_control->SuspendDisturbingFeatures(m_device, &m_switched);
+        if (m_alreadyOn)
+            return;
         const uint64_t sent = m_device->SentCount();
         // A start whose link failed as it went out may have been taken.
         m_started = m_control->StartCalibration(m_device) >= 0 ||
@@ -318,11 +321,14 @@ public:
     {
         // Closed also after a cancel, once anything of it reached the display.
         const CDisplayProperty::PutBack putBack(*m_device, m_device->SentCount() != m_sentBefore);
-        if (m_control->EndCalibration(m_device) < 0 && m_started)
-            m_device->NoteLeftSwitched("WhiteBalanceCalibration=ON");
-        const std::optional<int> osd = m_device->GetOnScreenDisplay();
-        if (osd && *osd == 0)
-            m_control->SetOnScreenDisplay(m_device, 0);
+        if (!m_alreadyOn) {
+            if (m_control->EndCalibration(m_device) < 0 && m_started)
+                m_device->NoteLeftSwitched("WhiteBalanceCalibration=ON");
+            // Leaving calibration mode shows the on-screen display.
+            const std::optional<int> osd = m_device->GetOnScreenDisplay();
+            if (osd && *osd == 0)
+                m_control->SetOnScreenDisplay(m_device, 0);
+        }
         std::optional<std::vector<std::string>> untaken;
         if (m_switched != 0 && m_control->RestoreDisturbingFeaturesTelling(m_device, &untaken) < 0)
             NotePowerValuesLeftOff(untaken);
@@ -336,10 +342,30 @@ private:
     // to switch back on may be.
     void NotePowerValuesLeftOff(const std::optional<std::vector<std::string>>& untaken);
 
+    // Whether the display shows calibration mode on, asked once a bulk read before any bracket of
+    // it switches the mode. Outside a bulk read, or not answered, it is taken as off: the bracket
+    // starts and ends it.
+    static bool ShowsCalibration(CCacheControl* cache, Control* control, Device* device)
+    {
+        if (!cache->InBulkRead(device))
+            return false;
+        std::optional<int> shown = cache->ShownValue(device, CCacheControl::Shown::Calibration);
+        if (!shown) {
+            int value = -1;
+            if (control->GetCalibration(device, &value) < 0 || value < 0)
+                value = -1;
+            cache->NoteShownValue(device, CCacheControl::Shown::Calibration, value);
+            shown = value;
+        }
+        return *shown == 1;
+    }
+
     // First: its put-back of the device's own values comes after the bracket's put-back.
     const ShownValues m_shown;
     Control* m_control;
     Device* m_device;
+    // Before m_sentBefore: its question switches nothing.
+    bool m_alreadyOn;
     uint64_t m_sentBefore;
     int m_switched = 0;
     bool m_started = false;
@@ -604,6 +630,22 @@ bool QueryColorMatchingValues(Control* control, Device* device)
 bool BackupInputsKnown(const Device* device)
 {
     return device->GetPrimaryBackupInput() && device->GetSecondaryBackupInput() && device->GetAutoSwitchBackMode();
+}
+
+// Whether the device holds the backup inputs of every input-change mode of the model: only then
+// was the walk that read them whole.
+bool EveryModesBackupInputsKnown(const Device* device)
+{
+    if (!device->GetAutoSwitchBackMode())
+        return false;
+    std::vector<int> modes;
+    device->ListInputChangeModes(modes);
+    for (const int mode : modes) {
+        const auto [primary, secondary] = device->GetBackupInputSetting(mode);
+        if (!primary || !secondary)
+            return false;
+    }
+    return true;
 }
 
 using BackupQuery = int (Control::*)(CDisplayDevice*, int*, int*, int*);
@@ -967,8 +1009,15 @@ int CCacheControlPellar::ReadBackupInputSettings(CDisplayDevice* device)
 {
     Device* d = nullptr;
     Control* c = nullptr;
-    if (!Resolve(device, d, c) || d->GetInputChangeMode())
+    if (!Resolve(device, d, c))
         return 0;
+    // The mode held tells the next read the walk was done. A save's read walks again where a
+    // mode's query went unanswered, once (it reads other settings in every input and picture
+    // mode): the file holds what the display gave, not what an earlier read did not get.
+    if (d->GetInputChangeMode() &&
+        (!InBulkRead(d) || EveryModesBackupInputsKnown(d) || ShownValue(d, Shown::BackupInputsWalked)))
+        return 0;
+    NoteShownValue(d, Shown::BackupInputsWalked, 1);
     bool read = Query(c, d, &Control::GetInputChangeMode, &Device::SetInputChangeMode, -1);
     const std::optional<InputChangeMode> start = d->GetInputChangeMode();
     if (!start)

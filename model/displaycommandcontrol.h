@@ -86,6 +86,8 @@ public:
     }
     virtual int StartCalibration(CDisplayDevice* /*device*/) { return E_NOTIMPL; }
     virtual int EndCalibration(CDisplayDevice* /*device*/) { return E_NOTIMPL; }
+    // Whether the display is in white-balance calibration mode: 1 or 0.
+    virtual int GetCalibration(CDisplayDevice* /*device*/, int* /*value*/) { return E_NOTIMPL; }
     virtual int ClearOnScreenDisplay(CDisplayDevice* /*device*/) { return E_NOTIMPL; }
 
     // Getters of one int.

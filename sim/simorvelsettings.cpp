@@ -280,6 +280,17 @@ constexpr std::array<Setting, 17> kSettings{{
     {0x50, 1}, {0x52, 3}, {0x56, 7}, {0x58, 1}, {0x5A, 1}, {0x5C, 1}, {0x64, 1}, {0x66, 1},
 }};
 
+// Whether the model has the input of a set-input frame's source and variant bytes: types 1-3
+// Video, DVD/HD, PC, HDMI and DVI; Dravin HDMI2 and DisplayPort too.
+bool HasInput(int modelType, uint8_t source, uint8_t variant)
+{
+    static constexpr std::array<std::array<uint8_t, 2>, 5> kOrvel{{{1, 0}, {3, 0}, {5, 0}, {9, 0}, {9, 1}}};
+    static constexpr std::array<std::array<uint8_t, 2>, 2> kDravinMore{{{5, 1}, {7, 1}}};
+    const std::array<uint8_t, 2> bytes{source, variant};
+    return std::find(kOrvel.begin(), kOrvel.end(), bytes) != kOrvel.end() ||
+           (IsDravin(modelType) && std::find(kDravinMore.begin(), kDravinMore.end(), bytes) != kDravinMore.end());
+}
+
 // The current-source byte of the source and variant bytes of a set-input frame.
 uint8_t CurrentSourceByte(uint8_t source, uint8_t variant)
 {
@@ -348,8 +359,9 @@ void InstallOrvelSettingHandlers(CSimDisplay& display)
     }
     // The input switch brings the input's picture mode and that mode's values into view.
     display.SetBinaryHandler(0xAC, [modelType](SimDisplayState& s, const SimBinaryRequest& r) {
+        // An input the model does not have is refused as an invalid command.
         SimBinaryResult result;
-        if (r.data.size() != 4) {
+        if (r.data.size() != 4 || !HasInput(modelType, r.data[0], r.data[1])) {
             result.status = 4;
             return result;
         }

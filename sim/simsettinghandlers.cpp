@@ -41,9 +41,9 @@ std::map<std::string, std::string> SimSettingDefaults()
     return {
         {"QPC:BLT", "050"}, {"QPC:PIC", "050"}, {"QPC:BLK", "050"}, {"QPC:COL", "050"}, {"QPC:SHP", "010"},
         {"QPC:TIN", "050"}, {"QPC:DCO", "00"},  {"QPC:PAJ", "0"},   {"QPC:SRC", "0"},   {"QPC:GRS", "0"},
-        {"QPC:SHE", "1"},   {"QWB:GMM", "22"},  {"QWB:CMF", "0"},   {"QSG:DBC", "0"},   {"QBT:MOD", "0"},
-        {"QBT:BLT", "1"},   {"QSU:ALS", "0"},   {"QSU:LDN", ""},    {"QSU:ADN", "1"},   {"QTP:CGP", "R0"},
-        {"QST:PT", "01234"}, {"QID", "001"},    {"QSN", "12345678"}, {"QFR", "067.50060.00"},
+        {"QPC:SHE", "1"},   {"QWB:GMM", "22"},  {"QWB:CMF", "0"},   {"QWB:CAL", "0"},   {"QSG:DBC", "0"},
+        {"QBT:MOD", "0"},   {"QBT:BLT", "1"},   {"QSU:ALS", "0"},   {"QSU:LDN", ""},    {"QSU:ADN", "1"},
+        {"QTP:CGP", "R0"},  {"QST:PT", "01234"}, {"QID", "001"},    {"QSN", "12345678"}, {"QFR", "067.50060.00"},
     };
 }
 

@@ -141,6 +141,7 @@ public:
     int ClearOnScreenDisplay(CDisplayDevice* device) override;
     int StartCalibration(CDisplayDevice* device) override;
     int EndCalibration(CDisplayDevice* device) override;
+    int GetCalibration(CDisplayDevice* device, int* value) override;
     // A full-screen colour of 10-bit components; "on" false removes it.
     int SetPattern(CDisplayDevice* device, bool on, int red, int green, int blue);
     // The display's own test image pattern.

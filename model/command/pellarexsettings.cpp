@@ -464,6 +464,13 @@ int CDisplayCommandControlPellarEx::GetOnScreenDisplay(CDisplayDevice* device, i
         device, value, [](CPellarDisplayDevice&) { return std::optional<int>(0); }, "QSP", "OSD", DecodeOneIsOn);
 }
 
+int CDisplayCommandControlPellarEx::GetCalibration(CDisplayDevice* device, int* value)
+{
+    // The device keeps no calibration state: offline there is nothing to answer.
+    return GetValue(
+        device, value, [](CPellarDisplayDevice&) { return std::optional<int>(); }, "QWB", "CAL", DecodeOneIsOn);
+}
+
 int CDisplayCommandControlPellarEx::SetOnScreenDisplay(CDisplayDevice* device, int value)
 {
     return SetValue(

@@ -1,0 +1,158 @@
+// A save leaves the display's white-balance calibration mode as it found it. The program reads the
+// display as a connect reads it (in the rows after a Reload it saves it once, clears what it held
+// and reads it again as File > Reload does); then calibration mode is switched on at the display,
+// as its remote switches it, without the program knowing; then a save reads and saves the display.
+// Afterwards the display, asked over its own protocol, is still in calibration mode and holds what
+// it held before. The faulty side: a display that does not answer whether it is in calibration
+// mode is asked once a save and left as the save always left it, out of calibration mode.
+// Simulated displays on the loopback block 127.0.183.x.
+
+#include "tests/model/command/savetablesupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace savetest;
+
+struct CalibrationRow {
+    std::string name;
+    int modelType;
+    SaveKind kind;
+    // Saved once, then read again as File > Reload reads it, before the change.
+    bool afterReload;
+    int address;  // 127.0.183.address
+};
+
+void PrintTo(const CalibrationRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class SaveCalibrationMode : public SessionFixture, public ::testing::WithParamInterface<CalibrationRow> {
+protected:
+    void SetUp() override
+    {
+        SessionFixture::SetUp();
+        const CalibrationRow& row = GetParam();
+        m_model = std::make_unique<ScopedModelType>(row.modelType);
+        ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, "127.0.183." + std::to_string(row.address)));
+        // The display has answered every query of a save once: a value it fills on its first
+        // asking is no change.
+        ASSERT_EQ(Save(false).result, 0);
+        m_session = OpenDevice();
+        m_sessions = {m_session};
+        ReadAsConnect();
+        if (row.afterReload) {
+            ASSERT_EQ(SaveWallOnto(SaveKind::SaveAll, m_path).result, 0);
+            m_session->ClearAllSettings();
+            m_session->ClearDeviceInfo();
+            ReadAsConnect();
+        }
+    }
+
+    // The read of a connect (and of File > Reload).
+    void ReadAsConnect()
+    {
+        m_session->RefreshDeviceInfo();
+        m_session->RefreshPictureSettings();
+    }
+
+    // Calibration mode switched at the display, as its remote switches it: no request on the wire.
+    void AtTheDisplay(const std::string& value)
+    {
+        SimTextRequest request;
+        request.text = "VWB:CAL" + value;
+        request.command = "VWB";
+        request.parameter = "CAL" + value;
+        CSimDisplay& display = m_wall->Display(0);
+        const SimTextHandler handler = display.TextHandler("VWB");
+        std::string error;
+        display.UpdateState([&](SimDisplayState& s) { error = handler(s, request).error; });
+        ASSERT_EQ(error, "");
+    }
+
+    // The display's answer to the calibration-mode query, over its own protocol.
+    std::string AskedCalibration()
+    {
+        SimTextRequest request;
+        request.text = "QWB:CAL";
+        request.command = "QWB";
+        request.parameter = "CAL";
+        const SimResponse response = m_wall->Display(0).RespondText(request, true);
+        return std::string(response.bytes.begin(), response.bytes.end());
+    }
+
+    size_t CalibrationQueries() const
+    {
+        size_t count = 0;
+        for (const auto& frame : m_wall->Display(0).Received())
+            count += QueryOf(frame) == "QWB:CAL" ? 1 : 0;
+        return count;
+    }
+
+    std::unique_ptr<ScopedModelType> m_model;
+};
+
+TEST_P(SaveCalibrationMode, CalibrationModeOnAtTheDisplayStaysOn)
+{
+    ASSERT_NO_FATAL_FAILURE(AtTheDisplay("1"));
+    const std::string asked = AskedCalibration();
+    ASSERT_NE(asked.find("CAL1"), std::string::npos) << asked;
+    const SimDisplayState before = m_wall->Display(0).State();
+    m_wall->Display(0).ClearReceived();
+
+    const WallSaveResult save = SaveWallOnto(GetParam().kind, m_path);
+    EXPECT_EQ(save.result, 0);
+    EXPECT_EQ(save.savedWhole, 1U) << Named(save);
+
+    EXPECT_EQ(Changed(before, m_wall->Display(0).State()), "");
+    EXPECT_EQ(AskedCalibration(), asked);
+    // Asked once, before anything switched it.
+    EXPECT_EQ(CalibrationQueries(), 1U);
+}
+
+TEST_P(SaveCalibrationMode, UnansweredCalibrationModeIsAskedOnceAndTheSaveEndsItAsBefore)
+{
+    CSimDisplay& display = m_wall->Display(0);
+    const SimTextHandler own = display.TextHandler("QWB");
+    display.SetTextHandler("QWB", [own](SimDisplayState& s, const SimTextRequest& r) {
+        if (r.parameter.rfind("CAL", 0) != 0)
+            return own(s, r);
+        SimTextResult refused;
+        refused.error = "ERR3";
+        return refused;
+    });
+    const SimDisplayState before = display.State();
+    display.ClearReceived();
+
+    const WallSaveResult save = SaveWallOnto(GetParam().kind, m_path);
+    EXPECT_EQ(save.result, 0);
+    EXPECT_EQ(save.savedWhole, 1U) << Named(save);
+
+    EXPECT_EQ(Changed(before, display.State()), "");
+    EXPECT_EQ(CalibrationQueries(), 1U);
+}
+
+std::vector<CalibrationRow> Rows()
+{
+    std::vector<CalibrationRow> rows;
+    int address = 1;
+    for (const int type : {4, 5, 20, 24}) {
+        const std::string name = "Type" + std::to_string(type);
+        rows.push_back({name + "SaveAllAfterConnect", type, SaveKind::SaveAll, false, address++});
+        rows.push_back({name + "SaveAllAfterReload", type, SaveKind::SaveAll, true, address++});
+        rows.push_back({name + "ExitSaveOfCurrentInputs", type, SaveKind::ExitCurrent, false, address++});
+        rows.push_back({name + "ExitSaveOfEveryInput", type, SaveKind::ExitEvery, false, address++});
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, SaveCalibrationMode, ::testing::ValuesIn(Rows()),
+                         [](const ::testing::TestParamInfo<CalibrationRow>& info) { return info.param.name; });
+
+}  // namespace
