@@ -13,8 +13,8 @@
 // that a value filed under another input or mode than the one it was read in shows.
 // The faulty side: the display refuses the save's first switch of each setting; the save then
 // changes nothing on the display, files nothing of another input or mode, and is whole (its file
-// loading whole) or names the display. Simulated displays on loopback 127.0.187.x, the fresh
-// display of the load on 127.0.188.x.
+// loading whole) or names the display. Simulated displays on loopback 127.0.191.x, the fresh
+// display of the load on 127.0.192.x.
 
 #include "tests/model/command/savetablesupport.h"
 
@@ -41,7 +41,7 @@ struct ShownRow {
     int modelType;
     SavePath path;
     bool refused;  // the faulty side: the display refuses the save's first switch of the setting
-    int address;   // 127.0.187.address, and 127.0.188.address for the load
+    int address;   // 127.0.191.address, and 127.0.192.address for the load
 };
 
 std::string PathName(SavePath path)
@@ -303,7 +303,7 @@ protected:
     {
         SimWallStart start;
         start.modelType = GetParam().modelType;
-        start.firstAddress = Address(188);
+        start.firstAddress = Address(192);
         std::string error;
         std::unique_ptr<CSimDisplayWall> fresh = StartSimDisplayWall(start, error);
         ASSERT_NE(fresh, nullptr) << error;
@@ -340,7 +340,7 @@ TEST_P(SaveShown, ASaveStartsFromWhatTheDisplayShowsAndWritesAFileThatLoadsWhole
 {
     const ShownRow& row = GetParam();
     ScopedModelType model(row.modelType);
-    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, Address(187)));
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, Address(191)));
     const std::map<std::string, std::vector<SetRequest>> settings = SwitchedSettings();
     ASSERT_FALSE(settings.empty());
     std::string tried;
@@ -357,7 +357,7 @@ TEST_P(SaveShown, ASaveStartsFromWhatTheDisplayShowsAndWritesAFileThatLoadsWhole
             device->Close();
         m_devices.clear();
         m_wall.reset();
-        ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, Address(187)));
+        ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, Address(191)));
         ASSERT_NO_FATAL_FAILURE(DistinctPictureValues(settings));
         // The display has answered every query of a save once: a value it fills on its first
         // asking is no change. That save is also what the program held before the change.
