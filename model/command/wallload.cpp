@@ -8,10 +8,12 @@
 #include "model/displaycommandcontrol.h"
 #include "model/displaydevice.h"
 #include "model/displayinfovalues.h"
+#include "model/pellardisplaydevice.h"
 #include "platform/clock.h"
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <cstring>
 #include <string>
@@ -135,19 +137,147 @@ void NoteLeft(CDisplayDevice* target, const OpenBracket& bracket, const std::str
     }
 }
 
+// The values a failed load's open brackets would have put back, which the display did not take:
+// the display shows what the brackets switched it to (it is named with it), so the program holds
+// none of them, and the next read asks the display. The next load builds its list from them as a
+// whole load would have left them, where nobody has read them since: it switches and puts back
+// again, and ends with the display as the file says.
+struct UnreadOwnValues {
+    struct Temperature {
+        int input;
+        int mode;
+        int code;
+    };
+    std::vector<Temperature> temperatures;  // each by the input and picture mode it was put back in
+    std::optional<int> onScreenDisplay;
+    std::vector<std::pair<size_t, int>> eco;  // by place in kEcoGroup
+};
+
+using PellarGetter = std::optional<int> (CPellarDisplayDevice::*)() const;
+using PellarSetter = void (CPellarDisplayDevice::*)(int);
+// The eco group as the device forgets it whole: the eco mode and the power-management values.
+const std::pair<PellarGetter, PellarSetter> kEcoGroup[] = {
+    {&CPellarDisplayDevice::GetEcoMode, &CPellarDisplayDevice::SetEcoMode},
+    {&CPellarDisplayDevice::GetNoSignalPowerOff, &CPellarDisplayDevice::SetNoSignalPowerOff},
+    {&CPellarDisplayDevice::GetHDMIPowerManagement, &CPellarDisplayDevice::SetHDMIPowerManagement},
+    {&CPellarDisplayDevice::GetHDMI2PowerManagement, &CPellarDisplayDevice::SetHDMI2PowerManagement},
+    {&CPellarDisplayDevice::GetHDMI3PowerManagement, &CPellarDisplayDevice::SetHDMI3PowerManagement},
+    {&CPellarDisplayDevice::GetUSBCPowerManagement, &CPellarDisplayDevice::SetUSBCPowerManagement},
+    {&CPellarDisplayDevice::GetDVI1PowerManagement, &CPellarDisplayDevice::SetDVI1PowerManagement},
+    {&CPellarDisplayDevice::GetDVI2PowerManagement, &CPellarDisplayDevice::SetDVI2PowerManagement},
+    {&CPellarDisplayDevice::GetPCPowerManagement, &CPellarDisplayDevice::SetPCPowerManagement},
+    {&CPellarDisplayDevice::GetVELTRUNKPowerManagement, &CPellarDisplayDevice::SetVELTRUNKPowerManagement},
+    {&CPellarDisplayDevice::GetDisplayPortPowerManagement, &CPellarDisplayDevice::SetDisplayPortPowerManagement},
+    {&CPellarDisplayDevice::GetSLOTPowerManagement, &CPellarDisplayDevice::SetSLOTPowerManagement},
+    {&CPellarDisplayDevice::GetPowerSave, &CPellarDisplayDevice::SetPowerSave},
+    {&CPellarDisplayDevice::GetStandbyPowerExtended, &CPellarDisplayDevice::SetStandbyPowerExtended},
+};
+
+// By device instance: a device made later at the same address is not taken for a failed one.
+std::mutex unreadLock;
+std::map<uint64_t, UnreadOwnValues> unreadOwnValues;
+
+std::optional<int> CurrentCode(const CDisplayDevice& device, bool input)
+{
+    const auto lock = device.Lock();
+    if (input) {
+        const PictureAdjustment* current = device.GetCurrentInput();
+        return current != nullptr ? std::optional<int>(current->code) : std::nullopt;
+    }
+    const PictureSetting* setting = device.GetCurrentPictureSetting();
+    return setting != nullptr ? std::optional<int>(setting->code) : std::nullopt;
+}
+
 // A link that failed inside brackets leaves the display switched (eco mode off, the on-screen
-// display off, another input), but those switches are no settings of the display's: the program
-// holds what the brackets' closing requests would have put back, from the request that failed on.
-// The next job then works from the display's own values, as a whole load would have left them (a
-// load of the next list switches and puts back again, and ends with the display as the file says).
-void HoldOwnValuesOfOpenBrackets(CDisplayDevice* target, CommandInfoList& list, size_t stoppedAt,
-                                 const std::set<int>& opened)
+// display off, another colour temperature) and nothing put back. The program takes the input and
+// picture mode the closing requests would have put back, from the request that failed on, and
+// forgets each value they would have put back: it holds no value the display does not show.
+// Only a bracket whose opening reached the display is closed: another left the display as it was.
+void ForgetValuesOfOpenBrackets(CDisplayDevice* target, CommandInfoList& list, size_t stoppedAt,
+                                const std::set<int>& opened)
 {
     CDisplayCommandManager& manager = GetDisplayCommandManager();
+    auto* pellar = dynamic_cast<CPellarDisplayDevice*>(target);
+    UnreadOwnValues own;
+    bool eco = false;
+    bool onScreenDisplay = false;
     for (size_t k = stoppedAt > 0 ? stoppedAt - 1 : 0; k < list.size(); ++k) {
-        if (list[k].bracketRole == kBracketCloses && opened.count(list[k].bracketId) != 0)
-            manager.ApplyCompletedCommand(target, list[k]);
+        if (list[k].bracketRole != kBracketCloses || opened.count(list[k].bracketId) == 0)
+            continue;
+        const std::string key = SettingOf(list[k]).key;
+        manager.ApplyCompletedCommand(target, list[k]);
+        if (key == "ColorTemperature") {
+            const std::optional<int> input = CurrentCode(*target, true);
+            const std::optional<int> mode = CurrentCode(*target, false);
+            const std::optional<int> code = target->GetColorTemperature();
+            if (input && mode && code)
+                own.temperatures.push_back({*input, *mode, *code});
+            target->ClearColorTemperature();
+        }
+        eco = eco || key == "EcoMode" || key.rfind("SSU:", 0) == 0;
+        // Leaving calibration mode brings the on-screen display back.
+        onScreenDisplay = onScreenDisplay || key == "OSDONOFF" || key == "WhiteBalanceCalibration";
     }
+    if (pellar != nullptr && eco) {
+        size_t place = 0;
+        for (const auto& [get, set] : kEcoGroup) {
+            if (const std::optional<int> value = (pellar->*get)())
+                own.eco.emplace_back(place, *value);
+            ++place;
+        }
+        pellar->ClearEcoSettings();
+    }
+    if (pellar != nullptr && onScreenDisplay) {
+        own.onScreenDisplay = pellar->GetOnScreenDisplay();
+        pellar->ClearOnScreenDisplay();
+    }
+    const std::lock_guard lock(unreadLock);
+    unreadOwnValues[target->InstanceId()] = std::move(own);
+}
+
+// Before a load builds its list: the values a failed load left unread that nobody has read since
+// are held as a whole load would have left them, so that the list is the whole one.
+void HoldUnreadOwnValues(CDisplayDevice* target)
+{
+    UnreadOwnValues own;
+    {
+        const std::lock_guard lock(unreadLock);
+        const auto found = unreadOwnValues.find(target->InstanceId());
+        if (found == unreadOwnValues.end())
+            return;
+        own = std::move(found->second);
+        unreadOwnValues.erase(found);
+    }
+    const auto lock = target->Lock();
+    if (auto* pellar = dynamic_cast<CPellarDisplayDevice*>(target)) {
+        if (!pellar->GetEcoMode()) {
+            for (const auto& [place, value] : own.eco) {
+                const auto& [get, set] = kEcoGroup[place];
+                if (!(pellar->*get)())
+                    (pellar->*set)(value);
+            }
+        }
+        if (own.onScreenDisplay && !pellar->GetOnScreenDisplay())
+            pellar->SetOnScreenDisplay(*own.onScreenDisplay);
+    }
+    const std::optional<int> input = CurrentCode(*target, true);
+    const std::optional<int> mode = CurrentCode(*target, false);
+    for (const UnreadOwnValues::Temperature& temperature : own.temperatures) {
+        if (target->FindPictureSetting(temperature.input, temperature.mode) == nullptr)
+            continue;
+        // The input's own current picture mode stays as it was.
+        target->SelectInput(temperature.input);
+        const std::optional<int> inputsMode = CurrentCode(*target, false);
+        target->SelectPictureMode(temperature.mode);
+        if (!target->GetColorTemperature())
+            target->SetColorTemperature(temperature.code);
+        if (inputsMode)
+            target->SelectPictureMode(*inputsMode);
+    }
+    if (input)
+        target->SelectInput(*input);
+    if (mode)
+        target->SelectPictureMode(*mode);
 }
 
 }  // namespace
@@ -188,7 +318,7 @@ size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::fu
             // A link that failed takes nothing more; a cancelled one only what closes a bracket.
             if (!target->TransportCancelled()) {
                 failed += n - k;
-                HoldOwnValuesOfOpenBrackets(target, list, k, opened);
+                ForgetValuesOfOpenBrackets(target, list, k, opened);
                 break;
             }
             if (record.bracketRole != kBracketCloses || opened.count(record.bracketId) == 0) {
@@ -264,6 +394,7 @@ int SendLoadEntries(CDisplayDevice* target, const std::vector<CDisplayDevice*>& 
     const double entryShare = 100.0 / static_cast<double>(entries.size());
     size_t failed = 0;
     target->TakeLeftSwitched();
+    HoldUnreadOwnValues(target);
     for (size_t e = 0; e < entries.size(); ++e) {
         // A display given up (its link failed, or the user cancelled) gets no further entry.
         if (target->TransportGivenUp() != 0) {
