@@ -305,11 +305,15 @@ TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
     if (row.fault == Fault::Refuse) {
         EXPECT_GT(*refused, 0) << "nothing was refused";
     }
-    if (row.cancelled) {
-        EXPECT_EQ(outcome.failure, row.fault == Fault::Drop ? outcome.failure : kCommandNotSent);
-        EXPECT_NE(outcome.failure, 0);
+    if (row.cancelled && row.fault != Fault::Drop) {
+        EXPECT_EQ(outcome.failure, kCommandNotSent);
     } else if (row.fault == Fault::Drop) {
-        EXPECT_NE(outcome.failure, 0);
+        // The Cancel that came as the link dropped gives the display up as the closed link does:
+        // either is the job's failure, and nothing reaches the display after the dropped request.
+        EXPECT_TRUE(outcome.failure == kCommandConnectionClosed ||
+                    (row.cancelled && outcome.failure == kCommandNotSent))
+            << outcome.failure;
+        EXPECT_EQ(display.Received().size(), dropAt);
     } else if (row.fault == Fault::None) {
         EXPECT_EQ(outcome.failure, 0);
         if (row.job == Job::Load) {
