@@ -299,6 +299,9 @@ size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::fu
         }
     }
     size_t failed = 0;
+    // Whether a request of the input-change mode reached the display: each sets one mode's
+    // backup inputs, or switches the mode.
+    bool changeModeReached = false;
     const size_t n = list.size();
     for (size_t k = 0; k < n; ++k) {
         _CommandInfo& record = list[k];
@@ -332,6 +335,7 @@ size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::fu
         }
         const bool reached = target->SentCount() != before;
         const bool took = sent >= 0 && record.result >= 0;
+        changeModeReached = changeModeReached || (reached && SettingOf(record).key == "InputChangeMode");
         if (record.bracketRole == kBracketOpens && reached) {
             opened.insert(record.bracketId);
             // A switch the display refused left it as it was; one whose link failed as it went
@@ -380,6 +384,12 @@ size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::fu
         if (bracket.taken < bracket.closings)
             NoteLeft(target, bracket);
     }
+    // A stopped list filed the modes and backup inputs it set, not those of the modes it did not
+    // get to: the group held would lack them and yet count as read. Forgotten, the next read walks
+    // every mode again.
+    auto* pellar = dynamic_cast<CPellarDisplayDevice*>(target);
+    if (pellar != nullptr && changeModeReached && target->TransportGivenUp() != 0)
+        pellar->ClearBackupInputSettings();
     return failed;
 }
 
