@@ -46,6 +46,8 @@ struct LeftRow {
     // What the job names the display with: refused by the display, kept from it by the lost link.
     std::string refused;
     std::string lost;
+    // The display ID the program addresses each request with (0: none).
+    int displayId = 0;
 };
 
 void PrintTo(const LeftRow& row, std::ostream* out)
@@ -184,6 +186,8 @@ protected:
         const LeftRow& row = GetParam();
         CSimDisplay& display = m_wall->Display(0);
         CDisplayDevice* device = OpenDevice();
+        if (row.displayId != 0)
+            device->SetDisplayId(row.displayId);
         CWallReader reader;
         size_t arrived = 0;
         std::mutex mutex;
@@ -401,6 +405,9 @@ std::vector<LeftRow> Rows()
         {"Type4LoadDropped", 4, Job::Load, false, Fault::Drop, 3, "", "ColorTemperature=3200 (HDMI, STANDERD), OSDONOFF=0, EcoMode=Custom, WhiteBalanceCalibration=ON"},
         {"Type4LoadCancelledDropped", 4, Job::Load, true, Fault::Drop, 4, "", "ColorTemperature=3200 (HDMI, STANDERD), OSDONOFF=0, EcoMode=Custom, WhiteBalanceCalibration=ON"},
         {"Type4LoadRefused", 4, Job::Load, false, Fault::Refuse, 5, "WhiteBalanceCalibration=ON", ""},
+        // Each request carries the display ID's prefix: the names carry none of it.
+        {"Type4LoadDroppedAddressedById", 4, Job::Load, false, Fault::Drop, 7, "",
+         "ColorTemperature=3200 (HDMI, STANDERD), OSDONOFF=0, EcoMode=Custom, WhiteBalanceCalibration=ON", 11},
         {"Type4LoadCancelledRefused", 4, Job::Load, true, Fault::Refuse, 6, "WhiteBalanceCalibration=ON", ""},
         // Type 4: Save all's read.
         {"Type4Save", 4, Job::SaveRead, false, Fault::None, 11, "", ""},
