@@ -367,6 +367,13 @@ std::optional<int> CDisplayDevice::GetColorTemperature() const
     return GetPicturePlace(ColorTemperaturePlace());
 }
 
+void CDisplayDevice::ClearColorTemperature()
+{
+    const auto lock = Lock();
+    if (m_currentInput != nullptr && m_currentInput->currentPictureSetting != nullptr)
+        m_currentInput->currentPictureSetting->Place(ColorTemperaturePlace()).reset();
+}
+
 void CDisplayDevice::SetColorTemperature(int code)
 {
     const auto lock = Lock();

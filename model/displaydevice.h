@@ -58,6 +58,8 @@ public:
     virtual bool InputHasTiling(int inputCode) const;
     virtual std::optional<int> GetColorTemperature() const;
     virtual void SetColorTemperature(int code);
+    // Makes the current picture setting's colour temperature unknown again: the next read asks it.
+    void ClearColorTemperature();
     virtual PictureAdjustment* FindInput(int inputCode);
     // Whether the device holds a record for the input, without making it the record's input as
     // FindInput does where inputs share one record.

@@ -166,6 +166,7 @@ void CPellarDisplayDevice::ClearYUVRGBinSelect()
 void CPellarDisplayDevice::ClearVeltrunkOutSelect() { const auto lock = Lock(); m_veltrunkOutSelect.reset(); }
 void CPellarDisplayDevice::ClearPowerOnScreenDelay() { const auto lock = Lock(); m_powerOnDelay.reset(); }
 void CPellarDisplayDevice::ClearOsdLanguage() { const auto lock = Lock(); m_osdLanguage.reset(); }
+void CPellarDisplayDevice::ClearOnScreenDisplay() { const auto lock = Lock(); m_osd.reset(); }
 void CPellarDisplayDevice::ClearPcInputMode() { const auto lock = Lock(); m_pcInputMode.reset(); }
 void CPellarDisplayDevice::ClearAudioMute() { const auto lock = Lock(); m_audioMute.reset(); }
 

@@ -59,6 +59,7 @@ public:
     void ClearVeltrunkOutSelect();
     void ClearPowerOnScreenDelay();
     void ClearOsdLanguage();
+    void ClearOnScreenDisplay();
     void ClearPcInputMode();
     void ClearAudioMute();
     // Single picture-page values: the current input's dynamic backlight control, the Beamtag

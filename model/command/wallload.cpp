@@ -8,10 +8,14 @@
 #include "model/displaycommandcontrol.h"
 #include "model/displaydevice.h"
 #include "model/displayinfovalues.h"
+#include "model/orveldisplaydevice.h"
+#include "model/pellardisplaydevice.h"
 #include "platform/clock.h"
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <cstring>
 #include <string>
@@ -88,9 +92,17 @@ RequestSetting SettingOf(const _CommandInfo& record)
             text += static_cast<char>(byte);
     }
     // The text frame's display address comes first: two digits, or the ID prefix and two digits.
-    const size_t command = text.find_first_not_of("0123456789");
-    if (command != std::string::npos)
-        text = text.substr(command);
+    // A frame addressed by display ID carries the ID prefix ("AD94;RAD:011;") after the first.
+    const auto address = [&text] {
+        const size_t command = text.find_first_not_of("0123456789");
+        text = command != std::string::npos ? text.substr(command) : std::string();
+    };
+    address();
+    if (text.rfind("AD94;", 0) == 0) {
+        const size_t end = text.find(';', 5);
+        text = end != std::string::npos ? text.substr(end + 1) : std::string();
+        address();
+    }
     // The switches a load opens a bracket with, named as a save names what a read left switched.
     static const std::pair<const char*, const char*> kNames[] = {
         {"VPC:TMP", "ColorTemperature"}, {"VPC:MEN", "PictureMode"}, {"IMS:", "VideoInput"},
@@ -104,50 +116,365 @@ RequestSetting SettingOf(const _CommandInfo& record)
         if (text.rfind(prefix, 0) == 0)
             return {name, std::string(name) + "=" + text.substr(std::strlen(prefix))};
     }
+    // The multi-screen mode: switched off ("MDC:0") and put back by the multi-input frame.
+    if (text.rfind("MDC:", 0) == 0 && text.rfind("MDC:FCT", 0) != 0 && text.rfind("MDC:RVS", 0) != 0 &&
+        text.rfind("MDC:EXP", 0) != 0)
+        return {"MultiInputType", text};
     // "SSU:AOF0": the command and its item, without the value.
     return {text.substr(0, text.size() > 3 && text[3] == ':' ? 7 : 3), text};
 }
 
-// What a bracket left the display switched to: each setting an opening request switched (the
-// display took it, or its link failed as it went out) that no closing request has put back.
-struct OpenBracket {
-    std::vector<RequestSetting> left;
-    // What the bracket's closing requests put back, by key (the last of each): a setting the
-    // display was switched to that equals it is no setting left switched.
-    std::map<std::string, std::string> putBack;
-    size_t closings = 0;  // the bracket's closing requests in the list
-    size_t taken = 0;     // those the display took
+std::optional<int> CurrentCode(const CDisplayDevice& device, bool input)
+{
+    const auto lock = device.Lock();
+    if (input) {
+        const PictureAdjustment* current = device.GetCurrentInput();
+        return current != nullptr ? std::optional<int>(current->code) : std::nullopt;
+    }
+    const PictureSetting* setting = device.GetCurrentPictureSetting();
+    return setting != nullptr ? std::optional<int>(setting->code) : std::nullopt;
+}
+
+// A free-standing device of the target's generation and model, to file a record into.
+std::unique_ptr<CDisplayDevice> Scratch(const CDisplayDevice& target)
+{
+    if (dynamic_cast<const CPellarDisplayDevice*>(&target) != nullptr)
+        return std::make_unique<CPellarDisplayDevice>(target.GetModelType(), -1);
+    return std::make_unique<COrvelDisplayDevice>(target.GetModelType(), -1);
+}
+
+// The power-management items of the set-up command, by their word, as the file names them.
+constexpr std::pair<const char*, const char*> kPowerItems[] = {
+    {"AOF", "NoSignalPowerOff"}, {"D1H", "HDMI"},         {"D2H", "HDMI2"},    {"D3H", "HDMI3"},
+    {"D1C", "USB_C"},            {"D1V", "DVI1"},         {"D2V", "DVI2"},     {"DPM", "PC"},
+    {"D1L", "VELTRUNK"},         {"D1P", "DisplayPort"},  {"D1S", "SLOT"},     {"ECO", "PowerSave"},
+    {"ESM", "StandbyPowerExtended"}};
+
+std::string TextOr(const char* text, int code)
+{
+    return text != nullptr ? std::string(text) : std::to_string(code);
+}
+
+// The setting a record left the display in, as a save's message and the file name it
+// ("EcoMode=Custom", "ColorTemperature=9300 (HDMI1, STANDARD)"): the record is filed into a
+// free-standing device of the target's model, in the input and picture mode the list had
+// switched to (where), and the value read back from it.
+std::string FileName(const CDisplayDevice& target, const _CommandInfo& record, const RequestSetting& setting,
+                     const std::optional<int>& input, const std::optional<int>& mode)
+{
+    // A colour temperature or picture mode is keyed with where it was set.
+    const std::string key = setting.key.substr(0, setting.key.find('\t'));
+    const std::unique_ptr<CDisplayDevice> scratch = Scratch(target);
+    // Where the list's input or picture mode is not known, the value is filed under the model's
+    // first, and named without it.
+    std::vector<int> codes;
+    target.ListInputCodes(codes);
+    if (input || !codes.empty())
+        scratch->SelectInput(input ? *input : codes.front());
+    codes.clear();
+    if (const std::optional<int> shown = CurrentCode(*scratch, true))
+        target.ListPictureModes(*shown, codes);
+    if (mode || !codes.empty())
+        scratch->SelectPictureMode(mode ? *mode : codes.front());
+    _CommandInfo copy = record;
+    GetDisplayCommandManager().ApplyCompletedCommand(scratch.get(), copy);
+    const bool switchesInput = key == "VideoInput";
+    const std::optional<int> inputCode = input || switchesInput ? CurrentCode(*scratch, true) : std::nullopt;
+    const std::optional<int> modeCode =
+        mode || key == "PictureMode" ? CurrentCode(*scratch, false) : std::nullopt;
+    const auto in = [&](bool withMode) {
+        if (!inputCode)
+            return std::string();
+        std::string where = " (" + TextOr(GetInputText(*inputCode), *inputCode);
+        if (withMode && modeCode)
+            where += ", " + TextOr(GetPictureModeText(*modeCode), *modeCode);
+        return where + ")";
+    };
+    auto* settings = dynamic_cast<CPellarDisplayDevice*>(scratch.get());
+    if (key == "VideoInput" && inputCode)
+        return "VideoInput=" + TextOr(GetInputText(*inputCode), *inputCode);
+    if (key == "PictureMode" && modeCode)
+        return "PictureMode=" + TextOr(GetPictureModeText(*modeCode), *modeCode) + in(false);
+    if (key == "ColorTemperature") {
+        if (const std::optional<int> code = scratch->GetColorTemperature())
+            return "ColorTemperature=" + TextOr(GetColorTemperatureText(*code), *code) + in(true);
+        return setting.text + in(true);
+    }
+    if (settings != nullptr && key == "EcoMode") {
+        if (const std::optional<int> eco = settings->GetEcoMode())
+            return "EcoMode=" + TextOr(FindTextOfCode(kEcoModeTexts, *eco), *eco);
+    }
+    if (settings != nullptr && key == "OSDONOFF") {
+        if (const std::optional<int> osd = settings->GetOnScreenDisplay())
+            return "OSDONOFF=" + std::to_string(*osd);
+    }
+    if (settings != nullptr && key == "InputChangeMode") {
+        if (const std::optional<InputChangeMode> changeMode = settings->GetInputChangeMode())
+            return "InputChangeMode=" + TextOr(FindTextOfCode(kInputChangeModeTexts, EnumCode(*changeMode)),
+                                               EnumCode(*changeMode));
+    }
+    if (settings != nullptr && key == "MultiInputType") {
+        if (const std::optional<MultiInputInfo> multi = settings->GetMultiInputInfo())
+            return "MultiInputType=" + std::to_string(multi->type);
+        return setting.text == "MDC:0" ? "MultiInputType=0" : "MultiInputType";
+    }
+    if (key.rfind("SSU:", 0) == 0) {
+        for (const auto& [word, name] : kPowerItems) {
+            if (key == std::string("SSU:") + word)
+                return std::string(name) + (setting.text.size() > 7 && setting.text[7] == '0' ? "=OFF" : "=ON");
+        }
+    }
+    return setting.text;
+}
+
+// What a load left the display in, key by key: a setting an opening request switched (the
+// display took it, or its link failed as it went out) is named when the display was left with a
+// value of it that is neither the last the whole list sets nor the display's own (what the first
+// bracket that switched it puts back). A colour temperature is a setting of the input and picture
+// mode it was set in, a picture mode one of the input.
+class LeftSettings {
+public:
+    LeftSettings(CDisplayDevice* target, const CommandInfoList& list) : m_target(target), m_records(list.size())
+    {
+        std::optional<int> input = CurrentCode(*target, true);
+        std::optional<int> mode = CurrentCode(*target, false);
+        std::map<int, size_t> firstOpening;
+        std::map<std::string, std::pair<size_t, std::string>> own;  // by key: the bracket's first opening, its put-back
+        std::map<std::pair<int, std::string>, std::string> putBack;  // by bracket and key
+        for (size_t k = 0; k < list.size(); ++k) {
+            const _CommandInfo& record = list[k];
+            Record& at = m_records[k];
+            at.setting = SettingOf(record);
+            if (at.setting.key == "VideoInput") {
+                input = Filed(record, true, input, mode);
+                mode = CurrentCode(*m_scratch, false);
+            } else if (at.setting.key == "PictureMode") {
+                mode = Filed(record, false, input, mode);
+            }
+            at.input = input;
+            at.mode = mode;
+            if (at.setting.key.empty())
+                continue;
+            if (at.setting.key == "ColorTemperature" || at.setting.key == "PictureMode")
+                at.setting.key += "\t" + std::to_string(input.value_or(-1)) +
+                                  (at.setting.key == "PictureMode" ? "" : "\t" + std::to_string(mode.value_or(-1)));
+            m_last[at.setting.key] = at.setting.text;
+            if (record.bracketRole == kBracketOpens)
+                firstOpening.emplace(record.bracketId, k);
+            else if (record.bracketRole == kBracketCloses)
+                putBack[{record.bracketId, at.setting.key}] = at.setting.text;
+        }
+        for (const auto& [bracketKey, text] : putBack) {
+            const auto opening = firstOpening.find(bracketKey.first);
+            if (opening == firstOpening.end())
+                continue;
+            const auto known = m_own.find(bracketKey.second);
+            if (known == m_own.end() || opening->second < known->second.first)
+                m_own[bracketKey.second] = {opening->second, text};
+        }
+    }
+
+    // Record k reached the display: it took it, or its link failed as it went out.
+    void Shown(size_t k, const _CommandInfo& record, bool switches)
+    {
+        const Record& at = m_records[k];
+        if (at.setting.key.empty())
+            return;
+        if (switches && std::find(m_switched.begin(), m_switched.end(), at.setting.key) == m_switched.end())
+            m_switched.push_back(at.setting.key);
+        m_shown[at.setting.key] = {k, record};
+    }
+
+    // Names the display with what record k's key was left at, if it is left switched.
+    void NoteKey(size_t k) { Note(m_records[k].setting.key); }
+
+    // Names every setting left switched.
+    void NoteAll()
+    {
+        for (const std::string& key : m_switched)
+            Note(key);
+    }
+
+private:
+    struct Record {
+        RequestSetting setting;
+        std::optional<int> input;
+        std::optional<int> mode;
+    };
+
+    // The input (or picture mode) record switches to, from input and mode.
+    std::optional<int> Filed(const _CommandInfo& record, bool ofInput, std::optional<int> input, std::optional<int> mode)
+    {
+        if (!m_scratch)
+            m_scratch = Scratch(*m_target);
+        if (input)
+            m_scratch->SelectInput(*input);
+        if (mode)
+            m_scratch->SelectPictureMode(*mode);
+        _CommandInfo copy = record;
+        GetDisplayCommandManager().ApplyCompletedCommand(m_scratch.get(), copy);
+        return CurrentCode(*m_scratch, ofInput);
+    }
+
+    void Note(const std::string& key)
+    {
+        if (std::find(m_switched.begin(), m_switched.end(), key) == m_switched.end())
+            return;
+        const auto shown = m_shown.find(key);
+        if (shown == m_shown.end())
+            return;
+        const Record& at = m_records[shown->second.first];
+        const auto own = m_own.find(key);
+        if (at.setting.text == m_last[key] || (own != m_own.end() && own->second.second == at.setting.text))
+            return;
+        std::string& noted = m_noted[key];
+        if (noted == at.setting.text)
+            return;
+        noted = at.setting.text;
+        m_target->NoteLeftSwitched(FileName(*m_target, shown->second.second, at.setting, at.input, at.mode));
+    }
+
+    CDisplayDevice* m_target;
+    std::vector<Record> m_records;
+    std::unique_ptr<CDisplayDevice> m_scratch;
+    std::map<std::string, std::string> m_last;
+    std::map<std::string, std::pair<size_t, std::string>> m_own;
+    std::vector<std::string> m_switched;
+    std::map<std::string, std::pair<size_t, _CommandInfo>> m_shown;
+    std::map<std::string, std::string> m_noted;
 };
 
-void Forget(std::vector<RequestSetting>& left, const std::string& key)
-{
-    std::erase_if(left, [&](const RequestSetting& setting) { return setting.key == key; });
-}
+// The values a failed load's open brackets would have put back, which the display did not take:
+// the display shows what the brackets switched it to (it is named with it), so the program holds
+// none of them, and the next read asks the display. The next load builds its list from them as a
+// whole load would have left them, where nobody has read them since: it switches and puts back
+// again, and ends with the display as the file says.
+struct UnreadOwnValues {
+    struct Temperature {
+        int input;
+        int mode;
+        int code;
+    };
+    std::vector<Temperature> temperatures;  // each by the input and picture mode it was put back in
+    std::optional<int> onScreenDisplay;
+    std::vector<std::pair<size_t, int>> eco;  // by place in kEcoGroup
+};
 
-// Notes in target the settings of the bracket's left (of key only, when given) that differ from
-// what the bracket would have put back.
-void NoteLeft(CDisplayDevice* target, const OpenBracket& bracket, const std::string* key = nullptr)
-{
-    for (const RequestSetting& setting : bracket.left) {
-        const auto back = bracket.putBack.find(setting.key);
-        if ((key == nullptr || setting.key == *key) && (back == bracket.putBack.end() || back->second != setting.text))
-            target->NoteLeftSwitched(setting.text);
-    }
-}
+using PellarGetter = std::optional<int> (CPellarDisplayDevice::*)() const;
+using PellarSetter = void (CPellarDisplayDevice::*)(int);
+// The eco group as the device forgets it whole: the eco mode and the power-management values.
+const std::pair<PellarGetter, PellarSetter> kEcoGroup[] = {
+    {&CPellarDisplayDevice::GetEcoMode, &CPellarDisplayDevice::SetEcoMode},
+    {&CPellarDisplayDevice::GetNoSignalPowerOff, &CPellarDisplayDevice::SetNoSignalPowerOff},
+    {&CPellarDisplayDevice::GetHDMIPowerManagement, &CPellarDisplayDevice::SetHDMIPowerManagement},
+    {&CPellarDisplayDevice::GetHDMI2PowerManagement, &CPellarDisplayDevice::SetHDMI2PowerManagement},
+    {&CPellarDisplayDevice::GetHDMI3PowerManagement, &CPellarDisplayDevice::SetHDMI3PowerManagement},
+    {&CPellarDisplayDevice::GetUSBCPowerManagement, &CPellarDisplayDevice::SetUSBCPowerManagement},
+    {&CPellarDisplayDevice::GetDVI1PowerManagement, &CPellarDisplayDevice::SetDVI1PowerManagement},
+    {&CPellarDisplayDevice::GetDVI2PowerManagement, &CPellarDisplayDevice::SetDVI2PowerManagement},
+    {&CPellarDisplayDevice::GetPCPowerManagement, &CPellarDisplayDevice::SetPCPowerManagement},
+    {&CPellarDisplayDevice::GetVELTRUNKPowerManagement, &CPellarDisplayDevice::SetVELTRUNKPowerManagement},
+    {&CPellarDisplayDevice::GetDisplayPortPowerManagement, &CPellarDisplayDevice::SetDisplayPortPowerManagement},
+    {&CPellarDisplayDevice::GetSLOTPowerManagement, &CPellarDisplayDevice::SetSLOTPowerManagement},
+    {&CPellarDisplayDevice::GetPowerSave, &CPellarDisplayDevice::SetPowerSave},
+    {&CPellarDisplayDevice::GetStandbyPowerExtended, &CPellarDisplayDevice::SetStandbyPowerExtended},
+};
+
+// By device instance: a device made later at the same address is not taken for a failed one.
+std::mutex unreadLock;
+std::map<uint64_t, UnreadOwnValues> unreadOwnValues;
+
 
 // A link that failed inside brackets leaves the display switched (eco mode off, the on-screen
-// display off, another input), but those switches are no settings of the display's: the program
-// holds what the brackets' closing requests would have put back, from the request that failed on.
-// The next job then works from the display's own values, as a whole load would have left them (a
-// load of the next list switches and puts back again, and ends with the display as the file says).
-void HoldOwnValuesOfOpenBrackets(CDisplayDevice* target, CommandInfoList& list, size_t stoppedAt,
-                                 const std::set<int>& opened)
+// display off, another colour temperature) and nothing put back. The program takes the input and
+// picture mode the closing requests would have put back, from the request that failed on, and
+// forgets each value they would have put back: it holds no value the display does not show.
+// Only a bracket whose opening reached the display is closed: another left the display as it was.
+void ForgetValuesOfOpenBrackets(CDisplayDevice* target, CommandInfoList& list, size_t stoppedAt,
+                                const std::set<int>& opened)
 {
     CDisplayCommandManager& manager = GetDisplayCommandManager();
+    auto* pellar = dynamic_cast<CPellarDisplayDevice*>(target);
+    UnreadOwnValues own;
+    bool eco = false;
+    bool onScreenDisplay = false;
     for (size_t k = stoppedAt > 0 ? stoppedAt - 1 : 0; k < list.size(); ++k) {
-        if (list[k].bracketRole == kBracketCloses && opened.count(list[k].bracketId) != 0)
-            manager.ApplyCompletedCommand(target, list[k]);
+        if (list[k].bracketRole != kBracketCloses || opened.count(list[k].bracketId) == 0)
+            continue;
+        const std::string key = SettingOf(list[k]).key;
+        manager.ApplyCompletedCommand(target, list[k]);
+        if (key == "ColorTemperature") {
+            const std::optional<int> input = CurrentCode(*target, true);
+            const std::optional<int> mode = CurrentCode(*target, false);
+            const std::optional<int> code = target->GetColorTemperature();
+            if (input && mode && code)
+                own.temperatures.push_back({*input, *mode, *code});
+            target->ClearColorTemperature();
+        }
+        eco = eco || key == "EcoMode" || key.rfind("SSU:", 0) == 0;
+        // Leaving calibration mode brings the on-screen display back.
+        onScreenDisplay = onScreenDisplay || key == "OSDONOFF" || key == "WhiteBalanceCalibration";
     }
+    if (pellar != nullptr && eco) {
+        size_t place = 0;
+        for (const auto& [get, set] : kEcoGroup) {
+            if (const std::optional<int> value = (pellar->*get)())
+                own.eco.emplace_back(place, *value);
+            ++place;
+        }
+        pellar->ClearEcoSettings();
+    }
+    if (pellar != nullptr && onScreenDisplay) {
+        own.onScreenDisplay = pellar->GetOnScreenDisplay();
+        pellar->ClearOnScreenDisplay();
+    }
+    const std::lock_guard lock(unreadLock);
+    unreadOwnValues[target->InstanceId()] = std::move(own);
+}
+
+// Before a load builds its list: the values a failed load left unread that nobody has read since
+// are held as a whole load would have left them, so that the list is the whole one.
+void HoldUnreadOwnValues(CDisplayDevice* target)
+{
+    UnreadOwnValues own;
+    {
+        const std::lock_guard lock(unreadLock);
+        const auto found = unreadOwnValues.find(target->InstanceId());
+        if (found == unreadOwnValues.end())
+            return;
+        own = std::move(found->second);
+        unreadOwnValues.erase(found);
+    }
+    const auto lock = target->Lock();
+    if (auto* pellar = dynamic_cast<CPellarDisplayDevice*>(target)) {
+        if (!pellar->GetEcoMode()) {
+            for (const auto& [place, value] : own.eco) {
+                const auto& [get, set] = kEcoGroup[place];
+                if (!(pellar->*get)())
+                    (pellar->*set)(value);
+            }
+        }
+        if (own.onScreenDisplay && !pellar->GetOnScreenDisplay())
+            pellar->SetOnScreenDisplay(*own.onScreenDisplay);
+    }
+    const std::optional<int> input = CurrentCode(*target, true);
+    const std::optional<int> mode = CurrentCode(*target, false);
+    for (const UnreadOwnValues::Temperature& temperature : own.temperatures) {
+        if (target->FindPictureSetting(temperature.input, temperature.mode) == nullptr)
+            continue;
+        // The input's own current picture mode stays as it was.
+        target->SelectInput(temperature.input);
+        const std::optional<int> inputsMode = CurrentCode(*target, false);
+        target->SelectPictureMode(temperature.mode);
+        if (!target->GetColorTemperature())
+            target->SetColorTemperature(temperature.code);
+        if (inputsMode)
+            target->SelectPictureMode(*inputsMode);
+    }
+    if (input)
+        target->SelectInput(*input);
+    if (mode)
+        target->SelectPictureMode(*mode);
 }
 
 }  // namespace
@@ -157,18 +484,13 @@ size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::fu
     CDisplayCommandManager& manager = GetDisplayCommandManager();
     // The brackets whose opening request reached the display: only theirs are closed after a stop.
     std::set<int> opened;
-    // What each bracket left switched; a display that did not take back a setting (it refused
-    // the closing request, or its link failed first) is named with it.
-    std::map<int, OpenBracket> brackets;
-    for (const _CommandInfo& record : list) {
-        if (record.bracketRole == kBracketCloses) {
-            OpenBracket& bracket = brackets[record.bracketId];
-            ++bracket.closings;
-            RequestSetting setting = SettingOf(record);
-            bracket.putBack[setting.key] = std::move(setting.text);
-        }
-    }
+    // A display left with a setting switched (it refused a closing request, or its link failed
+    // first) is named with it.
+    LeftSettings left(target, list);
     size_t failed = 0;
+    // Whether a request of the input-change mode reached the display: each sets one mode's
+    // backup inputs, or switches the mode.
+    bool changeModeReached = false;
     const size_t n = list.size();
     for (size_t k = 0; k < n; ++k) {
         _CommandInfo& record = list[k];
@@ -188,7 +510,7 @@ size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::fu
             // A link that failed takes nothing more; a cancelled one only what closes a bracket.
             if (!target->TransportCancelled()) {
                 failed += n - k;
-                HoldOwnValuesOfOpenBrackets(target, list, k, opened);
+                ForgetValuesOfOpenBrackets(target, list, k, opened);
                 break;
             }
             if (record.bracketRole != kBracketCloses || opened.count(record.bracketId) == 0) {
@@ -202,37 +524,16 @@ size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::fu
         }
         const bool reached = target->SentCount() != before;
         const bool took = sent >= 0 && record.result >= 0;
-        if (record.bracketRole == kBracketOpens && reached) {
+        changeModeReached = changeModeReached || (reached && SettingOf(record).key == "InputChangeMode");
+        // A request whose link failed as it went out may have been taken.
+        const bool linkFailed = target->TransportLinkFailed();
+        if (reached && (took || linkFailed))
+            left.Shown(k, record, record.bracketRole == kBracketOpens);
+        if (record.bracketRole == kBracketOpens && reached)
             opened.insert(record.bracketId);
-            // A switch the display refused left it as it was; one whose link failed as it went
-            // out may have been taken.
-            RequestSetting setting = SettingOf(record);
-            if (!setting.key.empty() && (took || target->TransportLinkFailed())) {
-                std::vector<RequestSetting>& left = brackets[record.bracketId].left;
-                Forget(left, setting.key);
-                left.push_back(std::move(setting));
-            }
-        } else if (record.bracketRole == 0 && took) {
-            // The display shows what another request set of a setting a bracket left switched.
-            const RequestSetting setting = SettingOf(record);
-            for (auto& [id, bracket] : brackets) {
-                for (RequestSetting& left : bracket.left) {
-                    if (!setting.key.empty() && left.key == setting.key)
-                        left.text = setting.text;
-                }
-            }
-        } else if (record.bracketRole == kBracketCloses) {
-            OpenBracket& bracket = brackets[record.bracketId];
-            const std::string key = SettingOf(record).key;
-            if (took) {
-                ++bracket.taken;
-                Forget(bracket.left, key);
-            } else if (reached && !target->TransportLinkFailed()) {
-                // Refused: the display keeps what the bracket switched it to.
-                NoteLeft(target, bracket, &key);
-                Forget(bracket.left, key);
-            }
-        }
+        // Refused: the display keeps what a bracket switched it to.
+        if (record.bracketRole == kBracketCloses && reached && !took && !linkFailed)
+            left.NoteKey(k);
         if (!took) {
             // A request the stop kept from the wire is no answer of the display's.
             if (sent != kCommandNotSent || target->TransportGivenUp() == 0)
@@ -244,12 +545,15 @@ size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::fu
         progress(static_cast<double>(k + 1) / static_cast<double>(n));
         GetClock().Sleep(1);
     }
-    // A bracket not closed whole (a closing request refused, or never sent: the link failed, the
-    // job was cancelled) leaves the display with what it switched and nothing put back.
-    for (const auto& [id, bracket] : brackets) {
-        if (bracket.taken < bracket.closings)
-            NoteLeft(target, bracket);
-    }
+    // What a list not sent whole (a closing request refused, or never sent: the link failed, the
+    // job was cancelled) left switched.
+    left.NoteAll();
+    // A stopped list filed the modes and backup inputs it set, not those of the modes it did not
+    // get to: the group held would lack them and yet count as read. Forgotten, the next read walks
+    // every mode again.
+    auto* pellar = dynamic_cast<CPellarDisplayDevice*>(target);
+    if (pellar != nullptr && changeModeReached && target->TransportGivenUp() != 0)
+        pellar->ClearBackupInputSettings();
     return failed;
 }
 
@@ -264,6 +568,7 @@ int SendLoadEntries(CDisplayDevice* target, const std::vector<CDisplayDevice*>& 
     const double entryShare = 100.0 / static_cast<double>(entries.size());
     size_t failed = 0;
     target->TakeLeftSwitched();
+    HoldUnreadOwnValues(target);
     for (size_t e = 0; e < entries.size(); ++e) {
         // A display given up (its link failed, or the user cancelled) gets no further entry.
         if (target->TransportGivenUp() != 0) {

@@ -176,6 +176,12 @@ protected:
         m_wall->Display(0).SetRequestObserver(nullptr);
         device->SetBeforeSendHook(nullptr);
         m_lastAttempts = arrived;
+        // A load whose closing requests the display took leaves it holding each value its own or
+        // the file's: it names the display with nothing.
+        if (GetParam().job == Job::Load) {
+            for (const std::string& left : device->TakeLeftSwitched())
+                ADD_FAILURE() << "cancelled at request " << cancelAt << ", named with " << left;
+        }
         if (device != m_readBefore)
             device->Close();
         return outcomes.front();

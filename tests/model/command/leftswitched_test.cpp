@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,7 +32,9 @@ namespace {
 using namespace savetest;
 
 enum class Job { Load, SaveRead };
-enum class Fault { None, Drop, Refuse };
+// DropOnModeSwitch: a row each picture-mode switch of the job, the link dropped as it arrives;
+// DropOnRestoredEco: the same at each eco mode a restore list after a white balance puts back.
+enum class Fault { None, Drop, Refuse, DropOnModeSwitch, DropOnRestoredEco };
 
 struct LeftRow {
     std::string name;
@@ -43,6 +46,8 @@ struct LeftRow {
     // What the job names the display with: refused by the display, kept from it by the lost link.
     std::string refused;
     std::string lost;
+    // The display ID the program addresses each request with (0: none).
+    int displayId = 0;
 };
 
 void PrintTo(const LeftRow& row, std::ostream* out)
@@ -80,7 +85,9 @@ std::string SwitchedKeys(const std::string& changed)
 {
     static const std::map<std::string, std::string> kNames{
         {"QWB:CAL", "WhiteBalanceCalibration"}, {"QSP:OSD", "OSDONOFF"},  {"QSU:ECS", "EcoMode"},
-        {"QPC:TMP", "ColorTemperature"},        {"bin:52", "ColorTemperature"}, {"bin:34", "ColorTemperature"}};
+        {"QPC:TMP", "ColorTemperature"},        {"bin:52", "ColorTemperature"}, {"bin:34", "ColorTemperature"},
+        {"QPC:MEN", "PictureMode"},             {"QMI", "VideoInput"},          {"bin:50", "PictureMode"},
+        {"bin:AC", "VideoInput"},               {"bin:64", "PictureMode"}};
     std::set<std::string> keys;
     std::istringstream lines(changed);
     for (std::string line; std::getline(lines, line);) {
@@ -102,7 +109,8 @@ std::string NamedKeys(const std::string& names)
     for (std::string item; std::getline(items, item, ',');) {
         item.erase(0, item.find_first_not_of(' '));
         const std::string key = item.substr(0, item.find('='));
-        if (key == "WhiteBalanceCalibration" || key == "OSDONOFF" || key == "EcoMode" || key == "ColorTemperature")
+        if (key == "WhiteBalanceCalibration" || key == "OSDONOFF" || key == "EcoMode" || key == "ColorTemperature" ||
+            key == "PictureMode" || key == "VideoInput")
             keys.insert(key);
     }
     std::string text;
@@ -178,6 +186,8 @@ protected:
         const LeftRow& row = GetParam();
         CSimDisplay& display = m_wall->Display(0);
         CDisplayDevice* device = OpenDevice();
+        if (row.displayId != 0)
+            device->SetDisplayId(row.displayId);
         CWallReader reader;
         size_t arrived = 0;
         std::mutex mutex;
@@ -245,6 +255,16 @@ protected:
         return after;
     }
 
+    // A request that switches the picture mode.
+    static bool IsModeSwitch(const std::vector<uint8_t>& frame)
+    {
+        SimBinaryRequest request;
+        if (!frame.empty() && frame[0] == 0xA6)
+            return SimParseBinaryRequest(frame, request) &&
+                   (request.code == kBinarySetPictureMode || request.code == kBinarySetPictureStyle);
+        return FrameText(frame).find("VPC:MEN") != std::string::npos;
+    }
+
     const CDisplayDevice* m_entry = nullptr;
     uint8_t m_ownTemperature = 0xFF;
 };
@@ -275,7 +295,17 @@ TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
         m_sessions.push_back(OpenDevice());
         m_session = m_sessions.back();
         ASSERT_NO_FATAL_FAILURE(ChangeContrast(61));
-        const WallSaveResult saved = SaveWallOnto(SaveKind::SaveAll, m_path);
+        // Saved in another picture mode than the display shows when the load comes: the load
+        // switches to it.
+        if (row.fault == Fault::DropOnModeSwitch) {
+            int shown = -1;
+            ASSERT_GE(Control().GetPictureMode(m_session, &shown), 0);
+            std::vector<int> modes;
+            m_session->ListPictureModes(CurrentInput(), modes);
+            ASSERT_GE(Control().SetPictureMode(m_session, Other(modes, shown)), 0);
+        }
+        const WallSaveResult saved =
+            SaveWallOnto(row.fault == Fault::DropOnModeSwitch ? SaveKind::ExitCurrent : SaveKind::SaveAll, m_path);
         ASSERT_TRUE(saved.result == 0 && saved.savedWhole == 1U) << saved.result << Named(saved);
         file = OpenReader(m_path);
         ASSERT_TRUE(file->Read() == 0 && file->GetDeviceCount() == 1);
@@ -283,6 +313,45 @@ TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
         display.UpdateState([&](SimDisplayState& s) { s = found; });
     }
     const SimDisplayState before = display.State();
+
+    if (row.fault == Fault::DropOnModeSwitch || row.fault == Fault::DropOnRestoredEco) {
+        std::vector<std::string> refusedNames;
+        std::vector<std::string> lostNames;
+        const auto none = std::make_shared<std::atomic<int>>(0);
+        ASSERT_EQ(RunJob(0, 0, none, refusedNames, lostNames).failure, 0);
+        const std::vector<std::vector<uint8_t>> whole = display.Received();
+        std::vector<size_t> switches;
+        for (size_t k = 0; k < whole.size(); ++k) {
+            const bool restored = k >= 3 && FrameText(whole[k]).find("SSU:ECS1") != std::string::npos &&
+                                  FrameText(whole[k - 3]).find("VWB:CAL0") != std::string::npos;
+            if (row.fault == Fault::DropOnModeSwitch ? IsModeSwitch(whole[k]) : restored)
+                switches.push_back(k + 1);
+        }
+        ASSERT_GT(switches.size(), 0U);
+        for (const size_t dropAt : switches) {
+            SCOPED_TRACE("the link drops as request " + std::to_string(dropAt) + " arrives");
+            display.UpdateState([&](SimDisplayState& s) { s = before; });
+            EXPECT_NE(RunJob(dropAt, row.cancelled ? dropAt : 0, none, refusedNames, lostNames).failure, 0);
+            const std::string changed = Changed(before, display.State());
+            SCOPED_TRACE("the display holds differently:\n" + changed);
+            EXPECT_EQ(Joined(refusedNames), "");
+            // Every setting the display was left in is named, as the file names it. In another
+            // picture mode the display shows that mode's colour temperature, which may be its own
+            // or one a bracket left: either side may name it.
+            std::string switched = SwitchedKeys(changed);
+            std::string named = NamedKeys(Joined(lostNames));
+            if (switched.find("PictureMode\n") != std::string::npos) {
+                for (std::string* keys : {&switched, &named}) {
+                    if (keys->rfind("ColorTemperature\n", 0) == 0)
+                        keys->erase(0, std::strlen("ColorTemperature\n"));
+                }
+            }
+            EXPECT_EQ(named, switched) << "named: " << Joined(lostNames);
+            for (const std::string& name : lostNames)
+                EXPECT_EQ(name.find(':'), std::string::npos) << "named by a request: " << name;
+        }
+        return;
+    }
 
     // The link drops, and a cancelled row's Cancel comes, at the request after the bracket's
     // opening; a refusing row's Cancel after the first refusal.
@@ -305,11 +374,15 @@ TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
     if (row.fault == Fault::Refuse) {
         EXPECT_GT(*refused, 0) << "nothing was refused";
     }
-    if (row.cancelled) {
-        EXPECT_EQ(outcome.failure, row.fault == Fault::Drop ? outcome.failure : kCommandNotSent);
-        EXPECT_NE(outcome.failure, 0);
+    if (row.cancelled && row.fault != Fault::Drop) {
+        EXPECT_EQ(outcome.failure, kCommandNotSent);
     } else if (row.fault == Fault::Drop) {
-        EXPECT_NE(outcome.failure, 0);
+        // The Cancel that came as the link dropped gives the display up as the closed link does:
+        // either is the job's failure, and nothing reaches the display after the dropped request.
+        EXPECT_TRUE(outcome.failure == kCommandConnectionClosed ||
+                    (row.cancelled && outcome.failure == kCommandNotSent))
+            << outcome.failure;
+        EXPECT_EQ(display.Received().size(), dropAt);
     } else if (row.fault == Fault::None) {
         EXPECT_EQ(outcome.failure, 0);
         if (row.job == Job::Load) {
@@ -329,9 +402,12 @@ std::vector<LeftRow> Rows()
         // Type 4: Load all.
         {"Type4Load", 4, Job::Load, false, Fault::None, 1, "", ""},
         {"Type4LoadCancelled", 4, Job::Load, true, Fault::None, 2, "", ""},
-        {"Type4LoadDropped", 4, Job::Load, false, Fault::Drop, 3, "", "ColorTemperature=032, OSDONOFF=0, EcoMode=0, WhiteBalanceCalibration=ON"},
-        {"Type4LoadCancelledDropped", 4, Job::Load, true, Fault::Drop, 4, "", "ColorTemperature=032, OSDONOFF=0, EcoMode=0, WhiteBalanceCalibration=ON"},
+        {"Type4LoadDropped", 4, Job::Load, false, Fault::Drop, 3, "", "ColorTemperature=3200 (HDMI, STANDERD), OSDONOFF=0, EcoMode=Custom, WhiteBalanceCalibration=ON"},
+        {"Type4LoadCancelledDropped", 4, Job::Load, true, Fault::Drop, 4, "", "ColorTemperature=3200 (HDMI, STANDERD), OSDONOFF=0, EcoMode=Custom, WhiteBalanceCalibration=ON"},
         {"Type4LoadRefused", 4, Job::Load, false, Fault::Refuse, 5, "WhiteBalanceCalibration=ON", ""},
+        // Each request carries the display ID's prefix: the names carry none of it.
+        {"Type4LoadDroppedAddressedById", 4, Job::Load, false, Fault::Drop, 7, "",
+         "ColorTemperature=3200 (HDMI, STANDERD), OSDONOFF=0, EcoMode=Custom, WhiteBalanceCalibration=ON", 11},
         {"Type4LoadCancelledRefused", 4, Job::Load, true, Fault::Refuse, 6, "WhiteBalanceCalibration=ON", ""},
         // Type 4: Save all's read.
         {"Type4Save", 4, Job::SaveRead, false, Fault::None, 11, "", ""},
@@ -343,10 +419,11 @@ std::vector<LeftRow> Rows()
         // Type 1: Load all.
         {"Type1Load", 1, Job::Load, false, Fault::None, 21, "", ""},
         {"Type1LoadCancelled", 1, Job::Load, true, Fault::None, 22, "", ""},
-        {"Type1LoadDropped", 1, Job::Load, false, Fault::Drop, 23, "", "ColorTemperature=USER"},
-        {"Type1LoadCancelledDropped", 1, Job::Load, true, Fault::Drop, 24, "", "ColorTemperature=USER"},
-        {"Type1LoadRefused", 1, Job::Load, false, Fault::Refuse, 25, "ColorTemperature=NATIVE", ""},
-        {"Type1LoadCancelledRefused", 1, Job::Load, true, Fault::Refuse, 26, "ColorTemperature=7500", ""},
+        {"Type1LoadDropped", 1, Job::Load, false, Fault::Drop, 23, "", "ColorTemperature=USER (HDMI, STANDERD)"},
+        {"Type1LoadCancelledDropped", 1, Job::Load, true, Fault::Drop, 24, "", "ColorTemperature=USER (HDMI, STANDERD)"},
+        {"Type1LoadRefused", 1, Job::Load, false, Fault::Refuse, 25,
+         "ColorTemperature=NATIVE (HDMI, STANDERD), ColorTemperature=NATIVE (HDMI, CINEMA), ColorTemperature=NATIVE (HDMI, HIGH BRIGHT)", ""},
+        {"Type1LoadCancelledRefused", 1, Job::Load, true, Fault::Refuse, 26, "ColorTemperature=7500 (HDMI, STANDERD)", ""},
         // Type 1: Save all's read.
         {"Type1Save", 1, Job::SaveRead, false, Fault::None, 31, "", ""},
         {"Type1SaveCancelled", 1, Job::SaveRead, true, Fault::None, 32, "", ""},
@@ -354,6 +431,14 @@ std::vector<LeftRow> Rows()
         {"Type1SaveCancelledDropped", 1, Job::SaveRead, true, Fault::Drop, 34, "", "ColorTemperature=USER"},
         {"Type1SaveRefused", 1, Job::SaveRead, false, Fault::Refuse, 35, "ColorTemperature=NATIVE", ""},
         {"Type1SaveCancelledRefused", 1, Job::SaveRead, true, Fault::Refuse, 36, "ColorTemperature=NATIVE", ""},
+        // The link lost as each picture-mode switch of a load of a file saved in another mode.
+        {"Type4LoadDroppedOnModeSwitch", 4, Job::Load, false, Fault::DropOnModeSwitch, 41, "", ""},
+        {"Type4LoadCancelledDroppedOnModeSwitch", 4, Job::Load, true, Fault::DropOnModeSwitch, 42, "", ""},
+        {"Type1LoadDroppedOnModeSwitch", 1, Job::Load, false, Fault::DropOnModeSwitch, 43, "", ""},
+        {"Type33LoadDroppedOnModeSwitch", 33, Job::Load, false, Fault::DropOnModeSwitch, 44, "", ""},
+        // The link lost as a restore list after a white balance puts the eco mode back: the
+        // on-screen display it switched off first stays off.
+        {"Type4LoadDroppedOnRestoredEco", 4, Job::Load, false, Fault::DropOnRestoredEco, 45, "", ""},
     };
 }
 

@@ -1,0 +1,272 @@
+// A Load all whose link failed leaves the program holding only what the display showed it: the
+// values the load's open brackets would have put back (eco mode, the on-screen display, the colour
+// temperature) are not held, so that Save all without a Reload asks the display for them and
+// writes what a save after a Reload writes, or names the display with what it was left in. The
+// table is generated over the request at which the link fails, from the first request on (before
+// most brackets open: no closing value of a bracket the load never opened may be held either).
+// The next Load all of a display whose link failed is whole (LoadHeldEco).
+// Simulated displays on the loopback block 127.0.107.x.
+
+#include "tests/model/command/savetablesupport.h"
+
+#include "model/command/wallload.h"
+#include "model/command/wallreader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace savetest;
+
+struct FailRow {
+    std::string name;
+    int modelType;
+    int address;  // in 127.0.107.x
+    // The failing requests of one row: request first, then every step-th after it.
+    size_t first;
+    size_t step;
+};
+
+void PrintTo(const FailRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// The values of an entry whose key ends one of keys ("…/EcoMode=ON").
+std::multiset<std::string> ValuesOf(const std::string& file, const std::set<std::string>& keys)
+{
+    std::multiset<std::string> kept;
+    for (const std::string& value : Values(OnlyEntry(file))) {
+        const size_t slash = value.rfind('/');
+        const std::string key = value.substr(slash + 1, value.find('=', slash) - slash - 1);
+        if (keys.count(key) != 0)
+            kept.insert(value);
+    }
+    return kept;
+}
+
+// Each value one holds that the other does not.
+std::string Difference(const std::multiset<std::string>& expected, const std::multiset<std::string>& written)
+{
+    std::string text;
+    for (const std::string& value : expected) {
+        if (written.count(value) < expected.count(value))
+            text += "  not written: " + value + "\n";
+    }
+    for (const std::string& value : written) {
+        if (expected.count(value) < written.count(value))
+            text += "  written instead: " + value + "\n";
+    }
+    return text;
+}
+
+// The keys a load's brackets switch and put back (with the power-management values its eco-off
+// switch lets it set), as the file writes them.
+const std::set<std::string> kBracketKeys = {
+    "EcoMode",   "OSDONOFF", "ColorTemperature", "NoSignalPowerOff", "HDMI",       "HDMI2",
+    "DVI1",      "DVI2",     "PC",               "PowerSave",        "InputChangeMode",
+    "PrimaryBackupInput", "SecondaryBackupInput"};
+
+class LoadThenRead : public SessionFixture {
+protected:
+    // The file's entry loaded onto device as Load all loads it, the link closed as request
+    // failAt (1 on; 0: never) arrives, or cancelled as the first request holding cancelOn does.
+    CWallReader::Outcome Load(CDisplayDevice* device, const CDisplayDevice* entry, size_t failAt,
+                              const std::string& cancelOn = "")
+    {
+        CSimDisplay& display = m_wall->Display(0);
+        display.ClearReceived();
+        if (failAt != 0) {
+            SimFault fault;
+            fault.kind = SimFaultKind::Close;
+            fault.times = 1;
+            fault.afterRequests = static_cast<int>(failAt - 1);
+            display.SetFault(fault);
+        }
+        CWallReader reader;
+        if (!cancelOn.empty()) {
+            display.SetRequestObserver([&](const std::vector<uint8_t>& frame) {
+                if (std::string(frame.begin(), frame.end()).find(cancelOn) != std::string::npos)
+                    reader.Cancel();
+            });
+        }
+        const CWallReader::Outcome outcome =
+            reader
+                .Run({device},
+                     [&](CDisplayDevice* target, const std::function<void(double)>& progress) {
+                         return SendLoadEntries(target, {const_cast<CDisplayDevice*>(entry)}, {}, true, progress);
+                     })
+                .front();
+        display.SetRequestObserver(nullptr);
+        display.ClearFault();
+        return outcome;
+    }
+
+    // Each value of keys the save wrote (written, naming leftIn) that a save after a Reload
+    // (expected) does not, and each it lacks, whose key nobody was named with.
+    static std::string Unnamed(const std::string& expected, const std::string& written, const std::string& leftIn,
+                               const std::set<std::string>& keys)
+    {
+        const std::multiset<std::string> want = ValuesOf(expected, keys);
+        const std::multiset<std::string> have = ValuesOf(written, keys);
+        const auto named = [&leftIn](const std::string& value) {
+            const std::string keyed = value.substr(value.rfind('/') + 1);
+            return leftIn.find(keyed.substr(0, keyed.find('=') + 1)) != std::string::npos;
+        };
+        std::string text;
+        for (const std::string& value : have) {
+            if (want.count(value) < have.count(value) && !named(value))
+                text += "  written, not the display's, nobody named: " + value + "\n";
+        }
+        for (const std::string& value : want) {
+            if (have.count(value) < want.count(value) && !named(value))
+                text += "  the display's, not written, nobody named: " + value + "\n";
+        }
+        return text.empty() ? text : text + Difference(want, have);
+    }
+
+    // Makes the display show values, by the query that asks each.
+    void Shows(const std::map<std::string, std::string>& values)
+    {
+        m_wall->Display(0).UpdateState([&](SimDisplayState& s) {
+            for (const auto& [query, value] : values)
+                s.values[query] = value;
+        });
+    }
+
+    // The file: the session's device of the display saved (kind) once the display shows values
+    // (besides another contrast); the display then shows what it showed before again.
+    void SaveFile(SaveKind kind, const std::map<std::string, std::string>& values)
+    {
+        CSimDisplay& display = m_wall->Display(0);
+        const SimDisplayState found = display.State();
+        m_sessions.push_back(OpenDevice());
+        m_session = m_sessions.back();
+        ASSERT_NO_FATAL_FAILURE(ChangeContrast(61));
+        Shows(values);
+        const WallSaveResult saved = SaveWallOnto(kind, m_path);
+        ASSERT_TRUE(saved.result == 0 && saved.savedWhole == 1U) << saved.result << Named(saved);
+        m_file = OpenReader(m_path);
+        ASSERT_TRUE(m_file->Read() == 0 && m_file->GetDeviceCount() == 1);
+        m_entry = m_file->GetDevice(0);
+        display.UpdateState([&](SimDisplayState& s) { s = found; });
+    }
+
+    // Save all of device after a stopped load, without a Reload, and a save after a Reload of the
+    // display as the load left it: each value of keys written that is not the display's, or not
+    // written, whose key the save did not name.
+    std::string SaveAllWithoutReload(CDisplayDevice* device, const std::set<std::string>& keys)
+    {
+        CSimDisplay& display = m_wall->Display(0);
+        device->TakeLeftSwitched();
+        const SimDisplayState left = display.State();
+        std::string leftIn;
+        const std::string written = SaveAll(device, leftIn);
+        device->Close();
+        display.UpdateState([&](SimDisplayState& s) { s = left; });
+        CDisplayDevice* reloaded = OpenDevice();
+        std::string reloadedLeftIn;
+        const std::string expected = SaveAll(reloaded, reloadedLeftIn);
+        reloaded->Close();
+        EXPECT_NE(OnlyEntry(expected), "");
+        const std::string unnamed = Unnamed(expected, written, leftIn, keys);
+        return unnamed.empty() ? unnamed : unnamed + "named:\n" + leftIn;
+    }
+
+    std::unique_ptr<CDisplayDeviceDeserializer> m_file;
+    const CDisplayDevice* m_entry = nullptr;
+
+private:
+    // Save all of device, without a Reload: the file and whom it names with what they were left in.
+    std::string SaveAll(CDisplayDevice* device, std::string& leftIn)
+    {
+        std::remove(m_path.c_str());
+        const WallSaveResult saved = ReadAndSave(device, false, m_path);
+        EXPECT_EQ(saved.result, 0);
+        leftIn.clear();
+        for (const WallSaveNote& note : saved.notSaved) {
+            for (const auto* names : {&note.leftIn, &note.leftInLinkLost}) {
+                for (const std::string& name : *names)
+                    leftIn += name + "\n";
+            }
+        }
+        return ReadBytes(m_path);
+    }
+};
+
+class LoadFailedThenRead : public LoadThenRead, public ::testing::WithParamInterface<FailRow> {};
+
+TEST_P(LoadFailedThenRead, SaveAllWithoutReloadWritesWhatTheDisplayShowsOrNamesIt)
+{
+    const FailRow& row = GetParam();
+    const ScopedModelType model(row.modelType);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, "127.0.107." + std::to_string(row.address)));
+    CSimDisplay& display = m_wall->Display(0);
+    // Found with the menu shown, eco mode on, 9300K: each is switched inside a bracket.
+    Shows({{"QSP:OSD", "1"}, {"QSU:ECS", "1"}, {"QPC:TMP", "093"}, {"QWB:CAL", "0"}});
+    const SimDisplayState found = display.State();
+    // The file: eco mode at another level and another input-change mode, so that a closing value
+    // of a bracket the load never opened is none of the display's.
+    ASSERT_NO_FATAL_FAILURE(SaveFile(SaveKind::SaveAll, {{"QSU:ECS", "2"}, {"QBI:MODE", "NOR"}, {"QBI:NOR", "DV1HM11"}}));
+    const CDisplayDevice* entry = m_entry;
+
+    // The whole load, of a device read as a connect reads it.
+    CDisplayDevice* probe = OpenDevice();
+    ASSERT_GE(GetCacheManager().ReadAllSettings(probe, 0), 0);
+    ASSERT_EQ(Load(probe, entry, 0).failure, 0);
+    const size_t requests = display.Received().size();
+    ASSERT_GT(requests, 10U);
+    probe->Close();
+
+    for (size_t failAt = row.first; failAt <= requests; failAt += row.step) {
+        SCOPED_TRACE("the link fails at request " + std::to_string(failAt) + " of " + std::to_string(requests));
+        display.UpdateState([&](SimDisplayState& s) { s = found; });
+        CDisplayDevice* device = OpenDevice();
+        ASSERT_GE(GetCacheManager().ReadAllSettings(device, 0), 0);
+        ASSERT_NE(Load(device, entry, failAt).failure, 0);
+        // A value the save writes other than the display's is named: the display was left so.
+        EXPECT_EQ(SaveAllWithoutReload(device, kBracketKeys), "");
+    }
+}
+
+std::vector<FailRow> Rows()
+{
+    return {
+        {"Type4", 4, 1, 1, 13},
+        {"Type4Shifted", 4, 2, 7, 13},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRequest, LoadFailedThenRead, ::testing::ValuesIn(Rows()),
+                         [](const ::testing::TestParamInfo<FailRow>& info) { return info.param.name; });
+
+// A Load all cancelled as the switch to another input-change mode reaches the display: the
+// closing request puts the display's own mode back, but the backup inputs the other mode's
+// request set were never read back. Save all without a Reload writes each mode's backup inputs as
+// a save after a Reload does.
+TEST_F(LoadThenRead, ALoadCancelledAtAnotherInputChangeModeLeavesItsBackupInputsToTheNextRead)
+{
+    const ScopedModelType model(5);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(5, "127.0.107.20"));
+    CSimDisplay& display = m_wall->Display(0);
+    // The file: the display saved in another input-change mode, with backup inputs in another.
+    ASSERT_NO_FATAL_FAILURE(SaveFile(SaveKind::ExitCurrent, {{"QBI:MODE", "NOR"}, {"QBI:NOR", "DV1HM11"}}));
+
+    // A device as a connect leaves it: the backup inputs not read yet.
+    CDisplayDevice* device = OpenDevice();
+    ASSERT_EQ(Load(device, m_entry, 0, "SBI:NOR").failure, kCommandNotSent);
+    const std::vector<std::vector<uint8_t>> sent = display.Received();
+    ASSERT_TRUE(std::any_of(sent.begin(), sent.end(), [](const std::vector<uint8_t>& frame) {
+        return std::string(frame.begin(), frame.end()).find("SBI:NOR") != std::string::npos;
+    })) << "the load sent no other input-change mode";
+    EXPECT_EQ(SaveAllWithoutReload(device, {"InputChangeMode", "PrimaryBackupInput", "SecondaryBackupInput"}), "");
+}
+
+}  // namespace
