@@ -5,35 +5,18 @@
 
 #include "app/stringtable.h"
 #include "app/textsubstitution.h"
-#include "platform/clock.h"
 #include "tests/simstatecompare.h"
 #include "tests/view/common/userinput.h"
-#include "tests/view/simwallwindowtest.h"
-#include "view/mainwindow/mainframewallcommands.h"
-
-#include <QTemporaryDir>
+#include "tests/view/mainwindow/wallfiletestsupport.h"
 
 #include <mutex>
 #include <string>
 #include <vector>
 
-namespace {
-
-class WallLeftSwitchedTest : public SimWallWindowTest {
-protected:
-    RecordingCommands m_commands;
-    ScriptedBoxes m_boxes;
-    QTemporaryDir m_folder;
-    std::string m_path = m_folder.path().toStdString() + "/wall.dsi";
-    FakeClock m_clock;
-    ScopedClock m_useClock{m_clock};
-};
-
-}  // namespace
+using WallLeftSwitchedTest = SimWallFileTest;
 
 TEST_F(WallLeftSwitchedTest, ASaveWhoseLinkIsLostInsideABracketSaysWhatTheDisplayWasLeftIn)
 {
-    ASSERT_TRUE(m_folder.isValid());
     StartWall(4, 2, "127.0.194.1");
     CSimDisplay& lost = m_wall->Display(1);
     // Found with the menu shown and eco mode on: the bracket switches both off.
@@ -42,10 +25,7 @@ TEST_F(WallLeftSwitchedTest, ASaveWhoseLinkIsLostInsideABracketSaysWhatTheDispla
         s.values["QSU:ECS"] = "1";
     });
     CMainFrame frame(m_commands);
-    OpenWindow(frame);
-    CMainFrameWallCommands* wall = frame.WallCommands();
-    wall->messageBox = m_boxes.Box();
-    wall->chooseFile = [this](bool, const std::string&) { return m_path; };
+    OpenFileWindow(frame);
     ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kReloadId));
     const SimDisplayState before = lost.State();
 
