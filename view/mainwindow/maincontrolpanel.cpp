@@ -465,6 +465,11 @@ int CMainControlPanel::OnDisplaySelected()
     if (AutoTransfer.load() == 1) {
         m_commands.StartCompletion(&CMainControlPanel::OnCommandCompleted, this);
     }
+    // The input is the display's own, asked as a connect asks it: the one the program holds may
+    // be older (a remote switched it, or a job left it), and selecting that one would switch it.
+    if (CCacheControl* cache = device->GetCacheControl(); cache && !IsOffline()) {
+        cache->FillCurrentInputForced(device, 1);
+    }
     if (IsReadNeeded(device)) {
         RunReadJob();
     }
