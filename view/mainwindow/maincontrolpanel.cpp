@@ -1330,7 +1330,8 @@ void ReselectInput(CDisplayCommandControl& control, CDisplayDevice* device, bool
 
 // Selects on the display the input it shows, asked: after a save's read that is the input the
 // read found and put back, which need not be the one the program holds (a remote may have
-// switched it). A display that does not answer is left as it is; the device keeps its input.
+// switched it). What the selection reads back is filed under that input; a display that does not
+// answer is left as it is; the device keeps its input.
 void ReselectShownInput(CDisplayCommandControl& control, CDisplayDevice* device)
 {
     int shown = -1;
@@ -1341,7 +1342,7 @@ void ReselectShownInput(CDisplayCommandControl& control, CDisplayDevice* device)
     if (const PictureAdjustment* input = device->GetCurrentInput()) {
         held = input->code;
     }
-    control.SetInput(device, shown, false);
+    control.SetInput(device, shown, true);
     if (held && *held != shown) {
         const auto lock = device->Lock();
         device->SelectInput(*held);
