@@ -465,6 +465,11 @@ int CMainControlPanel::OnDisplaySelected()
     if (AutoTransfer.load() == 1) {
         m_commands.StartCompletion(&CMainControlPanel::OnCommandCompleted, this);
     }
+    // The input is the display's own, asked as a connect asks it: the one the program holds may
+    // be older (a remote switched it, or a job left it), and selecting that one would switch it.
+    if (CCacheControl* cache = device->GetCacheControl(); cache && !IsOffline()) {
+        cache->FillCurrentInputForced(device, 1);
+    }
     if (IsReadNeeded(device)) {
         RunReadJob();
     }
@@ -1323,6 +1328,27 @@ void ReselectInput(CDisplayCommandControl& control, CDisplayDevice* device, bool
     }
 }
 
+// Selects on the display the input it shows, asked: after a save's read that is the input the
+// read found and put back, which need not be the one the program holds (a remote may have
+// switched it). What the selection reads back is filed under that input; a display that does not
+// answer is left as it is; the device keeps its input.
+void ReselectShownInput(CDisplayCommandControl& control, CDisplayDevice* device)
+{
+    int shown = -1;
+    if (IsFirstGenerationType(device->GetModelType()) || control.GetInput(device, &shown) < 0 || shown < 0) {
+        return;
+    }
+    std::optional<int> held;
+    if (const PictureAdjustment* input = device->GetCurrentInput()) {
+        held = input->code;
+    }
+    control.SetInput(device, shown, true);
+    if (held && *held != shown) {
+        const auto lock = device->Lock();
+        device->SelectInput(*held);
+    }
+}
+
 }  // namespace
 
 bool CMainControlPanel::ShowsInternalTestPattern(const CDisplayDevice& device)
@@ -1337,6 +1363,15 @@ void CMainControlPanel::RestoreTestPattern(CDisplayCommandControl& control, CDis
         GetClock().Sleep(300);
         control.SetTestPattern(device, 1, *device->GetPatternType(), 1.0F);
         ReselectInput(control, device, false);
+    }
+}
+
+void CMainControlPanel::RestoreTestPatternAfterRead(CDisplayCommandControl& control, CDisplayDevice* device)
+{
+    if (ShowsInternalTestPattern(*device)) {
+        GetClock().Sleep(300);
+        control.SetTestPattern(device, 1, *device->GetPatternType(), 1.0F);
+        ReselectShownInput(control, device);
     }
 }
 

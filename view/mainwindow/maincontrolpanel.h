@@ -165,6 +165,9 @@ public:
     // 300 ms), and its input selected again.
     static bool ShowsInternalTestPattern(const CDisplayDevice& device);
     static void RestoreTestPattern(CDisplayCommandControl& control, CDisplayDevice* device);
+    // The same after a save's read whose switches may have ended the pattern: the input selected
+    // again is the one the display shows, asked, not the one the program holds.
+    static void RestoreTestPatternAfterRead(CDisplayCommandControl& control, CDisplayDevice* device);
     // The name the picture-mode list shows for a picture mode code; empty for a code it never lists.
     static QString PictureModeLabel(int code);
     void StopInternalTestPatterns();

@@ -133,7 +133,7 @@ int ReadForSave(CDisplayDevice* device, bool everyInput, bool clearMenu, const s
         }
         if (CDisplayCommandControl* control = device->GetCommandControl(); control && !IsOffline()) {
             const CDisplayProperty::PutBack putBack(*device, cancelled && device->SentCount() != sentBefore);
-            CMainControlPanel::RestoreTestPattern(*control, device);
+            CMainControlPanel::RestoreTestPatternAfterRead(*control, device);
         }
     }
     if (const int failure = device->TransportGivenUp(); failure != 0) {

@@ -355,6 +355,8 @@ TEST_F(MainPanelCommandsTest, PowerOnGivesModel10ItsHeldInputBackOnlyWhenItCameU
     StartWall(10, 1, CLanConnectJob::kTimeoutMs);
     FakeClock clock;
     const ScopedClock useClock(clock);
+    // The display shows HDMI2, which the program holds for it.
+    m_wall->Display(0).UpdateState([](SimDisplayState& state) { state.values["QMI"] = "HM2"; });
     CDisplayDevice* device = GetDisplayDeviceManager().GetDeviceAt(0);
     device->SelectInput(GetInputFamilyBase(GetInputFamily()) + 1);
     RecordingCommands commands;

@@ -1122,8 +1122,8 @@ TEST_F(FirstGenerationLoadAllTest, LoadAllNamesTheDisplaysWhoseEntriesLostSometh
                 EXPECT_EQ(m_wall->Display(d).Received(), sentClean[d]) << "display " << d + 1;
             } else {
                 // Nothing of its entry: only the current display is then re-read by the window,
-                // which takes two frames.
-                EXPECT_LE(m_wall->Display(d).Received().size(), d == 0 ? 2U : 0U) << "display " << d + 1;
+                // which takes three frames (the question of its input among them).
+                EXPECT_LE(m_wall->Display(d).Received().size(), d == 0 ? 3U : 0U) << "display " << d + 1;
             }
         }
     }

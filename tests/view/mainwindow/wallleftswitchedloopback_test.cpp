@@ -1,51 +1,52 @@
-// Save all from the main window's toolbar on a wall of two type-4 displays, the second one's link
-// lost inside its read's calibration bracket: the message names it as not read and says what the
-// lost link left it in, as the display itself then shows it. Simulated displays on loopback,
-// block 127.0.194.x, with the program's clock faked.
+// Save all, Load all and a cancelled Save all from the main window's toolbar on a wall of two
+// type-4 displays, the second one's link lost inside the job's calibration bracket: the message
+// names the display and says what the lost link left it in, as the display itself then shows it.
+// Simulated displays on loopback, block 127.0.194.x, with the program's clock faked.
 
 #include "app/stringtable.h"
 #include "app/textsubstitution.h"
-#include "platform/clock.h"
 #include "tests/simstatecompare.h"
 #include "tests/view/common/userinput.h"
-#include "tests/view/simwallwindowtest.h"
-#include "view/mainwindow/mainframewallcommands.h"
+#include "tests/view/mainwindow/wallfiletestsupport.h"
+#include "view/common/progressdialog.h"
 
-#include <QTemporaryDir>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 
+#include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+using quilvane::test::UserClick;
+
 namespace {
 
-class WallLeftSwitchedTest : public SimWallWindowTest {
+class WallLeftSwitchedTest : public SimWallFileTest {
 protected:
-    RecordingCommands m_commands;
-    ScriptedBoxes m_boxes;
-    QTemporaryDir m_folder;
-    std::string m_path = m_folder.path().toStdString() + "/wall.dsi";
-    FakeClock m_clock;
-    ScopedClock m_useClock{m_clock};
+    // Two type-4 displays from address on; the second found with the menu shown and eco mode
+    // on, which a calibration bracket switches both off.
+    CSimDisplay& StartWithMenuAndEcoOn(const std::string& address)
+    {
+        StartWall(4, 2, address);
+        CSimDisplay& second = m_wall->Display(1);
+        second.UpdateState([](SimDisplayState& s) {
+            s.values["QSP:OSD"] = "1";
+            s.values["QSU:ECS"] = "1";
+        });
+        return second;
+    }
 };
 
 }  // namespace
 
 TEST_F(WallLeftSwitchedTest, ASaveWhoseLinkIsLostInsideABracketSaysWhatTheDisplayWasLeftIn)
 {
-    ASSERT_TRUE(m_folder.isValid());
-    StartWall(4, 2, "127.0.194.1");
-    CSimDisplay& lost = m_wall->Display(1);
-    // Found with the menu shown and eco mode on: the bracket switches both off.
-    lost.UpdateState([](SimDisplayState& s) {
-        s.values["QSP:OSD"] = "1";
-        s.values["QSU:ECS"] = "1";
-    });
+    CSimDisplay& lost = StartWithMenuAndEcoOn("127.0.194.1");
     CMainFrame frame(m_commands);
-    OpenWindow(frame);
-    CMainFrameWallCommands* wall = frame.WallCommands();
-    wall->messageBox = m_boxes.Box();
-    wall->chooseFile = [this](bool, const std::string&) { return m_path; };
+    OpenFileWindow(frame);
     ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kReloadId));
     const SimDisplayState before = lost.State();
 
@@ -83,3 +84,116 @@ TEST_F(WallLeftSwitchedTest, ASaveWhoseLinkIsLostInsideABracketSaysWhatTheDispla
     EXPECT_EQ(before.values.at("QSU:ECS") + before.values.at("QSP:OSD"), "11");
     frame.close();
 }
+
+namespace {
+
+// The job whose link to the second display is lost inside its calibration bracket.
+enum class LostJob { LoadAll, CancelledSaveAll };
+
+struct LostRow {
+    const char* name;
+    LostJob job;
+    const char* address;  // the test's own
+};
+
+class WallLinkLostTest : public WallLeftSwitchedTest, public ::testing::WithParamInterface<LostRow> {};
+
+}  // namespace
+
+// Load all, and a Save all the user cancels, each with the second display's link lost inside the
+// calibration bracket: the message says what the lost link left the display in, as the display
+// then shows it.
+TEST_P(WallLinkLostTest, TheMessageNamesWhatTheLostLinkLeftTheDisplayIn)
+{
+    const LostRow& row = GetParam();
+    CSimDisplay& lost = StartWithMenuAndEcoOn(row.address);
+    CMainFrame frame(m_commands);
+    OpenFileWindow(frame);
+    if (row.job == LostJob::LoadAll) {
+        // The file to load: the wall as it is.
+        ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kSaveAllId));
+        ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+    }
+    ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kReloadId));
+
+    // The display takes the request after calibration mode went on and closes the link. In the
+    // cancelled save that request waits, unanswered, until the user has clicked Cancel.
+    struct Drop : AnswerGate {
+        bool calibrating = false;
+        bool held = false;
+        bool dropped = false;
+    };
+    const auto drop = std::make_shared<Drop>();
+    const bool waitForCancel = row.job == LostJob::CancelledSaveAll;
+    lost.SetRequestObserver([drop, waitForCancel, &lost](const std::vector<uint8_t>& wire) {
+        std::unique_lock lock(drop->lock);
+        if (drop->calibrating && !drop->dropped) {
+            drop->held = true;
+            if (waitForCancel) {
+                drop->Wait(lock);
+            }
+            SimFault fault;
+            fault.kind = SimFaultKind::Close;
+            fault.times = 1;
+            lost.SetFault(fault);
+            drop->dropped = true;
+        }
+        drop->calibrating = drop->calibrating || std::string(wire.begin(), wire.end()).find("VWB:CAL1") != std::string::npos;
+    });
+    bool clicked = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CProgressDialog*>(QApplication::activeModalWidget());
+        auto* cancel = dialog ? dialog->findChild<QPushButton*>(QStringLiteral("ctl2")) : nullptr;
+        const bool held = [&] {
+            const std::lock_guard lock(drop->lock);
+            return drop->held;
+        }();
+        if (!waitForCancel || clicked || cancel == nullptr || !cancel->isEnabled() || !held) {
+            return;
+        }
+        clicked = true;
+        QTimer::singleShot(0, &watch, [drop] { drop->Release(); });
+        EXPECT_TRUE(UserClick(cancel));
+    });
+    watch.start(5);
+    m_boxes.shown.clear();
+    ASSERT_TRUE(ClickToolBar(frame, row.job == LostJob::LoadAll ? CMainFrame::kLoadAllId : CMainFrame::kSaveAllId));
+    watch.stop();
+    drop->Release();
+    lost.SetRequestObserver(nullptr);
+    ASSERT_TRUE(drop->dropped);
+    EXPECT_EQ(clicked, waitForCancel);
+
+    const std::string address = m_wall->Endpoint(1).Address();
+    if (row.job == LostJob::LoadAll) {
+        // The display's line holds the link-lost sentence with each setting the display was left
+        // in (how a load words each value is not this row's matter).
+        ASSERT_EQ(m_boxes.shown.size(), 2U);
+        EXPECT_EQ(m_boxes.shown[0], "Question.SetBulkDisplaySetting");
+        const std::string& told = m_boxes.shown[1];
+        const std::string notSet = SubstituteText(TextByKey("Error.DisplaysNotSet"), {std::string()});
+        EXPECT_EQ(told.rfind(notSet, 0), 0U) << told;
+        const std::string line = told.substr(std::min(told.size(), notSet.size()));
+        const std::string sentence = SubstituteText(TextByKey("Load.LeftSwitchedLinkLost"), {std::string()});
+        EXPECT_EQ(line.rfind("\n" + address + " (" + sentence, 0), 0U) << told;
+        EXPECT_EQ(line.back(), ')') << told;
+        for (const char* setting : {"WhiteBalanceCalibration=ON", "EcoMode=", "OSDONOFF=0"}) {
+            EXPECT_NE(line.find(setting, 2 + address.size() + sentence.size()), std::string::npos) << setting << ": " << told;
+        }
+    } else {
+        const std::string left = "WhiteBalanceCalibration=ON, EcoMode=Custom, OSDONOFF=0";
+        EXPECT_EQ(m_boxes.shown, std::vector<std::string>{SubstituteText(
+                                     TextByKey("Error.SaveCancelledLeftSwitched"),
+                                     {"\n" + address + ": " + SubstituteText(TextByKey("Save.LeftSwitchedLinkLost"), {left})})});
+    }
+    // That is what the display shows.
+    const SimDisplayState now = lost.State();
+    EXPECT_EQ(now.values.at("QWB:CAL") + now.values.at("QSU:ECS") + now.values.at("QSP:OSD"), "100");
+    frame.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, WallLinkLostTest,
+                         ::testing::Values(LostRow{"LoadAll", LostJob::LoadAll, "127.0.194.11"},
+                                           LostRow{"CancelledSaveAll", LostJob::CancelledSaveAll, "127.0.194.21"}),
+                         [](const ::testing::TestParamInfo<LostRow>& info) { return info.param.name; });

@@ -1,0 +1,147 @@
+// Save all with a test pattern chosen in the main panel, while a remote at the display switched
+// its input, picture mode and colour temperature (and the pattern off) since the program read it:
+// each save leaves the display on the input, picture mode and colour temperature it showed, and
+// a pattern the read's picture-mode switches ended is shown again. Simulated displays of types 4
+// and 24 on loopback, block 127.0.229.x, with the program's clock faked.
+
+#include "app/displaycodes.h"
+#include "tests/view/common/userinput.h"
+#include "tests/view/mainwindow/wallfiletestsupport.h"
+#include "view/mainwindow/maincontrolpanel.h"
+
+#include <QComboBox>
+
+#include <string>
+#include <vector>
+
+using quilvane::test::UserChoose;
+using quilvane::test::UserClick;
+
+namespace {
+
+// What a remote changed at the display, and whether the display's pattern generator ends its
+// pattern when a picture-mode switch reaches it.
+struct RemoteChange {
+    const char* name;
+    int modelType;
+    const char* address;
+    const char* mode;  // the picture mode chosen at the display, on input DV1
+    bool patternOff;   // the remote turned the pattern off too
+    bool switchEndsPattern;
+};
+
+// The pattern generator's word: "PTN1" and a colour while it shows one.
+std::string PatternShown(CSimDisplay& display)
+{
+    std::string word;
+    display.UpdateState([&](SimDisplayState& s) { word = s.values["$SP"]; });
+    return word.rfind("PTN1", 0) == 0 ? word : "off";
+}
+
+// What the user looks at on the display, as it answers over its protocol.
+std::string Shown(CSimDisplay& display)
+{
+    std::string text;
+    for (const char* query : {"QMI", "QPC:MEN", "QPC:TMP"}) {
+        text += std::string(query) + "=" + AskText(display, query) + " ";
+    }
+    return text + "pattern=" + PatternShown(display);
+}
+
+// The display's requests, one a line.
+std::string Requests(const CSimDisplay& display)
+{
+    std::string text;
+    for (const std::vector<uint8_t>& frame : display.Received()) {
+        text += "  " + std::string(frame.begin(), frame.end()) + "\n";
+    }
+    return text;
+}
+
+void EndPatternOnPictureModeSwitch(CSimDisplay& display)
+{
+    const SimTextHandler answer = CSimDisplay::DefaultTextHandlers().at("VPC");
+    display.SetTextHandler("VPC", [answer](SimDisplayState& s, const SimTextRequest& r) {
+        const SimTextResult result = answer(s, r);
+        if (result.error.empty() && r.parameter.rfind("MEN", 0) == 0) {
+            s.values["$SP"] = "PTN0";
+        }
+        return result;
+    });
+}
+
+class WallSavePatternTest : public SimWallFileTest, public ::testing::WithParamInterface<RemoteChange> {
+protected:
+    // Save all of the checked display, which is saved whole.
+    void SaveAll(CMainFrame& frame)
+    {
+        m_boxes.shown.clear();
+        ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+        ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+    }
+};
+
+}  // namespace
+
+TEST_P(WallSavePatternTest, EachSaveLeavesTheDisplayOnTheInputModeAndColourTemperatureItShowed)
+{
+    const RemoteChange& change = GetParam();
+    StartWall(change.modelType, 1, change.address);
+    CSimDisplay& display = m_wall->Display(0);
+    CMainFrame frame(m_commands);
+    OpenFileWindow(frame);
+    CMainControlPanel* panel = frame.View()->MainControlPanel();
+
+    // The user shows red on the display from the main panel.
+    auto* testMode = panel->GetDlgItemAs<QComboBox>(CMainControlPanel::kTestModeId);
+    auto* pattern = panel->GetDlgItemAs<QComboBox>(CMainControlPanel::kTestPatternId);
+    ASSERT_TRUE(testMode && pattern);
+    ASSERT_TRUE(UserChoose(testMode, testMode->findData(QVariant::fromValue<qint64>(1))));
+    SettleEvents();
+    ASSERT_TRUE(UserChoose(pattern, pattern->findData(QVariant::fromValue<qint64>(TestPatternRed))));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return CountReceived(display, "$SP:PTN1") > 0; }));
+    SettleEvents();
+    const std::string red = PatternShown(display);
+    ASSERT_NE(red, "off");
+
+    // A remote at the display: another input, picture mode and colour temperature.
+    AskText(display, "IMS:DV1");
+    AskText(display, std::string("VPC:MEN") + change.mode);
+    AskText(display, "VPC:TMP093");
+    if (change.patternOff) {
+        AskText(display, "$SP:PTN0");
+    }
+    if (change.switchEndsPattern) {
+        EndPatternOnPictureModeSwitch(display);
+    }
+    const std::string before = Shown(display);
+    const std::string picture = "QMI=DV1 QPC:MEN=" + std::string(change.mode) + " QPC:TMP=093 ";
+    ASSERT_EQ(before.rfind(picture, 0), 0U) << before;
+
+    // The first save reads the display through its picture modes, the later ones find everything
+    // held. Each ends with the display on what it showed: the last input it is sent is its own.
+    for (int save = 0; save < 3; ++save) {
+        display.ClearReceived();
+        ASSERT_NO_FATAL_FAILURE(SaveAll(frame));
+        const std::string after = Shown(display);
+        EXPECT_EQ(after.rfind(picture, 0), 0U) << "save " << save << ": " << after << "\n" << Requests(display);
+        const std::vector<std::string> inputs = FramesWith(display, "IMS:");
+        if (!inputs.empty()) {
+            EXPECT_NE(inputs.back().find("IMS:DV1"), std::string::npos) << "save " << save;
+        }
+        // A pattern a read's picture-mode switch ended is shown again.
+        if (change.switchEndsPattern) {
+            EXPECT_EQ(PatternShown(display), red) << "save " << save;
+        }
+    }
+    SettleEvents();
+    SaveScreenshot(frame, QStringLiteral("wallsavepattern-%1.png").arg(change.name));
+    frame.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Remote, WallSavePatternTest,
+    ::testing::Values(RemoteChange{"Type4PatternOff", 4, "127.0.229.1", "CNM", true, false},
+                      RemoteChange{"Type4PatternEndedBySwitch", 4, "127.0.229.11", "CNM", false, true},
+                      RemoteChange{"Type24PatternOff", 24, "127.0.229.21", "VIV", true, false}),
+    [](const ::testing::TestParamInfo<RemoteChange>& info) { return info.param.name; });
