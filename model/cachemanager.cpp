@@ -89,7 +89,17 @@ int CCacheManager::ReadAllSettings(CDisplayDevice* target, int allInputs, const 
         cache->EndBulkRead(target);
     const std::lock_guard lock(m_mutex);
     m_skippedInputs = run.skipped;
+    if (run.switched)
+        m_switched.insert(target->InstanceId());
+    else
+        m_switched.erase(target->InstanceId());
     return result;
+}
+
+bool CCacheManager::ReadSwitchedDisplay(const CDisplayDevice& device) const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_switched.count(device.InstanceId()) != 0;
 }
 
 int CCacheManager::ReadAllSettingsOnce(CDisplayDevice* target, int allInputs, ReadRun& run)
@@ -192,6 +202,7 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
             }
             control.SetInput(target, input, true);
             leftStart |= input != displayInput && target->SentCount() != sentBefore;
+            run.switched |= leftStart;
             if (onItAlready && !CurrentInputCode(*target)) {
                 const auto lock = target->Lock();
                 target->SelectInput(input);
@@ -225,7 +236,10 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
                 return true;
             }
             shownMode.reset();
-            if (control.SetPictureMode(target, mode) >= 0) {
+            const uint64_t sentBefore = target->SentCount();
+            const int set = control.SetPictureMode(target, mode);
+            run.switched |= target->SentCount() != sentBefore;
+            if (set >= 0) {
                 shownMode = mode;
                 return true;
             }
@@ -373,6 +387,7 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
                 refused = true;
             }
         }
+        const uint64_t sentBefore = target->SentCount();
         if (shownInput != wantedInput) {
             if (control.SetInput(target, wantedInput, false) < 0) {
                 refused = true;
@@ -387,10 +402,13 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
         if (shownModes[wantedInput] != wantedMode) {
             // On another input than the one wanted, a picture-mode switch would change that
             // input's mode, which nothing puts back.
+            const uint64_t modeSentBefore = target->SentCount();
             if (displayInput == wantedInput && control.SetPictureMode(target, wantedMode) >= 0)
                 displayModes[wantedInput] = wantedMode;
+            run.switched |= target->SentCount() != modeSentBefore;
             shownModes[wantedInput] = wantedMode;
         }
+        run.switched |= displayInput != foundInput && target->SentCount() != sentBefore;
         readElsewhere |= displayInput != wantedInput || displayModes[wantedInput] != wantedMode;
         switching = false;
     };

@@ -60,6 +60,9 @@ public:
     // The input codes the last bulk read to end could not read because the display stayed on another
     // input.
     std::vector<int> SkippedInputs() const;
+    // Whether the display's last bulk read switched its input or picture mode (a switch that
+    // reached the display, put back or not): only such a read may have ended a test pattern.
+    bool ReadSwitchedDisplay(const CDisplayDevice& device) const;
 
     // Starts a bulk read of the display; false when one is running or the display is null.
     bool StartReadAllSettings(CDisplayDevice* target, int allInputs);
@@ -81,6 +84,8 @@ private:
         std::optional<int> reportedInput;
         // A picture-mode switch the display refused: that mode was not read.
         bool modeRefused = false;
+        // An input or picture-mode switch of the read reached the display.
+        bool switched = false;
     };
     void Step(ReadRun& run);
     int ReadAllSettingsOnce(CDisplayDevice* target, int allInputs, ReadRun& run);
@@ -106,6 +111,7 @@ private:
     // the current one); a later read of one of them switches the display only where it must ask.
     using HeldKey = std::tuple<uint64_t, int, bool>;
     std::set<HeldKey> m_held;  // under m_mutex
+    std::set<uint64_t> m_switched;  // device instances whose last read switched; under m_mutex
     std::atomic<int> m_exitCode{0};
 };
 

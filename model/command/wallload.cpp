@@ -255,9 +255,12 @@ public:
             at.mode = mode;
             if (at.setting.key.empty())
                 continue;
-            if (at.setting.key == "ColorTemperature" || at.setting.key == "PictureMode")
-                at.setting.key += "\t" + std::to_string(input.value_or(-1)) +
-                                  (at.setting.key == "PictureMode" ? "" : "\t" + std::to_string(mode.value_or(-1)));
+            if (at.setting.key == "ColorTemperature" || at.setting.key == "PictureMode") {
+                const bool ofMode = at.setting.key == "ColorTemperature";
+                at.setting.key.append(1, '\t').append(std::to_string(input.value_or(-1)));
+                if (ofMode)
+                    at.setting.key.append(1, '\t').append(std::to_string(mode.value_or(-1)));
+            }
             m_last[at.setting.key] = at.setting.text;
             if (record.bracketRole == kBracketOpens)
                 firstOpening.emplace(record.bracketId, k);

@@ -131,7 +131,11 @@ int ReadForSave(CDisplayDevice* device, bool everyInput, bool clearMenu, const s
         if (clearMenu && !cancelled) {
             theDisplayCommandControlPellar.ClearOnScreenDisplay(device);
         }
-        if (CDisplayCommandControl* control = device->GetCommandControl(); control && !IsOffline()) {
+        // Only a read that switched the display's input or picture mode may have ended the
+        // pattern: the display cannot be asked whether it shows one, and a pattern switched off
+        // at the display stays off.
+        if (CDisplayCommandControl* control = device->GetCommandControl();
+            control && !IsOffline() && GetCacheManager().ReadSwitchedDisplay(*device)) {
             const CDisplayProperty::PutBack putBack(*device, cancelled && device->SentCount() != sentBefore);
             CMainControlPanel::RestoreTestPatternAfterRead(*control, device);
         }

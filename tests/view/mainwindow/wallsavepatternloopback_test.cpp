@@ -133,6 +133,13 @@ TEST_P(WallSavePatternTest, EachSaveLeavesTheDisplayOnTheInputModeAndColourTempe
         if (change.switchEndsPattern) {
             EXPECT_EQ(PatternShown(display), red) << "save " << save;
         }
+        // A later save finds everything held and switches nothing: it sends neither the pattern
+        // nor an input (the display cannot be asked for its pattern; one switched off there
+        // stays off).
+        if (save > 0) {
+            EXPECT_EQ(CountReceived(display, "$SP:PTN"), 0) << "save " << save << "\n" << Requests(display);
+            EXPECT_EQ(FramesWith(display, "IMS:"), std::vector<std::string>{}) << "save " << save;
+        }
     }
     SettleEvents();
     SaveScreenshot(frame, QStringLiteral("wallsavepattern-%1.png").arg(change.name));
