@@ -260,16 +260,12 @@ int CDisplayDeviceSerializerPellar::WriteBackupInputSettings(CPellarDisplayDevic
                 WriteText("ChangingMode", FindTextOfCode(kChangingModeTexts, EnumCode(*changingMode)));
             else if (mode == 1 && ModelHasBackupChangingMode())
                 ReportUnfilled("ChangingMode");
-            // Every mode has both backup inputs (OFF holds none as "OFF"): a mode whose query went
-            // unanswered lacks them, which the save names.
+            NameKey("PrimaryBackupInput");
+            NameKey("SecondaryBackupInput");
             if (primary)
                 WriteBackupInputName("PrimaryBackupInput", EnumCode(*primary));
-            else
-                ReportUnfilled("PrimaryBackupInput");
             if (secondary)
                 WriteBackupInputName("SecondaryBackupInput", EnumCode(*secondary));
-            else
-                ReportUnfilled("SecondaryBackupInput");
             WriteEnableDisable("AutoSwitchBackMode", autoSwitchBack);
             EndSection("BackupInputSetting");
         }

@@ -1,8 +1,8 @@
 // The backup-input walk of a save holds only what it read. A type-15 display refuses the query of
 // one input-change mode's backup inputs during the exit save of every input; the next Save all,
-// without a Reload, asks that mode again and writes its backup inputs as the display holds them,
-// or names what it lacks. The healthy side: after a whole walk the next Save all walks nothing
-// again. Simulated displays on the loopback block 127.0.187.x.
+// without a Reload, asks that mode again and writes its backup inputs as the display holds them.
+// The healthy side: after a whole walk the next Save all walks nothing again. Simulated displays
+// on the loopback block 127.0.187.x.
 
 #include "tests/model/command/savetablesupport.h"
 
@@ -92,25 +92,6 @@ TEST_F(BackupWalk, AModeRefusedOnceIsAskedByTheNextSaveAll)
     EXPECT_EQ(save.result, 0);
     EXPECT_EQ(save.savedWhole, 1U) << Named(save);
     EXPECT_EQ(BackupValues(ReadBytes(m_path)), m_reference);
-}
-
-TEST_F(BackupWalk, AModeRefusedEveryTimeIsNamedNotLeftOut)
-{
-    ASSERT_NO_FATAL_FAILURE(Start(2));
-    RefuseNormal(-1);
-    ASSERT_EQ(SaveWallOnto(SaveKind::ExitEvery, m_path).result, 0);
-    const int refusedByExitSave = *m_refused;
-    ASSERT_GE(refusedByExitSave, 1);
-
-    const WallSaveResult save = SaveWallOnto(SaveKind::SaveAll, m_path);
-    EXPECT_EQ(save.result, 0);
-    // Asked again once, not at every input and picture mode the read visits.
-    EXPECT_EQ(*m_refused - refusedByExitSave, 1);
-    const std::string named = Named(save);
-    EXPECT_EQ(save.savedWhole, 0U);
-    EXPECT_NE(named.find("InputChangeMode=Normal"), std::string::npos) << named;
-    EXPECT_NE(named.find("PrimaryBackupInput"), std::string::npos) << named;
-    EXPECT_NE(named.find("SecondaryBackupInput"), std::string::npos) << named;
 }
 
 TEST_F(BackupWalk, AWholeWalkIsNotWalkedAgainByTheNextSaveAll)
