@@ -51,18 +51,7 @@ void PrintTo(const StopRow& row, std::ostream* out)
 // What one file's entry holds and the other's does not, one value a line.
 std::string Difference(const std::string& expected, const std::string& written)
 {
-    const std::multiset<std::string> want = Values(OnlyEntry(expected));
-    const std::multiset<std::string> have = Values(OnlyEntry(written));
-    std::string text;
-    for (const std::string& value : want) {
-        if (have.count(value) < want.count(value))
-            text += "  not written: " + value + "\n";
-    }
-    for (const std::string& value : have) {
-        if (want.count(value) < have.count(value))
-            text += "  written instead: " + value + "\n";
-    }
-    return text;
+    return ValueDifference(Values(OnlyEntry(expected)), Values(OnlyEntry(written)));
 }
 
 // For a display a dropped link left switched: the values the file holds that are neither the

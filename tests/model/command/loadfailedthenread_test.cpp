@@ -52,21 +52,6 @@ std::multiset<std::string> ValuesOf(const std::string& file, const std::set<std:
     return kept;
 }
 
-// Each value one holds that the other does not.
-std::string Difference(const std::multiset<std::string>& expected, const std::multiset<std::string>& written)
-{
-    std::string text;
-    for (const std::string& value : expected) {
-        if (written.count(value) < expected.count(value))
-            text += "  not written: " + value + "\n";
-    }
-    for (const std::string& value : written) {
-        if (expected.count(value) < written.count(value))
-            text += "  written instead: " + value + "\n";
-    }
-    return text;
-}
-
 // The keys a load's brackets switch and put back (with the power-management values its eco-off
 // switch lets it set), as the file writes them.
 const std::set<std::string> kBracketKeys = {
@@ -129,7 +114,7 @@ protected:
             if (have.count(value) < want.count(value) && !named(value))
                 text += "  the display's, not written, nobody named: " + value + "\n";
         }
-        return text.empty() ? text : text + Difference(want, have);
+        return text.empty() ? text : text + ValueDifference(want, have);
     }
 
     // Makes the display show values, by the query that asks each.

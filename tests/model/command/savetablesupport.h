@@ -302,6 +302,22 @@ inline std::string Lost(const std::multiset<std::string>& held, const std::strin
     return lost;
 }
 
+// Each value one set holds that the other does not, one a line.
+inline std::string ValueDifference(const std::multiset<std::string>& expected,
+                                   const std::multiset<std::string>& written)
+{
+    std::string text;
+    for (const std::string& value : expected) {
+        if (written.count(value) < expected.count(value))
+            text += "  not written: " + value + "\n";
+    }
+    for (const std::string& value : written) {
+        if (expected.count(value) < written.count(value))
+            text += "  written instead: " + value + "\n";
+    }
+    return text;
+}
+
 enum class SaveKind { SaveAll, ExitCurrent, ExitEvery };
 
 // A device object holding only what the user changed, for the display's current input and
