@@ -10,6 +10,7 @@
 #include "model/displayinfovalues.h"
 #include "model/modelcodetable.h"
 #include "model/multiinputinfo.h"
+#include "model/orveldisplaydevice.h"
 #include "model/pellardisplaydevice.h"
 #include "model/pictureadjustment.h"
 #include "platform/atomicfilewriter.h"
@@ -206,6 +207,35 @@ std::optional<std::vector<std::string>> InputsRead(const CDisplayDevice& device,
     return inputs;
 }
 
+// The inputs of a shared input group (model types 33 and 34) keep one record, written under the
+// member the display showed last: an earlier entry's section of another member is that record
+// under its former name, which the fresh entry holds under the new one, not an input the save left
+// unread. Keys in such sections are left out.
+std::vector<UnfilledKey> WithoutRenamedGroupInputs(CDisplayDevice& device, std::vector<UnfilledKey> keys)
+{
+    auto* orvel = dynamic_cast<COrvelDisplayDevice*>(&device);
+    if (orvel == nullptr)
+        return keys;
+    std::vector<int> inputs;
+    device.ListInputCodes(inputs);
+    std::vector<std::string> renamed;
+    {
+        const auto lock = device.Lock();
+        for (const int input : inputs) {
+            const PictureAdjustment* record = orvel->ResolveInputCode(input);
+            const char* text = GetInputText(input);
+            if (record != nullptr && record->code != input && text != nullptr)
+                renamed.push_back(CSerializer::SectionLabel("PictureAdjustment", "VideoInput", text));
+        }
+    }
+    std::erase_if(keys, [&](const UnfilledKey& key) {
+        return std::any_of(key.sections.begin(), key.sections.end(), [&](const std::string& section) {
+            return std::find(renamed.begin(), renamed.end(), section) != renamed.end();
+        });
+    });
+    return keys;
+}
+
 // The places of keys as they stand for what they are, as the messages name them.
 std::vector<UnfilledKey> ByMeaning(std::vector<UnfilledKey> keys)
 {
@@ -328,7 +358,7 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
             // key the display reports only when it answers its query. An input the save did not
             // read is written as the program holds it, not taken from the file.
             const std::optional<std::vector<std::string>> inputs = InputsRead(*displays[i], everyInput);
-            keep(HeldOnlyEarlier(merged, *entry, inputs ? &*inputs : nullptr));
+            keep(WithoutRenamedGroupInputs(*displays[i], HeldOnlyEarlier(merged, *entry, inputs ? &*inputs : nullptr)));
         } else {
             note.missing = ByMeaning(*gaps);
         }

@@ -347,14 +347,6 @@ TEST_P(SaveShown, ASaveStartsFromWhatTheDisplayShowsAndWritesAFileThatLoadsWhole
     int triedCount = 0;
     for (const auto& [setting, requests] : settings) {
         SCOPED_TRACE("setting " + setting);
-        // Open: a type-33 exit save of every input after the input was switched at the display
-        // leaves the HDMI input of its shared input group unread (kept from the file). The other
-        // settings of that path, and the input on every other path, are checked.
-        if (row.modelType == 33 && row.path == SavePath::ExitEvery && setting == "bin:AC") {
-            tried += setting + " (not checked on this path)\n";
-            ++triedCount;
-            continue;
-        }
         // Each setting starts from a fresh display, as the one the settings were found on.
         for (const auto& device : m_devices)
             device->Close();
