@@ -82,8 +82,18 @@ public:
     // older one. Forgotten when the bulk read ends; outside a bulk read nothing is noted and
     // nothing is known. Calibration is -1 once the display did not answer it. The power-management
     // values follow PowerValue, one each in the order of the eco group's entries; PowerValuesAsked
-    // marks that this read asked them, BackupInputsWalked that it walked the backup inputs.
-    enum class Shown { EcoMode, OnScreenDisplay, Calibration, BackupInputsWalked, PowerValuesAsked, PowerValue };
+    // marks that this read asked them, BackupInputsWalked that it walked the backup inputs and
+    // BackupInputsUnread that the walk ended without some mode's backup inputs (the display did
+    // not give them): the read is then not whole.
+    enum class Shown {
+        EcoMode,
+        OnScreenDisplay,
+        Calibration,
+        BackupInputsWalked,
+        BackupInputsUnread,
+        PowerValuesAsked,
+        PowerValue
+    };
     static Shown ShownPowerValue(int index) { return static_cast<Shown>(static_cast<int>(Shown::PowerValue) + index); }
     void NoteShownValue(CDisplayDevice* device, Shown which, int value);
     std::optional<int> ShownValue(CDisplayDevice* device, Shown which) const;

@@ -1057,6 +1057,10 @@ int CCacheControlPellar::ReadBackupInputSettings(CDisplayDevice* device)
         if (!SwitchChangeMode(c, d, static_cast<int>(*start)) && shown != static_cast<int>(*start))
             d->NoteLeftSwitched(FileValue("InputChangeMode", FindTextOfCode(kInputChangeModeTexts, shown), shown));
     }
+    // A mode whose backup inputs the display did not give is not in the file as the display holds
+    // it: the read is not whole, whatever the writer finds of the mode shown.
+    if (!EveryModesBackupInputsKnown(d))
+        NoteShownValue(d, Shown::BackupInputsUnread, 1);
     // The mode held tells the next read the walk was done. One a cancel or a failed link stopped
     // may have left modes unasked: forgotten, the next read walks again rather than find the
     // group held without them.

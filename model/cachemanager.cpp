@@ -84,9 +84,12 @@ int CCacheManager::ReadAllSettings(CDisplayDevice* target, int allInputs, const 
         cache->BeginBulkRead(target);
     ReadRun run;
     run.progress = onProgress;
-    const int result = ReadAllSettingsOnce(target, allInputs, run);
-    if (cache != nullptr)
+    int result = ReadAllSettingsOnce(target, allInputs, run);
+    if (cache != nullptr) {
+        if (cache->ShownValue(target, CCacheControl::Shown::BackupInputsUnread))
+            result = 0;
         cache->EndBulkRead(target);
+    }
     const std::lock_guard lock(m_mutex);
     m_skippedInputs = run.skipped;
     if (run.switched)

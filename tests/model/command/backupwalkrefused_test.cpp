@@ -1,8 +1,9 @@
 // The backup-input walk of a save holds only what it read. A type-15 display refuses the query of
 // one input-change mode's backup inputs during the exit save of every input; the next Save all,
 // without a Reload, asks that mode again and writes its backup inputs as the display holds them.
-// The healthy side: after a whole walk the next Save all walks nothing again. Simulated displays
-// on the loopback block 127.0.187.x.
+// Refused every time, each save names the display. The healthy side: after a whole walk the next
+// Save all walks nothing again. Simulated displays on the loopback blocks 127.0.187.x and
+// 127.0.171.x.
 
 #include "tests/model/command/savetablesupport.h"
 
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -18,9 +20,9 @@ using namespace savetest;
 
 class BackupWalk : public SessionFixture {
 protected:
-    void Start(int address)
+    void Start(const std::string& address)
     {
-        ASSERT_NO_FATAL_FAILURE(StartDisplay(15, "127.0.187." + std::to_string(address)));
+        ASSERT_NO_FATAL_FAILURE(StartDisplay(15, address));
         // What the display holds in each mode, unlike in the other.
         m_wall->Display(0).UpdateState([](SimDisplayState& s) {
             s.values["QBI:QIC"] = "HM1DV10";
@@ -83,7 +85,7 @@ protected:
 
 TEST_F(BackupWalk, AModeRefusedOnceIsAskedByTheNextSaveAll)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(1));
+    ASSERT_NO_FATAL_FAILURE(Start("127.0.187.1"));
     RefuseNormal(1);
     ASSERT_EQ(SaveWallOnto(SaveKind::ExitEvery, m_path).result, 0);
     ASSERT_EQ(*m_refused, 1);
@@ -94,9 +96,34 @@ TEST_F(BackupWalk, AModeRefusedOnceIsAskedByTheNextSaveAll)
     EXPECT_EQ(BackupValues(ReadBytes(m_path)), m_reference);
 }
 
+// Refused every time, the mode's backup inputs are never read: each save names the display, and
+// what the file holds of the backup inputs is still the display's own.
+TEST_F(BackupWalk, AModeRefusedEveryTimeNamesTheDisplayInEachSave)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("127.0.171.200"));
+    RefuseNormal(-1);
+    for (const SaveKind kind : {SaveKind::ExitEvery, SaveKind::SaveAll}) {
+        SCOPED_TRACE(kind == SaveKind::ExitEvery ? "exit save of every input" : "the next Save all");
+        const int refusedBefore = *m_refused;
+        const WallSaveResult save = SaveWallOnto(kind, m_path);
+        EXPECT_EQ(save.result, 0);
+        EXPECT_GT(*m_refused, refusedBefore);
+        EXPECT_EQ(save.savedWhole, 0U);
+        EXPECT_EQ(save.notSaved.size(), 1U);
+        for (const WallSaveNote& note : save.notSaved)
+            EXPECT_EQ(note.display, 0U);
+        std::string foreign;
+        std::istringstream written(BackupValues(ReadBytes(m_path)));
+        for (std::string line; std::getline(written, line);)
+            if (m_reference.find(line + "\n") == std::string::npos)
+                foreign += line + "\n";
+        EXPECT_EQ(foreign, "");
+    }
+}
+
 TEST_F(BackupWalk, AWholeWalkIsNotWalkedAgainByTheNextSaveAll)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(3));
+    ASSERT_NO_FATAL_FAILURE(Start("127.0.187.3"));
     ASSERT_EQ(SaveWallOnto(SaveKind::ExitEvery, m_path).result, 0);
     m_wall->Display(0).ClearReceived();
 
