@@ -180,6 +180,9 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
     // Whether a switch to another input reached the display: one whose answer was not taken (a
     // cancel that came while the display was answering it) may still have switched it.
     bool leftStart = false;
+    // An input switch whose link failed as it went out may have been taken: the display may show
+    // that input.
+    std::optional<int> lostOnInput;
     for (const int input : visited) {
         if (target->TransportGivenUp() != 0) {
             result = 0;
@@ -204,6 +207,8 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
                 target->SelectInput(-1);
             }
             control.SetInput(target, input, true);
+            if (CurrentInputCode(*target) != input && target->SentCount() != sentBefore && target->TransportLinkFailed())
+                lostOnInput = input;
             leftStart |= input != displayInput && target->SentCount() != sentBefore;
             run.switched |= leftStart;
             if (onItAlready && !CurrentInputCode(*target)) {
@@ -232,6 +237,8 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
         shownInput = input;
         // The display shows the mode it just reported: no switch to it is needed.
         std::optional<int> shownMode = startMode;
+        // A picture-mode switch whose link failed as it went out may have been taken.
+        std::optional<int> lostOnMode;
         const auto switchTo = [&](int mode) {
             if (shownMode == mode) {
                 const auto lock = target->Lock();
@@ -246,11 +253,13 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
                 shownMode = mode;
                 return true;
             }
+            if (target->SentCount() != sentBefore && target->TransportLinkFailed())
+                lostOnMode = mode;
             switchesTaken = false;
             return false;
         };
         ReadModes(target, modes, switchTo, run);
-        const std::optional<int> left = shownMode;
+        const std::optional<int> left = lostOnMode ? lostOnMode : shownMode;
         {
             const CDisplayProperty::PutBack putBack(*target, shownMode != startMode);
             switchTo(*startMode);
@@ -278,9 +287,10 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
     const bool known = whole && switchesTaken;
     const bool heldShown = target->HoldsInput(displayInput);
     const CDisplayProperty::PutBack putBack(*target, shownInput != displayInput || leftStart);
+    const int leftInput = lostOnInput.value_or(shownInput);
     if ((!known || visited.empty() || visited.back() != displayInput) &&
-        control.SetInput(target, displayInput, !known && displayInput == startInput) < 0 && shownInput != displayInput)
-        target->NoteLeftSwitched("VideoInput=" + TextOr(GetInputText(shownInput), shownInput));
+        control.SetInput(target, displayInput, !known && displayInput == startInput) < 0 && leftInput != displayInput)
+        target->NoteLeftSwitched("VideoInput=" + TextOr(GetInputText(leftInput), leftInput));
     // The device stays on the input it holds as the display's own; the one the display was put
     // back on keeps no record the read did not fill.
     if (displayInput != startInput) {

@@ -13,14 +13,21 @@
 // that a value filed under another input or mode than the one it was read in shows.
 // The faulty side: the display refuses the save's first switch of each setting; the save then
 // changes nothing on the display, files nothing of another input or mode, and is whole (its file
-// loading whole) or names the display. Simulated displays on loopback 127.0.191.x, the fresh
-// display of the load on 127.0.192.x.
+// loading whole) or names the display. The link lost on it: the display takes the save's first
+// switch of each setting and the link closes before its reply; the save then names the display
+// (and what it could not put back, as kept from it by the lost link) and files nothing of another
+// input or mode; with the link back, the next Save all (without Reload) changes nothing on the
+// display, files only its own values (as they are, or as the lost save found them) or the
+// program's held ones, and is whole (its file loading whole) or names the display. Simulated
+// displays on loopback 127.0.191.x, the fresh display of the load on 127.0.192.x; for the lost
+// link 127.0.171.x and 127.0.172.x.
 
 #include "tests/model/command/savetablesupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -37,11 +44,15 @@ using namespace savetest;
 
 enum class SavePath { AfterConnect, AfterSave, AfterReload, ExitCurrent, ExitEvery };
 
+// The faulty side: the display refuses the save's first switch of the setting, or takes it and
+// the link is lost before its reply.
+enum class SwitchFault { None, Refused, LinkLost };
+
 struct ShownRow {
     int modelType;
     SavePath path;
-    bool refused;  // the faulty side: the display refuses the save's first switch of the setting
-    int address;   // 127.0.191.address, and 127.0.192.address for the load
+    SwitchFault fault;
+    int address;  // 127.0.191.address, and 127.0.192.address for the load (the lost link: 171, 172)
 };
 
 std::string PathName(SavePath path)
@@ -63,7 +74,10 @@ std::string PathName(SavePath path)
 
 std::string RowName(const ShownRow& row)
 {
-    return "Type" + std::to_string(row.modelType) + PathName(row.path) + (row.refused ? "SwitchRefused" : "");
+    const char* fault = row.fault == SwitchFault::Refused    ? "SwitchRefused"
+                        : row.fault == SwitchFault::LinkLost ? "LinkLostOnSwitch"
+                                                             : "";
+    return "Type" + std::to_string(row.modelType) + PathName(row.path) + fault;
 }
 
 void PrintTo(const ShownRow& row, std::ostream* out)
@@ -129,8 +143,11 @@ std::vector<SetRequest> SetRequests(const std::vector<std::vector<uint8_t>>& fra
 
 class SaveShown : public SessionFixture, public ::testing::WithParamInterface<ShownRow> {
 protected:
-    std::string Address(int block) const
+    // The row's display (load false) or the fresh display of the load.
+    std::string Address(bool load) const
     {
+        const bool lost = GetParam().fault == SwitchFault::LinkLost;
+        const int block = lost ? (load ? 172 : 171) : (load ? 192 : 191);
         return "127.0." + std::to_string(block) + "." + std::to_string(GetParam().address);
     }
 
@@ -181,10 +198,11 @@ protected:
     }
 
     // A fresh device of the display saved onto path as the row's save saves it.
-    WallSaveResult FreshSave(const std::string& path)
+    WallSaveResult FreshSave(const std::string& path) { return FreshSave(path, EveryInput()); }
+    WallSaveResult FreshSave(const std::string& path, bool everyInput)
     {
         CDisplayDevice* device = OpenDevice();
-        const WallSaveResult result = ReadAndSave(device, EveryInput(), path);
+        const WallSaveResult result = ReadAndSave(device, everyInput, path);
         device->Close();
         return result;
     }
@@ -297,13 +315,59 @@ protected:
         return [&display, command, own] { display.SetTextHandler(command, own); };
     }
 
+    // The link closes as the first request of the setting that reaches the display after this call
+    // arrives: the display takes the request, and its reply never goes out. lost tells whether it
+    // did; the function returned ends the watch.
+    std::function<void()> LoseLinkOnFirst(const std::string& setting, const std::shared_ptr<std::atomic<bool>>& lost)
+    {
+        CSimDisplay& display = m_wall->Display(0);
+        display.SetRequestObserver([&display, setting, lost](const std::vector<uint8_t>& frame) {
+            const std::vector<SetRequest> requests = SetRequests({frame});
+            if (*lost || requests.empty() || SettingOf(requests.front()) != setting)
+                return;
+            *lost = true;
+            SimFault fault;
+            fault.kind = SimFaultKind::Close;
+            fault.times = 1;
+            display.SetFault(fault);
+        });
+        return [&display] {
+            display.SetRequestObserver(nullptr);
+            display.ClearFault();
+        };
+    }
+
+    // The save of the path as the program runs it: its read gives the display up at the first
+    // failure of the link, and the next transaction connects afresh.
+    WallSaveResult WatchedSave(SaveKind kind)
+    {
+        for (CDisplayDevice* session : m_sessions)
+            session->WatchTransport();
+        const WallSaveResult save = SaveWallOnto(kind, m_path);
+        for (CDisplayDevice* session : m_sessions)
+            session->EndTransportWatch();
+        return save;
+    }
+
+    // Each value of the file that is neither the display's own nor the program's held one.
+    static std::string Neither(const std::string& file, const std::multiset<std::string>& own,
+                               const std::multiset<std::string>& held)
+    {
+        std::string neither;
+        for (const std::string& value : Values(OnlyEntry(file))) {
+            if (own.count(value) == 0 && held.count(value) == 0)
+                neither += value + "\n";
+        }
+        return neither;
+    }
+
     // Loads the file onto a fresh display of the type, as Load all after a connect does: the
     // entry reads back whole and the display takes every request.
     void ExpectLoadsWhole(const std::string& path)
     {
         SimWallStart start;
         start.modelType = GetParam().modelType;
-        start.firstAddress = Address(192);
+        start.firstAddress = Address(true);
         std::string error;
         std::unique_ptr<CSimDisplayWall> fresh = StartSimDisplayWall(start, error);
         ASSERT_NE(fresh, nullptr) << error;
@@ -340,7 +404,7 @@ TEST_P(SaveShown, ASaveStartsFromWhatTheDisplayShowsAndWritesAFileThatLoadsWhole
 {
     const ShownRow& row = GetParam();
     ScopedModelType model(row.modelType);
-    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, Address(191)));
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, Address(false)));
     const std::map<std::string, std::vector<SetRequest>> settings = SwitchedSettings();
     ASSERT_FALSE(settings.empty());
     std::string tried;
@@ -352,7 +416,7 @@ TEST_P(SaveShown, ASaveStartsFromWhatTheDisplayShowsAndWritesAFileThatLoadsWhole
             device->Close();
         m_devices.clear();
         m_wall.reset();
-        ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, Address(191)));
+        ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, Address(false)));
         ASSERT_NO_FATAL_FAILURE(DistinctPictureValues(settings));
         // The display has answered every query of a save once: a value it fills on its first
         // asking is no change. That save is also what the program held before the change.
@@ -375,36 +439,80 @@ TEST_P(SaveShown, ASaveStartsFromWhatTheDisplayShowsAndWritesAFileThatLoadsWhole
         tried += switched + "\n";
         ++triedCount;
         SCOPED_TRACE("switched at the display: " + switched);
+        const std::string freshPath = m_path + ".fresh";
+        // The display's own values of the current inputs as the save finds them: what its read
+        // takes in before the link is lost is held by the program afterwards.
+        std::multiset<std::string> ownBefore;
+        if (row.fault == SwitchFault::LinkLost) {
+            ASSERT_EQ(FreshSave(freshPath, false).result, 0);
+            ownBefore = Values(OnlyEntry(ReadBytes(freshPath)));
+            std::remove(freshPath.c_str());
+        }
         std::function<void()> ownHandler = [] {};
-        if (row.refused)
+        const auto lost = std::make_shared<std::atomic<bool>>(false);
+        if (row.fault == SwitchFault::Refused)
             ownHandler = RefuseFirst(setting, requests.front().binary);
+        else if (row.fault == SwitchFault::LinkLost)
+            ownHandler = LoseLinkOnFirst(setting, lost);
         const SimDisplayState before = m_wall->Display(0).State();
 
-        const WallSaveResult save = SaveWallOnto(Kind(), m_path);
+        const WallSaveResult save = WatchedSave(Kind());
         const std::string file = ReadBytes(m_path);
 
-        EXPECT_EQ(Changed(before, m_wall->Display(0).State()), "");
+        const std::string left = Changed(before, m_wall->Display(0).State());
         EXPECT_EQ(save.result, 0);
-        if (!row.refused) {
+        if (*lost) {
+            // Taken and left switched, the display is named as kept so by the lost link.
+            EXPECT_NE(save.savedWhole, 1U);
+            ASSERT_EQ(save.notSaved.size(), 1U);
+            std::string named;
+            for (const std::string& what : save.notSaved.front().leftInLinkLost)
+                named += what + "\n";
+            if (!left.empty()) {
+                EXPECT_NE(named, "") << left;
+            }
+        } else {
+            EXPECT_EQ(left, "");
+        }
+        if (row.fault == SwitchFault::None || (row.fault == SwitchFault::LinkLost && !*lost)) {
             EXPECT_EQ(save.savedWhole, 1U) << Named(save);
         } else if (save.savedWhole != 1U) {
             EXPECT_FALSE(save.notSaved.empty());
         }
         // The display's own values now, read by a fresh device as the same save reads them.
         ownHandler();
-        const std::string freshPath = m_path + ".fresh";
         ASSERT_EQ(FreshSave(freshPath).result, 0);
         const std::multiset<std::string> own = Values(OnlyEntry(ReadBytes(freshPath)));
         std::remove(freshPath.c_str());
         const std::multiset<std::string> heldValues = Values(OnlyEntry(held));
-        std::string neither;
-        for (const std::string& value : Values(OnlyEntry(file))) {
-            if (own.count(value) == 0 && heldValues.count(value) == 0)
-                neither += value + "\n";
-        }
-        EXPECT_EQ(neither, "") << "the display's own values and the program's are the only ones a file may hold";
+        EXPECT_EQ(Neither(file, own, heldValues), "")
+            << "the display's own values and the program's are the only ones a file may hold";
         // A save that names the display may lack what the display did not give it.
         if (save.savedWhole == 1U) {
+            ASSERT_NO_FATAL_FAILURE(ExpectLoadsWhole(m_path));
+        }
+        if (!*lost)
+            continue;
+        // The link back: the next Save all, without Reload, reads the display as it was left.
+        SCOPED_TRACE("the next Save all with the link back");
+        const SimDisplayState leftState = m_wall->Display(0).State();
+        // A Save all reads the current inputs: the values the display holds for them are its own too.
+        // The program holds what the lost save read before the link was lost.
+        std::multiset<std::string> ownNow = own;
+        ownNow.insert(ownBefore.begin(), ownBefore.end());
+        if (EveryInput()) {
+            ASSERT_EQ(FreshSave(freshPath, false).result, 0);
+            const std::multiset<std::string> current = Values(OnlyEntry(ReadBytes(freshPath)));
+            std::remove(freshPath.c_str());
+            ownNow.insert(current.begin(), current.end());
+        }
+        const WallSaveResult again = WatchedSave(SaveKind::SaveAll);
+        EXPECT_EQ(again.result, 0);
+        EXPECT_EQ(Changed(leftState, m_wall->Display(0).State()), "");
+        const std::string againFile = ReadBytes(m_path);
+        EXPECT_EQ(Neither(againFile, ownNow, heldValues), "")
+            << "the display's own values and the program's are the only ones a file may hold";
+        if (again.savedWhole == 1U) {
             ASSERT_NO_FATAL_FAILURE(ExpectLoadsWhole(m_path));
         }
     }
@@ -420,9 +528,18 @@ std::vector<ShownRow> Rows()
     for (const int type : {4, 5, 20, 22, 24, 15, 33, 1}) {
         for (const SavePath path : {SavePath::AfterConnect, SavePath::AfterSave, SavePath::AfterReload,
                                     SavePath::ExitCurrent, SavePath::ExitEvery})
-            rows.push_back({type, path, false, address++});
+            rows.push_back({type, path, SwitchFault::None, address++});
         for (const SavePath path : {SavePath::AfterConnect, SavePath::AfterReload, SavePath::ExitCurrent})
-            rows.push_back({type, path, true, address++});
+            rows.push_back({type, path, SwitchFault::Refused, address++});
+    }
+    // The lost link, on a type of each command family and the paths that read the display once
+    // (and the walk of every picture mode of a second-generation display).
+    int lostAddress = 1;
+    for (const int type : {4, 5, 1, 33}) {
+        for (const SavePath path : {SavePath::AfterConnect, SavePath::ExitCurrent})
+            rows.push_back({type, path, SwitchFault::LinkLost, lostAddress++});
+        if (type == 5)
+            rows.push_back({type, SavePath::ExitEvery, SwitchFault::LinkLost, lostAddress++});
     }
     return rows;
 }
