@@ -177,6 +177,9 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
     // Whether a switch to another input reached the display: one whose answer was not taken (a
     // cancel that came while the display was answering it) may still have switched it.
     bool leftStart = false;
+    // A switch to another input whose link failed as it or its read-back went out may have been
+    // taken: not put back, the display is named with that input.
+    std::optional<int> lostInput;
     for (const int input : visited) {
         if (target->TransportGivenUp() != 0) {
             result = 0;
@@ -202,6 +205,8 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
             }
             control.SetInput(target, input, true);
             leftStart |= input != displayInput && target->SentCount() != sentBefore;
+            if (input != displayInput && target->SentCount() != sentBefore && target->TransportLinkFailed())
+                lostInput = input;
             run.switched |= leftStart;
             if (onItAlready && !CurrentInputCode(*target)) {
                 const auto lock = target->Lock();
@@ -229,6 +234,9 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
         shownInput = input;
         // The display shows the mode it just reported: no switch to it is needed.
         std::optional<int> shownMode = startMode;
+        // A switch whose link failed as it went out may have been taken: not put back, the display
+        // is named with that mode.
+        std::optional<int> lostSwitch;
         const auto switchTo = [&](int mode) {
             if (shownMode == mode) {
                 const auto lock = target->Lock();
@@ -241,13 +249,16 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
             run.switched |= target->SentCount() != sentBefore;
             if (set >= 0) {
                 shownMode = mode;
+                lostSwitch.reset();
                 return true;
             }
+            if (target->SentCount() != sentBefore && target->TransportLinkFailed())
+                lostSwitch = mode;
             switchesTaken = false;
             return false;
         };
         ReadModes(target, modes, switchTo, run);
-        const std::optional<int> left = shownMode;
+        const std::optional<int> left = shownMode ? shownMode : lostSwitch;
         {
             const CDisplayProperty::PutBack putBack(*target, shownMode != startMode);
             switchTo(*startMode);
@@ -275,9 +286,10 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
     const bool known = whole && switchesTaken;
     const bool heldShown = target->HoldsInput(displayInput);
     const CDisplayProperty::PutBack putBack(*target, shownInput != displayInput || leftStart);
+    const int leftInput = lostInput.value_or(shownInput);
     if ((!known || visited.empty() || visited.back() != displayInput) &&
-        control.SetInput(target, displayInput, !known && displayInput == startInput) < 0 && shownInput != displayInput)
-        target->NoteLeftSwitched("VideoInput=" + TextOr(GetInputText(shownInput), shownInput));
+        control.SetInput(target, displayInput, !known && displayInput == startInput) < 0 && leftInput != displayInput)
+        target->NoteLeftSwitched("VideoInput=" + TextOr(GetInputText(leftInput), leftInput));
     // The device stays on the input it holds as the display's own; the one the display was put
     // back on keeps no record the read did not fill.
     if (displayInput != startInput) {
