@@ -309,7 +309,12 @@ public:
         : m_shown(cache, control, device, true, true), m_control(control), m_device(device),
           m_alreadyOn(ShowsCalibration(cache, control, device)), m_sentBefore(device->SentCount())
     {
+        const uint64_t suspendSent = m_device->SentCount();
         m_control->SuspendDisturbingFeatures(m_device, &m_switched);
+        // A suspend whose link failed as its first switch went out may have been taken: what it
+        // switches off is put back, or named.
+        if (m_switched == 0 && m_device->SentCount() != suspendSent && m_device->TransportLinkFailed())
+            m_switched = 1;
         if (m_alreadyOn)
             return;
         const uint64_t sent = m_device->SentCount();
@@ -384,8 +389,12 @@ public:
         const std::optional<int> osd = device->GetOnScreenDisplay();
         if (osd && *osd >= 0)
             m_osd = osd;
-        if (m_osd)
-            m_switchedOff = m_control->SetOnScreenDisplay(m_device, 0) >= 0;
+        if (m_osd) {
+            const uint64_t sent = m_device->SentCount();
+            // A switch whose link failed as it went out may have been taken.
+            m_switchedOff = m_control->SetOnScreenDisplay(m_device, 0) >= 0 ||
+                            (m_device->SentCount() != sent && m_device->TransportLinkFailed());
+        }
     }
     ~OsdBracket()
     {
@@ -856,8 +865,14 @@ int CCacheControlPellar::ReadAllWhiteBalances(CDisplayDevice* device)
     {
         const CalibrationBracket bracket(this, c, d);
         for (const int code : wanted) {
-            if (c->SetColorTemperature(d, code) < 0)
+            const uint64_t sent = d->SentCount();
+            if (c->SetColorTemperature(d, code) < 0) {
+                // A switch whose link failed as it went out may have been taken: the display is
+                // named with it.
+                if (d->SentCount() != sent && d->TransportLinkFailed())
+                    shown = code;
                 continue;
+            }
             shown = code;
             // The stores below go to the current white balance: make sure it is this one.
             d->SetColorTemperature(code);

@@ -251,6 +251,7 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
             run.switched |= target->SentCount() != sentBefore;
             if (set >= 0) {
                 shownMode = mode;
+                lostOnMode.reset();
                 return true;
             }
             if (target->SentCount() != sentBefore && target->TransportLinkFailed())

@@ -7,17 +7,27 @@
 // clock), the exit save's read of every input, a Cancel and a link that drops. The other side of
 // the rule is a display that refuses its clock query: the fall-back its read holds for the clock
 // stays as it does today, named as a save after a Reload names it and not asked again.
-// Simulated displays on the loopback block 127.0.233.x.
+// The exit save's read of every input on types 5 and 24 (the picture-mode walk of each input) is
+// stopped by a dropped link with each picture mode of each input given a colour temperature of
+// its own at the display first: the next Save all writes each mode's own value or the one held
+// before, never another mode's, puts back all it switches, and the stopped save names what it left
+// the display switched to. Simulated displays on the loopback blocks 127.0.233.x and 127.0.146.x.
 
 #include "tests/model/command/savetablesupport.h"
 
 #include "model/command/wallreader.h"
+#include "sim/simframes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -41,6 +51,9 @@ struct StopRow {
     // The stops of one test: request first, then every step-th after it.
     size_t first;
     size_t step;
+    // Each picture mode of each input has its own colour temperature at the display; the stopped
+    // save's names and the next save's put-back are checked too.
+    bool modeTemperatures = false;
 };
 
 void PrintTo(const StopRow& row, std::ostream* out)
@@ -170,17 +183,147 @@ protected:
         });
     }
 
+    // Gives each picture mode of each input its own colour temperature at the display, the modes
+    // of an input all different, and leaves the display on the input and mode it showed. The
+    // inputs and modes are those the exit save's read switches to.
+    void DistinctModeTemperatures()
+    {
+        CSimDisplay& display = m_wall->Display(0);
+        CDisplayDevice* device = OpenDevice();
+        ASSERT_EQ(Read(device, 0, true).failure, 0);
+        device->Close();
+        std::vector<std::string> inputs;
+        std::vector<std::string> modes;
+        for (const std::vector<uint8_t>& frame : display.Received()) {
+            std::string text(frame.begin(), frame.end());
+            text = text.substr(0, text.find_first_of("\r\x03"));
+            for (auto [word, list] : {std::pair{"IMS:", &inputs}, std::pair{"VPC:MEN", &modes}}) {
+                const size_t at = text.find(word);
+                if (at != std::string::npos && std::find(list->begin(), list->end(), text.substr(at)) == list->end())
+                    list->push_back(text.substr(at));
+            }
+        }
+        ASSERT_GT(inputs.size(), 1U);
+        ASSERT_GT(modes.size(), 1U);
+        static constexpr const char* kWords[] = {"032", "040", "050", "065", "075", "093", "107", "NTV", "U01", "U02"};
+        const SimDisplayState shown = Shown(display.State());
+        const auto at = [&](const std::string& command) {
+            SimTextRequest request;
+            ASSERT_TRUE(SimSplitTextCommand(command, request)) << command;
+            const SimTextHandler handler = display.TextHandler(request.command);
+            ASSERT_TRUE(handler) << command;
+            std::string error;
+            display.UpdateState([&](SimDisplayState& s) { error = handler(s, request).error; });
+            ASSERT_EQ(error, "") << command;
+        };
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            ASSERT_NO_FATAL_FAILURE(at(inputs[i]));
+            for (size_t m = 0; m < modes.size(); ++m) {
+                ASSERT_NO_FATAL_FAILURE(at(modes[m]));
+                ASSERT_NO_FATAL_FAILURE(at(std::string("VPC:TMP") + kWords[(i + m) % std::size(kWords)]));
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(at("IMS:" + shown.values.at("QMI")));
+        ASSERT_NO_FATAL_FAILURE(at("VPC:MEN" + shown.values.at("QPC:MEN")));
+    }
+
+    // The names the save after a stopped read gives the display: what it was left in, refused
+    // and lost together.
+    std::string StoppedSaveNames(CDisplayDevice* device, const CWallReader::Outcome& stopped)
+    {
+        const WallSaveResult saved = SaveOnto(device, stopped);
+        std::string names;
+        for (const WallSaveNote& note : saved.notSaved) {
+            for (const auto* list : {&note.leftIn, &note.leftInLinkLost}) {
+                for (const std::string& name : *list)
+                    names += (names.empty() ? "" : ", ") + name;
+            }
+        }
+        return names;
+    }
+
     size_t m_lastAttempts = 0;  // the requests the last read was about to send
 };
+
+// The settings the display shows switched from its own (one a line, as the save names them): the
+// input, the picture mode against the own one of the input it shows, the colour temperature
+// against the own one of the mode it shows (each mode keeps its own), and the display's own
+// switches (eco mode, on-screen display, calibration).
+std::string LeftSwitchedKeys(const SimDisplayState& before, const SimDisplayState& left)
+{
+    const SimDisplayState own = Shown(before);
+    const SimDisplayState now = Shown(left);
+    const auto value = [](const SimDisplayState& state, const std::string& store, const std::string& key) {
+        const std::map<std::string, std::string>* values = &state.values;
+        if (!store.empty()) {
+            const auto found = state.scopedValues.find(store);
+            if (found == state.scopedValues.end())
+                return std::string();
+            values = &found->second;
+        }
+        const auto found = values->find(key);
+        return found == values->end() ? std::string() : found->second;
+    };
+    const std::string input = value(now, "", "QMI");
+    const std::string mode = value(now, "", "QPC:MEN");
+    const bool sameInput = input == value(own, "", "QMI");
+    const bool sameMode = sameInput && mode == value(own, "", "QPC:MEN");
+    const std::string ownMode = value(own, sameInput ? "" : "input " + input, "QPC:MEN");
+    const std::string ownTemperature = value(own, sameMode ? "" : "input " + input + " mode " + mode, "QPC:TMP");
+    std::string keys;
+    std::istringstream lines(SwitchedKeys(Changed(before, left)));
+    for (std::string key; std::getline(lines, key);) {
+        if (key != "PictureMode" && key != "ColorTemperature")
+            keys += key + "\n";
+    }
+    if (!ownMode.empty() && ownMode != mode)
+        keys += "PictureMode\n";
+    if (!ownTemperature.empty() && ownTemperature != value(now, "", "QPC:TMP"))
+        keys += "ColorTemperature\n";
+    return keys;
+}
+
+// The requests (1 on) of a whole read of every input that switch its input, every set request of
+// its first input's walk (each bracket the read of a picture mode opens) and the picture-mode
+// switches of the second input's, in order. The walk of each further input repeats the second's.
+std::vector<size_t> WalkStops(const std::vector<std::vector<uint8_t>>& frames)
+{
+    std::vector<size_t> stops;
+    size_t inputs = 0;
+    for (size_t k = 0; k < frames.size(); ++k) {
+        const std::string text(frames[k].begin(), frames[k].end());
+        const bool inputSwitch = text.find("IMS:") != std::string::npos;
+        inputs += inputSwitch ? 1 : 0;
+        const bool set = QueryOf(frames[k]).empty();
+        if (inputSwitch || (set && inputs < 2) || (text.find("VPC:MEN") != std::string::npos && inputs < 3))
+            stops.push_back(k + 1);
+    }
+    return stops;
+}
+
+// The settings the display was switched in and not named with, one a line.
+std::string Unnamed(const std::string& switched, const std::string& named)
+{
+    std::istringstream lines(switched);
+    std::string text;
+    for (std::string key; std::getline(lines, key);) {
+        if (("\n" + named).find("\n" + key + "\n") == std::string::npos)
+            text += key + "\n";
+    }
+    return text;
+}
 
 TEST_P(CancelThenRead, TheNextReadWithoutReloadWritesWhatASaveAfterAReloadWrites)
 {
     const StopRow& row = GetParam();
     const ScopedModelType model(row.modelType);
-    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, "127.0.233.1"));
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, row.modeTemperatures ? "127.0.146.1" : "127.0.233.1"));
     CSimDisplay& display = m_wall->Display(0);
     if (row.refusesClock)
         RefuseClock();
+    if (row.modeTemperatures) {
+        ASSERT_NO_FATAL_FAILURE(DistinctModeTemperatures());
+    }
 
     // A first whole read makes the simulated display keep a value for each it was asked, which it
     // answers from its defaults until then.
@@ -209,7 +352,17 @@ TEST_P(CancelThenRead, TheNextReadWithoutReloadWritesWhatASaveAfterAReloadWrites
     ASSERT_EQ(m_lastAttempts, requests);
     probe->Close();
 
-    for (size_t stopAt = row.first; stopAt <= requests; stopAt += row.step) {
+    std::vector<size_t> stops;
+    if (row.modeTemperatures) {
+        // Stopped at the switches of the walk: every step-th of them.
+        const std::vector<size_t> walk = WalkStops(display.Received());
+        for (size_t i = row.first - 1; i < walk.size(); i += row.step)
+            stops.push_back(walk[i]);
+    } else {
+        for (size_t stopAt = row.first; stopAt <= requests; stopAt += row.step)
+            stops.push_back(stopAt);
+    }
+    for (const size_t stopAt : stops) {
         SCOPED_TRACE(std::string(row.stop == Stop::Cancel ? "cancelled before request " : "link dropped at request ") +
                      std::to_string(stopAt) + " of " + std::to_string(requests));
         display.UpdateState([&](SimDisplayState& s) { s = before; });
@@ -219,8 +372,19 @@ TEST_P(CancelThenRead, TheNextReadWithoutReloadWritesWhatASaveAfterAReloadWrites
             EXPECT_NE(stopped.failure, 0) << "the read was not stopped";
         }
         const SimDisplayState left = display.State();
+        if (row.modeTemperatures) {
+            const std::string names = StoppedSaveNames(device, stopped);
+            EXPECT_EQ(Unnamed(LeftSwitchedKeys(before, left), NamedKeys(names)), "")
+                << "the stopped save does not name what it left the display switched to; it names: " << names
+                << "\nthe display holds:\n" << Changed(before, left);
+        }
         const CWallReader::Outcome whole = Read(device, 0, false);
         EXPECT_EQ(whole.failure, 0);
+        if (row.modeTemperatures) {
+            // Each value the display holds is its own or what the stop left; a value the save
+            // switched to and did not put back is neither.
+            EXPECT_EQ(Neither(before, left, display.State()), "") << "the save did not put back what it switched";
+        }
         const WallSaveResult saved = SaveOnto(device, whole);
         EXPECT_EQ(saved.result, 0);
         const std::string written = ReadBytes(m_path);
@@ -254,14 +418,17 @@ std::vector<StopRow> Rows()
         Stop stop;
         bool refusesClock;
         size_t parts;
-        // 1: every request; n: every n-th (a spread over the read).
+        // 1: every request; n: every n-th (a spread over the read). Rows of distinct colour
+        // temperatures count the walk's stops, not the requests.
         size_t spacing;
+        bool modeTemperatures = false;
     };
     // Save all's read at every request on types 4 and 1. Each stop costs a whole read after it, at
     // 0.3 to 0.6 s a stop under the address sanitizer: the longer reads are stopped at a spread of
     // their requests, every n-th for a prime n, so that the stops fall at every place of a repeated
     // pattern (type 24's read sends about 390 requests, type 5's about 300, the exit save's read of
-    // every input about 1,200).
+    // every input about 1,200). The exit save's read of every input on types 5 and 24 sends about
+    // 2,000 and 3,000 requests: it is stopped at the switches of its walk, about 85 stops.
     static const Kind kKinds[] = {
         {"Type4SaveAll", 4, Job::SaveAll, Stop::Cancel, false, 8, 1},
         {"Type4SaveAllLinkFails", 4, Job::SaveAll, Stop::LinkFails, false, 8, 1},
@@ -272,12 +439,15 @@ std::vector<StopRow> Rows()
         {"Type5SaveAll", 5, Job::SaveAll, Stop::Cancel, false, 4, 3},
         {"Type1SaveAll", 1, Job::SaveAll, Stop::Cancel, false, 4, 1},
         {"Type1SaveAllLinkFails", 1, Job::SaveAll, Stop::LinkFails, false, 4, 1},
+        {"Type5ExitEveryInputLinkFails", 5, Job::ExitEveryInput, Stop::LinkFails, false, 2, 1, true},
+        {"Type24ExitEveryInputLinkFails", 24, Job::ExitEveryInput, Stop::LinkFails, false, 3, 1, true},
     };
     std::vector<StopRow> rows;
     for (const Kind& kind : kKinds) {
         for (size_t part = 0; part < kind.parts; ++part)
             rows.push_back({std::string(kind.name) + "Part" + std::to_string(part + 1), kind.modelType, kind.job,
-                            kind.stop, kind.refusesClock, 1 + part * kind.spacing, kind.parts * kind.spacing});
+                            kind.stop, kind.refusesClock, 1 + part * kind.spacing, kind.parts * kind.spacing,
+                            kind.modeTemperatures});
     }
     return rows;
 }

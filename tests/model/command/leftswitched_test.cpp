@@ -79,46 +79,6 @@ std::optional<uint8_t> ColorTemperatureSet(const std::vector<uint8_t>& frame)
     return request.data[0];
 }
 
-// Each value the display holds differently that a closing request puts back, as the job names
-// the setting ("WhiteBalanceCalibration"), one line each in order.
-std::string SwitchedKeys(const std::string& changed)
-{
-    static const std::map<std::string, std::string> kNames{
-        {"QWB:CAL", "WhiteBalanceCalibration"}, {"QSP:OSD", "OSDONOFF"},  {"QSU:ECS", "EcoMode"},
-        {"QPC:TMP", "ColorTemperature"},        {"bin:52", "ColorTemperature"}, {"bin:34", "ColorTemperature"},
-        {"QPC:MEN", "PictureMode"},             {"QMI", "VideoInput"},          {"bin:50", "PictureMode"},
-        {"bin:AC", "VideoInput"},               {"bin:64", "PictureMode"}};
-    std::set<std::string> keys;
-    std::istringstream lines(changed);
-    for (std::string line; std::getline(lines, line);) {
-        for (const auto& [store, key] : kNames) {
-            if (line.rfind(store, 0) == 0)
-                keys.insert(key);
-        }
-    }
-    std::string text;
-    for (const std::string& key : keys)
-        text += key + "\n";
-    return text;
-}
-
-std::string NamedKeys(const std::string& names)
-{
-    std::set<std::string> keys;
-    std::istringstream items(names);
-    for (std::string item; std::getline(items, item, ',');) {
-        item.erase(0, item.find_first_not_of(' '));
-        const std::string key = item.substr(0, item.find('='));
-        if (key == "WhiteBalanceCalibration" || key == "OSDONOFF" || key == "EcoMode" || key == "ColorTemperature" ||
-            key == "PictureMode" || key == "VideoInput")
-            keys.insert(key);
-    }
-    std::string text;
-    for (const std::string& key : keys)
-        text += key + "\n";
-    return text;
-}
-
 class LeftSwitchedTable : public SessionFixture, public ::testing::WithParamInterface<LeftRow> {
 protected:
     // The request that opens the bracket the rows drop the link in: calibration mode switched on,

@@ -3,8 +3,11 @@
 // does); then a value the save's read switches to read others is changed at the display itself,
 // as its remote control changes it, without the program knowing; then Save all reads and saves
 // the display. Afterwards the display, asked over its own protocol, holds what it held before
-// the save, and the save changed no value the display keeps. Simulated displays on the loopback
-// block 127.0.123.x.
+// the save, and the save changed no value the display keeps. The values the program holds stay
+// what it read, which was what the display showed; on the first generation each picture mode
+// has its own colour temperature (gamma, black level) at the display first, so that a value the
+// save's walk asked in another mode and kept as the shown mode's shows. Simulated displays on the
+// loopback blocks 127.0.123.x and 127.0.145.x.
 
 #include "tests/model/command/savetablesupport.h"
 
@@ -19,6 +22,7 @@
 #include "control/binarycommands.h"
 #include "control/textcommands.h"
 #include "model/cachemanager.h"
+#include "model/orveldisplaydevice.h"
 #include "model/pellardisplaydevice.h"
 #include "sim/simframes.h"
 
@@ -52,8 +56,15 @@ struct NoChangeRow {
     AtDisplay change;
     // Saved once, then read again as File > Reload reads it, before the change.
     bool afterReload;
-    int address;  // 127.0.123.address
+    int address;  // 127.0.block.address
+    int block = 123;
 };
+
+// Types 33 and 34 keep the colour temperature without a gamma and black level beside it.
+bool IsDravin()
+{
+    return ModelType.load() == 33 || ModelType.load() == 34;
+}
 
 void PrintTo(const NoChangeRow& row, std::ostream* out)
 {
@@ -157,6 +168,12 @@ protected:
             return;
         }
         const SimDisplayState shown = SimOrvelAnsweredState(m_wall->Display(0).State(), ModelType.load());
+        if (IsDravin()) {
+            const std::string byte = shown.values.at("bin:34");
+            ASSERT_EQ(byte.size(), 1U);
+            ASSERT_NO_FATAL_FAILURE(AtTheDisplay(0x34, {uint8_t(byte[0] == 4 ? 6 : 4)}));
+            return;
+        }
         const std::string bytes = shown.values.at("bin:52");
         ASSERT_EQ(bytes.size(), 3U);
         std::vector<uint8_t> data(bytes.begin(), bytes.end());
@@ -166,6 +183,31 @@ protected:
             data[2] = data[2] == 70 ? 30 : 70;
         }
         ASSERT_NO_FATAL_FAILURE(AtTheDisplay(0x52, data));
+    }
+
+    // First generation: each picture mode of the display gets its own colour temperature (types
+    // 1-3: with its own gamma and black level), and the display shows the mode it showed.
+    void DistinctModeColorTemperatures()
+    {
+        const bool dravin = IsDravin();
+        const uint8_t modeCode = dravin ? 0x64 : 0x50;
+        const std::string key = dravin ? "bin:64" : "bin:50";
+        const std::string shown = SimOrvelAnsweredState(m_wall->Display(0).State(), ModelType.load()).values.at(key);
+        ASSERT_EQ(shown.size(), 1U);
+        // Dravin: picture styles 0-6 and its colour temperatures 0, 3, 4, 6; types 1-3: picture
+        // modes 1, 3, 4, 5, each with a colour temperature, gamma and black level of its own.
+        const std::vector<uint8_t> modes = dravin ? std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6}
+                                                  : std::vector<uint8_t>{1, 3, 4, 5};
+        static constexpr uint8_t kDravin[] = {3, 6, 0, 4};
+        static constexpr std::array<std::array<uint8_t, 3>, 4> kOrvel{{{0, 1, 20}, {2, 7, 40}, {5, 4, 60}, {8, 8, 80}}};
+        for (size_t i = 0; i < modes.size(); ++i) {
+            ASSERT_NO_FATAL_FAILURE(AtTheDisplay(modeCode, {modes[i]}));
+            if (dravin)
+                ASSERT_NO_FATAL_FAILURE(AtTheDisplay(0x34, {kDravin[i % 4]}));
+            else
+                ASSERT_NO_FATAL_FAILURE(AtTheDisplay(0x52, {kOrvel[i][0], kOrvel[i][1], kOrvel[i][2]}));
+        }
+        ASSERT_NO_FATAL_FAILURE(AtTheDisplay(modeCode, {static_cast<uint8_t>(shown[0])}));
     }
 
     // The eco mode (on-screen display) switched at the display to another value than the one held.
@@ -202,7 +244,7 @@ protected:
     }
     std::string AskedColorTemperature()
     {
-        if (IsFirstGenerationModel()) {
+        if (IsFirstGenerationModel() && !IsDravin()) {
             int code = -1;
             int gamma = -1;
             int blackLevel = -1;
@@ -213,13 +255,29 @@ protected:
         int code = -1;
         return Control().GetColorTemperature(m_session, &code) < 0 ? "not answered" : std::to_string(code);
     }
+    // The same as the program holds it for the picture mode it holds as shown: what the pages show.
+    std::string HeldColorTemperature() const
+    {
+        const auto* orvel = dynamic_cast<const COrvelDisplayDevice*>(m_session);
+        if (orvel == nullptr)
+            return "not first generation";
+        const auto text = [](const std::optional<int>& value) { return value ? std::to_string(*value) : std::string("unknown"); };
+        std::string held = text(orvel->GetColorTemperature());
+        if (!IsDravin())
+            held.append("/").append(text(orvel->GetGamma())).append("/").append(text(orvel->GetBlackLevel()));
+        return held;
+    }
 };
 
 TEST_P(SaveNoChange, TheDisplayHoldsAfterTheSaveWhatItHeldBefore)
 {
     const NoChangeRow& row = GetParam();
     ScopedModelType model(row.modelType);
-    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, "127.0.123." + std::to_string(row.address)));
+    ASSERT_NO_FATAL_FAILURE(
+        StartDisplay(row.modelType, "127.0." + std::to_string(row.block) + "." + std::to_string(row.address)));
+    if (IsFirstGenerationModel()) {
+        ASSERT_NO_FATAL_FAILURE(DistinctModeColorTemperatures());
+    }
     // The display has answered every query of a save once: a value it fills on its first asking is
     // no change.
     ASSERT_EQ(Save(false).result, 0);
@@ -235,6 +293,9 @@ TEST_P(SaveNoChange, TheDisplayHoldsAfterTheSaveWhatItHeldBefore)
         m_session->ClearAllSettings();
         m_session->ClearDeviceInfo();
         ReadAsConnect();
+    }
+    if (IsFirstGenerationModel()) {
+        ASSERT_EQ(HeldColorTemperature(), AskedColorTemperature()) << "the read holds another value than the display's";
     }
     // The power-management values as the set-up page reads them.
     if (row.change == AtDisplay::PowerManagement || row.change == AtDisplay::PowerManagementTurnedOn) {
@@ -284,6 +345,8 @@ TEST_P(SaveNoChange, TheDisplayHoldsAfterTheSaveWhatItHeldBefore)
         heldBefore.push_back(pellar == nullptr ? std::nullopt : (pellar->*getter)());
     const auto held = [&] {
         std::string text;
+        if (IsFirstGenerationModel())
+            text += "colour temperature " + HeldColorTemperature() + "; ";
         for (size_t i = 0; i < kept.size(); ++i)
             if (heldBefore[i])
                 text += kept[i].first + " " + std::to_string((pellar->*kept[i].second)().value_or(-9)) + "; ";
@@ -295,18 +358,25 @@ TEST_P(SaveNoChange, TheDisplayHoldsAfterTheSaveWhatItHeldBefore)
     EXPECT_EQ(save.result, 0);
     EXPECT_EQ(save.savedWhole, 1U) << Named(save);
 
+    // What the program holds is taken before the display is asked again.
+    EXPECT_EQ(held(), heldText);
     EXPECT_EQ(Changed(before, m_wall->Display(0).State()), "");
     EXPECT_EQ(AskedPicture(), asked);
-    EXPECT_EQ(held(), heldText);
 }
 
 std::vector<NoChangeRow> Rows()
 {
     std::vector<NoChangeRow> rows;
     int address = 1;
-    for (const int type : {4, 24, 5, 1}) {
+    int dravinAddress = 1;
+    for (const int type : {4, 24, 5, 1, 33}) {
         for (const bool reload : {false, true}) {
             const std::string name = "Type" + std::to_string(type) + (reload ? "AfterReload" : "AfterConnect");
+            if (type == 33) {
+                rows.push_back({name + "ColorTemperature", type, AtDisplay::ColorTemperature, reload, dravinAddress++, 145});
+                rows.push_back({name + "Input", type, AtDisplay::Input, reload, dravinAddress++, 145});
+                continue;
+            }
             rows.push_back({name + "ColorTemperature", type, AtDisplay::ColorTemperature, reload, address++});
             rows.push_back({name + "Input", type, AtDisplay::Input, reload, address++});
             if (type == 1) {
