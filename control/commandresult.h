@@ -52,5 +52,15 @@ constexpr bool IsTransportFailure(CommandResult result)
     return (result <= kCommandIoError && result >= kCommandNotSent) || result == kCommandNotControlGreeting;
 }
 
+// An answer of the display that turns a request down or that the program cannot read: an error
+// word or status, a reply that answers another command, a malformed reply. Not a failure of the
+// link, nor one of the program's own (a frame it could not build).
+constexpr bool IsDisplayRefusal(CommandResult result)
+{
+    return result == kCommandOtherCommand || result == kCommandWrongCode || result == kCommandMalformedField ||
+           (result <= kCommandBinaryMalformed && result >= kCommandStandby) || result == kCommandTextMalformed ||
+           result == kCommandTextUnframed || (result <= kCommandErr1 && result >= kCommandErrA);
+}
+
 // Size of the request and reply areas of a command record; no frame is longer.
 constexpr int kCommandFrameCapacity = 512;

@@ -287,6 +287,8 @@ int CDisplayProperty::SendCommand(const uint8_t* request, int length, uint8_t* r
     }
     ++m_sentCount;
     const int result = Transact(request, length, reply, replyLength);
+    if (!IsTransportFailure(result))
+        ++m_answeredCount;
     if (m_transportWatched && IsTransportFailure(result)) {
         m_linkFailed = true;
         GiveUpTransport(result);

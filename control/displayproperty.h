@@ -62,6 +62,9 @@ public:
     // How many transactions went to the wire so far (any result): a bracket whose opening did
     // not reach the display has nothing to put back.
     uint64_t SentCount() const { return m_sentCount.load(); }
+    // How many of those the display answered (any answer, a refusal too): what tells a link lost
+    // part-way from one that never carried an answer.
+    uint64_t AnsweredCount() const { return m_answeredCount.load(); }
 
     // While one lives on the thread of a cancelled job, the display still takes requests: those
     // that close a bracket the job opened (the calibration mode left, the on-screen display, eco
@@ -117,5 +120,6 @@ private:
     // Put-backs open on this object; only the job's own thread opens them.
     std::atomic<int> m_putBacks{0};
     std::atomic<uint64_t> m_sentCount{0};
+    std::atomic<uint64_t> m_answeredCount{0};
     std::function<void()> m_beforeSend;
 };

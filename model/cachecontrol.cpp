@@ -1,9 +1,11 @@
 #include "model/cachecontrol.h"
 
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/appglobals.h"
 #include "model/displaycommandcontrol.h"
@@ -83,8 +85,15 @@ bool CCacheControl::FillDeviceInfo(CDisplayDevice* device)
         if (const PictureSetting* setting = device->GetCurrentPictureSetting())
             mode = setting->code;
     }
-    if (input == -1 && control->GetInput(device, &value) >= 0)
+    if (input == -1 && control->GetInput(device, &value) >= 0) {
         input = value;
+        // An input the model has none of (a first-generation source the program cannot name) is
+        // why a read that needs it comes to nothing.
+        std::vector<int> codes;
+        device->ListInputCodes(codes);
+        if (std::find(codes.begin(), codes.end(), value) == codes.end())
+            device->NoteInputUnreadable();
+    }
     if (mode == -1 && control->GetPictureMode(device, &value) >= 0)
         mode = value;
     if (input != -1 && mode != -1) {

@@ -111,8 +111,12 @@ int CCacheManager::ReadAllSettingsOnce(CDisplayDevice* target, int allInputs, Re
     target->RefreshDeviceInfo();
     const std::optional<int> startInput = CurrentInputCode(*target);
     CDisplayCommandControl* control = target->GetCommandControl();
-    if (!startInput || control == nullptr || target->TransportGivenUp() != 0)
+    if (!startInput || control == nullptr || target->TransportGivenUp() != 0) {
+        // Without the input the display shows there is nothing to read: what it answered last
+        // (or the input it reported) is why.
+        target->NoteReadStopped();
         return 0;
+    }
     if (!inputKnown && target->GetCacheControl() == GetOrvelCacheControl())
         run.reportedInput = startInput;
 

@@ -249,6 +249,79 @@ std::vector<std::string> CDisplayDevice::TakeLeftSwitched(std::vector<std::strin
     return all;
 }
 
+void CDisplayDevice::BeginReadNotes()
+{
+    const auto lock = Lock();
+    m_firstRefusal.reset();
+    m_lastRefusal.reset();
+    m_inputUnreadable = false;
+    m_stoppedBecause = {};
+    m_givenUpBecause = {};
+    m_answeredAtReadStart = AnsweredCount();
+}
+
+void CDisplayDevice::NoteRefusal(const _CommandInfo& record, int result) const
+{
+    if (!IsDisplayRefusal(result))
+        return;
+    const auto lock = Lock();
+    m_lastRefusal = record;
+    m_lastRefusal->result = result;
+    if (!m_firstRefusal)
+        m_firstRefusal = m_lastRefusal;
+}
+
+void CDisplayDevice::NoteInputUnreadable()
+{
+    const auto lock = Lock();
+    m_inputUnreadable = true;
+}
+
+void CDisplayDevice::NoteReadStopped()
+{
+    const auto lock = Lock();
+    if (m_stoppedBecause.kind != ReadFailure::Kind::None)
+        return;
+    if (m_inputUnreadable) {
+        m_stoppedBecause.kind = ReadFailure::Kind::InputUnreadable;
+    } else if (m_lastRefusal) {
+        m_stoppedBecause.kind = ReadFailure::Kind::Refused;
+        m_stoppedBecause.refused = *m_lastRefusal;
+    }
+}
+
+void CDisplayDevice::NoteGivenUp(int failure)
+{
+    // A cancel is no failure of the display.
+    if (!IsTransportFailure(failure) || failure == kCommandNotSent)
+        return;
+    const auto lock = Lock();
+    if (m_givenUpBecause.kind != ReadFailure::Kind::None)
+        return;
+    // A display that goes silent did not answer, whenever it did. A connection that failed once
+    // the display had answered anything of the read was there and was lost; before that, it never
+    // carried an answer.
+    m_givenUpBecause.kind = failure == kCommandTimeout                     ? ReadFailure::Kind::NoAnswer
+                            : AnsweredCount() != m_answeredAtReadStart ? ReadFailure::Kind::LinkLost
+                                                                       : ReadFailure::Kind::NotOpened;
+}
+
+ReadFailure CDisplayDevice::TakeReadFailure()
+{
+    const auto lock = Lock();
+    ReadFailure failure = m_givenUpBecause.kind != ReadFailure::Kind::None ? m_givenUpBecause
+                          : m_stoppedBecause.kind != ReadFailure::Kind::None ? m_stoppedBecause
+                                                                             : ReadFailure{};
+    if (failure.kind == ReadFailure::Kind::None && m_inputUnreadable) {
+        failure.kind = ReadFailure::Kind::InputUnreadable;
+    } else if (failure.kind == ReadFailure::Kind::None && m_firstRefusal) {
+        failure.kind = ReadFailure::Kind::Refused;
+        failure.refused = *m_firstRefusal;
+    }
+    BeginReadNotes();
+    return failure;
+}
+
 void CDisplayDevice::ClearAllSettings()
 {
     const auto lock = Lock();

@@ -19,6 +19,7 @@
 #include "model/displaycommand.h"
 #include "model/optionalvalue.h"
 #include "model/pictureadjustment.h"
+#include "model/readfailure.h"
 #include "model/tilinginfo.h"
 
 class CCacheControl;
@@ -145,6 +146,19 @@ public:
     void ForgetLeftSwitched(const std::string& key);
     // The whole list; given linkLost, those noted after the link failed go there instead.
     std::vector<std::string> TakeLeftSwitched(std::vector<std::string>* linkLost = nullptr);
+
+    // Why a read came to nothing, learnt as it goes: BeginReadNotes starts afresh. Each request
+    // the display turns down is noted (the first and the last kept; a note about the
+    // conversation, not a value of the display, so a const device takes it too), as is an input
+    // it reports that the model has none of. Where the read stops for want of what it asked, the
+    // last refusal (or the unreadable input) is why; the transport failure that gave the display
+    // up is why above all. TakeReadFailure hands over the reason and forgets the notes.
+    void BeginReadNotes();
+    void NoteRefusal(const _CommandInfo& record, int result) const;
+    void NoteInputUnreadable();
+    void NoteReadStopped();
+    void NoteGivenUp(int failure);
+    ReadFailure TakeReadFailure();
     void SetInternalPatternFlag(int value);
     std::optional<int> GetInternalPatternFlag() const;
     void SetPatternType(int value);
@@ -240,6 +254,13 @@ protected:
     std::vector<std::string> m_leftSwitched;
     // Those of m_leftSwitched noted after the link had failed.
     std::vector<std::string> m_leftByLostLink;
+    // The read notes (BeginReadNotes).
+    mutable std::optional<_CommandInfo> m_firstRefusal;
+    mutable std::optional<_CommandInfo> m_lastRefusal;
+    bool m_inputUnreadable = false;
+    ReadFailure m_stoppedBecause;
+    ReadFailure m_givenUpBecause;
+    uint64_t m_answeredAtReadStart = 0;
 };
 
 // The line that a list of displays shows for one (the main window's list, the adjustment

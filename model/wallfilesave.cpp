@@ -251,9 +251,12 @@ std::vector<UnfilledKey> ByMeaning(std::vector<UnfilledKey> keys)
 int ReadDisplayForSave(CDisplayDevice* device, bool everyInput, const std::function<void(double)>& progress)
 {
     device->TakeLeftSwitched();
+    device->BeginReadNotes();
     const int read = GetCacheManager().ReadAllSettings(device, everyInput ? 1 : 0, progress);
     RereadClearedTiling(device);
-    return ReadMultiInput(device) ? read : 0;
+    const int result = ReadMultiInput(device) ? read : 0;
+    device->NoteGivenUp(device->TransportGivenUp());
+    return result;
 }
 
 WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayDevice*>& displays,
@@ -305,6 +308,8 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
         bool fits = entry != nullptr && sameKind && EntryValue(*entry, "ModelType") == modelCode;
         WallSaveNote note;
         note.display = i;
+        // Taken from every display, so that no reason outlives the save it was learnt for.
+        const ReadFailure reason = displays[i]->TakeReadFailure();
         note.leftIn = displays[i]->TakeLeftSwitched(&note.leftInLinkLost);
         note.earlier = fits ? WallSaveNote::Earlier::Kept
                        : entry == nullptr ? WallSaveNote::Earlier::None
@@ -336,6 +341,8 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
             }
         }
         if (freshEntry == nullptr) {
+            if (!note.serialCodeUnread)
+                note.notReadBecause = reason;
             completed = true;
             if (fits)
                 text += *entry;

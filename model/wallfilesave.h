@@ -5,6 +5,7 @@
 // holds, the earlier value is kept, and the display is not reported as saved whole.
 
 #include "model/displaydeviceserializer.h"
+#include "model/readfailure.h"
 
 #include <cstddef>
 #include <functional>
@@ -19,7 +20,8 @@ inline constexpr int kSaveReadNotWhole = 1;
 // Reads what the device lacks of the inputs a save writes (every input, or the current one),
 // switching the display through their picture modes as needed, and the multi-input setting on
 // the models that have one. 1 when the read ran whole (see CCacheManager::ReadAllSettings); what
-// it could not fill, the file's writer tells.
+// it could not fill, the file's writer tells. Why a read came to nothing (what the display turned
+// down, or how its link failed) is noted on the device, and SaveWallFile takes it from there.
 int ReadDisplayForSave(CDisplayDevice* device, bool everyInput, const std::function<void(double)>& progress);
 
 // How the read of a display for a save ended.
@@ -46,6 +48,9 @@ struct WallSaveNote {
     // Not saved because its serial code could not be read, although the display answered: without
     // it the entry could not be told from another unit's. An earlier entry is kept as it was.
     bool serialCodeUnread = false;
+    // Why it could not be read (None for a display read with gaps, or one whose serial code alone
+    // was not read): what the display answered that ended its read, or how its connection failed.
+    ReadFailure notReadBecause;
 };
 
 struct WallSaveResult {

@@ -488,7 +488,10 @@ bool DescribeBinaryCommand(_CommandInfo& record, std::string* text)
     return true;
 }
 
-bool DescribeTextCommand(_CommandInfo& record, std::string* text)
+namespace {
+
+// The second generation's operation and result; false for an ER401 answer to a query.
+bool DescribeTextParts(_CommandInfo& record, std::string* operationText, std::string* resultText)
 {
     CDisplayCommandControlPellarEx& control = theDisplayCommandControlPellar;
     control.CheckCommandInfo(&record);
@@ -496,17 +499,38 @@ bool DescribeTextCommand(_CommandInfo& record, std::string* text)
     std::string subItem;
     control.SplitCommandFrame(record, command, subItem);
     const Operation operation = FindOperation(command, subItem, record);
-    if (record.result == kCommandTextUnframed && operation.kind == Kind::Query)
-        return false;
-    *text = Text(operation.key) + " ";
+    *operationText = Text(operation.key);
     if (record.result == kCommandTextUnframed) {
-        *text += Text(kTextEr401);
+        *resultText = Text(kTextEr401);
         if (command == "IMS" && subItem.empty())
-            *text += InputChangeHint(record, control);
+            *resultText += InputChangeHint(record, control);
     } else {
-        *text += ResultText(kTextResults, kTextUnknown, record.result);
+        *resultText = ResultText(kTextResults, kTextUnknown, record.result);
     }
+    return !(record.result == kCommandTextUnframed && operation.kind == Kind::Query);
+}
+
+}  // namespace
+
+bool DescribeTextCommand(_CommandInfo& record, std::string* text)
+{
+    std::string operation;
+    std::string result;
+    if (!DescribeTextParts(record, &operation, &result))
+        return false;
+    *text = operation + " " + result;
     return true;
+}
+
+void DescribeCommandParts(const _CommandInfo& record, std::string* operation, std::string* result)
+{
+    _CommandInfo copy = record;
+    if (UsesBinaryCommandSet()) {
+        *operation = Text(BinaryOperationKey(copy));
+        *result = ResultText(kBinaryResults, kBinaryUnknown, copy.result);
+        return;
+    }
+    DescribeTextParts(copy, operation, result);
 }
 
 bool DescribeCommand(_CommandInfo& record, std::string* text)

@@ -16,6 +16,9 @@ bool DescribeBinaryCommand(_CommandInfo& record, std::string* text);
 // the result and, for some input changes, a hint. False for an ER401 answer to a query, which
 // only says the display cannot answer that now.
 bool DescribeTextCommand(_CommandInfo& record, std::string* text);
+// The operation a failed record asked for and what came of it, each in the user's language as the
+// log names them; an ER401 answer to a query too, which the log leaves out.
+void DescribeCommandParts(const _CommandInfo& record, std::string* operation, std::string* result);
 // The describer of the current model's command set.
 bool DescribeCommand(_CommandInfo& record, std::string* text);
 

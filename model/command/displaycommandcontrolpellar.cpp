@@ -79,6 +79,13 @@ int CDisplayCommandControlPellar::AddressCommand(CDisplayDevice* device, _Comman
 
 int CDisplayCommandControlPellar::Fail(CDisplayDevice* device, _CommandInfo& record, int code)
 {
+    // What the display answered may be why a read of it came to nothing.
+    device->NoteRefusal(record, code);
+    return NotBuilt(device, record, code);
+}
+
+int CDisplayCommandControlPellar::NotBuilt(CDisplayDevice* device, _CommandInfo& record, int code)
+{
     theMessageManager.LogCommandResult(device->GetSerialNumber(), record);
     return code;
 }
@@ -105,7 +112,7 @@ int CDisplayCommandControlPellar::SendCommand(CDisplayDevice* device, _CommandIn
     const int built = build(record.request.data(), &length);
     // The builder's own code (-1 for a refused value, -700 for an input without a word).
     if (built < 0)
-        return Fail(device, record, built);
+        return NotBuilt(device, record, built);
     record.requestLength = length;
     return SendBuilt(device, record);
 }

@@ -69,8 +69,12 @@ protected:
     // Query and decode one int; a decoding failure is -700 and logged.
     static int QueryValue(CDisplayDevice* device, std::string_view command, std::string_view subItem,
                           const ParameterDecoder& decode, int* value);
-    // Logs the record under the device's serial number and returns code.
+    // Logs the record under the device's serial number and returns code; an answer of the
+    // display that turned the request down is noted on the device (a read that came to nothing
+    // names it).
     static int Fail(CDisplayDevice* device, _CommandInfo& record, int code);
+    // Logs a request that could not be built (nothing went to the display); returns code.
+    static int NotBuilt(CDisplayDevice* device, _CommandInfo& record, int code);
 
 
 private:

@@ -48,6 +48,8 @@ int OrvelQuery(COrvelDisplayDevice& device, _CommandInfo& record, uint8_t code, 
 int OrvelFail(const CDisplayDevice& device, _CommandInfo& record, int code)
 {
     record.result = code;
+    // What the display answered may be why a read of it came to nothing.
+    device.NoteRefusal(record, code);
     LogOrvelFailure(device, record);
     return code;
 }

@@ -10,6 +10,7 @@
 #include "control/commandresult.h"
 #include "control/textframe.h"
 #include "model/cachemanager.h"
+#include "model/command/commandlogdescriber.h"
 #include "model/command/displaycommandcontrolorvelex.h"
 #include "model/command/displaycommandcontrolpellarex.h"
 #include "model/command/displaycommandmanager.h"
@@ -141,9 +142,48 @@ int ReadForSave(CDisplayDevice* device, bool everyInput, bool clearMenu, const s
         }
     }
     if (const int failure = device->TransportGivenUp(); failure != 0) {
+        // Also a link lost after the read, while the pattern went back on.
+        device->NoteGivenUp(failure);
         return failure;
     }
     return IsOffline() || read == 1 ? 0 : kSaveReadNotWhole;
+}
+
+// Where the program reaches the display, as a connection names it: "address:port", or the
+// serial port.
+std::string ConnectionPlace(const CDisplayDevice& display)
+{
+    if (const ConnectionSettings* lan = display.GetLanSettings()) {
+        return display.GetIpAddressText() + ":" + std::to_string(lan->port);
+    }
+    if (const SerialPortSettings* serial = display.GetSerialSettings()) {
+        return std::string("COM").append(std::to_string(serial->portNumber));
+    }
+    return {};
+}
+
+// Why a display could not be read, in the words of the command log where it has them.
+std::string NotReadReason(const ReadFailure& failure, const CDisplayDevice& display)
+{
+    switch (failure.kind) {
+    case ReadFailure::Kind::NoAnswer:
+        return TextByKey("Save.NotRead.NoAnswer");
+    case ReadFailure::Kind::NotOpened:
+        return SubstituteText(TextByKey("Save.NotRead.NotOpened"), {ConnectionPlace(display)});
+    case ReadFailure::Kind::LinkLost:
+        return TextByKey("Save.NotRead.LinkLost");
+    case ReadFailure::Kind::InputUnreadable:
+        return TextByKey("Save.NotRead.InputUnreadable");
+    case ReadFailure::Kind::Refused: {
+        std::string operation;
+        std::string answer;
+        DescribeCommandParts(failure.refused, &operation, &answer);
+        return SubstituteText(TextByKey("Save.NotRead.Refused"), {operation, answer});
+    }
+    case ReadFailure::Kind::None:
+        break;
+    }
+    return {};
 }
 
 // The name the picture-mode list shows for a picture mode the file names by its token; the token
@@ -546,6 +586,7 @@ int CMainFrameWallCommands::WriteWallFile(const std::string& path, const std::ve
         note.earlier = saved.earlier;
         note.read = saved.read;
         note.serialCodeUnread = saved.serialCodeUnread;
+        note.notReadBecause = NotReadReason(saved.notReadBecause, *displays[saved.display]);
         note.kept = DescribeUnfilled(saved.kept);
         note.missing = DescribeUnfilled(saved.missing);
         note.leftIn = JoinedLeft(saved.leftIn);
@@ -944,6 +985,9 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
                                                                            : "Save.NoEarlierEntry";
             std::string& lines = note.serialCodeUnread ? serialUnread : unread;
             lines.append("\n").append(SubstituteText(TextByKey(key), {note.label}));
+            if (!note.notReadBecause.empty()) {
+                lines.append("\n").append(SubstituteText(TextByKey("Save.NotReadBecause"), {note.label, note.notReadBecause}));
+            }
             // A read whose link was lost inside a bracket left the display switched.
             if (!note.leftIn.empty()) {
                 lines.append("\n").append(SubstituteText(TextByKey("Save.LeftSwitched"), {note.leftIn}));

@@ -139,6 +139,8 @@ private:
         std::string leftIn;
         std::string leftInLinkLost;
         bool serialCodeUnread = false;
+        // Why it could not be read; empty when that is not known.
+        std::string notReadBecause;
     };
     std::vector<SaveNote> m_notSaved;
     // Lines naming the displays whose place the file held for another unit (replaced).

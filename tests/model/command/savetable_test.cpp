@@ -6,10 +6,12 @@
 // every key of that entry is there with its value, the display is named as not saved whole
 // wherever a query was refused, and the display holds what it held.
 // Also a display that refuses or garbles only one of its identity queries, or refuses only its
-// multi-input query: its earlier entry stays as it was.
+// multi-input query: its earlier entry stays as it was. And why a display a save could not read
+// was not read (loopback block 127.0.142.x).
 
 #include "tests/model/command/savetablesupport.h"
 #include "tests/model/command/simlantesting.h"
+#include "model/command/wallreader.h"
 
 #include <gtest/gtest.h>
 
@@ -1017,5 +1019,142 @@ TEST_P(SaveCase, AnInputQueryRefusedAfterTheReadBeganKeepsTheEarlierEntrysValues
 }
 
 INSTANTIATE_TEST_SUITE_P(Once, SaveCase, ::testing::Values(0));
+
+// Why a display could not be read. Each row gives the display one failure alone, reads it as a
+// save's wall reader does (its link watched, given up at its first transport failure) and saves:
+// the note of a display not read says why, the request turned down with the display's answer
+// where it turned one down. The healthy side: a whole read, a read with a gap and a display whose
+// serial code alone was not read (told by a line of its own) carry no reason. Block 127.0.142.x.
+enum class ReadFault {
+    None,
+    Silent,               // answers nothing at all
+    NoListener,           // nothing listens at the display's address: the connect is refused
+    CloseAtConnect,       // takes the connection and closes it at once
+    RefuseQuery,          // turns one query down
+    UnknownInputSource,   // first generation: shows an input source the program has no input for
+    CloseMidRead,         // closes the link after answering part of the read
+};
+
+struct ReasonRow {
+    const char* name;
+    int host;  // the display's own address in the block
+    int modelType;
+    ReadFault fault;
+    ReadFailure::Kind kind;
+    const char* query = nullptr;  // RefuseQuery: the query turned down
+    int answer = 0;               // RefuseQuery: the result the note carries
+    bool named = true;            // the display is named as not saved whole
+};
+
+void PrintTo(const ReasonRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// The query a request the program built carries: "QMI", "QSU:LNG", or "bin:AD" as QueryOf names
+// a binary one.
+std::string RequestQuery(const _CommandInfo& record)
+{
+    const std::vector<uint8_t> frame(record.request.begin(),
+                                     record.request.begin() + std::clamp(record.requestLength, 0, kCommandFrameCapacity));
+    if (!frame.empty() && frame[0] == 0xA6)
+        return QueryOf(frame);
+    std::string text(frame.begin(), frame.end());
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\x02' || c == '\x03'; }), text.end());
+    return text.size() > 3 && text[3] == ':' ? text.substr(0, 7) : text.substr(0, 3);
+}
+
+class NotReadReason : public SaveFixture, public ::testing::WithParamInterface<ReasonRow> {};
+
+TEST_P(NotReadReason, TheNoteOfADisplayNotReadSaysWhy)
+{
+    const ReasonRow& row = GetParam();
+    const ScopedModelType model(row.modelType);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, "127.0.142." + std::to_string(row.host)));
+    CSimDisplay& display = m_wall->Display(0);
+    const auto refused = std::make_shared<std::atomic<int>>(0);
+    SimFault fault;
+    fault.afterRequests = 20;
+    switch (row.fault) {
+    case ReadFault::None:
+        break;
+    case ReadFault::Silent:
+        fault.kind = SimFaultKind::Silent;
+        fault.afterRequests = 0;
+        display.SetFault(fault);
+        // Nothing comes back, whatever the wait: a short one keeps the row cheap.
+        m_settings.timeout = 300;
+        break;
+    case ReadFault::NoListener:
+        m_settings.SetLan("127.0.142.250", m_wall->Endpoint(0).Port(), "", "", kDisplayReplyTimeoutMs);
+        break;
+    case ReadFault::CloseAtConnect:
+        fault.kind = SimFaultKind::CloseAtConnect;
+        fault.afterRequests = 0;
+        display.SetFault(fault);
+        break;
+    case ReadFault::CloseMidRead:
+        fault.kind = SimFaultKind::Close;
+        display.SetFault(fault);
+        break;
+    case ReadFault::RefuseQuery:
+        Refuse(display, row.query, display.UsesBinaryFrames() ? kBinaryRefusals[1] : kTextRefusals[0], refused);
+        break;
+    case ReadFault::UnknownInputSource:
+        display.UpdateState([](SimDisplayState& s) { s.inputSource = {0x02, 0x00}; });
+        break;
+    }
+    CDisplayDevice* device = OpenDevice();
+    CWallReader reader;
+    const std::vector<CWallReader::Outcome> outcomes =
+        reader.Run({device}, [](CDisplayDevice* read, const std::function<void(double)>& progress) {
+            return ReadDisplayForSave(read, false, progress) == 1 ? 0 : kSaveReadNotWhole;
+        });
+    ASSERT_EQ(outcomes.size(), 1U);
+    const SaveRead read = outcomes[0].failure != 0 ? SaveRead::NotRead
+                          : outcomes[0].result == 0 ? SaveRead::Whole
+                                                    : SaveRead::NotWhole;
+    const WallSaveResult saved = SaveWallFile(m_path, {device}, {read}, false);
+    device->Close();
+    ASSERT_EQ(saved.result, 0);
+    EXPECT_TRUE(row.fault != ReadFault::RefuseQuery || *refused > 0);
+    if (!row.named) {
+        EXPECT_EQ(saved.savedWhole, 1U);
+        EXPECT_TRUE(saved.notSaved.empty()) << Named(saved);
+        return;
+    }
+    ASSERT_EQ(saved.notSaved.size(), 1U);
+    const WallSaveNote& note = saved.notSaved[0];
+    // A display read with a gap has its fresh entry in the file; one not read has not.
+    EXPECT_TRUE(row.kind == ReadFailure::Kind::None || !note.read);
+    EXPECT_EQ(note.notReadBecause.kind, row.kind);
+    if (row.kind == ReadFailure::Kind::Refused) {
+        EXPECT_EQ(RequestQuery(note.notReadBecause.refused), row.query);
+        EXPECT_EQ(note.notReadBecause.refused.result, row.answer);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, NotReadReason,
+    ::testing::Values(
+        ReasonRow{"SecondSilent", 1, 5, ReadFault::Silent, ReadFailure::Kind::NoAnswer},
+        ReasonRow{"SecondNoListener", 2, 5, ReadFault::NoListener, ReadFailure::Kind::NotOpened},
+        ReasonRow{"SecondClosedAtConnect", 3, 5, ReadFault::CloseAtConnect, ReadFailure::Kind::NotOpened},
+        ReasonRow{"SecondInputRefused", 4, 5, ReadFault::RefuseQuery, ReadFailure::Kind::Refused, "QMI", kCommandErr2},
+        ReasonRow{"SecondModelNameRefused", 5, 5, ReadFault::RefuseQuery, ReadFailure::Kind::Refused, "QMN", kCommandErr2},
+        ReasonRow{"SecondClosedMidRead", 6, 5, ReadFault::CloseMidRead, ReadFailure::Kind::LinkLost},
+        ReasonRow{"FirstSilent", 7, 1, ReadFault::Silent, ReadFailure::Kind::NoAnswer},
+        ReasonRow{"FirstNoListener", 8, 1, ReadFault::NoListener, ReadFailure::Kind::NotOpened},
+        ReasonRow{"FirstInputRefused", 9, 1, ReadFault::RefuseQuery, ReadFailure::Kind::Refused, "bin:AD",
+                  kCommandInvalidCommand},
+        ReasonRow{"FirstInputUnreadable", 10, 1, ReadFault::UnknownInputSource, ReadFailure::Kind::InputUnreadable},
+        ReasonRow{"FirstClosedMidRead", 11, 1, ReadFault::CloseMidRead, ReadFailure::Kind::LinkLost},
+        // The healthy side.
+        ReasonRow{"SecondWhole", 12, 5, ReadFault::None, ReadFailure::Kind::None, nullptr, 0, false},
+        ReasonRow{"FirstWhole", 13, 1, ReadFault::None, ReadFailure::Kind::None, nullptr, 0, false},
+        ReasonRow{"SecondGapOnly", 14, 5, ReadFault::RefuseQuery, ReadFailure::Kind::None, "QPC:BLT"},
+        ReasonRow{"FirstGapOnly", 15, 1, ReadFault::RefuseQuery, ReadFailure::Kind::None, "bin:33"},
+        ReasonRow{"SecondSerialUnread", 16, 5, ReadFault::RefuseQuery, ReadFailure::Kind::None, "QSN"}),
+    [](const ::testing::TestParamInfo<ReasonRow>& info) { return info.param.name; });
 
 }  // namespace

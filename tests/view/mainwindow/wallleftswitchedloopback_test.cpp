@@ -1,7 +1,8 @@
 // Save all, Load all and a cancelled Save all from the main window's toolbar on a wall of two
 // type-4 displays, the second one's link lost inside the job's calibration bracket: the message
 // names the display and says what the lost link left it in, as the display itself then shows it.
-// Simulated displays on loopback, block 127.0.194.x, with the program's clock faked.
+// Simulated displays on loopback, block 127.0.194.x, with the program's clock faked. And a Save all
+// that names why a display that turned its requests down was not read (127.0.142.x).
 
 #include "app/stringtable.h"
 #include "app/textsubstitution.h"
@@ -74,7 +75,8 @@ TEST_F(WallLeftSwitchedTest, ASaveWhoseLinkIsLostInsideABracketSaysWhatTheDispla
     const std::string left = "WhiteBalanceCalibration=ON, EcoMode=Custom, OSDONOFF=0";
     const std::string told =
         SubstituteText(TextByKey("Error.DisplaysNotSaved"),
-                       {"\n" + SubstituteText(TextByKey("Save.NoEarlierEntry"), {address}) + "\n" +
+                       {"\n" + SubstituteText(TextByKey("Save.NoEarlierEntry"), {address}) + "\n" + address +
+                        " was not read: the connection to it was lost during the read.\n" +
                         SubstituteText(TextByKey("Save.LeftSwitchedLinkLost"), {left})}) +
         "\n\n" + TextByKey("Success.SavedOtherDisplays");
     EXPECT_EQ(m_boxes.shown, std::vector<std::string>{told});
@@ -82,6 +84,31 @@ TEST_F(WallLeftSwitchedTest, ASaveWhoseLinkIsLostInsideABracketSaysWhatTheDispla
     const SimDisplayState now = lost.State();
     EXPECT_EQ(now.values.at("QWB:CAL") + now.values.at("QSU:ECS") + now.values.at("QSP:OSD"), "100");
     EXPECT_EQ(before.values.at("QSU:ECS") + before.values.at("QSP:OSD"), "11");
+    frame.close();
+}
+
+// Save all after File > Reload on a wall of two type-4 displays, the second of which turns every
+// request down as a display does while it cannot carry out commands (ER401): the message names
+// the display and why it was not read, in the words of the command log. Block 127.0.142.x.
+TEST_F(WallLeftSwitchedTest, ASaveNamesWhyADisplayThatRefusedToBeReadWasNotRead)
+{
+    StartWall(4, 2, "127.0.142.101");
+    CMainFrame frame(m_commands);
+    OpenFileWindow(frame);
+    ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kReloadId));
+    SimFault refusing;
+    refusing.kind = SimFaultKind::ErrorReply;
+    refusing.errorWord = "ER401";
+    m_wall->Display(1).SetFault(refusing);
+    m_boxes.shown.clear();
+    ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kSaveAllId));
+
+    const std::string address = m_wall->Endpoint(1).Address();
+    EXPECT_EQ(m_boxes.shown,
+              std::vector<std::string>{"These displays could not be read, so their settings were not saved:\n" + address +
+                                       " (the file holds no entry for it)\n" + address +
+                                       " was not read: it refused a request (Get on screen display). The display cannot "
+                                       "carry out this command now.\n\nThe settings of the other displays were saved."});
     frame.close();
 }
 
