@@ -5,7 +5,7 @@
 // (leaving calibration mode; the first generation's closing colour temperature), and with
 // neither; each row compares the names the job gives, refused and lost apart, and checks that
 // what the display holds differently is what it is named with.
-// Simulated displays on the loopback block 127.0.193.x.
+// Simulated displays on the loopback blocks 127.0.193.x and 127.0.143.x.
 
 #include "tests/model/command/savetablesupport.h"
 
@@ -34,7 +34,9 @@ using namespace savetest;
 enum class Job { Load, SaveRead };
 // DropOnModeSwitch: a row each picture-mode switch of the job, the link dropped as it arrives;
 // DropOnRestoredEco: the same at each eco mode a restore list after a white balance puts back.
-enum class Fault { None, Drop, Refuse, DropOnModeSwitch, DropOnRestoredEco };
+// DropOnMultiScreenSwitch: the same at each switch of the multi-screen mode off, on a display
+// found in one (the file's multi-input setting puts it back).
+enum class Fault { None, Drop, Refuse, DropOnModeSwitch, DropOnRestoredEco, DropOnMultiScreenSwitch };
 
 struct LeftRow {
     std::string name;
@@ -42,12 +44,13 @@ struct LeftRow {
     Job job;
     bool cancelled;
     Fault fault;
-    int address;  // in 127.0.193.x
+    int address;  // in block
     // What the job names the display with: refused by the display, kept from it by the lost link.
     std::string refused;
     std::string lost;
     // The display ID the program addresses each request with (0: none).
     int displayId = 0;
+    std::string block = "127.0.193.";
 };
 
 void PrintTo(const LeftRow& row, std::ostream* out)
@@ -233,7 +236,7 @@ TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
 {
     const LeftRow& row = GetParam();
     const ScopedModelType model(row.modelType);
-    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, "127.0.193." + std::to_string(row.address)));
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, row.block + std::to_string(row.address)));
     CSimDisplay& display = m_wall->Display(0);
     if (display.UsesBinaryFrames()) {
         ASSERT_NO_FATAL_FAILURE(AskOwnTemperature());
@@ -255,6 +258,10 @@ TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
         m_sessions.push_back(OpenDevice());
         m_session = m_sessions.back();
         ASSERT_NO_FATAL_FAILURE(ChangeContrast(61));
+        // Saved in a multi-screen mode, which the file holds: the load switches it off first.
+        if (row.fault == Fault::DropOnMultiScreenSwitch) {
+            ASSERT_NO_FATAL_FAILURE(SetMultiInput(1, 1, 0));
+        }
         // Saved in another picture mode than the display shows when the load comes: the load
         // switches to it.
         if (row.fault == Fault::DropOnModeSwitch) {
@@ -271,10 +278,15 @@ TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
         ASSERT_TRUE(file->Read() == 0 && file->GetDeviceCount() == 1);
         m_entry = file->GetDevice(0);
         display.UpdateState([&](SimDisplayState& s) { s = found; });
+        // In another multi-screen mode when the load comes.
+        if (row.fault == Fault::DropOnMultiScreenSwitch) {
+            ASSERT_NO_FATAL_FAILURE(SetMultiInput(2, 0, 0));
+        }
     }
     const SimDisplayState before = display.State();
 
-    if (row.fault == Fault::DropOnModeSwitch || row.fault == Fault::DropOnRestoredEco) {
+    if (row.fault == Fault::DropOnModeSwitch || row.fault == Fault::DropOnRestoredEco ||
+        row.fault == Fault::DropOnMultiScreenSwitch) {
         std::vector<std::string> refusedNames;
         std::vector<std::string> lostNames;
         const auto none = std::make_shared<std::atomic<int>>(0);
@@ -284,7 +296,10 @@ TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
         for (size_t k = 0; k < whole.size(); ++k) {
             const bool restored = k >= 3 && FrameText(whole[k]).find("SSU:ECS1") != std::string::npos &&
                                   FrameText(whole[k - 3]).find("VWB:CAL0") != std::string::npos;
-            if (row.fault == Fault::DropOnModeSwitch ? IsModeSwitch(whole[k]) : restored)
+            const bool multiScreenOff = FrameText(whole[k]).find("MDC:0\r") != std::string::npos;
+            if (row.fault == Fault::DropOnModeSwitch          ? IsModeSwitch(whole[k])
+                : row.fault == Fault::DropOnMultiScreenSwitch ? multiScreenOff
+                                                              : restored)
                 switches.push_back(k + 1);
         }
         ASSERT_GT(switches.size(), 0U);
@@ -308,7 +323,12 @@ TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
             }
             EXPECT_EQ(named, switched) << "named: " << Joined(lostNames);
             for (const std::string& name : lostNames)
-                EXPECT_EQ(name.find(':'), std::string::npos) << "named by a request: " << name;
+                EXPECT_EQ(name.find_first_of(":;"), std::string::npos) << "named by a request: " << name;
+            // The multi-screen mode is named by the file's key and the value the display shows.
+            if (row.fault == Fault::DropOnMultiScreenSwitch) {
+                EXPECT_NE(std::find(lostNames.begin(), lostNames.end(), "MultiInputType=0"), lostNames.end())
+                    << "named: " << Joined(lostNames);
+            }
         }
         return;
     }
@@ -399,6 +419,12 @@ std::vector<LeftRow> Rows()
         // The link lost as a restore list after a white balance puts the eco mode back: the
         // on-screen display it switched off first stays off.
         {"Type4LoadDroppedOnRestoredEco", 4, Job::Load, false, Fault::DropOnRestoredEco, 45, "", ""},
+        // The link lost as each switch of the multi-screen mode off of a load reaches the display,
+        // the requests addressed by display ID or not.
+        {"Type24LoadDroppedOnMultiScreenSwitch", 24, Job::Load, false, Fault::DropOnMultiScreenSwitch, 11, "", "", 0,
+         "127.0.143."},
+        {"Type24LoadDroppedOnMultiScreenSwitchAddressedById", 24, Job::Load, false, Fault::DropOnMultiScreenSwitch, 12,
+         "", "", 11, "127.0.143."},
     };
 }
 

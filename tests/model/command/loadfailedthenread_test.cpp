@@ -4,8 +4,9 @@
 // writes what a save after a Reload writes, or names the display with what it was left in. The
 // table is generated over the request at which the link fails, from the first request on (before
 // most brackets open: no closing value of a bracket the load never opened may be held either).
-// The next Load all of a display whose link failed is whole (LoadHeldEco).
-// Simulated displays on the loopback block 127.0.107.x.
+// The next Load all of a display whose link failed is whole (LoadHeldEco). The rows run a display
+// of the second generation and of the first (binary frames, the colour temperature its bracket).
+// Simulated displays on the loopback blocks 127.0.107.x and 127.0.143.x.
 
 #include "tests/model/command/savetablesupport.h"
 
@@ -28,7 +29,7 @@ using namespace savetest;
 struct FailRow {
     std::string name;
     int modelType;
-    int address;  // in 127.0.107.x
+    std::string address;
     // The failing requests of one row: request first, then every step-th after it.
     size_t first;
     size_t step;
@@ -75,6 +76,9 @@ protected:
             fault.afterRequests = static_cast<int>(failAt - 1);
             display.SetFault(fault);
         }
+        // Load all clears the on-screen menu with a text request, which only the second
+        // generation takes: a first-generation display drops a link that sends it one.
+        const bool clearMenu = !IsFirstGenerationModel();
         CWallReader reader;
         if (!cancelOn.empty()) {
             display.SetRequestObserver([&](const std::vector<uint8_t>& frame) {
@@ -86,7 +90,8 @@ protected:
             reader
                 .Run({device},
                      [&](CDisplayDevice* target, const std::function<void(double)>& progress) {
-                         return SendLoadEntries(target, {const_cast<CDisplayDevice*>(entry)}, {}, true, progress);
+                         return SendLoadEntries(target, {const_cast<CDisplayDevice*>(entry)}, {}, clearMenu,
+                                                progress);
                      })
                 .front();
         display.SetRequestObserver(nullptr);
@@ -192,7 +197,7 @@ TEST_P(LoadFailedThenRead, SaveAllWithoutReloadWritesWhatTheDisplayShowsOrNamesI
 {
     const FailRow& row = GetParam();
     const ScopedModelType model(row.modelType);
-    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, "127.0.107." + std::to_string(row.address)));
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, row.address));
     CSimDisplay& display = m_wall->Display(0);
     // Found with the menu shown, eco mode on, 9300K: each is switched inside a bracket.
     Shows({{"QSP:OSD", "1"}, {"QSU:ECS", "1"}, {"QPC:TMP", "093"}, {"QWB:CAL", "0"}});
@@ -224,8 +229,10 @@ TEST_P(LoadFailedThenRead, SaveAllWithoutReloadWritesWhatTheDisplayShowsOrNamesI
 std::vector<FailRow> Rows()
 {
     return {
-        {"Type4", 4, 1, 1, 13},
-        {"Type4Shifted", 4, 2, 7, 13},
+        {"Type4", 4, "127.0.107.1", 1, 13},
+        {"Type4Shifted", 4, "127.0.107.2", 7, 13},
+        {"Type1", 1, "127.0.143.1", 1, 1},
+        {"Type33", 33, "127.0.143.2", 1, 3},
     };
 }
 

@@ -5,9 +5,14 @@
 // Afterwards the display, asked over its own protocol, is still in calibration mode and holds what
 // it held before. The faulty side: a display that does not answer whether it is in calibration
 // mode is asked once a save and left as the save always left it, out of calibration mode.
-// Simulated displays on the loopback block 127.0.183.x.
+// Load all does the same (LoadCalibrationMode): the display, in calibration mode or not, ends
+// holding the file's values and in the calibration mode it was found in.
+// Simulated displays on the loopback blocks 127.0.183.x (saves) and 127.0.144.x (loads).
 
 #include "tests/model/command/savetablesupport.h"
+
+#include "model/command/wallload.h"
+#include "model/command/wallreader.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +38,63 @@ void PrintTo(const CalibrationRow& row, std::ostream* out)
     *out << row.name;
 }
 
-class SaveCalibrationMode : public SessionFixture, public ::testing::WithParamInterface<CalibrationRow> {
+// What the calibration tables share: the display's calibration mode switched and asked.
+class CalibrationFixture : public SessionFixture {
+protected:
+    // Calibration mode switched at the display, as its remote switches it: no request on the wire.
+    void AtTheDisplay(const std::string& value)
+    {
+        const SimTextHandler handler = m_wall->Display(0).TextHandler("VWB");
+        std::string error;
+        m_wall->Display(0).UpdateState([&](SimDisplayState& s) { error = Switched(handler, s, value); });
+        ASSERT_EQ(error, "");
+    }
+
+    // The display's own handler switching calibration mode in state s: its error word, if any.
+    static std::string Switched(const SimTextHandler& handler, SimDisplayState& s, const std::string& value)
+    {
+        SimTextRequest request;
+        request.text = "VWB:CAL" + value;
+        request.command = "VWB";
+        request.parameter = "CAL" + value;
+        return handler(s, request).error;
+    }
+
+    // The display's answer to the calibration-mode query, over its own protocol.
+    std::string AskedCalibration()
+    {
+        SimTextRequest request;
+        request.text = "QWB:CAL";
+        request.command = "QWB";
+        request.parameter = "CAL";
+        const SimResponse response = m_wall->Display(0).RespondText(request, true);
+        return std::string(response.bytes.begin(), response.bytes.end());
+    }
+
+    // The display refuses the calibration-mode query from now on, as one that does not know it.
+    void RefuseCalibrationQuery()
+    {
+        CSimDisplay& display = m_wall->Display(0);
+        const SimTextHandler own = display.TextHandler("QWB");
+        display.SetTextHandler("QWB", [own](SimDisplayState& s, const SimTextRequest& r) {
+            if (r.parameter.rfind("CAL", 0) != 0)
+                return own(s, r);
+            SimTextResult refused;
+            refused.error = "ERR3";
+            return refused;
+        });
+    }
+
+    size_t CalibrationQueries() const
+    {
+        size_t count = 0;
+        for (const auto& frame : m_wall->Display(0).Received())
+            count += QueryOf(frame) == "QWB:CAL" ? 1 : 0;
+        return count;
+    }
+};
+
+class SaveCalibrationMode : public CalibrationFixture, public ::testing::WithParamInterface<CalibrationRow> {
 protected:
     void SetUp() override
     {
@@ -62,39 +123,6 @@ protected:
         m_session->RefreshPictureSettings();
     }
 
-    // Calibration mode switched at the display, as its remote switches it: no request on the wire.
-    void AtTheDisplay(const std::string& value)
-    {
-        SimTextRequest request;
-        request.text = "VWB:CAL" + value;
-        request.command = "VWB";
-        request.parameter = "CAL" + value;
-        CSimDisplay& display = m_wall->Display(0);
-        const SimTextHandler handler = display.TextHandler("VWB");
-        std::string error;
-        display.UpdateState([&](SimDisplayState& s) { error = handler(s, request).error; });
-        ASSERT_EQ(error, "");
-    }
-
-    // The display's answer to the calibration-mode query, over its own protocol.
-    std::string AskedCalibration()
-    {
-        SimTextRequest request;
-        request.text = "QWB:CAL";
-        request.command = "QWB";
-        request.parameter = "CAL";
-        const SimResponse response = m_wall->Display(0).RespondText(request, true);
-        return std::string(response.bytes.begin(), response.bytes.end());
-    }
-
-    size_t CalibrationQueries() const
-    {
-        size_t count = 0;
-        for (const auto& frame : m_wall->Display(0).Received())
-            count += QueryOf(frame) == "QWB:CAL" ? 1 : 0;
-        return count;
-    }
-
     std::unique_ptr<ScopedModelType> m_model;
 };
 
@@ -119,14 +147,7 @@ TEST_P(SaveCalibrationMode, CalibrationModeOnAtTheDisplayStaysOn)
 TEST_P(SaveCalibrationMode, UnansweredCalibrationModeIsAskedOnceAndTheSaveEndsItAsBefore)
 {
     CSimDisplay& display = m_wall->Display(0);
-    const SimTextHandler own = display.TextHandler("QWB");
-    display.SetTextHandler("QWB", [own](SimDisplayState& s, const SimTextRequest& r) {
-        if (r.parameter.rfind("CAL", 0) != 0)
-            return own(s, r);
-        SimTextResult refused;
-        refused.error = "ERR3";
-        return refused;
-    });
+    RefuseCalibrationQuery();
     const SimDisplayState before = display.State();
     display.ClearReceived();
 
@@ -154,5 +175,86 @@ std::vector<CalibrationRow> Rows()
 
 INSTANTIATE_TEST_SUITE_P(Saves, SaveCalibrationMode, ::testing::ValuesIn(Rows()),
                          [](const ::testing::TestParamInfo<CalibrationRow>& info) { return info.param.name; });
+
+struct LoadCalibrationRow {
+    std::string name;
+    int modelType;
+    bool inCalibration;  // switched on at the display before the load
+    bool answered;       // the display answers the calibration-mode query
+    int address;         // 127.0.144.address
+};
+
+void PrintTo(const LoadCalibrationRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class LoadCalibrationMode : public CalibrationFixture, public ::testing::WithParamInterface<LoadCalibrationRow> {};
+
+// The file: the display saved. Then its contrast is changed and calibration mode switched on at the
+// display (or not), and Load all loads the file. The display holds the file's values and is in the
+// calibration mode it was found in; one that does not answer the query is bracketed as before and
+// left out of calibration mode. The query goes out once a load.
+TEST_P(LoadCalibrationMode, LoadAllLeavesCalibrationModeAsFound)
+{
+    const LoadCalibrationRow& row = GetParam();
+    const ScopedModelType model(row.modelType);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, "127.0.144." + std::to_string(row.address)));
+    CSimDisplay& display = m_wall->Display(0);
+    ASSERT_EQ(Save(false).result, 0);
+    const std::unique_ptr<CDisplayDeviceDeserializer> file = OpenReader(m_path);
+    ASSERT_TRUE(file->Read() == 0 && file->GetDeviceCount() == 1);
+    SimDisplayState expected = display.State();
+
+    m_session = OpenDevice();
+    ASSERT_NO_FATAL_FAILURE(ChangeContrast(23));
+    if (row.inCalibration) {
+        ASSERT_NO_FATAL_FAILURE(AtTheDisplay("1"));
+        if (row.answered) {
+            ASSERT_EQ(Switched(display.TextHandler("VWB"), expected, "1"), "");
+        }
+    }
+    if (!row.answered)
+        RefuseCalibrationQuery();
+    CDisplayDevice* device = OpenDevice();
+    ASSERT_GE(GetCacheManager().ReadAllSettings(device, 0), 0);
+    display.ClearReceived();
+    CWallReader reader;
+    const CWallReader::Outcome outcome =
+        reader
+            .Run({device},
+                 [&](CDisplayDevice* target, const std::function<void(double)>& progress) {
+                     return SendLoadEntries(target, {file->GetDevice(0)}, {}, true, progress);
+                 })
+            .front();
+    EXPECT_EQ(outcome.failure, 0);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(Changed(expected, display.State()), "");
+    if (row.answered) {
+        EXPECT_NE(AskedCalibration().find(row.inCalibration ? "CAL1" : "CAL0"), std::string::npos) << AskedCalibration();
+    }
+    EXPECT_EQ(CalibrationQueries(), 1U);
+}
+
+std::vector<LoadCalibrationRow> LoadRows()
+{
+    std::vector<LoadCalibrationRow> rows;
+    int address = 1;
+    for (const int type : {4, 5, 20, 24}) {
+        for (const bool inCalibration : {true, false}) {
+            for (const bool answered : {true, false}) {
+                std::string name = "Type";
+                name.append(std::to_string(type))
+                    .append(inCalibration ? "InCalibrationMode" : "NotInIt")
+                    .append(answered ? "Answered" : "Refused");
+                rows.push_back({name, type, inCalibration, answered, address++});
+            }
+        }
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, LoadCalibrationMode, ::testing::ValuesIn(LoadRows()),
+                         [](const ::testing::TestParamInfo<LoadCalibrationRow>& info) { return info.param.name; });
 
 }  // namespace

@@ -327,7 +327,7 @@ inline std::string SwitchedKeys(const std::string& changed)
         {"QWB:CAL", "WhiteBalanceCalibration"}, {"QSP:OSD", "OSDONOFF"},  {"QSU:ECS", "EcoMode"},
         {"QPC:TMP", "ColorTemperature"},        {"bin:52", "ColorTemperature"}, {"bin:34", "ColorTemperature"},
         {"QPC:MEN", "PictureMode"},             {"QMI", "VideoInput"},          {"bin:50", "PictureMode"},
-        {"bin:AC", "VideoInput"},               {"bin:64", "PictureMode"}};
+        {"bin:AC", "VideoInput"},               {"bin:64", "PictureMode"},      {"QDC:MSC", "MultiInputType"}};
     std::set<std::string> keys;
     std::istringstream lines(changed);
     for (std::string line; std::getline(lines, line);) {
@@ -350,7 +350,7 @@ inline std::string NamedKeys(const std::string& names)
         item.erase(0, item.find_first_not_of(' '));
         const std::string key = item.substr(0, item.find('='));
         if (key == "WhiteBalanceCalibration" || key == "OSDONOFF" || key == "EcoMode" || key == "ColorTemperature" ||
-            key == "PictureMode" || key == "VideoInput")
+            key == "PictureMode" || key == "VideoInput" || key == "MultiInputType")
             keys.insert(key);
     }
     std::string text;
