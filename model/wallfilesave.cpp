@@ -25,6 +25,7 @@
 #include <optional>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -365,7 +366,13 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
             // key the display reports only when it answers its query. An input the save did not
             // read is written as the program holds it, not taken from the file.
             const std::optional<std::vector<std::string>> inputs = InputsRead(*displays[i], everyInput);
-            keep(WithoutRenamedGroupInputs(*displays[i], HeldOnlyEarlier(merged, *entry, inputs ? &*inputs : nullptr)));
+            std::vector<UnfilledKey> earlier = HeldOnlyEarlier(merged, *entry, inputs ? &*inputs : nullptr);
+            // A display left on another member of the group (it refused the switch back, or the
+            // link was lost first) has the record named after an input the user did not choose:
+            // the file keeps the section it held under the user's.
+            if (note.leftIn.empty() && note.leftInLinkLost.empty())
+                earlier = WithoutRenamedGroupInputs(*displays[i], std::move(earlier));
+            keep(earlier);
         } else {
             note.missing = ByMeaning(*gaps);
         }
