@@ -467,6 +467,9 @@ int CMainControlPanel::OnDisplaySelected()
     }
     // The input is the display's own, asked as a connect asks it: the one the program holds may
     // be older (a remote switched it, or a job left it), and selecting that one would switch it.
+    // A read still running may have the display switched inside one of its brackets, so it is
+    // asked once that read has put the display back; the window serves events meanwhile.
+    WaitForReadJob();
     if (CCacheControl* cache = device->GetCacheControl(); cache && !IsOffline()) {
         cache->FillCurrentInputForced(device, 1);
     }

@@ -24,13 +24,20 @@ public:
             return;
         }
         m_held = true;
-        m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_released; });
+        m_timedOut = !m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_released; });
     }
     // A thread waits at the gate now.
     bool IsHeld() const
     {
         const std::lock_guard lock(m_lock);
-        return m_held && !m_released;
+        return m_held && !m_released && !m_timedOut;
+    }
+    // The thread went on because the wait ran out, not because the test opened the gate: the
+    // program stood still at the gate (a thread waiting for what the held one would answer).
+    bool TimedOut() const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_timedOut;
     }
     void Release()
     {
@@ -45,4 +52,5 @@ private:
     bool m_armed = false;
     bool m_held = false;
     bool m_released = false;
+    bool m_timedOut = false;
 };

@@ -49,6 +49,7 @@ public:
 
     void Arm() { m_gate->Arm(); }
     bool IsHeld() const { return m_gate->IsHeld(); }
+    bool TimedOut() const { return m_gate->TimedOut(); }
     void Release() { m_gate->Release(); }
 
 private:
@@ -160,7 +161,12 @@ TEST_P(ReadJobTest, AReadAskedForWhileOneRunsWaitsForIt)
     if (GetParam() == SecondRequest::ReloadAfter) {
         ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kReloadId));
     }
-    ASSERT_TRUE(ProcessEventsUntil([&] { return jobsWhenTakenUp >= 0 && OpenWaitDialogs() == 0; }));
+    // The window must go on serving while a read's answer is held at the display: a selection
+    // that asks the display itself before the running read has ended waits on that answer, until
+    // the gate gives up.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return jobsWhenTakenUp >= 0 && OpenWaitDialogs() == 0; }))
+        << (hold.TimedOut() ? "the window stood still behind the held answer" : "") << "\n"
+        << Requests(display);
     watch.stop();
     SettleEvents();
 
