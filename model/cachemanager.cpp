@@ -366,6 +366,13 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
     std::map<int, int> displayModes = startModes;
     int wantedInput = startInput;
     int wantedMode = startModes.at(startInput);
+    // A switch whose link failed as it went out may have been taken: the display may show what it
+    // switched to.
+    std::optional<int> lostOnInput;
+    std::map<int, int> lostOnModes;
+    const auto linkLostOn = [&](uint64_t sentBefore) {
+        return target->SentCount() != sentBefore && target->TransportLinkFailed();
+    };
     int frames = 0;
     bool switching = false;
     bool refused = false;
@@ -410,8 +417,11 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
             if (control.SetInput(target, wantedInput, false) < 0) {
                 refused = true;
                 run.skipped.push_back(wantedInput);
+                if (linkLostOn(sentBefore))
+                    lostOnInput = wantedInput;
             } else {
                 displayInput = wantedInput;
+                lostOnInput.reset();
                 if (foundModes.count(wantedInput) == 0)
                     askMode(wantedInput);
             }
@@ -421,8 +431,14 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
             // On another input than the one wanted, a picture-mode switch would change that
             // input's mode, which nothing puts back.
             const uint64_t modeSentBefore = target->SentCount();
-            if (displayInput == wantedInput && control.SetPictureMode(target, wantedMode) >= 0)
-                displayModes[wantedInput] = wantedMode;
+            if (displayInput == wantedInput) {
+                if (control.SetPictureMode(target, wantedMode) >= 0) {
+                    displayModes[wantedInput] = wantedMode;
+                    lostOnModes.erase(wantedInput);
+                } else if (linkLostOn(modeSentBefore)) {
+                    lostOnModes[wantedInput] = wantedMode;
+                }
+            }
             run.switched |= target->SentCount() != modeSentBefore;
             shownModes[wantedInput] = wantedMode;
         }
@@ -475,26 +491,30 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
             run);
         settle();
         select(input, startModes.at(input));
+        const auto leftMode = [&] {
+            const auto lost = lostOnModes.find(input);
+            return lost != lostOnModes.end() ? lost->second : displayModes[input];
+        };
         // The input's own picture mode goes back on the display before the display leaves it.
-        if (displayInput == input && displayModes[input] != found(input)) {
+        if (displayInput == input && leftMode() != found(input)) {
             const CDisplayProperty::PutBack putBack(*target);
-            shownModes[input] = displayModes[input];
+            shownModes[input] = leftMode();
             wantedMode = found(input);
             catchUp();
         }
-        if (const int left = displayModes[input]; left != found(input))
+        if (const int left = leftMode(); left != found(input))
             target->NoteLeftSwitched("PictureMode=" + TextOr(GetPictureModeText(left), left) + " (" +
                                      TextOr(GetInputText(input), input) + ")");
     }
     select(startInput, startModes.at(startInput));
     SetSendObserver(target, nullptr);
-    if (displayInput != foundInput) {
+    if (const int leftInput = lostOnInput.value_or(displayInput); leftInput != foundInput) {
         ++frames;
         const bool held = target->HoldsInput(foundInput);
         {
             const CDisplayProperty::PutBack putBack(*target);
             if (control.SetInput(target, foundInput, false) < 0)
-                target->NoteLeftSwitched("VideoInput=" + TextOr(GetInputText(displayInput), displayInput));
+                target->NoteLeftSwitched("VideoInput=" + TextOr(GetInputText(leftInput), leftInput));
         }
         // The device stays on the input and mode it holds as the display's own.
         const auto lock = target->Lock();

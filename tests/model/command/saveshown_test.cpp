@@ -16,7 +16,8 @@
 // loading whole) or names the display. The link lost on it: the display takes the save's first
 // switch of each setting and the link closes before its reply; the save then names the display
 // (and what it could not put back, as kept from it by the lost link) and files nothing of another
-// input or mode; with the link back, the next Save all (without Reload) changes nothing on the
+// input or mode (also after a Reload, whose read asks what the display shows only once it has to
+// switch); with the link back, the next Save all (without Reload) changes nothing on the
 // display, files only its own values (as they are, or as the lost save found them) or the
 // program's held ones, and is whole (its file loading whole) or names the display. Simulated
 // displays on loopback 127.0.191.x, the fresh display of the load on 127.0.192.x; for the lost
@@ -533,10 +534,11 @@ std::vector<ShownRow> Rows()
             rows.push_back({type, path, SwitchFault::Refused, address++});
     }
     // The lost link, on a type of each command family and the paths that read the display once
-    // (and the walk of every picture mode of a second-generation display).
+    // (and the walk of every picture mode of a second-generation display), and the save after a
+    // Reload, whose read asks the display what it shows only once it has to switch.
     int lostAddress = 1;
     for (const int type : {4, 5, 1, 33}) {
-        for (const SavePath path : {SavePath::AfterConnect, SavePath::ExitCurrent})
+        for (const SavePath path : {SavePath::AfterConnect, SavePath::ExitCurrent, SavePath::AfterReload})
             rows.push_back({type, path, SwitchFault::LinkLost, lostAddress++});
         if (type == 5)
             rows.push_back({type, SavePath::ExitEvery, SwitchFault::LinkLost, lostAddress++});
