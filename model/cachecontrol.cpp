@@ -85,6 +85,8 @@ bool CCacheControl::FillDeviceInfo(CDisplayDevice* device)
         if (const PictureSetting* setting = device->GetCurrentPictureSetting())
             mode = setting->code;
     }
+    // Asked afresh, both are what the display shows.
+    const bool askedBoth = input == -1 && mode == -1;
     if (input == -1 && control->GetInput(device, &value) >= 0) {
         input = value;
         // An input the model has none of (a first-generation source the program cannot name) is
@@ -97,9 +99,13 @@ bool CCacheControl::FillDeviceInfo(CDisplayDevice* device)
     if (mode == -1 && control->GetPictureMode(device, &value) >= 0)
         mode = value;
     if (input != -1 && mode != -1) {
-        const auto lock = device->Lock();
-        device->SelectInput(input);
-        device->SelectPictureMode(mode);
+        {
+            const auto lock = device->Lock();
+            device->SelectInput(input);
+            device->SelectPictureMode(mode);
+        }
+        if (askedBoth)
+            device->ForgetShownUnasked();
         result = true;
     }
     return result;

@@ -222,6 +222,43 @@ void CDisplayDevice::NoteLeftSwitched(const std::string& what)
         m_leftByLostLink.push_back(what);
 }
 
+void CDisplayDevice::SetShownUnasked()
+{
+    const auto lock = Lock();
+    m_shownUnasked = true;
+}
+
+void CDisplayDevice::ForgetShownUnasked()
+{
+    const auto lock = Lock();
+    m_shownUnasked = false;
+}
+
+bool CDisplayDevice::IsShownUnasked() const
+{
+    const auto lock = Lock();
+    return m_shownUnasked;
+}
+
+void CDisplayDevice::AskShownIfUnasked()
+{
+    CCacheControl* cache = GetCacheControl();
+    CDisplayCommandControl* control = GetCommandControl();
+    if (!IsShownUnasked() || cache == nullptr || control == nullptr || cache->InBulkRead(this))
+        return;
+    int input = -1;
+    int mode = -1;
+    std::vector<int> inputs;
+    ListInputCodes(inputs);
+    if (control->GetInput(this, &input) < 0 || std::find(inputs.begin(), inputs.end(), input) == inputs.end() ||
+        control->GetPictureMode(this, &mode) < 0)
+        return;
+    const auto lock = Lock();
+    SelectInput(input);
+    SelectPictureMode(mode);
+    m_shownUnasked = false;
+}
+
 bool CDisplayDevice::IsLeftSwitched(const std::string& key) const
 {
     const auto lock = Lock();

@@ -147,6 +147,14 @@ public:
     // The whole list; given linkLost, those noted after the link failed go there instead.
     std::vector<std::string> TakeLeftSwitched(std::vector<std::string>* linkLost = nullptr);
 
+    // A job stopped with a switch of the input or picture mode open (its link failed before the
+    // closing request) leaves the program holding the input and mode it would have put back, not
+    // the ones the display shows. The next page read asks the display for both first and files
+    // what it reads under them; a save's read asks what it needs itself.
+    void SetShownUnasked();
+    bool IsShownUnasked() const;
+    void ForgetShownUnasked();
+
     // Why a read came to nothing, learnt as it goes: BeginReadNotes starts afresh. Each request
     // the display turns down is noted (the first and the last kept; a note about the
     // conversation, not a value of the display, so a const device takes it too), as is an input
@@ -196,6 +204,11 @@ public:
 
 protected:
     CDisplayDevice(int modelType, int serialNumber);
+
+    // Before a page read: the input and picture mode the display shows, asked where a stopped
+    // job left them unknown (not inside a save's read, which switches and asks on its own). A
+    // display that does not tell both stays unasked, and the read goes on as held.
+    void AskShownIfUnasked();
 
     // The place of the colour temperature in a picture setting of this generation.
     virtual int ColorTemperaturePlace() const = 0;
@@ -254,6 +267,7 @@ protected:
     std::vector<std::string> m_leftSwitched;
     // Those of m_leftSwitched noted after the link had failed.
     std::vector<std::string> m_leftByLostLink;
+    bool m_shownUnasked = false;
     // The read notes (BeginReadNotes).
     mutable std::optional<_CommandInfo> m_firstRefusal;
     mutable std::optional<_CommandInfo> m_lastRefusal;

@@ -331,6 +331,7 @@ int COrvelDisplayDevice::RefreshDeviceInfo()
 
 int COrvelDisplayDevice::RefreshOtherSettings()
 {
+    AskShownIfUnasked();
     CCacheControl* cache = GetCacheControl();
     return cache != nullptr ? cache->ReadOtherSettings(this) : 0;
 }
@@ -351,6 +352,7 @@ int COrvelDisplayDevice::ReloadOtherSettings()
 
 int COrvelDisplayDevice::RefreshPictureSettings()
 {
+    AskShownIfUnasked();
     CCacheControl* cache = GetCacheControl();
     if (cache == nullptr)
         return 0;

@@ -563,15 +563,25 @@ CDisplayCommandControl* CPellarDisplayDevice::GetCommandControl() const { return
         return cache != nullptr ? cache->CacheOperation(this) : 0; \
     }
 
-QV_CACHE_READ(RefreshPictureSettings, ReadPictureValues)
-QV_CACHE_READ(RefreshColorMatching, ReadColorMatching)
-QV_CACHE_READ(RefreshOtherSettings, ReadOtherSettings)
+// The page reads file what they read under the input and picture mode the display shows.
+#define QV_PAGE_READ(Operation, CacheOperation)             \
+    int CPellarDisplayDevice::Operation()                   \
+    {                                                       \
+        AskShownIfUnasked();                                \
+        CCacheControl* cache = GetCacheControl();           \
+        return cache != nullptr ? cache->CacheOperation(this) : 0; \
+    }
+
+QV_PAGE_READ(RefreshPictureSettings, ReadPictureValues)
+QV_PAGE_READ(RefreshColorMatching, ReadColorMatching)
+QV_PAGE_READ(RefreshOtherSettings, ReadOtherSettings)
 QV_CACHE_READ(RefreshWhiteBalances, ReadAllWhiteBalances)
 QV_CACHE_READ(ReloadPictureSettings, ReloadPictureSettings)
 QV_CACHE_READ(ReloadColorMatching, ReloadColorMatching)
 QV_CACHE_READ(ReloadOtherSettings, ReloadOtherSettings)
 
 #undef QV_CACHE_READ
+#undef QV_PAGE_READ
 
 int CPellarDisplayDevice::RefreshDeviceInfo()
 {

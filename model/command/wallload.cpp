@@ -406,6 +406,9 @@ void ForgetValuesOfOpenBrackets(CDisplayDevice* target, CommandInfoList& list, s
             continue;
         const std::string key = SettingOf(list[k]).key;
         manager.ApplyCompletedCommand(target, list[k]);
+        // The display shows what the bracket switched it to, which the program does not know.
+        if (key == "VideoInput" || key == "PictureMode")
+            target->SetShownUnasked();
         if (key == "ColorTemperature") {
             const std::optional<int> input = CurrentCode(*target, true);
             const std::optional<int> mode = CurrentCode(*target, false);

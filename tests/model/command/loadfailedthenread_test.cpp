@@ -33,6 +33,9 @@ struct FailRow {
     // The failing requests of one row: request first, then every step-th after it.
     size_t first;
     size_t step;
+    // The user looks at the picture page before the Save all: its read files what it asks under
+    // the input and picture mode the display shows.
+    bool pageRead = false;
 };
 
 void PrintTo(const FailRow& row, std::ostream* out)
@@ -191,6 +194,18 @@ private:
     }
 };
 
+// The input, picture mode and colour temperature a device holds as shown, as a page shows them.
+std::string ShownOf(CDisplayDevice& device)
+{
+    const auto lock = device.Lock();
+    const PictureAdjustment* input = device.GetCurrentInput();
+    const PictureSetting* mode = device.GetCurrentPictureSetting();
+    const std::optional<int> temperature = device.GetColorTemperature();
+    return "input " + (input ? std::to_string(input->code) : std::string("-")) + ", picture mode " +
+           (mode ? std::to_string(mode->code) : std::string("-")) + ", colour temperature " +
+           (temperature ? std::to_string(*temperature) : std::string("-"));
+}
+
 class LoadFailedThenRead : public LoadThenRead, public ::testing::WithParamInterface<FailRow> {};
 
 TEST_P(LoadFailedThenRead, SaveAllWithoutReloadWritesWhatTheDisplayShowsOrNamesIt)
@@ -221,6 +236,19 @@ TEST_P(LoadFailedThenRead, SaveAllWithoutReloadWritesWhatTheDisplayShowsOrNamesI
         CDisplayDevice* device = OpenDevice();
         ASSERT_GE(GetCacheManager().ReadAllSettings(device, 0), 0);
         ASSERT_NE(Load(device, entry, failAt).failure, 0);
+        if (row.pageRead) {
+            // The picture page's read, as the window runs it once the load's message is closed;
+            // what it shows is what a device made afresh reads.
+            device->TakeLeftSwitched();
+            if (device->IsDeviceInfoIncomplete())
+                device->RefreshDeviceInfo();
+            device->RefreshPictureSettings();
+            CDisplayDevice* fresh = OpenDevice();
+            fresh->RefreshDeviceInfo();
+            fresh->RefreshPictureSettings();
+            EXPECT_EQ(ShownOf(*device), ShownOf(*fresh)) << "the picture page after the failed load";
+            fresh->Close();
+        }
         // A value the save writes other than the display's is named: the display was left so.
         EXPECT_EQ(SaveAllWithoutReload(device, kBracketKeys), "");
     }
@@ -233,6 +261,8 @@ std::vector<FailRow> Rows()
         {"Type4Shifted", 4, "127.0.107.2", 7, 13},
         {"Type1", 1, "127.0.143.1", 1, 1},
         {"Type33", 33, "127.0.143.2", 1, 3},
+        {"Type4PageRead", 4, "127.0.107.3", 4, 11, true},
+        {"Type1PageRead", 1, "127.0.143.3", 2, 2, true},
     };
 }
 
