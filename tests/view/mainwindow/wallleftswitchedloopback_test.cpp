@@ -2,16 +2,23 @@
 // type-4 displays, the second one's link lost inside the job's calibration bracket: the message
 // names the display and says what the lost link left it in, as the display itself then shows it.
 // Simulated displays on loopback, block 127.0.194.x, with the program's clock faked. And a Save all
-// that names why a display that turned its requests down was not read (127.0.142.x).
+// that names why a display that turned its requests down was not read (127.0.142.x). And the
+// picture page of a display whose link Load all lost inside a picture-mode switch (127.0.194.41).
 
 #include "app/stringtable.h"
 #include "app/textsubstitution.h"
 #include "tests/simstatecompare.h"
 #include "tests/view/common/userinput.h"
 #include "tests/view/mainwindow/wallfiletestsupport.h"
+#include "view/common/checklistboxex.h"
 #include "view/common/progressdialog.h"
+#include "view/mainwindow/childview.h"
+#include "view/mainwindow/maincontrolpanel.h"
+#include "view/settings/subcontrolpanelbase.h"
+#include "view/settings/subpictureadjustmentpellarpanel.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -109,6 +116,76 @@ TEST_F(WallLeftSwitchedTest, ASaveNamesWhyADisplayThatRefusedToBeReadWasNotRead)
                                        " (the file holds no entry for it)\n" + address +
                                        " was not read: it refused a request (Get on screen display). The display cannot "
                                        "carry out this command now.\n\nThe settings of the other displays were saved."});
+    frame.close();
+}
+
+// Load all, the second display's link lost right after it took the load's switch to another
+// picture mode: the display stays in that mode. The user closes the message and picks that
+// display: the main panel and the picture page show the picture mode and colour temperature the
+// display shows, as they do after File > Reload.
+TEST_F(WallLeftSwitchedTest, APageAfterALoadLostInAnotherPictureModeShowsWhatTheDisplayShows)
+{
+    StartWall(4, 2, "127.0.194.41");
+    CSimDisplay& lost = m_wall->Display(1);
+    CMainFrame frame(m_commands);
+    OpenFileWindow(frame);
+    CMainControlPanel* panel = frame.View()->MainControlPanel();
+    // The file to load: the wall as it is, every picture mode of the current input with its values.
+    ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kSaveAllId));
+    ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+    ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kReloadId));
+    const std::string foundMode = AskText(lost, "QPC:MEN");
+
+    struct Drop {
+        std::mutex lock;
+        bool switched = false;
+        bool dropped = false;
+    };
+    const auto drop = std::make_shared<Drop>();
+    lost.SetRequestObserver([drop, foundMode, &lost](const std::vector<uint8_t>& wire) {
+        const std::lock_guard lock(drop->lock);
+        if (drop->switched && !drop->dropped) {
+            SimFault fault;
+            fault.kind = SimFaultKind::Close;
+            fault.times = 1;
+            lost.SetFault(fault);
+            drop->dropped = true;
+        }
+        const std::string text(wire.begin(), wire.end());
+        const size_t mode = text.find("VPC:MEN");
+        drop->switched = drop->switched || (mode != std::string::npos && text.compare(mode + 7, 3, foundMode) != 0);
+    });
+    m_boxes.shown.clear();
+    ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kLoadAllId));
+    lost.SetRequestObserver(nullptr);
+    ASSERT_TRUE(drop->dropped);
+    ASSERT_EQ(m_boxes.shown.size(), 2U);
+    ASSERT_NE(AskText(lost, "QPC:MEN"), foundMode) << "the display was not left in another picture mode";
+
+    CSubPanelBase* picture = nullptr;
+    for (CSubPanelBase* page : frame.View()->SubControlPanel()->Pages()) {
+        picture = picture != nullptr ? picture : dynamic_cast<CSubPictureAdjustmentPellarPanel*>(page);
+    }
+    ASSERT_NE(picture, nullptr);
+    ASSERT_TRUE(picture->isVisible());
+    auto* mode = panel->GetDlgItemAs<QComboBox>(CMainControlPanel::kPictureId);
+    auto* temperature = static_cast<CSettingsPageBase*>(picture)->ControlAs<QComboBox>(
+        CSubPictureAdjustmentPellarPanel::kColorTemperatureId);
+    const auto shown = [&] {
+        return "picture mode " + mode->currentText().toStdString() + ", colour temperature " +
+               temperature->currentText().toStdString();
+    };
+    ASSERT_TRUE(quilvane::test::UserClickRow(panel->DisplayList(), 1));
+    SettleEvents();
+    ASSERT_TRUE(ProcessEventsUntil([] { return OpenWaitDialogs() == 0; }));
+    SettleEvents();
+    const std::string afterLoad = shown();
+    SaveScreenshot(frame, "page_after_lost_load.png");
+    ASSERT_TRUE(ClickToolBar(frame, CMainFrame::kReloadId));
+    SettleEvents();
+    ASSERT_TRUE(ProcessEventsUntil([] { return OpenWaitDialogs() == 0; }));
+    SettleEvents();
+    EXPECT_EQ(afterLoad, shown());
     frame.close();
 }
 
