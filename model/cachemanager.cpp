@@ -224,6 +224,10 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
                 continue;
             }
         }
+        // A display that took the switch shows this input even when what follows fails (the
+        // link lost as its picture mode is asked): the put-back below has to bring it back.
+        if (CurrentInputCode(*target) == input)
+            shownInput = input;
         const std::optional<int> startMode = CurrentPictureMode(*target);
         if (!startMode) {
             result = 0;
@@ -238,7 +242,6 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
                 Step(run);
             continue;
         }
-        shownInput = input;
         // The display shows the mode it just reported: no switch to it is needed.
         std::optional<int> shownMode = startMode;
         // A picture-mode switch whose link failed as it went out may have been taken.

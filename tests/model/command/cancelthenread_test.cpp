@@ -283,20 +283,25 @@ std::string LeftSwitchedKeys(const SimDisplayState& before, const SimDisplayStat
     return keys;
 }
 
-// The requests (1 on) of a whole read of every input that switch its input, every set request of
-// its first input's walk (each bracket the read of a picture mode opens) and the picture-mode
-// switches of the second input's, in order. The walk of each further input repeats the second's.
+// The requests (1 on) of a whole read of every input that switch its input and the one after each
+// (the display has taken the switch, the read does not know its picture mode yet), every set
+// request of its first input's walk (each bracket the read of a picture mode opens) and the
+// picture-mode switches of the second input's, in order. The walk of each further input repeats
+// the second's.
 std::vector<size_t> WalkStops(const std::vector<std::vector<uint8_t>>& frames)
 {
     std::vector<size_t> stops;
     size_t inputs = 0;
+    bool afterSwitch = false;
     for (size_t k = 0; k < frames.size(); ++k) {
         const std::string text(frames[k].begin(), frames[k].end());
         const bool inputSwitch = text.find("IMS:") != std::string::npos;
         inputs += inputSwitch ? 1 : 0;
         const bool set = QueryOf(frames[k]).empty();
-        if (inputSwitch || (set && inputs < 2) || (text.find("VPC:MEN") != std::string::npos && inputs < 3))
+        if (inputSwitch || afterSwitch || (set && inputs < 2) ||
+            (text.find("VPC:MEN") != std::string::npos && inputs < 3))
             stops.push_back(k + 1);
+        afterSwitch = inputSwitch;
     }
     return stops;
 }
