@@ -4,7 +4,8 @@
 // with the link dropped inside a bracket, with the display refusing the bracket's closing request
 // (leaving calibration mode; the first generation's closing colour temperature), and with
 // neither; each row compares the names the job gives, refused and lost apart, and checks that
-// what the display holds differently is what it is named with.
+// what the display holds differently is what it is named with. The exit save's read of every
+// input is stopped by a dropped link after each input switch it sends.
 // Simulated displays on the loopback blocks 127.0.193.x and 127.0.143.x.
 
 #include "tests/model/command/savetablesupport.h"
@@ -31,12 +32,14 @@ namespace {
 
 using namespace savetest;
 
-enum class Job { Load, SaveRead };
+// SaveReadEveryInput: the exit save's read of every input, of a device that holds nothing yet.
+enum class Job { Load, SaveRead, SaveReadEveryInput };
 // DropOnModeSwitch: a row each picture-mode switch of the job, the link dropped as it arrives;
 // DropOnRestoredEco: the same at each eco mode a restore list after a white balance puts back.
 // DropOnMultiScreenSwitch: the same at each switch of the multi-screen mode off, on a display
-// found in one (the file's multi-input setting puts it back).
-enum class Fault { None, Drop, Refuse, DropOnModeSwitch, DropOnRestoredEco, DropOnMultiScreenSwitch };
+// found in one (the file's multi-input setting puts it back). DropAfterInputSwitch: the same at
+// the request after each input switch, which the display took.
+enum class Fault { None, Drop, Refuse, DropOnModeSwitch, DropOnRestoredEco, DropOnMultiScreenSwitch, DropAfterInputSwitch };
 
 struct LeftRow {
     std::string name;
@@ -176,8 +179,12 @@ protected:
         const CDisplayDevice* entry = m_entry;
         const std::vector<CWallReader::Outcome> outcomes =
             reader.Run({device}, [&](CDisplayDevice* target, const std::function<void(double)>& progress) {
-                if (row.job == Job::SaveRead)
-                    return ReadDisplayForSave(target, false, progress);
+                if (row.job == Job::SaveReadEveryInput) {
+                    target->ClearAllSettings();
+                    target->ClearDeviceInfo();
+                }
+                if (row.job != Job::Load)
+                    return ReadDisplayForSave(target, row.job == Job::SaveReadEveryInput, progress);
                 return SendLoadEntries(target, {const_cast<CDisplayDevice*>(entry)}, {}, false, progress);
             });
         display.SetRequestObserver(nullptr);
@@ -185,12 +192,12 @@ protected:
         namedRefused.clear();
         namedLost.clear();
         // An uncancelled save takes the names as it writes the file; the others from the display.
-        if (row.job == Job::SaveRead && cancelAt == 0 && !row.cancelled) {
+        if (row.job != Job::Load && cancelAt == 0 && !row.cancelled) {
             const CWallReader::Outcome& read = outcomes.front();
             const SaveRead how = read.failure != 0 ? SaveRead::NotRead
                                  : read.result == 1 ? SaveRead::Whole
                                                     : SaveRead::NotWhole;
-            const WallSaveResult saved = SaveWallFile(m_path, {device}, {how}, false);
+            const WallSaveResult saved = SaveWallFile(m_path, {device}, {how}, row.job == Job::SaveReadEveryInput);
             for (const WallSaveNote& note : saved.notSaved) {
                 namedRefused.insert(namedRefused.end(), note.leftIn.begin(), note.leftIn.end());
                 namedLost.insert(namedLost.end(), note.leftInLinkLost.begin(), note.leftInLinkLost.end());
@@ -226,6 +233,15 @@ protected:
             return SimParseBinaryRequest(frame, request) &&
                    (request.code == kBinarySetPictureMode || request.code == kBinarySetPictureStyle);
         return FrameText(frame).find("VPC:MEN") != std::string::npos;
+    }
+
+    // A request that switches the input.
+    static bool IsInputSwitch(const std::vector<uint8_t>& frame)
+    {
+        SimBinaryRequest request;
+        if (!frame.empty() && frame[0] == 0xA6)
+            return SimParseBinaryRequest(frame, request) && request.code == kBinarySetInputSource;
+        return FrameText(frame).find("IMS:") != std::string::npos;
     }
 
     const CDisplayDevice* m_entry = nullptr;
@@ -286,7 +302,7 @@ TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
     const SimDisplayState before = display.State();
 
     if (row.fault == Fault::DropOnModeSwitch || row.fault == Fault::DropOnRestoredEco ||
-        row.fault == Fault::DropOnMultiScreenSwitch) {
+        row.fault == Fault::DropOnMultiScreenSwitch || row.fault == Fault::DropAfterInputSwitch) {
         std::vector<std::string> refusedNames;
         std::vector<std::string> lostNames;
         const auto none = std::make_shared<std::atomic<int>>(0);
@@ -297,10 +313,14 @@ TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
             const bool restored = k >= 3 && FrameText(whole[k]).find("SSU:ECS1") != std::string::npos &&
                                   FrameText(whole[k - 3]).find("VWB:CAL0") != std::string::npos;
             const bool multiScreenOff = FrameText(whole[k]).find("MDC:0\r") != std::string::npos;
-            if (row.fault == Fault::DropOnModeSwitch          ? IsModeSwitch(whole[k])
-                : row.fault == Fault::DropOnMultiScreenSwitch ? multiScreenOff
-                                                              : restored)
+            if (row.fault == Fault::DropAfterInputSwitch) {
+                if (k >= 1 && IsInputSwitch(whole[k - 1]))
+                    switches.push_back(k + 1);
+            } else if (row.fault == Fault::DropOnModeSwitch          ? IsModeSwitch(whole[k])
+                       : row.fault == Fault::DropOnMultiScreenSwitch ? multiScreenOff
+                                                                     : restored) {
                 switches.push_back(k + 1);
+            }
         }
         ASSERT_GT(switches.size(), 0U);
         for (const size_t dropAt : switches) {
@@ -319,6 +339,16 @@ TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
                 for (std::string* keys : {&switched, &named}) {
                     if (keys->rfind("ColorTemperature\n", 0) == 0)
                         keys->erase(0, std::strlen("ColorTemperature\n"));
+                }
+            }
+            // On another input the display shows that input's own picture mode and colour
+            // temperature, or ones the walk left: either side may name them.
+            if (switched.find("VideoInput\n") != std::string::npos) {
+                for (std::string* keys : {&switched, &named}) {
+                    for (const char* key : {"ColorTemperature\n", "PictureMode\n"}) {
+                        if (const size_t at = keys->find(key); at != std::string::npos)
+                            keys->erase(at, std::strlen(key));
+                    }
                 }
             }
             EXPECT_EQ(named, switched) << "named: " << Joined(lostNames);
@@ -419,6 +449,11 @@ std::vector<LeftRow> Rows()
         // The link lost as a restore list after a white balance puts the eco mode back: the
         // on-screen display it switched off first stays off.
         {"Type4LoadDroppedOnRestoredEco", 4, Job::Load, false, Fault::DropOnRestoredEco, 45, "", ""},
+        // The exit save's read of every input, the link dropped as it asks what an input it just
+        // switched to shows.
+        {"Type4ExitSaveDroppedAfterInputSwitch", 4, Job::SaveReadEveryInput, false, Fault::DropAfterInputSwitch, 51, "", ""},
+        {"Type1ExitSaveDroppedAfterInputSwitch", 1, Job::SaveReadEveryInput, false, Fault::DropAfterInputSwitch, 52, "", ""},
+        {"Type33ExitSaveDroppedAfterInputSwitch", 33, Job::SaveReadEveryInput, false, Fault::DropAfterInputSwitch, 53, "", ""},
         // The link lost as each switch of the multi-screen mode off of a load reaches the display,
         // the requests addressed by display ID or not.
         {"Type24LoadDroppedOnMultiScreenSwitch", 24, Job::Load, false, Fault::DropOnMultiScreenSwitch, 11, "", "", 0,

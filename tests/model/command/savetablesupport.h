@@ -327,7 +327,8 @@ inline std::string SwitchedKeys(const std::string& changed)
         {"QWB:CAL", "WhiteBalanceCalibration"}, {"QSP:OSD", "OSDONOFF"},  {"QSU:ECS", "EcoMode"},
         {"QPC:TMP", "ColorTemperature"},        {"bin:52", "ColorTemperature"}, {"bin:34", "ColorTemperature"},
         {"QPC:MEN", "PictureMode"},             {"QMI", "VideoInput"},          {"bin:50", "PictureMode"},
-        {"bin:AC", "VideoInput"},               {"bin:64", "PictureMode"},      {"QDC:MSC", "MultiInputType"}};
+        {"bin:AC", "VideoInput"},               {"bin:64", "PictureMode"},      {"QDC:MSC", "MultiInputType"},
+        {"input source", "VideoInput"}};
     std::set<std::string> keys;
     std::istringstream lines(changed);
     for (std::string line; std::getline(lines, line);) {
