@@ -38,6 +38,20 @@ std::string TextOr(const char* text, int code)
     return text != nullptr ? std::string(text) : std::to_string(code);
 }
 
+// The read left the display on another input or picture mode than the program holds as its own:
+// the save names it, and the next page read asks the display which it shows before it files
+// anything, or it would file what the display answers there under the held mode.
+void NoteLeftShowing(CDisplayDevice& target, const std::string& what)
+{
+    target.NoteLeftSwitched(what);
+    target.SetShownUnasked();
+}
+
+std::string PictureModeLeft(int mode, int input)
+{
+    return "PictureMode=" + TextOr(GetPictureModeText(mode), mode) + " (" + TextOr(GetInputText(input), input) + ")";
+}
+
 }  // namespace
 
 CCacheManager::CCacheManager() { SetGenerationCacheControls(&orvelCache, &pellarCache); }
@@ -274,8 +288,7 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
         }
         // Refused back: the input keeps a picture mode the read chose, and the save says so.
         if (left && *left != *startMode && !shownMode)
-            target->NoteLeftSwitched("PictureMode=" + TextOr(GetPictureModeText(*left), *left) + " (" +
-                                     TextOr(GetInputText(input), input) + ")");
+            NoteLeftShowing(*target, PictureModeLeft(*left, input));
     }
     // Every input's read ends with the position group reloaded on the last input, the one the
     // file names for it. Where the read did not get there, what it holds of the group was read
@@ -298,7 +311,7 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
     const int leftInput = lostOnInput.value_or(shownInput);
     if ((!known || visited.empty() || visited.back() != displayInput) &&
         control.SetInput(target, displayInput, !known && displayInput == startInput) < 0 && leftInput != displayInput)
-        target->NoteLeftSwitched("VideoInput=" + TextOr(GetInputText(leftInput), leftInput));
+        NoteLeftShowing(*target, "VideoInput=" + TextOr(GetInputText(leftInput), leftInput));
     // The device stays on the input it holds as the display's own; the one the display was put
     // back on keeps no record the read did not fill.
     if (displayInput != startInput) {
@@ -506,8 +519,7 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
             catchUp();
         }
         if (const int left = leftMode(); left != found(input))
-            target->NoteLeftSwitched("PictureMode=" + TextOr(GetPictureModeText(left), left) + " (" +
-                                     TextOr(GetInputText(input), input) + ")");
+            NoteLeftShowing(*target, PictureModeLeft(left, input));
     }
     select(startInput, startModes.at(startInput));
     SetSendObserver(target, nullptr);
@@ -517,7 +529,7 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
         {
             const CDisplayProperty::PutBack putBack(*target);
             if (control.SetInput(target, foundInput, false) < 0)
-                target->NoteLeftSwitched("VideoInput=" + TextOr(GetInputText(leftInput), leftInput));
+                NoteLeftShowing(*target, "VideoInput=" + TextOr(GetInputText(leftInput), leftInput));
         }
         // The device stays on the input and mode it holds as the display's own.
         const auto lock = target->Lock();

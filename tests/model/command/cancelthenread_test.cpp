@@ -11,7 +11,11 @@
 // stopped by a dropped link with each picture mode of each input given a colour temperature of
 // its own at the display first: the next Save all writes each mode's own value or the one held
 // before, never another mode's, puts back all it switches, and the stopped save names what it left
-// the display switched to. Simulated displays on the loopback blocks 127.0.233.x and 127.0.146.x.
+// the display switched to. The exit save's read of the current input on types 5, 24 and 20 is
+// stopped by a dropped link at each picture-mode switch and at the mode's first question; the
+// window then selects the display, whose page read files what it reads under the input and picture
+// mode the display shows, not under the mode the program held before the stop. Simulated displays
+// on the loopback blocks 127.0.233.x and 127.0.146.x.
 
 #include "tests/model/command/savetablesupport.h"
 
@@ -34,8 +38,13 @@ namespace {
 
 using namespace savetest;
 
-// Save all's read of the current input, or the exit save's of every input (from an emptied device).
-enum class Job { SaveAll, ExitEveryInput };
+// Save all's read of the current input, or the exit save's of the current or of every input (from
+// an emptied device).
+enum class Job { SaveAll, ExitCurrent, ExitEveryInput };
+
+// Where a row stops the read: at a spread of its requests, at the switches of the walk (WalkStops)
+// or at each picture-mode switch and the question after it (ModeStops).
+enum class At { Requests, Walk, ModeSwitches };
 
 // What stops the read at request k: a Cancel given just before it goes out, or the display
 // closing the connection when it arrives.
@@ -54,6 +63,10 @@ struct StopRow {
     // Each picture mode of each input has its own colour temperature at the display; the stopped
     // save's names and the next save's put-back are checked too.
     bool modeTemperatures = false;
+    At at = At::Requests;
+    // Once the message of the stopped save is closed the window selects the display again, which
+    // asks its input and reads what its page shows; the Save all after that reads on.
+    bool selectRead = false;
 };
 
 void PrintTo(const StopRow& row, std::ostream* out)
@@ -103,11 +116,16 @@ bool IsClockQuery(const std::string& query)
 class CancelThenRead : public SaveFixture, public ::testing::WithParamInterface<StopRow> {
 protected:
     bool EveryInput() const { return GetParam().job == Job::ExitEveryInput; }
+    bool Emptied() const { return GetParam().job != Job::SaveAll; }
 
     // The save's read of device through the wall reader, stopped as the row stops it at request
     // number stopAt (1 on; 0: never). emptied: the exit save's read, which forgets what the device
     // held first.
     CWallReader::Outcome Read(CDisplayDevice* device, size_t stopAt, bool emptied)
+    {
+        return Read(device, stopAt, emptied, EveryInput());
+    }
+    CWallReader::Outcome Read(CDisplayDevice* device, size_t stopAt, bool emptied, bool everyInput)
     {
         CSimDisplay& display = m_wall->Display(0);
         CWallReader reader;
@@ -126,7 +144,6 @@ protected:
             if (++attempts == stopAt && GetParam().stop == Stop::Cancel)
                 reader.Cancel();
         });
-        const bool everyInput = EveryInput();
         const std::vector<CWallReader::Outcome> outcomes =
             reader.Run({device}, [&](CDisplayDevice* target, const std::function<void(double)>& progress) {
                 if (emptied) {
@@ -190,7 +207,7 @@ protected:
     {
         CSimDisplay& display = m_wall->Display(0);
         CDisplayDevice* device = OpenDevice();
-        ASSERT_EQ(Read(device, 0, true).failure, 0);
+        ASSERT_EQ(Read(device, 0, true, true).failure, 0);
         device->Close();
         std::vector<std::string> inputs;
         std::vector<std::string> modes;
@@ -306,6 +323,22 @@ std::vector<size_t> WalkStops(const std::vector<std::vector<uint8_t>>& frames)
     return stops;
 }
 
+// The requests (1 on) of a read that switch the picture mode, each with the one after it (the
+// mode's first question, asked with the display in that mode).
+std::vector<size_t> ModeStops(const std::vector<std::vector<uint8_t>>& frames)
+{
+    std::vector<size_t> stops;
+    for (size_t k = 0; k < frames.size(); ++k) {
+        const std::string text(frames[k].begin(), frames[k].end());
+        if (text.find("VPC:MEN") == std::string::npos)
+            continue;
+        stops.push_back(k + 1);
+        if (k + 1 < frames.size())
+            stops.push_back(k + 2);
+    }
+    return stops;
+}
+
 // The settings the display was switched in and not named with, one a line.
 std::string Unnamed(const std::string& switched, const std::string& named)
 {
@@ -351,16 +384,18 @@ TEST_P(CancelThenRead, TheNextReadWithoutReloadWritesWhatASaveAfterAReloadWrites
 
     // The read that is stopped: of a device that holds nothing yet, as when the user connected.
     CDisplayDevice* probe = OpenDevice();
-    ASSERT_EQ(Read(probe, 0, EveryInput()).failure, 0);
+    ASSERT_EQ(Read(probe, 0, Emptied()).failure, 0);
     const size_t requests = display.Received().size();
     ASSERT_GT(requests, 10U);
     ASSERT_EQ(m_lastAttempts, requests);
     probe->Close();
 
     std::vector<size_t> stops;
-    if (row.modeTemperatures) {
+    if (row.at != At::Requests) {
         // Stopped at the switches of the walk: every step-th of them.
-        const std::vector<size_t> walk = WalkStops(display.Received());
+        const std::vector<size_t> walk =
+            row.at == At::Walk ? WalkStops(display.Received()) : ModeStops(display.Received());
+        ASSERT_FALSE(walk.empty());
         for (size_t i = row.first - 1; i < walk.size(); i += row.step)
             stops.push_back(walk[i]);
     } else {
@@ -372,7 +407,7 @@ TEST_P(CancelThenRead, TheNextReadWithoutReloadWritesWhatASaveAfterAReloadWrites
                      std::to_string(stopAt) + " of " + std::to_string(requests));
         display.UpdateState([&](SimDisplayState& s) { s = before; });
         CDisplayDevice* device = OpenDevice();
-        const CWallReader::Outcome stopped = Read(device, stopAt, EveryInput());
+        const CWallReader::Outcome stopped = Read(device, stopAt, Emptied());
         if (stopAt < requests) {
             EXPECT_NE(stopped.failure, 0) << "the read was not stopped";
         }
@@ -382,6 +417,16 @@ TEST_P(CancelThenRead, TheNextReadWithoutReloadWritesWhatASaveAfterAReloadWrites
             EXPECT_EQ(Unnamed(LeftSwitchedKeys(before, left), NamedKeys(names)), "")
                 << "the stopped save does not name what it left the display switched to; it names: " << names
                 << "\nthe display holds:\n" << Changed(before, left);
+        }
+        if (row.selectRead) {
+            // The window selects the display once the message is closed: it asks the input the
+            // display shows, and the picture page reads what it lacks.
+            CCacheControl* cache = device->GetCacheControl();
+            ASSERT_NE(cache, nullptr);
+            cache->FillCurrentInputForced(device, 1);
+            if (device->IsDeviceInfoIncomplete())
+                device->RefreshDeviceInfo();
+            device->RefreshPictureSettings();
         }
         const CWallReader::Outcome whole = Read(device, 0, false);
         EXPECT_EQ(whole.failure, 0);
@@ -427,13 +472,17 @@ std::vector<StopRow> Rows()
         // temperatures count the walk's stops, not the requests.
         size_t spacing;
         bool modeTemperatures = false;
+        At at = At::Requests;
+        bool selectRead = false;
     };
     // Save all's read at every request on types 4 and 1. Each stop costs a whole read after it, at
     // 0.3 to 0.6 s a stop under the address sanitizer: the longer reads are stopped at a spread of
     // their requests, every n-th for a prime n, so that the stops fall at every place of a repeated
     // pattern (type 24's read sends about 390 requests, type 5's about 300, the exit save's read of
     // every input about 1,200). The exit save's read of every input on types 5 and 24 sends about
-    // 2,000 and 3,000 requests: it is stopped at the switches of its walk, about 85 stops.
+    // 2,000 and 3,000 requests: it is stopped at the switches of its walk, about 85 stops. The exit
+    // save's read of the current input on types 5, 24 and 20 is stopped at each picture-mode switch
+    // and the mode's first question, then the display is selected in the window before Save all.
     static const Kind kKinds[] = {
         {"Type4SaveAll", 4, Job::SaveAll, Stop::Cancel, false, 8, 1},
         {"Type4SaveAllLinkFails", 4, Job::SaveAll, Stop::LinkFails, false, 8, 1},
@@ -444,15 +493,21 @@ std::vector<StopRow> Rows()
         {"Type5SaveAll", 5, Job::SaveAll, Stop::Cancel, false, 4, 3},
         {"Type1SaveAll", 1, Job::SaveAll, Stop::Cancel, false, 4, 1},
         {"Type1SaveAllLinkFails", 1, Job::SaveAll, Stop::LinkFails, false, 4, 1},
-        {"Type5ExitEveryInputLinkFails", 5, Job::ExitEveryInput, Stop::LinkFails, false, 2, 1, true},
-        {"Type24ExitEveryInputLinkFails", 24, Job::ExitEveryInput, Stop::LinkFails, false, 3, 1, true},
+        {"Type5ExitEveryInputLinkFails", 5, Job::ExitEveryInput, Stop::LinkFails, false, 2, 1, true, At::Walk},
+        {"Type24ExitEveryInputLinkFails", 24, Job::ExitEveryInput, Stop::LinkFails, false, 3, 1, true, At::Walk},
+        {"Type5ExitCurrentLinkFailsThenSelected", 5, Job::ExitCurrent, Stop::LinkFails, false, 2, 1, true,
+         At::ModeSwitches, true},
+        {"Type24ExitCurrentLinkFailsThenSelected", 24, Job::ExitCurrent, Stop::LinkFails, false, 2, 1, true,
+         At::ModeSwitches, true},
+        {"Type20ExitCurrentLinkFailsThenSelected", 20, Job::ExitCurrent, Stop::LinkFails, false, 2, 1, true,
+         At::ModeSwitches, true},
     };
     std::vector<StopRow> rows;
     for (const Kind& kind : kKinds) {
         for (size_t part = 0; part < kind.parts; ++part)
             rows.push_back({std::string(kind.name) + "Part" + std::to_string(part + 1), kind.modelType, kind.job,
                             kind.stop, kind.refusesClock, 1 + part * kind.spacing, kind.parts * kind.spacing,
-                            kind.modeTemperatures});
+                            kind.modeTemperatures, kind.at, kind.selectRead});
     }
     return rows;
 }

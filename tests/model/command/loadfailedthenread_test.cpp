@@ -4,8 +4,10 @@
 // writes what a save after a Reload writes, or names the display with what it was left in. The
 // table is generated over the request at which the link fails, from the first request on (before
 // most brackets open: no closing value of a bracket the load never opened may be held either).
-// The next Load all of a display whose link failed is whole (LoadHeldEco). The rows run a display
-// of the second generation and of the first (binary frames, the colour temperature its bracket).
+// The next Load all of a display whose link failed is whole (LoadHeldEco). The rows run displays
+// of the second generation (type 5 with its backup-input group) and of the first (binary frames,
+// the colour temperature its bracket). The file's eco mode and backup-input group are none of the
+// display's, so that a closing value of a bracket the load never opened shows in the next file.
 // Simulated displays on the loopback blocks 127.0.107.x and 127.0.143.x.
 
 #include "tests/model/command/savetablesupport.h"
@@ -16,8 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -135,15 +139,16 @@ protected:
     }
 
     // The file: the session's device of the display saved (kind) once the display shows values
-    // (besides another contrast); the display then shows what it showed before again.
+    // (besides another contrast), read before Save all as a connect reads them; the display then
+    // shows what it showed before again.
     void SaveFile(SaveKind kind, const std::map<std::string, std::string>& values)
     {
         CSimDisplay& display = m_wall->Display(0);
         const SimDisplayState found = display.State();
         m_sessions.push_back(OpenDevice());
         m_session = m_sessions.back();
-        ASSERT_NO_FATAL_FAILURE(ChangeContrast(61));
         Shows(values);
+        ASSERT_NO_FATAL_FAILURE(ChangeContrast(61));
         const WallSaveResult saved = SaveWallOnto(kind, m_path);
         ASSERT_TRUE(saved.result == 0 && saved.savedWhole == 1U) << saved.result << Named(saved);
         m_file = OpenReader(m_path);
@@ -171,6 +176,28 @@ protected:
         EXPECT_NE(OnlyEntry(expected), "");
         const std::string unnamed = Unnamed(expected, written, leftIn, keys);
         return unnamed.empty() ? unnamed : unnamed + "named:\n" + leftIn;
+    }
+
+    // The keys of keys whose values the file's entry and a save of the display as it shows now
+    // write alike, one a line: a load that files closing values of brackets it never opened
+    // would leave those unnoticed.
+    std::string SameAsTheDisplay(const std::set<std::string>& keys)
+    {
+        const std::string file = ReadBytes(m_path);
+        const std::string path = m_path + ".shown";
+        CDisplayDevice* device = OpenDevice();
+        const WallSaveResult saved = ReadAndSave(device, false, path);
+        device->Close();
+        EXPECT_EQ(saved.result, 0);
+        const std::string shown = ReadBytes(path);
+        std::remove(path.c_str());
+        std::string same;
+        for (const std::string& key : keys) {
+            // A key the model has none of is in neither file.
+            if (!ValuesOf(shown, {key}).empty() && ValuesOf(file, {key}) == ValuesOf(shown, {key}))
+                same += key + "\n";
+        }
+        return same;
     }
 
     std::unique_ptr<CDisplayDeviceDeserializer> m_file;
@@ -206,6 +233,39 @@ std::string ShownOf(CDisplayDevice& device)
            (temperature ? std::to_string(*temperature) : std::string("-"));
 }
 
+// The backup-input group a device holds as the display's: the input-change mode, each mode's
+// backup inputs, the auto switch back and the changing mode.
+std::string BackupGroupOf(CDisplayDevice& device)
+{
+    const auto& pellar = dynamic_cast<const CPellarDisplayDevice&>(device);
+    const auto text = [](const std::optional<int>& value) { return value ? std::to_string(*value) : std::string("-"); };
+    const std::optional<InputChangeMode> mode = pellar.GetInputChangeMode();
+    const std::optional<ChangingMode> changing = pellar.GetChangingMode();
+    std::string group = "input-change mode " + text(mode ? std::optional<int>(static_cast<int>(*mode)) : std::nullopt);
+    std::vector<int> modes;
+    pellar.ListInputChangeModes(modes);
+    for (const int each : modes) {
+        const auto [primary, secondary] = pellar.GetBackupInputSetting(each);
+        group += ", mode " + std::to_string(each) + ": " + text(primary) + "/" + text(secondary);
+    }
+    return group + ", switch back " + text(pellar.GetAutoSwitchBackMode()) + ", changing mode " +
+           text(changing ? std::optional<int>(static_cast<int>(*changing)) : std::nullopt);
+}
+
+// A page's read of device as the window runs it once the job's message is closed, and the same
+// read of a device made afresh: what the page then shows (shownOf) is the same.
+void ExpectPageReadsAsAfresh(CDisplayDevice* device, CDisplayDevice* fresh, const std::function<void(CDisplayDevice&)>& read,
+                             const std::function<std::string(CDisplayDevice&)>& shownOf, const char* page)
+{
+    if (device->IsDeviceInfoIncomplete())
+        device->RefreshDeviceInfo();
+    read(*device);
+    fresh->RefreshDeviceInfo();
+    read(*fresh);
+    EXPECT_EQ(shownOf(*device), shownOf(*fresh)) << page;
+    fresh->Close();
+}
+
 class LoadFailedThenRead : public LoadThenRead, public ::testing::WithParamInterface<FailRow> {};
 
 TEST_P(LoadFailedThenRead, SaveAllWithoutReloadWritesWhatTheDisplayShowsOrNamesIt)
@@ -221,6 +281,10 @@ TEST_P(LoadFailedThenRead, SaveAllWithoutReloadWritesWhatTheDisplayShowsOrNamesI
     // of a bracket the load never opened is none of the display's.
     ASSERT_NO_FATAL_FAILURE(SaveFile(SaveKind::SaveAll, {{"QSU:ECS", "2"}, {"QBI:MODE", "NOR"}, {"QBI:NOR", "DV1HM11"}}));
     const CDisplayDevice* entry = m_entry;
+    if (!IsFirstGenerationModel()) {
+        EXPECT_EQ(SameAsTheDisplay({"EcoMode", "InputChangeMode", "PrimaryBackupInput"}), "")
+            << "the file holds the display's own values";
+    }
 
     // The whole load, of a device read as a connect reads it.
     CDisplayDevice* probe = OpenDevice();
@@ -237,17 +301,11 @@ TEST_P(LoadFailedThenRead, SaveAllWithoutReloadWritesWhatTheDisplayShowsOrNamesI
         ASSERT_GE(GetCacheManager().ReadAllSettings(device, 0), 0);
         ASSERT_NE(Load(device, entry, failAt).failure, 0);
         if (row.pageRead) {
-            // The picture page's read, as the window runs it once the load's message is closed;
-            // what it shows is what a device made afresh reads.
+            // The picture page's read; what it shows is what a device made afresh reads.
             device->TakeLeftSwitched();
-            if (device->IsDeviceInfoIncomplete())
-                device->RefreshDeviceInfo();
-            device->RefreshPictureSettings();
-            CDisplayDevice* fresh = OpenDevice();
-            fresh->RefreshDeviceInfo();
-            fresh->RefreshPictureSettings();
-            EXPECT_EQ(ShownOf(*device), ShownOf(*fresh)) << "the picture page after the failed load";
-            fresh->Close();
+            ExpectPageReadsAsAfresh(
+                device, OpenDevice(), [](CDisplayDevice& d) { d.RefreshPictureSettings(); }, ShownOf,
+                "the picture page after the failed load");
         }
         // A value the save writes other than the display's is named: the display was left so.
         EXPECT_EQ(SaveAllWithoutReload(device, kBracketKeys), "");
@@ -262,6 +320,7 @@ std::vector<FailRow> Rows()
         {"Type1", 1, "127.0.143.1", 1, 1},
         {"Type33", 33, "127.0.143.2", 1, 3},
         {"Type4PageRead", 4, "127.0.107.3", 4, 11, true},
+        {"Type5", 5, "127.0.107.4", 1, 29},
         {"Type1PageRead", 1, "127.0.143.3", 2, 2, true},
     };
 }
@@ -272,23 +331,35 @@ INSTANTIATE_TEST_SUITE_P(EveryRequest, LoadFailedThenRead, ::testing::ValuesIn(R
 // A Load all cancelled as the switch to another input-change mode reaches the display: the
 // closing request puts the display's own mode back, but the backup inputs the other mode's
 // request set were never read back. Save all without a Reload writes each mode's backup inputs as
-// a save after a Reload does.
+// a save after a Reload does; so it does after the page of other settings was looked at, whose
+// read walks the group again and holds what a device made afresh reads.
 TEST_F(LoadThenRead, ALoadCancelledAtAnotherInputChangeModeLeavesItsBackupInputsToTheNextRead)
 {
     const ScopedModelType model(5);
     ASSERT_NO_FATAL_FAILURE(StartDisplay(5, "127.0.107.20"));
     CSimDisplay& display = m_wall->Display(0);
+    const SimDisplayState found = display.State();
     // The file: the display saved in another input-change mode, with backup inputs in another.
     ASSERT_NO_FATAL_FAILURE(SaveFile(SaveKind::ExitCurrent, {{"QBI:MODE", "NOR"}, {"QBI:NOR", "DV1HM11"}}));
+    ASSERT_EQ(SameAsTheDisplay({"InputChangeMode", "PrimaryBackupInput"}), "") << "the file holds the display's own group";
 
-    // A device as a connect leaves it: the backup inputs not read yet.
-    CDisplayDevice* device = OpenDevice();
-    ASSERT_EQ(Load(device, m_entry, 0, "SBI:NOR").failure, kCommandNotSent);
-    const std::vector<std::vector<uint8_t>> sent = display.Received();
-    ASSERT_TRUE(std::any_of(sent.begin(), sent.end(), [](const std::vector<uint8_t>& frame) {
-        return std::string(frame.begin(), frame.end()).find("SBI:NOR") != std::string::npos;
-    })) << "the load sent no other input-change mode";
-    EXPECT_EQ(SaveAllWithoutReload(device, {"InputChangeMode", "PrimaryBackupInput", "SecondaryBackupInput"}), "");
+    for (const bool pageRead : {false, true}) {
+        SCOPED_TRACE(pageRead ? "the page read first" : "Save all at once");
+        display.UpdateState([&](SimDisplayState& s) { s = found; });
+        // A device as a connect leaves it: the backup inputs not read yet.
+        CDisplayDevice* device = OpenDevice();
+        ASSERT_EQ(Load(device, m_entry, 0, "SBI:NOR").failure, kCommandNotSent);
+        const std::vector<std::vector<uint8_t>> sent = display.Received();
+        ASSERT_TRUE(std::any_of(sent.begin(), sent.end(), [](const std::vector<uint8_t>& frame) {
+            return std::string(frame.begin(), frame.end()).find("SBI:NOR") != std::string::npos;
+        })) << "the load sent no other input-change mode";
+        if (pageRead) {
+            ExpectPageReadsAsAfresh(
+                device, OpenDevice(), [](CDisplayDevice& d) { d.RefreshOtherSettings(); }, BackupGroupOf,
+                "the page of other settings after the load");
+        }
+        EXPECT_EQ(SaveAllWithoutReload(device, {"InputChangeMode", "PrimaryBackupInput", "SecondaryBackupInput"}), "");
+    }
 }
 
 }  // namespace
