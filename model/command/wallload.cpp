@@ -619,14 +619,14 @@ int SendLoadEntries(CDisplayDevice* target, const std::vector<CDisplayDevice*>& 
     size_t failed = 0;
     target->TakeLeftSwitched();
     HoldUnreadOwnValues(target);
+    // Where the load ends is asked once, before the first list is built; each later list starts
+    // where the one before put the display back.
+    bool askedWhereItEnds = false;
     // Whether the display shows white-balance calibration mode on, asked once a load before the
     // first list that starts and ends it is sent. A display in it (switched on at the display) is
     // left in it: its lists neither start nor end it. One that does not answer is taken as off,
     // and its lists bracket the white balances as they always did.
     std::optional<bool> inCalibration;
-    // Asked once a load, before the first list is built; each later list starts where the one
-    // before put the display back.
-    bool askedWhereItEnds = false;
     const auto switchesCalibration = [](const _CommandInfo& record) {
         return SettingOf(record).key == "WhiteBalanceCalibration";
     };
