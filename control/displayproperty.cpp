@@ -285,8 +285,10 @@ int CDisplayProperty::SendCommand(const uint8_t* request, int length, uint8_t* r
         *replyLength = 0;
         return kCommandNotSent;
     }
-    ++m_sentCount;
+    m_requestKeptBack = false;
     const int result = Transact(request, length, reply, replyLength);
+    if (!m_requestKeptBack)
+        ++m_sentCount;
     if (!IsTransportFailure(result))
         ++m_answeredCount;
     if (m_transportWatched && IsTransportFailure(result)) {
@@ -312,6 +314,7 @@ int CDisplayProperty::Transact(const uint8_t* request, int length, uint8_t* repl
         std::lock_guard transaction(ComPortTransactionLock());
         const int opened = OpenComPort(m_settings.serial.portNumber);
         if (opened < 0) {
+            m_requestKeptBack = true;
             return opened;
         }
         // The turn also covers the settle time after an input change: no other path sends then.
@@ -365,6 +368,7 @@ int CDisplayProperty::SendBinaryOverLan(const uint8_t* request, int length, uint
         }
     }
     if (connected != 0) {
+        m_requestKeptBack = true;
         return connected;
     }
     CSendPacing::Turn turn(*m_pacing, m_commandInterval);
@@ -389,6 +393,8 @@ int CDisplayProperty::SendTextOverLan(const uint8_t* request, int length, uint8_
     m_tcpClient->BeginTransaction(m_settings.timeout);
     const int greeted = m_tcpClient->ConnectAndReadGreeting(AddressOf(m_settings).c_str(), m_settings.port, greeting,
                                                             &greetingLength, m_settings.timeout);
+    // Kept back until the request itself goes out after the greeting.
+    m_requestKeptBack = true;
     if (greeted != 0) {
         return greeted;
     }
@@ -430,6 +436,7 @@ int CDisplayProperty::SendTextOverLan(const uint8_t* request, int length, uint8_
         message.push_back('0');
         message.insert(message.end(), request + 1, request + length - 1);
         message.push_back(kCr);
+        m_requestKeptBack = false;
         return m_tcpClient->SendAndReceive(message.data(), static_cast<int>(message.size()), reply, replyLength,
                                            m_settings.timeout);
     }();

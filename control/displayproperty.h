@@ -60,7 +60,9 @@ public:
     // could not put back was kept from the display by the lost link, not refused by the display.
     bool TransportLinkFailed() const { return m_linkFailed.load(); }
     // How many transactions went to the wire so far (any result): a bracket whose opening did
-    // not reach the display has nothing to put back.
+    // not reach the display has nothing to put back. A request the link never carried (the
+    // connection could not be made, or the display never greeted it) is not counted: it cannot
+    // have been taken.
     uint64_t SentCount() const { return m_sentCount.load(); }
     // How many of those the display answered (any answer, a refusal too): what tells a link lost
     // part-way from one that never carried an answer.
@@ -120,6 +122,9 @@ private:
     // Put-backs open on this object; only the job's own thread opens them.
     std::atomic<int> m_putBacks{0};
     std::atomic<uint64_t> m_sentCount{0};
+    // Set by the sending thread when its request was kept from the link (no connection, no
+    // greeting): the request reached no display and is not counted as sent.
+    bool m_requestKeptBack = false;
     std::atomic<uint64_t> m_answeredCount{0};
     std::function<void()> m_beforeSend;
 };

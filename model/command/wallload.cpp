@@ -2,6 +2,7 @@
 
 #include "app/messagemanager.h"
 #include "control/binaryframe.h"
+#include "model/cachecontrol.h"
 #include "model/command/displaycommandcontrolpellarex.h"
 #include "model/command/displaycommandmanager.h"
 #include "model/command/orvelcommandsupport.h"
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -483,6 +485,48 @@ void HoldUnreadOwnValues(CDisplayDevice* target)
         target->SelectPictureMode(*mode);
 }
 
+// Where a load ends: it puts back the input and picture mode the display shows as the load
+// begins (on the first generation its colour temperature too), asked, not those the program
+// holds: the display may have been switched at its remote since the program last asked, and a
+// failed job leaves the program holding what it would have put back. What the display reports is
+// filed as what it shows, and the lists are built from it. A display that does not answer, or
+// reports an input or mode the model does not have, is put back as the program holds it.
+void AskWhereTheLoadEnds(CDisplayDevice* target)
+{
+    CDisplayCommandControl* control = target->GetCommandControl();
+    int input = -1;
+    int mode = -1;
+    std::vector<int> codes;
+    target->ListInputCodes(codes);
+    if (control->GetInput(target, &input) < 0 || std::find(codes.begin(), codes.end(), input) == codes.end())
+        return;
+    codes.clear();
+    target->ListPictureModes(input, codes);
+    if (control->GetPictureMode(target, &mode) < 0 || std::find(codes.begin(), codes.end(), mode) == codes.end())
+        return;
+    {
+        const auto lock = target->Lock();
+        target->SelectInput(input);
+        target->SelectPictureMode(mode);
+    }
+    target->ForgetShownUnasked();
+    // The first generation's list ends on a colour temperature as well, of the mode it puts back.
+    if (dynamic_cast<COrvelDisplayDevice*>(target) == nullptr)
+        return;
+    int temperature = -1;
+    codes.clear();
+    target->ListColorTemperatures(codes);
+    if (control->GetColorTemperature(target, &temperature) < 0 ||
+        std::find(codes.begin(), codes.end(), temperature) == codes.end())
+        return;
+    {
+        const auto lock = target->Lock();
+        target->SetColorTemperature(temperature);
+    }
+    if (CCacheControl* cache = target->GetCacheControl())
+        cache->NoteShownColorTemperature(target, temperature);
+}
+
 }  // namespace
 
 size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::function<void(double)>& progress)
@@ -575,6 +619,9 @@ int SendLoadEntries(CDisplayDevice* target, const std::vector<CDisplayDevice*>& 
     size_t failed = 0;
     target->TakeLeftSwitched();
     HoldUnreadOwnValues(target);
+    // Where the load ends is asked once, before the first list is built; each later list starts
+    // where the one before put the display back.
+    bool askedWhereItEnds = false;
     // Whether the display shows white-balance calibration mode on, asked once a load before the
     // first list that starts and ends it is sent. A display in it (switched on at the display) is
     // left in it: its lists neither start nor end it. One that does not answer is taken as off,
@@ -594,6 +641,10 @@ int SendLoadEntries(CDisplayDevice* target, const std::vector<CDisplayDevice*>& 
         // not give its device all it held: a lost key or value leaves the display partly set, and
         // the lines around a lost section line may have landed in the wrong section.
         CommandInfoList list;
+        if (!askedWhereItEnds && incomplete.count(entries[e]) == 0) {
+            askedWhereItEnds = true;
+            AskWhereTheLoadEnds(target);
+        }
         if (incomplete.count(entries[e]) != 0 ||
             target->GetCommandControl()->AppendLayoutCommands(target, entries[e], list) < 0) {
             ++failed;

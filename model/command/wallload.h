@@ -23,8 +23,10 @@ class CDisplayDevice;
 size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::function<void(double)>& progress);
 
 // The entries of the file for target (devices of the file's reader), those that did not read
-// whole in incomplete; clearMenu clears the on-screen menu afterwards. -1 when the display did not
-// get everything the file holds for it, else 0.
+// whole in incomplete; clearMenu clears the on-screen menu afterwards. Before the first list is
+// built the display is asked which input and picture mode it shows (the first generation also its
+// colour temperature): the lists end on those. -1 when the display did not get everything the
+// file holds for it, else 0.
 int SendLoadEntries(CDisplayDevice* target, const std::vector<CDisplayDevice*>& entries,
                     const std::set<const CDisplayDevice*>& incomplete, bool clearMenu,
                     const std::function<void(double)>& progress);

@@ -65,28 +65,6 @@ void PrintTo(const CancelRow& row, std::ostream* out)
     *out << row.name;
 }
 
-// The requests from index from on, as text (the binary ones as hex).
-std::string RequestsFrom(const std::vector<std::vector<uint8_t>>& frames, size_t from)
-{
-    std::string text;
-    for (size_t i = from; i < frames.size(); ++i) {
-        const std::vector<uint8_t>& frame = frames[i];
-        text += "  " + std::to_string(i + 1) + ": ";
-        if (!frame.empty() && frame[0] == 0xA6) {
-            char hex[4];
-            for (const uint8_t byte : frame) {
-                std::snprintf(hex, sizeof hex, "%02X ", byte);
-                text += hex;
-            }
-        } else {
-            for (const uint8_t byte : frame)
-                text += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
-        }
-        text += "\n";
-    }
-    return text;
-}
-
 // What the display of device says over its own protocol of its colour temperature and picture
 // mode, on the second generation also of its on-screen display and eco mode, and when withInput
 // of its input, as "name=value" lines; device is closed afterwards.

@@ -38,8 +38,19 @@ enum class Job { Load, SaveRead, SaveReadEveryInput };
 // DropOnRestoredEco: the same at each eco mode a restore list after a white balance puts back.
 // DropOnMultiScreenSwitch: the same at each switch of the multi-screen mode off, on a display
 // found in one (the file's multi-input setting puts it back). DropAfterInputSwitch: the same at
-// the request after each input switch, which the display took.
-enum class Fault { None, Drop, Refuse, DropOnModeSwitch, DropOnRestoredEco, DropOnMultiScreenSwitch, DropAfterInputSwitch };
+// the request after each input switch, which the display took. LostBeforePutBack: the Cancel
+// comes as the request after the bracket's opening arrives, and the display's link is lost before
+// the first closing request goes out (it takes no connection any more): nothing is put back.
+enum class Fault {
+    None,
+    Drop,
+    Refuse,
+    DropOnModeSwitch,
+    DropOnRestoredEco,
+    DropOnMultiScreenSwitch,
+    DropAfterInputSwitch,
+    LostBeforePutBack
+};
 
 struct LeftRow {
     std::string name;
@@ -160,6 +171,21 @@ protected:
         // The refusals before the bracket's opening (a switch to the display's own colour
         // temperature that changes nothing): a refusing row is cancelled after a later one.
         std::optional<int> refusedBefore;
+        // The link lost after the Cancel: the display's endpoint stops taking connections as the
+        // next request is about to go out.
+        bool cancelGiven = false;
+        bool linkLost = false;
+        if (row.fault == Fault::LostBeforePutBack && cancelAt != 0) {
+            device->SetBeforeSendHook([&] {
+                {
+                    const std::lock_guard lock(mutex);
+                    if (!cancelGiven || linkLost)
+                        return;
+                    linkLost = true;
+                }
+                m_wall->Endpoint(0).Stop();
+            });
+        }
         display.ClearReceived();
         display.SetRequestObserver([&](const std::vector<uint8_t>& frame) {
             const std::lock_guard lock(mutex);
@@ -173,8 +199,10 @@ protected:
                 display.SetFault(fault);
             }
             if (arrived == cancelAt || (row.cancelled && row.fault == Fault::Refuse && refusedBefore &&
-                                        *refused > *refusedBefore))
+                                        *refused > *refusedBefore)) {
                 reader.Cancel();
+                cancelGiven = true;
+            }
         });
         const CDisplayDevice* entry = m_entry;
         const std::vector<CWallReader::Outcome> outcomes =
@@ -188,7 +216,11 @@ protected:
                 return SendLoadEntries(target, {const_cast<CDisplayDevice*>(entry)}, {}, false, progress);
             });
         display.SetRequestObserver(nullptr);
+        device->SetBeforeSendHook(nullptr);
         display.ClearFault();
+        if (row.fault == Fault::LostBeforePutBack && cancelAt != 0) {
+            EXPECT_TRUE(linkLost) << "no request went out after the Cancel";
+        }
         namedRefused.clear();
         namedLost.clear();
         // An uncancelled save takes the names as it writes the file; the others from the display.
@@ -385,6 +417,7 @@ TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
         EXPECT_GT(*refused, 0) << "nothing was refused";
     }
     if (row.cancelled && row.fault != Fault::Drop) {
+        // The Cancel came first: it is the job's failure, also where the link was lost after it.
         EXPECT_EQ(outcome.failure, kCommandNotSent);
     } else if (row.fault == Fault::Drop) {
         // The Cancel that came as the link dropped gives the display up as the closed link does:
@@ -419,6 +452,8 @@ std::vector<LeftRow> Rows()
         {"Type4LoadDroppedAddressedById", 4, Job::Load, false, Fault::Drop, 7, "",
          "ColorTemperature=3200 (HDMI, STANDERD), OSDONOFF=0, EcoMode=Custom, WhiteBalanceCalibration=ON", 11},
         {"Type4LoadCancelledRefused", 4, Job::Load, true, Fault::Refuse, 6, "WhiteBalanceCalibration=ON", ""},
+        {"Type4LoadCancelledLostBeforePutBack", 4, Job::Load, true, Fault::LostBeforePutBack, 8, "",
+         "ColorTemperature=3200 (HDMI, STANDERD), OSDONOFF=0, EcoMode=Custom, WhiteBalanceCalibration=ON"},
         // Type 4: Save all's read.
         {"Type4Save", 4, Job::SaveRead, false, Fault::None, 11, "", ""},
         {"Type4SaveCancelled", 4, Job::SaveRead, true, Fault::None, 12, "", ""},
@@ -434,6 +469,8 @@ std::vector<LeftRow> Rows()
         {"Type1LoadRefused", 1, Job::Load, false, Fault::Refuse, 25,
          "ColorTemperature=NATIVE (HDMI, STANDERD), ColorTemperature=NATIVE (HDMI, CINEMA), ColorTemperature=NATIVE (HDMI, HIGH BRIGHT)", ""},
         {"Type1LoadCancelledRefused", 1, Job::Load, true, Fault::Refuse, 26, "ColorTemperature=7500 (HDMI, STANDERD)", ""},
+        // Cancelled inside the colour-temperature walk, the link lost before the put-back.
+        {"Type1LoadCancelledLostBeforePutBack", 1, Job::Load, true, Fault::LostBeforePutBack, 27, "", "ColorTemperature=USER (HDMI, STANDERD)"},
         // Type 1: Save all's read.
         {"Type1Save", 1, Job::SaveRead, false, Fault::None, 31, "", ""},
         {"Type1SaveCancelled", 1, Job::SaveRead, true, Fault::None, 32, "", ""},

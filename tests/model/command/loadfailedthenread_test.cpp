@@ -40,6 +40,11 @@ struct FailRow {
     // The user looks at the picture page before the Save all: its read files what it asks under
     // the input and picture mode the display shows.
     bool pageRead = false;
+    // The display is switched at its remote to another input, and there to another picture mode
+    // (on the first generation another colour temperature too), and Load all runs again whole
+    // instead of the save: it ends on what the display showed as it began, not on what the
+    // program holds. A row from request 0 starts with a load that did not fail.
+    bool loadAgain = false;
 };
 
 void PrintTo(const FailRow& row, std::ostream* out)
@@ -266,7 +271,43 @@ void ExpectPageReadsAsAfresh(CDisplayDevice* device, CDisplayDevice* fresh, cons
     fresh->Close();
 }
 
-class LoadFailedThenRead : public LoadThenRead, public ::testing::WithParamInterface<FailRow> {};
+class LoadFailedThenRead : public LoadThenRead, public ::testing::WithParamInterface<FailRow> {
+protected:
+    // The input, picture mode and colour temperature the display shows, asked over its protocol.
+    std::string ShownAsAsked()
+    {
+        CDisplayDevice* asking = OpenDevice();
+        CDisplayCommandControl& control = *asking->GetCommandControl();
+        int input = -1;
+        int mode = -1;
+        int temperature = -1;
+        EXPECT_GE(control.GetInput(asking, &input), 0);
+        EXPECT_GE(control.GetPictureMode(asking, &mode), 0);
+        EXPECT_GE(control.GetColorTemperature(asking, &temperature), 0);
+        asking->Close();
+        return "input " + std::to_string(input) + ", picture mode " + std::to_string(mode) +
+               ", colour temperature " + std::to_string(temperature);
+    }
+
+    // Switches the display at its remote (another session, which the program's device does not
+    // hear of) to another input and another picture mode than that input showed, and on the first
+    // generation to another colour temperature; what it then shows.
+    std::string SwitchAtTheRemote()
+    {
+        m_session = OpenDevice();
+        SwitchInput();
+        SwitchPictureMode();
+        if (IsFirstGenerationModel()) {
+            int temperature = -1;
+            EXPECT_GE(Control().GetColorTemperature(m_session, &temperature), 0);
+            std::vector<int> temperatures;
+            m_session->ListColorTemperatures(temperatures);
+            EXPECT_GE(Control().SetColorTemperature(m_session, Other(temperatures, temperature)), 0);
+        }
+        m_session->Close();
+        return ShownAsAsked();
+    }
+};
 
 TEST_P(LoadFailedThenRead, SaveAllWithoutReloadWritesWhatTheDisplayShowsOrNamesIt)
 {
@@ -299,7 +340,23 @@ TEST_P(LoadFailedThenRead, SaveAllWithoutReloadWritesWhatTheDisplayShowsOrNamesI
         display.UpdateState([&](SimDisplayState& s) { s = found; });
         CDisplayDevice* device = OpenDevice();
         ASSERT_GE(GetCacheManager().ReadAllSettings(device, 0), 0);
-        ASSERT_NE(Load(device, entry, failAt).failure, 0);
+        if (failAt != 0) {
+            ASSERT_NE(Load(device, entry, failAt).failure, 0);
+        } else {
+            ASSERT_EQ(Load(device, entry, 0).failure, 0);
+        }
+        if (row.loadAgain) {
+            const std::string atStart = SwitchAtTheRemote();
+            ASSERT_FALSE(HasFailure());
+            EXPECT_EQ(Load(device, entry, 0).failure, 0);
+            const size_t sent = display.Received().size();
+            EXPECT_EQ(ShownAsAsked(), atStart) << "where the load ended; its last requests:\n"
+                                               << RequestsFrom(display.Received(), sent > 8 ? sent - 8 : 0);
+            device->Close();
+            if (HasFailure())
+                break;
+            continue;
+        }
         if (row.pageRead) {
             // The picture page's read; what it shows is what a device made afresh reads.
             device->TakeLeftSwitched();
@@ -322,6 +379,10 @@ std::vector<FailRow> Rows()
         {"Type4PageRead", 4, "127.0.107.3", 4, 11, true},
         {"Type5", 5, "127.0.107.4", 1, 29},
         {"Type1PageRead", 1, "127.0.143.3", 2, 2, true},
+        // Load all again after the display was switched at its remote.
+        {"Type4LoadAgain", 4, "127.0.107.5", 0, 29, false, true},
+        {"Type1LoadAgain", 1, "127.0.143.4", 0, 7, false, true},
+        {"Type33LoadAgain", 33, "127.0.143.5", 0, 11, false, true},
     };
 }
 

@@ -132,17 +132,6 @@ void PrintTo(const HealthyRow& row, std::ostream* out)
 
 class HealthySave : public SessionFixture, public ::testing::WithParamInterface<HealthyRow> {
 protected:
-    // The picture-mode selector of the main window: another mode of the input shown.
-    void SwitchPictureMode()
-    {
-        const int input = CurrentInput();
-        int mode = -1;
-        ASSERT_GE(Control().GetPictureMode(m_session, &mode), 0);
-        std::vector<int> modes;
-        m_session->ListPictureModes(input, modes);
-        ASSERT_GE(Control().SetPictureMode(m_session, Other(modes, mode)), 0);
-    }
-
     // The picture page: the colour temperature, or a gain of the one shown.
     void ChangeColorTemperature()
     {

@@ -401,6 +401,28 @@ inline void Transfer(CDisplayDevice& device, CDisplayDevice& edit)
     SendRecords(device, list);
 }
 
+// The requests from index from on, as text (the binary ones as hex).
+inline std::string RequestsFrom(const std::vector<std::vector<uint8_t>>& frames, size_t from)
+{
+    std::string text;
+    for (size_t i = from; i < frames.size(); ++i) {
+        const std::vector<uint8_t>& frame = frames[i];
+        text += "  " + std::to_string(i + 1) + ": ";
+        if (!frame.empty() && frame[0] == 0xA6) {
+            char hex[4];
+            for (const uint8_t byte : frame) {
+                std::snprintf(hex, sizeof hex, "%02X ", byte);
+                text += hex;
+            }
+        } else {
+            for (const uint8_t byte : frame)
+                text += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
+        }
+        text += "\n";
+    }
+    return text;
+}
+
 // Another value of a list than the one held (the next one).
 inline int Other(const std::vector<int>& codes, int held)
 {
@@ -444,6 +466,17 @@ protected:
         m_session->ListInputCodes(inputs);
         const int to = Other(inputs, CurrentInput());
         ASSERT_GE(Control().SetInput(m_session, to, true), 0);
+    }
+
+    // The picture-mode selector of the main window: another mode of the input shown.
+    void SwitchPictureMode()
+    {
+        const int input = CurrentInput();
+        int mode = -1;
+        ASSERT_GE(Control().GetPictureMode(m_session, &mode), 0);
+        std::vector<int> modes;
+        m_session->ListPictureModes(input, modes);
+        ASSERT_GE(Control().SetPictureMode(m_session, Other(modes, mode)), 0);
     }
 
     void ChangeContrast(int contrast = 77)
