@@ -575,14 +575,8 @@ int SendLoadEntries(CDisplayDevice* target, const std::vector<CDisplayDevice*>& 
     size_t failed = 0;
     target->TakeLeftSwitched();
     HoldUnreadOwnValues(target);
-    // Whether the display shows white-balance calibration mode on, asked once a load before the
-    // first list that starts and ends it is sent. A display in it (switched on at the display) is
-    // left in it: its lists neither start nor end it. One that does not answer is taken as off,
-    // and its lists bracket the white balances as they always did.
-    std::optional<bool> inCalibration;
-    const auto switchesCalibration = [](const _CommandInfo& record) {
-        return SettingOf(record).key == "WhiteBalanceCalibration";
-    };
+    // Each white-balance list starts and ends calibration mode whatever the display shows: a
+    // load leaves no display in it, also not one a failed job of the program's own left there.
     for (size_t e = 0; e < entries.size(); ++e) {
         // A display given up (its link failed, or the user cancelled) gets no further entry.
         if (target->TransportGivenUp() != 0) {
@@ -599,14 +593,6 @@ int SendLoadEntries(CDisplayDevice* target, const std::vector<CDisplayDevice*>& 
             ++failed;
             progress(static_cast<double>(e + 1) * entryShare);
             continue;
-        }
-        if (std::any_of(list.begin(), list.end(), switchesCalibration)) {
-            if (!inCalibration) {
-                int shown = -1;
-                inCalibration = target->GetCommandControl()->GetCalibration(target, &shown) >= 0 && shown == 1;
-            }
-            if (*inCalibration)
-                std::erase_if(list, switchesCalibration);
         }
         failed += SendLoadList(target, list, [&](double share) {
             progress((static_cast<double>(e) + share) * entryShare);
