@@ -327,7 +327,11 @@ public:
         // Closed also after a cancel, once anything of it reached the display.
         const CDisplayProperty::PutBack putBack(*m_device, m_device->SentCount() != m_sentBefore);
         if (!m_alreadyOn) {
-            if (m_control->EndCalibration(m_device) < 0 && m_started)
+            // Taken, the display is out of calibration mode, whatever an earlier bracket's refused
+            // end left noted.
+            if (m_control->EndCalibration(m_device) >= 0)
+                m_device->ForgetLeftSwitched("WhiteBalanceCalibration");
+            else if (m_started)
                 m_device->NoteLeftSwitched("WhiteBalanceCalibration=ON");
             // Leaving calibration mode shows the on-screen display.
             const std::optional<int> osd = m_device->GetOnScreenDisplay();

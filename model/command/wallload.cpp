@@ -277,8 +277,8 @@ public:
         }
     }
 
-    // Record k reached the display: it took it, or its link failed as it went out.
-    void Shown(size_t k, const _CommandInfo& record, bool switches)
+    // Record k reached the display: it took it (took), or its link failed as it went out.
+    void Shown(size_t k, const _CommandInfo& record, bool switches, bool took)
     {
         const Record& at = m_records[k];
         if (at.setting.key.empty())
@@ -286,6 +286,13 @@ public:
         if (switches && std::find(m_switched.begin(), m_switched.end(), at.setting.key) == m_switched.end())
             m_switched.push_back(at.setting.key);
         m_shown[at.setting.key] = {k, record};
+        // Calibration mode ended after all (a later bracket's end, taken): the display is no
+        // longer left in it, whatever an earlier refused end noted.
+        if (took && at.setting.key == "WhiteBalanceCalibration" && m_noted.count(at.setting.key) != 0 &&
+            at.setting.text == m_last[at.setting.key]) {
+            m_noted.erase(at.setting.key);
+            m_target->ForgetLeftSwitched(at.setting.key);
+        }
     }
 
     // Names the display with what record k's key was left at, if it is left switched.
@@ -534,7 +541,7 @@ size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::fu
         // A request whose link failed as it went out may have been taken.
         const bool linkFailed = target->TransportLinkFailed();
         if (reached && (took || linkFailed))
-            left.Shown(k, record, record.bracketRole == kBracketOpens);
+            left.Shown(k, record, record.bracketRole == kBracketOpens, took);
         if (record.bracketRole == kBracketOpens && reached)
             opened.insert(record.bracketId);
         // Refused: the display keeps what a bracket switched it to.
