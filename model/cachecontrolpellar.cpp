@@ -301,8 +301,8 @@ private:
 };
 
 // Measurement-disturbing features off and white-balance calibration on while the white balance
-// is read; closed on every path once opened. A display a bulk read finds in calibration mode
-// (switched on at the display) is left in it: the bracket neither starts nor ends it.
+// is read; closed on every path once opened. A display a read finds in calibration mode (switched
+// on at the display) is left in it: the bracket neither starts nor ends it.
 class CalibrationBracket {
 public:
     CalibrationBracket(CCacheControl* cache, Control* control, Device* device)
@@ -327,7 +327,11 @@ public:
         // Closed also after a cancel, once anything of it reached the display.
         const CDisplayProperty::PutBack putBack(*m_device, m_device->SentCount() != m_sentBefore);
         if (!m_alreadyOn) {
-            if (m_control->EndCalibration(m_device) < 0 && m_started)
+            // Taken, the display is out of calibration mode, whatever an earlier bracket's refused
+            // end left noted.
+            if (m_control->EndCalibration(m_device) >= 0)
+                m_device->ForgetLeftSwitched("WhiteBalanceCalibration");
+            else if (m_started)
                 m_device->NoteLeftSwitched("WhiteBalanceCalibration=ON");
             // Leaving calibration mode shows the on-screen display.
             const std::optional<int> osd = m_device->GetOnScreenDisplay();
@@ -347,13 +351,11 @@ private:
     // to switch back on may be.
     void NotePowerValuesLeftOff(const std::optional<std::vector<std::string>>& untaken);
 
-    // Whether the display shows calibration mode on, asked once a bulk read before any bracket of
-    // it switches the mode. Outside a bulk read, or not answered, it is taken as off: the bracket
-    // starts and ends it.
+    // Whether the display shows calibration mode on, asked before the bracket switches anything:
+    // once a bulk read, and by each bracket of a page's read (one a read), which holds nothing
+    // from an earlier question. Not answered, it is taken as off: the bracket starts and ends it.
     static bool ShowsCalibration(CCacheControl* cache, Control* control, Device* device)
     {
-        if (!cache->InBulkRead(device))
-            return false;
         std::optional<int> shown = cache->ShownValue(device, CCacheControl::Shown::Calibration);
         if (!shown) {
             int value = -1;

@@ -279,8 +279,8 @@ public:
         }
     }
 
-    // Record k reached the display: it took it, or its link failed as it went out.
-    void Shown(size_t k, const _CommandInfo& record, bool switches)
+    // Record k reached the display: it took it (took), or its link failed as it went out.
+    void Shown(size_t k, const _CommandInfo& record, bool switches, bool took)
     {
         const Record& at = m_records[k];
         if (at.setting.key.empty())
@@ -288,6 +288,13 @@ public:
         if (switches && std::find(m_switched.begin(), m_switched.end(), at.setting.key) == m_switched.end())
             m_switched.push_back(at.setting.key);
         m_shown[at.setting.key] = {k, record};
+        // Calibration mode ended after all (a later bracket's end, taken): the display is no
+        // longer left in it, whatever an earlier refused end noted.
+        if (took && at.setting.key == "WhiteBalanceCalibration" && m_noted.count(at.setting.key) != 0 &&
+            at.setting.text == m_last[at.setting.key]) {
+            m_noted.erase(at.setting.key);
+            m_target->ForgetLeftSwitched(at.setting.key);
+        }
     }
 
     // Names the display with what record k's key was left at, if it is left switched.
@@ -578,7 +585,7 @@ size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::fu
         // A request whose link failed as it went out may have been taken.
         const bool linkFailed = target->TransportLinkFailed();
         if (reached && (took || linkFailed))
-            left.Shown(k, record, record.bracketRole == kBracketOpens);
+            left.Shown(k, record, record.bracketRole == kBracketOpens, took);
         if (record.bracketRole == kBracketOpens && reached)
             opened.insert(record.bracketId);
         // Refused: the display keeps what a bracket switched it to.
@@ -622,14 +629,8 @@ int SendLoadEntries(CDisplayDevice* target, const std::vector<CDisplayDevice*>& 
     // Where the load ends is asked once, before the first list is built; each later list starts
     // where the one before put the display back.
     bool askedWhereItEnds = false;
-    // Whether the display shows white-balance calibration mode on, asked once a load before the
-    // first list that starts and ends it is sent. A display in it (switched on at the display) is
-    // left in it: its lists neither start nor end it. One that does not answer is taken as off,
-    // and its lists bracket the white balances as they always did.
-    std::optional<bool> inCalibration;
-    const auto switchesCalibration = [](const _CommandInfo& record) {
-        return SettingOf(record).key == "WhiteBalanceCalibration";
-    };
+    // Each white-balance list starts and ends calibration mode whatever the display shows: a
+    // load leaves no display in it, also not one a failed job of the program's own left there.
     for (size_t e = 0; e < entries.size(); ++e) {
         // A display given up (its link failed, or the user cancelled) gets no further entry.
         if (target->TransportGivenUp() != 0) {
@@ -650,14 +651,6 @@ int SendLoadEntries(CDisplayDevice* target, const std::vector<CDisplayDevice*>& 
             ++failed;
             progress(static_cast<double>(e + 1) * entryShare);
             continue;
-        }
-        if (std::any_of(list.begin(), list.end(), switchesCalibration)) {
-            if (!inCalibration) {
-                int shown = -1;
-                inCalibration = target->GetCommandControl()->GetCalibration(target, &shown) >= 0 && shown == 1;
-            }
-            if (*inCalibration)
-                std::erase_if(list, switchesCalibration);
         }
         failed += SendLoadList(target, list, [&](double share) {
             progress((static_cast<double>(e) + share) * entryShare);

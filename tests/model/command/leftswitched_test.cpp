@@ -2,8 +2,8 @@
 // and with why: it refused the closing request, or its link was lost before. The table runs Load
 // all and Save all's read on a display of each generation (type 4 and type 1), cancelled or not,
 // with the link dropped inside a bracket, with the display refusing the bracket's closing request
-// (leaving calibration mode; the first generation's closing colour temperature), and with
-// neither; each row compares the names the job gives, refused and lost apart, and checks that
+// (leaving calibration mode; the first generation's closing colour temperature), refusing only
+// the first and taking a later bracket's, and with neither; each row compares the names the job gives, refused and lost apart, and checks that
 // what the display holds differently is what it is named with. The exit save's read of every
 // input is stopped by a dropped link after each input switch it sends.
 // Simulated displays on the loopback blocks 127.0.193.x and 127.0.143.x.
@@ -38,13 +38,15 @@ enum class Job { Load, SaveRead, SaveReadEveryInput };
 // DropOnRestoredEco: the same at each eco mode a restore list after a white balance puts back.
 // DropOnMultiScreenSwitch: the same at each switch of the multi-screen mode off, on a display
 // found in one (the file's multi-input setting puts it back). DropAfterInputSwitch: the same at
-// the request after each input switch, which the display took. LostBeforePutBack: the Cancel
-// comes as the request after the bracket's opening arrives, and the display's link is lost before
-// the first closing request goes out (it takes no connection any more): nothing is put back.
+// the request after each input switch, which the display took. RefuseOnce: the display refuses
+// the bracket's first closing request only, and takes the next bracket's. LostBeforePutBack: the
+// Cancel comes as the request after the bracket's opening arrives, and the display's link is lost
+// before the first closing request goes out (it takes no connection any more): nothing is put back.
 enum class Fault {
     None,
     Drop,
     Refuse,
+    RefuseOnce,
     DropOnModeSwitch,
     DropOnRestoredEco,
     DropOnMultiScreenSwitch,
@@ -117,16 +119,16 @@ protected:
         m_ownTemperature = static_cast<uint8_t>(shown);
     }
 
-    // Refuses the closing request of the row's bracket from now on: leaving calibration mode, or
-    // on the first generation any switch to the colour temperature the display shows now (a white
-    // balance frame of it switches to it too).
-    void Refuse(const std::shared_ptr<std::atomic<int>>& refused)
+    // Refuses the closing request of the row's bracket from now on (once: only the first time):
+    // leaving calibration mode, or on the first generation any switch to the colour temperature
+    // the display shows now (a white balance frame of it switches to it too).
+    void Refuse(const std::shared_ptr<std::atomic<int>>& refused, bool once = false)
     {
         CSimDisplay& display = m_wall->Display(0);
         if (!display.UsesBinaryFrames()) {
             const SimTextHandler own = display.TextHandler("VWB");
             display.SetTextHandler("VWB", [=](SimDisplayState& s, const SimTextRequest& r) {
-                if (r.parameter != "CAL0")
+                if (r.parameter != "CAL0" || (once && *refused > 0))
                     return own(s, r);
                 ++*refused;
                 SimTextResult result;
@@ -143,7 +145,7 @@ protected:
             const std::optional<uint8_t> byte =
                 code == kBinarySetColorTemperature ? ColorTemperatureByte(shown) : std::optional<uint8_t>(shown);
             display.SetBinaryHandler(code, [=](SimDisplayState& s, const SimBinaryRequest& r) {
-                if (r.data.empty() || !byte || r.data[0] != *byte)
+                if (r.data.empty() || !byte || r.data[0] != *byte || (once && *refused > 0))
                     return own(s, r);
                 ++*refused;
                 SimBinaryResult result;
@@ -405,15 +407,15 @@ TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
     if (row.cancelled && row.fault != Fault::Refuse)
         cancelAt = row.fault == Fault::Drop ? dropAt : AfterOpening();
     ASSERT_FALSE(HasFailure());
-    if (row.fault == Fault::Refuse) {
-        ASSERT_NO_FATAL_FAILURE(Refuse(refused));
+    if (row.fault == Fault::Refuse || row.fault == Fault::RefuseOnce) {
+        ASSERT_NO_FATAL_FAILURE(Refuse(refused, row.fault == Fault::RefuseOnce));
     }
     std::vector<std::string> namedRefused;
     std::vector<std::string> namedLost;
     const CWallReader::Outcome outcome = RunJob(dropAt, cancelAt, refused, namedRefused, namedLost);
     const std::string changed = Changed(before, display.State());
     SCOPED_TRACE("the display holds differently:\n" + changed);
-    if (row.fault == Fault::Refuse) {
+    if (row.fault == Fault::Refuse || row.fault == Fault::RefuseOnce) {
         EXPECT_GT(*refused, 0) << "nothing was refused";
     }
     if (row.cancelled && row.fault != Fault::Drop) {
@@ -454,6 +456,9 @@ std::vector<LeftRow> Rows()
         {"Type4LoadCancelledRefused", 4, Job::Load, true, Fault::Refuse, 6, "WhiteBalanceCalibration=ON", ""},
         {"Type4LoadCancelledLostBeforePutBack", 4, Job::Load, true, Fault::LostBeforePutBack, 8, "",
          "ColorTemperature=3200 (HDMI, STANDERD), OSDONOFF=0, EcoMode=Custom, WhiteBalanceCalibration=ON"},
+        // The first white balance's end of calibration mode refused, a later one's taken: the
+        // display is out of the mode and named with nothing.
+        {"Type4LoadRefusedOnce", 4, Job::Load, false, Fault::RefuseOnce, 8, "", ""},
         // Type 4: Save all's read.
         {"Type4Save", 4, Job::SaveRead, false, Fault::None, 11, "", ""},
         {"Type4SaveCancelled", 4, Job::SaveRead, true, Fault::None, 12, "", ""},
@@ -461,6 +466,7 @@ std::vector<LeftRow> Rows()
         {"Type4SaveCancelledDropped", 4, Job::SaveRead, true, Fault::Drop, 14, "", "WhiteBalanceCalibration=ON, EcoMode=Custom, OSDONOFF=0"},
         {"Type4SaveRefused", 4, Job::SaveRead, false, Fault::Refuse, 15, "WhiteBalanceCalibration=ON", ""},
         {"Type4SaveCancelledRefused", 4, Job::SaveRead, true, Fault::Refuse, 16, "WhiteBalanceCalibration=ON", ""},
+        {"Type4SaveRefusedOnce", 4, Job::SaveRead, false, Fault::RefuseOnce, 17, "", ""},
         // Type 1: Load all.
         {"Type1Load", 1, Job::Load, false, Fault::None, 21, "", ""},
         {"Type1LoadCancelled", 1, Job::Load, true, Fault::None, 22, "", ""},

@@ -5,8 +5,10 @@
 // Afterwards the display, asked over its own protocol, is still in calibration mode and holds what
 // it held before. The faulty side: a display that does not answer whether it is in calibration
 // mode is asked once a save and left as the save always left it, out of calibration mode.
-// Load all does the same (LoadCalibrationMode): the display, in calibration mode or not, ends
-// holding the file's values and in the calibration mode it was found in.
+// Load all starts and ends calibration mode around each white balance without asking
+// (LoadCalibrationMode): the display, in calibration mode or not, ends holding the file's values
+// and out of calibration mode, also after the program's own job whose link was lost as calibration
+// mode started left it in the mode.
 // Simulated displays on the loopback blocks 127.0.183.x (saves) and 127.0.144.x (loads).
 
 #include "tests/model/command/savetablesupport.h"
@@ -16,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,13 +54,15 @@ protected:
         ASSERT_EQ(error, "");
     }
 
-    // The display's own handler switching calibration mode in state s: its error word, if any.
-    static std::string Switched(const SimTextHandler& handler, SimDisplayState& s, const std::string& value)
+    // The display's own handler switching calibration mode in state s (or the setting of another
+    // set command and item, "VPC" "MEN"): its error word, if any.
+    static std::string Switched(const SimTextHandler& handler, SimDisplayState& s, const std::string& value,
+                                const std::string& command = "VWB", const std::string& item = "CAL")
     {
         SimTextRequest request;
-        request.text = "VWB:CAL" + value;
-        request.command = "VWB";
-        request.parameter = "CAL" + value;
+        request.text = command + ":" + item + value;
+        request.command = command;
+        request.parameter = item + value;
         return handler(s, request).error;
     }
 
@@ -176,12 +182,17 @@ std::vector<CalibrationRow> Rows()
 INSTANTIATE_TEST_SUITE_P(Saves, SaveCalibrationMode, ::testing::ValuesIn(Rows()),
                          [](const ::testing::TestParamInfo<CalibrationRow>& info) { return info.param.name; });
 
+// How the display is in calibration mode when the load comes: not, switched on at the display as
+// its remote switches it, or left in it by the program's own job whose link was lost as its start
+// of calibration mode reached the display (a Load all, or Save all's read).
+enum class FoundIn { NotInIt, SwitchedAtTheDisplay, LeftByALostLoad, LeftByALostSave };
+
 struct LoadCalibrationRow {
     std::string name;
     int modelType;
-    bool inCalibration;  // switched on at the display before the load
-    bool answered;       // the display answers the calibration-mode query
-    int address;         // 127.0.144.address
+    FoundIn found;
+    bool answered;  // the display answers the calibration-mode query
+    int address;    // 127.0.144.address
 };
 
 void PrintTo(const LoadCalibrationRow& row, std::ostream* out)
@@ -189,13 +200,54 @@ void PrintTo(const LoadCalibrationRow& row, std::ostream* out)
     *out << row.name;
 }
 
-class LoadCalibrationMode : public CalibrationFixture, public ::testing::WithParamInterface<LoadCalibrationRow> {};
+class LoadCalibrationMode : public CalibrationFixture, public ::testing::WithParamInterface<LoadCalibrationRow> {
+protected:
+    // The file's entry loaded onto device as Load all loads it, the link closed as the first start
+    // of calibration mode arrives when lostOnStart (the display takes it).
+    CWallReader::Outcome Load(CDisplayDevice* device, const CDisplayDevice* entry, bool lostOnStart = false)
+    {
+        return Run(device, lostOnStart, [entry](CDisplayDevice* target, const std::function<void(double)>& progress) {
+            return SendLoadEntries(target, {const_cast<CDisplayDevice*>(entry)}, {}, true, progress);
+        });
+    }
 
-// The file: the display saved. Then its contrast is changed and calibration mode switched on at the
-// display (or not), and Load all loads the file. The display holds the file's values and is in the
-// calibration mode it was found in; one that does not answer the query is bracketed as before and
-// left out of calibration mode. The query goes out once a load.
-TEST_P(LoadCalibrationMode, LoadAllLeavesCalibrationModeAsFound)
+    // Save all's read of device, the link closed as the first start of calibration mode arrives.
+    CWallReader::Outcome LostSaveRead(CDisplayDevice* device)
+    {
+        return Run(device, true, [](CDisplayDevice* target, const std::function<void(double)>& progress) {
+            return ReadDisplayForSave(target, false, progress);
+        });
+    }
+
+private:
+    CWallReader::Outcome Run(CDisplayDevice* device, bool lostOnStart, const CWallReader::Job& job)
+    {
+        CSimDisplay& display = m_wall->Display(0);
+        bool dropped = false;
+        if (lostOnStart) {
+            display.SetRequestObserver([&display, &dropped](const std::vector<uint8_t>& frame) {
+                if (dropped || std::string(frame.begin(), frame.end()).find("VWB:CAL1") == std::string::npos)
+                    return;
+                SimFault fault;
+                fault.kind = SimFaultKind::Close;
+                fault.times = 1;
+                display.SetFault(fault);
+                dropped = true;
+            });
+        }
+        CWallReader reader;
+        const CWallReader::Outcome outcome = reader.Run({device}, job).front();
+        display.SetRequestObserver(nullptr);
+        display.ClearFault();
+        return outcome;
+    }
+};
+
+// The file: the display saved. Then its contrast is changed and the display put in calibration
+// mode (or not) as the row has it, and Load all loads the file. Load all starts and ends
+// calibration mode around each white balance without asking the display: the display holds the
+// file's values and is out of calibration mode, also one the program's own failed job left in it.
+TEST_P(LoadCalibrationMode, LoadAllEndsCalibrationMode)
 {
     const LoadCalibrationRow& row = GetParam();
     const ScopedModelType model(row.modelType);
@@ -205,35 +257,41 @@ TEST_P(LoadCalibrationMode, LoadAllLeavesCalibrationModeAsFound)
     const std::unique_ptr<CDisplayDeviceDeserializer> file = OpenReader(m_path);
     ASSERT_TRUE(file->Read() == 0 && file->GetDeviceCount() == 1);
     SimDisplayState expected = display.State();
+    ASSERT_NE(AskedCalibration().find("CAL0"), std::string::npos) << AskedCalibration();
 
     m_session = OpenDevice();
     ASSERT_NO_FATAL_FAILURE(ChangeContrast(23));
-    if (row.inCalibration) {
+    if (row.found == FoundIn::SwitchedAtTheDisplay) {
         ASSERT_NO_FATAL_FAILURE(AtTheDisplay("1"));
-        if (row.answered) {
-            ASSERT_EQ(Switched(display.TextHandler("VWB"), expected, "1"), "");
-        }
+    }
+    CDisplayDevice* device = OpenDevice();
+    if (row.found != FoundIn::LeftByALostSave) {
+        ASSERT_GE(GetCacheManager().ReadAllSettings(device, 0), 0);
+    }
+    if (row.found == FoundIn::LeftByALostLoad || row.found == FoundIn::LeftByALostSave) {
+        const CWallReader::Outcome lost =
+            row.found == FoundIn::LeftByALostLoad ? Load(device, file->GetDevice(0), true) : LostSaveRead(device);
+        ASSERT_NE(lost.failure, 0);
+        std::vector<std::string> linkLost;
+        device->TakeLeftSwitched(&linkLost);
+        EXPECT_NE(std::find(linkLost.begin(), linkLost.end(), "WhiteBalanceCalibration=ON"), linkLost.end());
+        ASSERT_NE(AskedCalibration().find("CAL1"), std::string::npos) << AskedCalibration();
+        // The load ends on the picture mode the display shows when it begins, which a save's
+        // walk through the picture modes may have left another.
+        const std::string shown = display.State().values.at("QPC:MEN");
+        ASSERT_EQ(Switched(display.TextHandler("VPC"), expected, shown, "VPC", "MEN"), "");
     }
     if (!row.answered)
         RefuseCalibrationQuery();
-    CDisplayDevice* device = OpenDevice();
-    ASSERT_GE(GetCacheManager().ReadAllSettings(device, 0), 0);
     display.ClearReceived();
-    CWallReader reader;
-    const CWallReader::Outcome outcome =
-        reader
-            .Run({device},
-                 [&](CDisplayDevice* target, const std::function<void(double)>& progress) {
-                     return SendLoadEntries(target, {file->GetDevice(0)}, {}, true, progress);
-                 })
-            .front();
+    const CWallReader::Outcome outcome = Load(device, file->GetDevice(0));
     EXPECT_EQ(outcome.failure, 0);
     EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(Changed(expected, display.State()), "");
     if (row.answered) {
-        EXPECT_NE(AskedCalibration().find(row.inCalibration ? "CAL1" : "CAL0"), std::string::npos) << AskedCalibration();
+        EXPECT_NE(AskedCalibration().find("CAL0"), std::string::npos) << AskedCalibration();
     }
-    EXPECT_EQ(CalibrationQueries(), 1U);
+    EXPECT_EQ(CalibrationQueries(), 0U);
 }
 
 std::vector<LoadCalibrationRow> LoadRows()
@@ -247,9 +305,15 @@ std::vector<LoadCalibrationRow> LoadRows()
                 name.append(std::to_string(type))
                     .append(inCalibration ? "InCalibrationMode" : "NotInIt")
                     .append(answered ? "Answered" : "Refused");
-                rows.push_back({name, type, inCalibration, answered, address++});
+                rows.push_back({name, type, inCalibration ? FoundIn::SwitchedAtTheDisplay : FoundIn::NotInIt,
+                                answered, address++});
             }
         }
+    }
+    for (const int type : {4, 20}) {
+        const std::string name = "Type" + std::to_string(type);
+        rows.push_back({name + "LeftInItByALoadWhoseLinkWasLost", type, FoundIn::LeftByALostLoad, true, address++});
+        rows.push_back({name + "LeftInItByASaveWhoseLinkWasLost", type, FoundIn::LeftByALostSave, true, address++});
     }
     return rows;
 }
