@@ -3,8 +3,8 @@
 // (at the window's connect, or at a File > Reload): each save leaves the display on the
 // input, picture mode and colour temperature it showed, a pattern the read's picture-mode switches
 // ended is shown again, and the file loads whole with Load all's own reader (the input the
-// pattern's put-back selected gets no entry of a few values). Simulated displays of types 4, 22
-// and 24 on loopback, block 127.0.229.x, with the program's clock faked.
+// pattern's put-back selected gets no entry of a few values). Simulated displays of types 4, 5,
+// 15, 20, 22 and 24 on loopback, block 127.0.229.x, with the program's clock faked.
 
 #include "app/displaycodes.h"
 #include "model/displaydevicedeserializerpellar.h"
@@ -176,5 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RemoteChange{"Type24PatternOff", 24, "127.0.229.21", "DV1", "VIV", true, false, false},
                       RemoteChange{"Type4PatternShownAfterReload", 4, "127.0.229.31", "DV1", "CNM", false, false, true},
                       RemoteChange{"Type22PatternShown", 22, "127.0.229.41", "DP1", "NAT", false, false, false},
-                      RemoteChange{"Type22PatternOffAfterReload", 22, "127.0.229.51", "DP1", "NAT", true, false, true}),
+                      RemoteChange{"Type22PatternOffAfterReload", 22, "127.0.229.51", "DP1", "NAT", true, false, true},
+                      RemoteChange{"Type5PatternShown", 5, "127.0.229.61", "DV1", "NAT", false, false, false},
+                      RemoteChange{"Type15PatternShownAfterReload", 15, "127.0.229.71", "DV1", "CNM", false, false, true},
+                      RemoteChange{"Type20PatternShown", 20, "127.0.229.81", "HM2", "NAT", false, false, false}),
     [](const ::testing::TestParamInfo<RemoteChange>& info) { return info.param.name; });
