@@ -17,24 +17,31 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-// File, Exit, with the exit save of the current inputs (or of every input) into the fixture's path.
-inline void ExitWithSave(CMainFrame& frame, CMainFrameWallCommands* wall, int finishSaveType)
+// File, Exit through the menu, askSave answering the exit's save question.
+inline void ExitThroughMenu(CMainFrame& frame, CMainFrameWallCommands* wall, std::function<bool(int&)> askSave)
 {
     frame.EnableExitConfirmation();
-    wall->askSaveAtExit = [finishSaveType](int& type) {
-        type = finishSaveType;
-        return true;
-    };
+    wall->askSaveAtExit = std::move(askSave);
     QMenuBar* bar = frame.menuBar();
     QAction* fileMenu = bar->actions().front();
     ASSERT_TRUE(quilvane::test::UserClick(bar, bar->actionGeometry(fileMenu).center()));
     QMenu* menu = fileMenu->menu();
     ASSERT_TRUE(ProcessEventsUntil([&] { return menu->isVisible(); }));
     ASSERT_TRUE(quilvane::test::UserClick(menu, menu->actionGeometry(frame.MenuAction(CMainFrame::kExitId)).center()));
+}
+
+// File, Exit, with the exit save of the current inputs (or of every input) into the fixture's path.
+inline void ExitWithSave(CMainFrame& frame, CMainFrameWallCommands* wall, int finishSaveType)
+{
+    ExitThroughMenu(frame, wall, [finishSaveType](int& type) {
+        type = finishSaveType;
+        return true;
+    });
 }
 
 class SimWallWindowTest : public MainWindowTest {

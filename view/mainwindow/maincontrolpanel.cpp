@@ -1323,32 +1323,33 @@ void EnsureCurrentInput(CDisplayCommandControl& control, CDisplayDevice* device)
     }
 }
 
-void ReselectInput(CDisplayCommandControl& control, CDisplayDevice* device, bool anyModel)
-{
-    const PictureAdjustment* input = device->GetCurrentInput();
-    if (input && (anyModel || !IsFirstGenerationType(device->GetModelType()))) {
-        control.SetInput(device, input->code, true);
-    }
-}
-
-// Selects on the display the input it shows, asked: after a save's read that is the input the
-// read found and put back, which need not be the one the program holds (a remote may have
-// switched it). What the selection reads back is filed under that input; a display that does not
-// answer is left as it is; the device keeps its input.
-void ReselectShownInput(CDisplayCommandControl& control, CDisplayDevice* device)
+// Selects on the display again the input it shows, asked in this job: the program's held input
+// need not be the one the display shows (a remote may have switched it). Only the input the
+// program holds (or, holding none, the one it then holds) takes what the selection reads back: a
+// record of another input made here would hold a few values and no more, and a save would write
+// it as an entry Load all refuses. A display that does not answer is left as it is; the device
+// keeps its input. First-generation displays only where anyModel says so.
+void ReselectShownInput(CDisplayCommandControl& control, CDisplayDevice* device, bool anyModel)
 {
     int shown = -1;
-    if (IsFirstGenerationType(device->GetModelType()) || control.GetInput(device, &shown) < 0 || shown < 0) {
+    if ((!anyModel && IsFirstGenerationType(device->GetModelType())) || control.GetInput(device, &shown) < 0 ||
+        shown < 0) {
         return;
     }
     std::optional<int> held;
     if (const PictureAdjustment* input = device->GetCurrentInput()) {
         held = input->code;
     }
-    control.SetInput(device, shown, true);
-    if (held && *held != shown) {
-        const auto lock = device->Lock();
-        device->SelectInput(*held);
+    if (!held || *held == shown) {
+        control.SetInput(device, shown, true);
+        return;
+    }
+    const bool recorded = device->HoldsInput(shown);
+    control.SetInput(device, shown, false);
+    const auto lock = device->Lock();
+    device->SelectInput(*held);
+    if (!recorded) {
+        device->DropEmptyInput(shown);
     }
 }
 
@@ -1365,16 +1366,7 @@ void CMainControlPanel::RestoreTestPattern(CDisplayCommandControl& control, CDis
     if (ShowsInternalTestPattern(*device)) {
         GetClock().Sleep(300);
         control.SetTestPattern(device, 1, *device->GetPatternType(), 1.0F);
-        ReselectInput(control, device, false);
-    }
-}
-
-void CMainControlPanel::RestoreTestPatternAfterRead(CDisplayCommandControl& control, CDisplayDevice* device)
-{
-    if (ShowsInternalTestPattern(*device)) {
-        GetClock().Sleep(300);
-        control.SetTestPattern(device, 1, *device->GetPatternType(), 1.0F);
-        ReselectShownInput(control, device);
+        ReselectShownInput(control, device, false);
     }
 }
 
@@ -1773,7 +1765,7 @@ int CMainControlPanel::ChangeTestPattern(const std::vector<CDisplayDevice*>& tar
         if (control->SetTestPattern(target, pattern != TestPatternNone ? 1 : 0, pattern, 1.0F) >= 0) {
             target->SetPatternType(pattern);
         }
-        ReselectInput(*control, target, false);
+        ReselectShownInput(*control, target, false);
     }
     return 0;
 }
@@ -1792,7 +1784,7 @@ void CMainControlPanel::StopInternalTestPatterns()
         }
         EnsureCurrentInput(*control, device);
         control->SetTestPattern(device, 0, TestPatternNone, 1.0F);
-        ReselectInput(*control, device, false);
+        ReselectShownInput(*control, device, false);
     }
 }
 
@@ -1812,7 +1804,7 @@ void CMainControlPanel::ResetTestPatterns()
         EnsureCurrentInput(*control, device);
         control->SetTestPattern(device, 0, TestPatternNone, 1.0F);
         device->SetPatternType(TestPatternNone);
-        ReselectInput(*control, device, true);
+        ReselectShownInput(*control, device, true);
     }
 }
 
@@ -1825,7 +1817,7 @@ void CMainControlPanel::OnMeasurePatternOff()
     }
     if (CDisplayCommandControl* control = current ? current->GetCommandControl() : nullptr) {
         control->SetTestPattern(current, 0, TestPatternNone, 1.0F);
-        ReselectInput(*control, current, false);
+        ReselectShownInput(*control, current, false);
     }
 }
 
@@ -1844,7 +1836,7 @@ void CMainControlPanel::OnMeasurePatternOn()
     CDisplayDevice* current = GetDisplayDeviceManager().GetCurrentDevice();
     if (CDisplayCommandControl* control = current ? current->GetCommandControl() : nullptr) {
         control->SetTestPattern(current, 1, pattern, 1.0F);
-        ReselectInput(*control, current, false);
+        ReselectShownInput(*control, current, false);
     }
 }
 

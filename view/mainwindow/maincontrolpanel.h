@@ -162,12 +162,10 @@ public:
                           int mode, int pageCode);
     int ChangeTestPattern(const std::vector<CDisplayDevice*>& targets, int mode, int pattern);
     // A display's internal test pattern shown again after its settings changed under it (after
-    // 300 ms), and its input selected again.
+    // 300 ms; also after a save's read whose switches may have ended it), and its input selected
+    // again: the one the display shows, asked, not the one the program holds.
     static bool ShowsInternalTestPattern(const CDisplayDevice& device);
     static void RestoreTestPattern(CDisplayCommandControl& control, CDisplayDevice* device);
-    // The same after a save's read whose switches may have ended the pattern: the input selected
-    // again is the one the display shows, asked, not the one the program holds.
-    static void RestoreTestPatternAfterRead(CDisplayCommandControl& control, CDisplayDevice* device);
     // The name the picture-mode list shows for a picture mode code; empty for a code it never lists.
     static QString PictureModeLabel(int code);
     void StopInternalTestPatterns();

@@ -138,7 +138,7 @@ int ReadForSave(CDisplayDevice* device, bool everyInput, bool clearMenu, const s
         if (CDisplayCommandControl* control = device->GetCommandControl();
             control && !IsOffline() && GetCacheManager().ReadSwitchedDisplay(*device)) {
             const CDisplayProperty::PutBack putBack(*device, cancelled && device->SentCount() != sentBefore);
-            CMainControlPanel::RestoreTestPatternAfterRead(*control, device);
+            CMainControlPanel::RestoreTestPattern(*control, device);
         }
     }
     if (const int failure = device->TransportGivenUp(); failure != 0) {

@@ -1,10 +1,13 @@
 // Save all with a test pattern chosen in the main panel, while a remote at the display switched
-// its input, picture mode and colour temperature (and the pattern off) since the program read it:
-// each save leaves the display on the input, picture mode and colour temperature it showed, and
-// a pattern the read's picture-mode switches ended is shown again. Simulated displays of types 4
-// and 24 on loopback, block 127.0.229.x, with the program's clock faked.
+// its input, picture mode and colour temperature (and the pattern off) since the program read it
+// (at the window's connect, or at a File > Reload): each save leaves the display on the
+// input, picture mode and colour temperature it showed, a pattern the read's picture-mode switches
+// ended is shown again, and the file loads whole with Load all's own reader (the input the
+// pattern's put-back selected gets no entry of a few values). Simulated displays of types 4, 5,
+// 15, 20, 22 and 24 on loopback, block 127.0.229.x, with the program's clock faked.
 
 #include "app/displaycodes.h"
+#include "model/displaydevicedeserializerpellar.h"
 #include "tests/view/common/userinput.h"
 #include "tests/view/mainwindow/wallfiletestsupport.h"
 #include "view/mainwindow/maincontrolpanel.h"
@@ -25,9 +28,11 @@ struct RemoteChange {
     const char* name;
     int modelType;
     const char* address;
-    const char* mode;  // the picture mode chosen at the display, on input DV1
-    bool patternOff;   // the remote turned the pattern off too
+    const char* input;  // the input chosen at the display
+    const char* mode;   // the picture mode chosen at the display, on that input
+    bool patternOff;    // the remote turned the pattern off too
     bool switchEndsPattern;
+    bool reload;  // File > Reload with the pattern showing, before the remote's change
 };
 
 // The pattern generator's word: "PTN1" and a colour while it shows one.
@@ -79,6 +84,16 @@ protected:
         ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
         ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
     }
+
+    // Load all's reader takes every entry of the file whole: none lacks what a load needs.
+    void ExpectLoadsWhole(int save)
+    {
+        CDisplayDeviceDeserializerPellar reader;
+        ASSERT_GE(reader.Open(m_path, true), 0);
+        ASSERT_GE(reader.Read(), 0);
+        ASSERT_EQ(reader.GetDeviceCount(), 1);
+        EXPECT_FALSE(reader.IsIncomplete(0)) << "save " << save << ":\n" << ReadFile(m_path);
+    }
 };
 
 }  // namespace
@@ -104,8 +119,14 @@ TEST_P(WallSavePatternTest, EachSaveLeavesTheDisplayOnTheInputModeAndColourTempe
     const std::string red = PatternShown(display);
     ASSERT_NE(red, "off");
 
+    if (change.reload) {
+        ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kReloadId)));
+        SettleEvents();
+        ASSERT_EQ(PatternShown(display), red);
+    }
+
     // A remote at the display: another input, picture mode and colour temperature.
-    AskText(display, "IMS:DV1");
+    AskText(display, std::string("IMS:") + change.input);
     AskText(display, std::string("VPC:MEN") + change.mode);
     AskText(display, "VPC:TMP093");
     if (change.patternOff) {
@@ -115,7 +136,8 @@ TEST_P(WallSavePatternTest, EachSaveLeavesTheDisplayOnTheInputModeAndColourTempe
         EndPatternOnPictureModeSwitch(display);
     }
     const std::string before = Shown(display);
-    const std::string picture = "QMI=DV1 QPC:MEN=" + std::string(change.mode) + " QPC:TMP=093 ";
+    const std::string picture =
+        "QMI=" + std::string(change.input) + " QPC:MEN=" + std::string(change.mode) + " QPC:TMP=093 ";
     ASSERT_EQ(before.rfind(picture, 0), 0U) << before;
 
     // The first save reads the display through its picture modes, the later ones find everything
@@ -127,8 +149,9 @@ TEST_P(WallSavePatternTest, EachSaveLeavesTheDisplayOnTheInputModeAndColourTempe
         EXPECT_EQ(after.rfind(picture, 0), 0U) << "save " << save << ": " << after << "\n" << Requests(display);
         const std::vector<std::string> inputs = FramesWith(display, "IMS:");
         if (!inputs.empty()) {
-            EXPECT_NE(inputs.back().find("IMS:DV1"), std::string::npos) << "save " << save;
+            EXPECT_NE(inputs.back().find(std::string("IMS:") + change.input), std::string::npos) << "save " << save;
         }
+        ASSERT_NO_FATAL_FAILURE(ExpectLoadsWhole(save));
         // A pattern a read's picture-mode switch ended is shown again.
         if (change.switchEndsPattern) {
             EXPECT_EQ(PatternShown(display), red) << "save " << save;
@@ -148,7 +171,13 @@ TEST_P(WallSavePatternTest, EachSaveLeavesTheDisplayOnTheInputModeAndColourTempe
 
 INSTANTIATE_TEST_SUITE_P(
     Remote, WallSavePatternTest,
-    ::testing::Values(RemoteChange{"Type4PatternOff", 4, "127.0.229.1", "CNM", true, false},
-                      RemoteChange{"Type4PatternEndedBySwitch", 4, "127.0.229.11", "CNM", false, true},
-                      RemoteChange{"Type24PatternOff", 24, "127.0.229.21", "VIV", true, false}),
+    ::testing::Values(RemoteChange{"Type4PatternOff", 4, "127.0.229.1", "DV1", "CNM", true, false, false},
+                      RemoteChange{"Type4PatternEndedBySwitch", 4, "127.0.229.11", "DV1", "CNM", false, true, false},
+                      RemoteChange{"Type24PatternOff", 24, "127.0.229.21", "DV1", "VIV", true, false, false},
+                      RemoteChange{"Type4PatternShownAfterReload", 4, "127.0.229.31", "DV1", "CNM", false, false, true},
+                      RemoteChange{"Type22PatternShown", 22, "127.0.229.41", "DP1", "NAT", false, false, false},
+                      RemoteChange{"Type22PatternOffAfterReload", 22, "127.0.229.51", "DP1", "NAT", true, false, true},
+                      RemoteChange{"Type5PatternShown", 5, "127.0.229.61", "DV1", "NAT", false, false, false},
+                      RemoteChange{"Type15PatternShownAfterReload", 15, "127.0.229.71", "DV1", "CNM", false, false, true},
+                      RemoteChange{"Type20PatternShown", 20, "127.0.229.81", "HM2", "NAT", false, false, false}),
     [](const ::testing::TestParamInfo<RemoteChange>& info) { return info.param.name; });
