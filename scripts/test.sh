@@ -5,6 +5,10 @@
 #               times more while every core is kept busy (scripts/loadtest.sh)
 #   build/tsan  the core (no Qt) with ThreadSanitizer
 #   build/fuzz  the libFuzzer harnesses (clang) once over their corpora
+# The first tree is built with every core; the others are built one after the other behind it at
+# the lowest priority, on what the tests leave idle (a row running alone at the end of a tree,
+# the links), so that no core waits between trees. ctest starts the longest rows first: each
+# tree's row times from the last run are kept in tests/costs/ (a row not listed there runs last).
 # Every run goes on after another has failed; the output ends with each run's ctest summary and
 # the command fails when any build or run failed.
 set -euo pipefail
@@ -19,40 +23,86 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/
 
 runs=()
 failed=0
-# Seconds each tree took to build and test, for the summary (README states the whole run's time).
-declare -A took=()
+# Seconds each tree took to build (from the moment it could take the cores) and to test.
+declare -A built=() tested=()
+mkdir -p "$root/build"
 
-# run_tests <folder> <ctest options...>: ctest's output is shown and kept for the summary.
+# run_tests <folder>: ctest's output is shown and kept for the summary.
 run_tests() {
-  local name=$1
-  shift
+  local name=$1 start=$SECONDS
+  local costs="$root/build/$name/Testing/Temporary/CTestCostData.txt"
   echo "== build/$name: testing"
-  if ! (cd "$root/build/$name" && ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@") 2>&1 |
+  if [[ ! -s $costs && -s $root/tests/costs/$name.txt ]]; then
+    mkdir -p "$(dirname "$costs")"
+    cp "$root/tests/costs/$name.txt" "$costs"
+  fi
+  if ! (cd "$root/build/$name" && ctest --output-on-failure -j "$(nproc)" --timeout 600) 2>&1 |
     tee "$root/build/$name.ctest.log"; then
     failed=1
   fi
   # ctest fails through the pipe only with pipefail; a missing summary is a failure too.
   grep -q "100% tests passed" "$root/build/$name.ctest.log" || failed=1
+  tested[$name]=$((SECONDS - start))
   runs+=("$name")
 }
 
-build_and_test() {
-  local name=$1 target=$2 start=$SECONDS
-  shift 2
-  if build_tree "$name" "$target" "$@"; then
+# The trees built behind the first one, in this order, at the lowest priority.
+later=(rel tsan fuzz)
+declare -A options=(
+  [rel]="-DCMAKE_BUILD_TYPE=Release -DQUILVANE_UI=ON"
+  [tsan]="-DCMAKE_BUILD_TYPE=Debug -DQUILVANE_TSAN=ON -DQUILVANE_UI=OFF"
+  [fuzz]="${fuzz_tree_options[*]}"
+)
+declare -A targets=([rel]=all [tsan]=all [fuzz]=quilvane_fuzzers)
+rm -f "$root"/build/{rel,tsan,fuzz}.built
+build_later() {
+  renice -n 19 -p "$BASHPID" >/dev/null
+  local name start
+  for name in "${later[@]}"; do
+    start=$SECONDS
+    # shellcheck disable=SC2086  # the options are words
+    if build_tree "$name" "${targets[$name]}" ${options[$name]}; then
+      echo "ok $((SECONDS - start))" >"$root/build/$name.built"
+    else
+      echo "failed $((SECONDS - start))" >"$root/build/$name.built"
+    fi
+  done
+}
+builder=
+
+# test_tree <folder>: waits for the tree's build, then tests it.
+test_tree() {
+  local name=$1 state
+  while [[ ! -s $root/build/$name.built ]] && kill -0 "$builder" 2>/dev/null; do
+    sleep 1
+  done
+  read -r state built[$name] <"$root/build/$name.built" 2>/dev/null || state=failed
+  if [[ $state == ok ]]; then
     run_tests "$name"
   else
     failed=1
     echo "BUILD FAILED: no tests run" >"$root/build/$name.ctest.log"
     runs+=("$name")
   fi
-  took[$name]=$((SECONDS - start))
 }
 
 # The window trees name QUILVANE_UI: a tree configured by hand without the windows (as for a
 # benchmark) must not quietly drop their tests.
-build_and_test test all -DCMAKE_BUILD_TYPE=Debug -DQUILVANE_SANITIZE=ON -DQUILVANE_UI=ON
-build_and_test rel all -DCMAKE_BUILD_TYPE=Release -DQUILVANE_UI=ON
+start=$SECONDS
+if build_tree test all -DCMAKE_BUILD_TYPE=Debug -DQUILVANE_SANITIZE=ON -DQUILVANE_UI=ON; then
+  built[test]=$((SECONDS - start))
+  build_later &
+  builder=$!
+  run_tests test
+else
+  built[test]=$((SECONDS - start))
+  failed=1
+  echo "BUILD FAILED: no tests run" >"$root/build/test.ctest.log"
+  runs+=("test")
+  build_later &
+  builder=$!
+fi
+test_tree rel
 if grep -q "100% tests passed" "$root/build/rel.ctest.log"; then
   echo "== build/rel: the window and adjustment tests on busy cores"
   bash "$root/scripts/loadtest.sh" "$root/build/rel" 3 2>&1 | tee "$root/build/loadtest.log" || failed=1
@@ -60,14 +110,22 @@ else
   echo "loadtest: not run, build/rel did not pass" >"$root/build/loadtest.log"
   failed=1
 fi
-build_and_test tsan all -DCMAKE_BUILD_TYPE=Debug -DQUILVANE_TSAN=ON -DQUILVANE_UI=OFF
-build_and_test fuzz quilvane_fuzzers "${fuzz_tree_options[@]}"
+test_tree tsan
+test_tree fuzz
+wait "$builder" || true
+
+# The row times of this run, for the next run's order (ctest keeps them in the tree).
+mkdir -p "$root/tests/costs"
+for name in "${runs[@]}"; do
+  costs="$root/build/$name/Testing/Temporary/CTestCostData.txt"
+  [[ -s $costs ]] && cp "$costs" "$root/tests/costs/$name.txt"
+done
 
 echo
 echo "== summary of the load run"
 tail -n 1 "$root/build/loadtest.log"
 for name in "${runs[@]}"; do
-  echo "== summary of build/$name (built and tested in ${took[$name]:-?} s)"
+  echo "== summary of build/$name (built in ${built[$name]:-?} s, tested in ${tested[$name]:-0} s)"
   # From ctest's "NN% tests passed" line to its end (the failed tests, the total time).
   sed -n '/tests passed\|BUILD FAILED/,$p' "$root/build/$name.ctest.log"
 done

@@ -100,7 +100,7 @@ void Refuse(CSimDisplay& display, const std::string& query, const Refusal& refus
 }
 
 struct SaveRun {
-    const char* name;
+    std::string name;
     int modelType;
     bool everyInput;  // the exit save of every input; else the current inputs
     int address;      // the display's own address in the block
@@ -109,7 +109,32 @@ struct SaveRun {
     // to the six-colour values ("1"); "1" is unlike what a read that did not learn it assumes
     // and puts back ("0").
     const char* colorMatchingFunction;
+    // The row's share of the refused queries: every parts-th of them from the part-th on, so
+    // that a long read's refusals run as rows side by side.
+    size_t part = 0;
+    size_t parts = 1;
 };
+
+// The rows of a table, each run cut into as many rows as it names parts (the longer reads). The
+// parts run side by side, so each has a display address of its own: 100 + 10 x part + the run's
+// (runs cut into parts have addresses below 10).
+std::vector<SaveRun> Rows(std::initializer_list<std::pair<SaveRun, size_t>> runs)
+{
+    std::vector<SaveRun> rows;
+    for (const auto& [run, parts] : runs) {
+        for (size_t part = 0; part < parts; ++part) {
+            SaveRun row = run;
+            if (parts > 1) {
+                row.name += "Part" + std::to_string(part + 1);
+                row.address += 100 + 10 * static_cast<int>(part);
+            }
+            row.part = part;
+            row.parts = parts;
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
 
 class SaveRunFixture : public SaveFixture, public ::testing::WithParamInterface<SaveRun> {
 protected:
@@ -150,7 +175,8 @@ TEST_P(SaveTable, ADisplayRefusingAnyOneQueryKeepsItsEarlierEntryAndIsNamed)
     const auto& refusals = display.UsesBinaryFrames() ? kBinaryRefusals : kTextRefusals;
     // Each row starts from the display as the earlier save found it.
     const SimDisplayState start = display.State();
-    for (const std::string& query : queries) {
+    for (size_t q = run.part; q < queries.size(); q += run.parts) {
+        const std::string& query = queries[q];
         for (const Refusal& refusal : refusals) {
             SCOPED_TRACE(query + " refused with " + refusal.word);
             WriteBytes(m_path, earlier);
@@ -186,11 +212,11 @@ TEST_P(SaveTable, ADisplayRefusingAnyOneQueryKeepsItsEarlierEntryAndIsNamed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, SaveTable,
-                         ::testing::Values(SaveRun{"FirstCurrentInputs", 1, false, 1, nullptr},
-                                           SaveRun{"FirstEveryInput", 1, true, 2, nullptr},
-                                           SaveRun{"SecondCurrentInputs", 5, false, 3, "1"},
-                                           SaveRun{"SecondEveryInput", 5, true, 4, "1"},
-                                           SaveRun{"SlotCurrentInputs", 20, false, 5, "0"}),
+                         ::testing::ValuesIn(Rows({{SaveRun{"FirstCurrentInputs", 1, false, 1, nullptr}, 1},
+                                                   {SaveRun{"FirstEveryInput", 1, true, 2, nullptr}, 2},
+                                                   {SaveRun{"SecondCurrentInputs", 5, false, 3, "1"}, 2},
+                                                   {SaveRun{"SecondEveryInput", 5, true, 4, "1"}, 8},
+                                                   {SaveRun{"SlotCurrentInputs", 20, false, 5, "0"}, 2}})),
                          [](const ::testing::TestParamInfo<SaveRun>& info) { return info.param.name; });
 
 // A first save, or a display new to the wall: no earlier entry to keep a value from. A display
@@ -208,7 +234,8 @@ TEST_P(FirstSaveTable, ADisplayRefusingAnyOneQueryIsNamedWithWhatIsMissing)
     CSimDisplay& display = m_wall->Display(0);
     const Refusal& refusal = display.UsesBinaryFrames() ? kBinaryRefusals[1] : kTextRefusals[0];
     const SimDisplayState start = display.State();
-    for (const std::string& query : queries) {
+    for (size_t q = run.part; q < queries.size(); q += run.parts) {
+        const std::string& query = queries[q];
         SCOPED_TRACE(query + " refused");
         std::remove(m_path.c_str());
         const auto refused = std::make_shared<std::atomic<int>>(0);
