@@ -458,7 +458,7 @@ std::vector<LeftRow> Rows()
          "ColorTemperature=3200 (HDMI, STANDERD), OSDONOFF=0, EcoMode=Custom, WhiteBalanceCalibration=ON"},
         // The first white balance's end of calibration mode refused, a later one's taken: the
         // display is out of the mode and named with nothing.
-        {"Type4LoadRefusedOnce", 4, Job::Load, false, Fault::RefuseOnce, 8, "", ""},
+        {"Type4LoadRefusedOnce", 4, Job::Load, false, Fault::RefuseOnce, 9, "", ""},
         // Type 4: Save all's read.
         {"Type4Save", 4, Job::SaveRead, false, Fault::None, 11, "", ""},
         {"Type4SaveCancelled", 4, Job::SaveRead, true, Fault::None, 12, "", ""},
