@@ -6,6 +6,7 @@
 #include <map>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "model/cachecontrol.h"
@@ -36,6 +37,18 @@ std::optional<int> CurrentPictureMode(const CDisplayDevice& device)
 std::string TextOr(const char* text, int code)
 {
     return text != nullptr ? std::string(text) : std::to_string(code);
+}
+
+// The read's put-back of the display's input failed, the display left on leftInput. Where the
+// put-back itself went out as the link failed (sentBefore: the requests sent before it), the
+// display may have taken it: it may show its own input again.
+void NoteInputLeft(CDisplayDevice& target, int leftInput, uint64_t sentBefore)
+{
+    const std::string left = "VideoInput=" + TextOr(GetInputText(leftInput), leftInput);
+    if (target.SentCount() != sentBefore && target.TransportLinkFailed())
+        target.NoteMaybeLeftSwitched(left);
+    else
+        target.NoteLeftSwitched(left);
 }
 
 }  // namespace
@@ -296,9 +309,10 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
     const bool heldShown = target->HoldsInput(displayInput);
     const CDisplayProperty::PutBack putBack(*target, shownInput != displayInput || leftStart);
     const int leftInput = lostOnInput.value_or(shownInput);
+    const uint64_t sentBeforePutBack = target->SentCount();
     if ((!known || visited.empty() || visited.back() != displayInput) &&
         control.SetInput(target, displayInput, !known && displayInput == startInput) < 0 && leftInput != displayInput)
-        target->NoteLeftSwitched("VideoInput=" + TextOr(GetInputText(leftInput), leftInput));
+        NoteInputLeft(*target, leftInput, sentBeforePutBack);
     // The device stays on the input it holds as the display's own; the one the display was put
     // back on keeps no record the read did not fill.
     if (displayInput != startInput) {
@@ -516,8 +530,9 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
         const bool held = target->HoldsInput(foundInput);
         {
             const CDisplayProperty::PutBack putBack(*target);
+            const uint64_t sentBefore = target->SentCount();
             if (control.SetInput(target, foundInput, false) < 0)
-                target->NoteLeftSwitched("VideoInput=" + TextOr(GetInputText(leftInput), leftInput));
+                NoteInputLeft(*target, leftInput, sentBefore);
         }
         // The device stays on the input and mode it holds as the display's own.
         const auto lock = target->Lock();
