@@ -127,6 +127,16 @@ protected:
         return wall;
     }
 
+    // The window's wall commands, their file dialog pointing at file, which Save all has just
+    // written from the wall.
+    void OpenAndSaveAll(CMainFrame& frame, const std::string& file)
+    {
+        CMainFrameWallCommands* wall = OpenWallCommands(frame);
+        wall->chooseFile = [file](bool, const std::string&) { return file; };
+        ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+        ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+    }
+
     // Load all, from the toolbar, of a file holding text: file is where the window's file dialog
     // points. What the displays received before is forgotten.
     void LoadAllOf(CMainFrame& frame, std::string& file, const std::string& text)
@@ -490,11 +500,7 @@ TEST_F(WallLoopbackTest, EachLoadsProgressDialogLiesOverTheMainWindow)
 {
     StartWall(4, 1, "127.0.95.101");
     CMainFrame frame(m_commands);
-    CMainFrameWallCommands* wall = OpenWallCommands(frame);
-    const std::string file = Path("wall.dsi");
-    wall->chooseFile = [&](bool, const std::string&) { return file; };
-    ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
-    ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+    ASSERT_NO_FATAL_FAILURE(OpenAndSaveAll(frame, Path("wall.dsi")));
     for (int load = 0; load < 4; ++load) {
         SCOPED_TRACE("load " + std::to_string(load + 1));
         frame.move(100 * load, 0);
