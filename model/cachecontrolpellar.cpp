@@ -957,7 +957,7 @@ int CCacheControlPellar::ReadSegmentColorValues(CDisplayDevice* device, bool fun
         const CDisplayProperty::PutBack putBack(*d, displayFunction != function);
         if (displayFunction != function && c->SetColorManagementFunction(d, function) < 0) {
             d->ClearColorMatchingFunction();
-            d->NoteLeftSwitched(PictureValueLeft(d, "ColorMatchingFunction", std::to_string(displayFunction)));
+            d->NoteLeftSwitched(PictureValueLeft(d, "ColorMatchingFunction", GetColorMatchingFunctionText(displayFunction)));
             return;
         }
         if (function != *known)

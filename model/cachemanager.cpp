@@ -6,6 +6,7 @@
 #include <map>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "model/cachecontrol.h"
@@ -50,6 +51,20 @@ void NoteLeftShowing(CDisplayDevice& target, const std::string& what)
 std::string PictureModeLeft(int mode, int input)
 {
     return "PictureMode=" + TextOr(GetPictureModeText(mode), mode) + " (" + TextOr(GetInputText(input), input) + ")";
+}
+
+// The read's put-back of the display's input failed, the display left on leftInput. Where the
+// put-back itself went out as the link failed (sentBefore: the requests sent before it), the
+// display may have taken it: it may show its own input again.
+void NoteInputLeft(CDisplayDevice& target, int leftInput, uint64_t sentBefore)
+{
+    const std::string left = "VideoInput=" + TextOr(GetInputText(leftInput), leftInput);
+    if (target.SentCount() != sentBefore && target.TransportLinkFailed())
+        target.NoteMaybeLeftSwitched(left);
+    else
+        target.NoteLeftSwitched(left);
+    // The next page read asks the display which input it shows before it files anything.
+    target.SetShownUnasked();
 }
 
 }  // namespace
@@ -309,9 +324,10 @@ int CCacheManager::ReadIntoDevice(CDisplayDevice* target, CDisplayCommandControl
     const bool heldShown = target->HoldsInput(displayInput);
     const CDisplayProperty::PutBack putBack(*target, shownInput != displayInput || leftStart);
     const int leftInput = lostOnInput.value_or(shownInput);
+    const uint64_t sentBeforePutBack = target->SentCount();
     if ((!known || visited.empty() || visited.back() != displayInput) &&
         control.SetInput(target, displayInput, !known && displayInput == startInput) < 0 && leftInput != displayInput)
-        NoteLeftShowing(*target, "VideoInput=" + TextOr(GetInputText(leftInput), leftInput));
+        NoteInputLeft(*target, leftInput, sentBeforePutBack);
     // The device stays on the input it holds as the display's own; the one the display was put
     // back on keeps no record the read did not fill.
     if (displayInput != startInput) {
@@ -528,8 +544,9 @@ int CCacheManager::ReadHeldSettings(CDisplayDevice* target, CDisplayCommandContr
         const bool held = target->HoldsInput(foundInput);
         {
             const CDisplayProperty::PutBack putBack(*target);
+            const uint64_t sentBefore = target->SentCount();
             if (control.SetInput(target, foundInput, false) < 0)
-                NoteLeftShowing(*target, "VideoInput=" + TextOr(GetInputText(leftInput), leftInput));
+                NoteInputLeft(*target, leftInput, sentBefore);
         }
         // The device stays on the input and mode it holds as the display's own.
         const auto lock = target->Lock();

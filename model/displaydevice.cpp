@@ -222,6 +222,16 @@ void CDisplayDevice::NoteLeftSwitched(const std::string& what)
         m_leftByLostLink.push_back(what);
 }
 
+void CDisplayDevice::NoteMaybeLeftSwitched(const std::string& what)
+{
+    NoteLeftSwitched(what);
+    const auto lock = Lock();
+    if (std::find(m_leftByLostLink.begin(), m_leftByLostLink.end(), what) == m_leftByLostLink.end())
+        m_leftByLostLink.push_back(what);
+    if (std::find(m_leftMaybe.begin(), m_leftMaybe.end(), what) == m_leftMaybe.end())
+        m_leftMaybe.push_back(what);
+}
+
 void CDisplayDevice::SetShownUnasked()
 {
     const auto lock = Lock();
@@ -272,16 +282,27 @@ void CDisplayDevice::ForgetLeftSwitched(const std::string& key)
     const auto ofKey = [&](const std::string& what) { return what.rfind(key + "=", 0) == 0; };
     std::erase_if(m_leftSwitched, ofKey);
     std::erase_if(m_leftByLostLink, ofKey);
+    std::erase_if(m_leftMaybe, ofKey);
 }
 
-std::vector<std::string> CDisplayDevice::TakeLeftSwitched(std::vector<std::string>* linkLost)
+std::vector<std::string> CDisplayDevice::TakeLeftSwitched(std::vector<std::string>* linkLost,
+                                                          std::vector<std::string>* maybe)
 {
     const auto lock = Lock();
+    std::vector<std::string> perhaps = std::exchange(m_leftMaybe, {});
     std::vector<std::string> lost = std::exchange(m_leftByLostLink, {});
     std::vector<std::string> all = std::exchange(m_leftSwitched, {});
+    const auto without = [](std::vector<std::string>& from, const std::vector<std::string>& these) {
+        std::erase_if(from, [&](const std::string& what) { return std::find(these.begin(), these.end(), what) != these.end(); });
+    };
+    if (maybe != nullptr) {
+        without(lost, perhaps);
+        without(all, perhaps);
+        *maybe = std::move(perhaps);
+    }
     if (linkLost == nullptr)
         return all;
-    std::erase_if(all, [&](const std::string& what) { return std::find(lost.begin(), lost.end(), what) != lost.end(); });
+    without(all, lost);
     *linkLost = std::move(lost);
     return all;
 }

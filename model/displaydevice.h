@@ -144,8 +144,13 @@ public:
     bool IsLeftSwitched(const std::string& key) const;
     // The value of key was put back after all: the display is not left with it any more.
     void ForgetLeftSwitched(const std::string& key);
-    // The whole list; given linkLost, those noted after the link failed go there instead.
-    std::vector<std::string> TakeLeftSwitched(std::vector<std::string>* linkLost = nullptr);
+    // The link failed as the request putting what back went out: the display may have taken it
+    // or not. Noted as left switched by the lost link, and told apart from those.
+    void NoteMaybeLeftSwitched(const std::string& what);
+    // The whole list; given linkLost, those noted after the link failed go there instead, and
+    // given maybe, those the display may have been put back from go there.
+    std::vector<std::string> TakeLeftSwitched(std::vector<std::string>* linkLost = nullptr,
+                                              std::vector<std::string>* maybe = nullptr);
 
     // A job stopped with a switch of the input or picture mode open (its link failed before the
     // closing request) leaves the program holding the input and mode it would have put back, not
@@ -267,6 +272,8 @@ protected:
     std::vector<std::string> m_leftSwitched;
     // Those of m_leftSwitched noted after the link had failed.
     std::vector<std::string> m_leftByLostLink;
+    // Those of m_leftByLostLink whose put-back went out as the link failed.
+    std::vector<std::string> m_leftMaybe;
     bool m_shownUnasked = false;
     // The read notes (BeginReadNotes).
     mutable std::optional<_CommandInfo> m_firstRefusal;

@@ -197,10 +197,10 @@ int CDisplayDeviceSerializerPellar::WritePictureSetting(const PictureSetting& se
     // The gradation smoother and the six-colour adjustment belong to the fourth group's entry.
     const auto colorSettings = [&] {
         WriteOnOff("GradationSmoother", setting.Place(place::kGradationSmoother));
-        if (colorMatching)
-            WriteKnownInt("ColorMatchingFunction", setting.Place(place::kColorMatchingFunction));
+        if (const auto& function = setting.Place(place::kColorMatchingFunction))
+            WriteText("ColorMatchingFunction", GetColorMatchingFunctionText(*function).c_str());
         else
-            WriteOnOff("ColorMatchingFunction", setting.Place(place::kColorMatchingFunction));
+            ReportUnfilled("ColorMatchingFunction");
         for (int color = 0; color < 6; ++color) {
             const std::string key = std::string(kColorNames[color]) + "HSV";
             WriteTriple(key.c_str(), setting.Place(place::SixColorPlace(color, 0)),

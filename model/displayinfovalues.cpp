@@ -177,6 +177,13 @@ const char* GetPictureModeText(int pictureModeCode) { return FindTextOfCode(kPic
 const char* GetColorTemperatureText(int colorTemperatureCode) { return FindTextOfCode(kColorTemperatures, colorTemperatureCode); }
 const char* GetGammaText(int gammaCode) { return FindTextOfCode(kGammas, gammaCode); }
 
+std::string GetColorMatchingFunctionText(int function)
+{
+    if (ModelHasColorMatching())
+        return std::to_string(function);
+    return function != 0 ? "ON" : "OFF";
+}
+
 std::optional<int> ParseFileNumber(std::string_view text)
 {
     // Blanks around a number do not change it: " 0" is 0 as " 50" is 50.

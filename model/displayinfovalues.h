@@ -30,6 +30,9 @@ const char* GetInputText(int inputCode);
 const char* GetPictureModeText(int pictureModeCode);
 const char* GetColorTemperatureText(int colorTemperatureCode);
 const char* GetGammaText(int gammaCode);
+// The colour-matching function of a picture mode: its number (0-2) on models that match colours
+// by twelve axes, else "ON" or "OFF".
+std::string GetColorMatchingFunctionText(int function);
 
 // Small tables shared by writer and reader.
 extern const std::span<const CodeText> kBackupInputTexts;        // BackupInputSource

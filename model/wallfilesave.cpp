@@ -311,7 +311,7 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
         note.display = i;
         // Taken from every display, so that no reason outlives the save it was learnt for.
         const ReadFailure reason = displays[i]->TakeReadFailure();
-        note.leftIn = displays[i]->TakeLeftSwitched(&note.leftInLinkLost);
+        note.leftIn = displays[i]->TakeLeftSwitched(&note.leftInLinkLost, &note.leftInMaybe);
         note.earlier = fits ? WallSaveNote::Earlier::Kept
                        : entry == nullptr ? WallSaveNote::Earlier::None
                        : fresh ? WallSaveNote::Earlier::Dropped
@@ -370,7 +370,7 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
             // A display left on another member of the group (it refused the switch back, or the
             // link was lost first) has the record named after an input the user did not choose:
             // the file keeps the section it held under the user's.
-            if (note.leftIn.empty() && note.leftInLinkLost.empty())
+            if (note.leftIn.empty() && note.leftInLinkLost.empty() && note.leftInMaybe.empty())
                 earlier = WithoutRenamedGroupInputs(*displays[i], std::move(earlier));
             keep(earlier);
         } else {
@@ -378,7 +378,8 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
         }
         completed = completed || merged != *freshEntry;
         text += merged;
-        if (note.kept.empty() && note.missing.empty() && note.leftIn.empty() && note.leftInLinkLost.empty()) {
+        if (note.kept.empty() && note.missing.empty() && note.leftIn.empty() && note.leftInLinkLost.empty() &&
+            note.leftInMaybe.empty()) {
             ++save.savedWhole;
             continue;
         }

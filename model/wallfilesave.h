@@ -45,6 +45,9 @@ struct WallSaveNote {
     std::vector<std::string> leftIn;
     // The same, the link to the display having failed before it was put back.
     std::vector<std::string> leftInLinkLost;
+    // The same, the link having failed as the request putting it back went out: the display may
+    // have taken that request.
+    std::vector<std::string> leftInMaybe;
     // Not saved because its serial code could not be read, although the display answered: without
     // it the entry could not be told from another unit's. An earlier entry is kept as it was.
     bool serialCodeUnread = false;

@@ -108,7 +108,8 @@ RequestSetting SettingOf(const _CommandInfo& record)
     // The switches a load opens a bracket with, named as a save names what a read left switched.
     static const std::pair<const char*, const char*> kNames[] = {
         {"VPC:TMP", "ColorTemperature"}, {"VPC:MEN", "PictureMode"}, {"IMS:", "VideoInput"},
-        {"SBI:", "InputChangeMode"},      {"OSP:OSD", "OSDONOFF"},    {"SSU:ECS", "EcoMode"}};
+        {"SBI:", "InputChangeMode"},      {"OSP:OSD", "OSDONOFF"},    {"SSU:ECS", "EcoMode"},
+        {"VWB:CMF", "ColorMatchingFunction"}};
     // Clearing the on-screen menu switches no setting.
     if (text == "VDO")
         return {};
@@ -158,7 +159,8 @@ std::string TextOr(const char* text, int code)
 }
 
 // The setting a record left the display in, as a save's message and the file name it
-// ("EcoMode=Custom", "ColorTemperature=9300 (HDMI1, STANDARD)"): the record is filed into a
+// ("EcoMode=Custom", "ColorTemperature=9300 (HDMI1, STANDARD)", "ColorMatchingFunction=ON (HDMI1,
+// STANDARD)"): the record is filed into a
 // free-standing device of the target's model, in the input and picture mode the list had
 // switched to (where), and the value read back from it.
 std::string FileName(const CDisplayDevice& target, const _CommandInfo& record, const RequestSetting& setting,
@@ -202,6 +204,10 @@ std::string FileName(const CDisplayDevice& target, const _CommandInfo& record, c
             return "ColorTemperature=" + TextOr(GetColorTemperatureText(*code), *code) + in(true);
         return setting.text + in(true);
     }
+    if (settings != nullptr && key == "ColorMatchingFunction") {
+        if (const std::optional<int> function = settings->GetColorMatchingFunction())
+            return "ColorMatchingFunction=" + GetColorMatchingFunctionText(*function) + in(true);
+    }
     if (settings != nullptr && key == "EcoMode") {
         if (const std::optional<int> eco = settings->GetEcoMode())
             return "EcoMode=" + TextOr(FindTextOfCode(kEcoModeTexts, *eco), *eco);
@@ -233,7 +239,7 @@ std::string FileName(const CDisplayDevice& target, const _CommandInfo& record, c
 // display took it, or its link failed as it went out) is named when the display was left with a
 // value of it that is neither the last the whole list sets nor the display's own (what the first
 // bracket that switched it puts back). A colour temperature is a setting of the input and picture
-// mode it was set in, a picture mode one of the input.
+// mode it was set in, and so is a colour-matching function; a picture mode one of the input.
 class LeftSettings {
 public:
     LeftSettings(CDisplayDevice* target, const CommandInfoList& list) : m_target(target), m_records(list.size())
@@ -257,8 +263,9 @@ public:
             at.mode = mode;
             if (at.setting.key.empty())
                 continue;
-            if (at.setting.key == "ColorTemperature" || at.setting.key == "PictureMode") {
-                const bool ofMode = at.setting.key == "ColorTemperature";
+            if (at.setting.key == "ColorTemperature" || at.setting.key == "ColorMatchingFunction" ||
+                at.setting.key == "PictureMode") {
+                const bool ofMode = at.setting.key != "PictureMode";
                 at.setting.key.append(1, '\t').append(std::to_string(input.value_or(-1)));
                 if (ofMode)
                     at.setting.key.append(1, '\t').append(std::to_string(mode.value_or(-1)));

@@ -4,8 +4,12 @@
 #include "view/common/uitext.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include <utility>
 #include <vector>
@@ -58,6 +62,24 @@ QMessageBox::Icon IconOf(unsigned style)
     }
 }
 
+// A window manager elides a caption its title bar has no room for: a box of one short word
+// ("Finished.") came up titled "...". The box is kept as wide as a title bar needs for its caption
+// whole: the caption in a bold title font half as large again as the box's, beside the window's
+// icon and its three buttons (half an inch each).
+void KeepRoomForCaption(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) {
+        return;
+    }
+    QFont title = box.font();
+    title.setBold(true);
+    title.setPointSizeF(title.pointSizeF() * 1.5);
+    const int width = QFontMetrics(title).horizontalAdvance(box.windowTitle()) + 4 * box.logicalDpiX() / 2;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 }  // namespace
 
 int ShowMessageBoxByKey(QWidget* owner, std::string_view captionKey, std::string_view textKey, unsigned style)
@@ -75,6 +97,7 @@ int ShowMessageBoxByKey(QWidget* owner, std::string_view captionKey, std::string
             box.setDefaultButton(button);
         }
     }
+    KeepRoomForCaption(box);
     box.exec();
     for (const auto& [button, id] : buttons) {
         if (box.clickedButton() == button) {

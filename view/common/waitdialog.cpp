@@ -2,6 +2,7 @@
 
 #include "view/common/uitext.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPushButton>
@@ -46,6 +47,18 @@ void CWaitDialog::showEvent(QShowEvent* event)
         m_done = 0;
         m_worker.Start([this] { RunJobThread(); });
     }
+}
+
+void CWaitDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Escape is the Cancel of a dialog the user may cancel, as long as that Cancel is on offer.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && cancellable != 0 &&
+        m_cancelButton->isVisible() && m_cancelButton->isEnabled()) {
+        event->accept();
+        CancelJob();
+        return;
+    }
+    CDialogBase::keyPressEvent(event);
 }
 
 void CWaitDialog::RunJobThread()

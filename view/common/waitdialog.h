@@ -52,6 +52,7 @@ protected:
     bool OnInitDialog() override;
     void OnCancel() override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void RunJobThread();

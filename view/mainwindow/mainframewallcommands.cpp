@@ -229,6 +229,22 @@ std::string JoinedLeft(const std::vector<std::string>& left)
     return text;
 }
 
+// What a save's read left a display switched to, a sentence for each reason it was left (it
+// refused the put-back, the link failed before it, or as it went out), each given as JoinedLeft.
+std::vector<std::string> LeftSentences(const std::string& refused, const std::string& linkLost,
+                                       const std::string& maybe)
+{
+    std::vector<std::string> sentences;
+    for (const auto& [key, left] : {std::pair{"Save.LeftSwitched", &refused},
+                                    std::pair{"Save.LeftSwitchedLinkLost", &linkLost},
+                                    std::pair{"Save.MaybeLeftSwitchedLinkLost", &maybe}}) {
+        if (!left->empty()) {
+            sentences.push_back(SubstituteText(TextByKey(key), {*left}));
+        }
+    }
+    return sentences;
+}
+
 // What could not be read, as the file names it: "Contrast (HDMI: STANDARD, CINEMA)", one item per
 // key or section and the places before the last one; at most a few items, then how many more.
 std::string DescribeUnfilled(const std::vector<UnfilledKey>& keys)
@@ -591,6 +607,7 @@ int CMainFrameWallCommands::WriteWallFile(const std::string& path, const std::ve
         note.missing = DescribeUnfilled(saved.missing);
         note.leftIn = JoinedLeft(saved.leftIn);
         note.leftInLinkLost = JoinedLeft(saved.leftInLinkLost);
+        note.leftInMaybe = JoinedLeft(saved.leftInMaybe);
         if (!saved.read) {
             m_unread.push_back(note.label);
         }
@@ -949,13 +966,10 @@ void CMainFrameWallCommands::TellDisplaysLeftSwitched()
     std::string lines;
     for (CDisplayDevice* device : GetDisplayDeviceManager().GetDevices()) {
         std::vector<std::string> lost;
-        const std::string refused = JoinedLeft(device->TakeLeftSwitched(&lost));
-        for (const auto& [key, left] : {std::pair{"Save.LeftSwitched", refused},
-                                        std::pair{"Save.LeftSwitchedLinkLost", JoinedLeft(lost)}}) {
-            if (!left.empty()) {
-                lines.append("\n").append(DisplayLabel(*device)).append(": ");
-                lines.append(SubstituteText(TextByKey(key), {left}));
-            }
+        std::vector<std::string> maybe;
+        const std::string refused = JoinedLeft(device->TakeLeftSwitched(&lost, &maybe));
+        for (const std::string& sentence : LeftSentences(refused, JoinedLeft(lost), JoinedLeft(maybe))) {
+            lines.append("\n").append(DisplayLabel(*device)).append(": ").append(sentence);
         }
     }
     if (!lines.empty()) {
@@ -989,11 +1003,8 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
                 lines.append("\n").append(SubstituteText(TextByKey("Save.NotReadBecause"), {note.label, note.notReadBecause}));
             }
             // A read whose link was lost inside a bracket left the display switched.
-            if (!note.leftIn.empty()) {
-                lines.append("\n").append(SubstituteText(TextByKey("Save.LeftSwitched"), {note.leftIn}));
-            }
-            if (!note.leftInLinkLost.empty()) {
-                lines.append("\n").append(SubstituteText(TextByKey("Save.LeftSwitchedLinkLost"), {note.leftInLinkLost}));
+            for (const std::string& sentence : LeftSentences(note.leftIn, note.leftInLinkLost, note.leftInMaybe)) {
+                lines.append("\n").append(sentence);
             }
             continue;
         }
@@ -1004,11 +1015,8 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
         if (!note.missing.empty()) {
             partly.append("\n").append(SubstituteText(TextByKey("Save.ValuesMissing"), {note.missing}));
         }
-        if (!note.leftIn.empty()) {
-            partly.append("\n").append(SubstituteText(TextByKey("Save.LeftSwitched"), {note.leftIn}));
-        }
-        if (!note.leftInLinkLost.empty()) {
-            partly.append("\n").append(SubstituteText(TextByKey("Save.LeftSwitchedLinkLost"), {note.leftInLinkLost}));
+        for (const std::string& sentence : LeftSentences(note.leftIn, note.leftInLinkLost, note.leftInMaybe)) {
+            partly.append("\n").append(sentence);
         }
         if (note.earlier == SaveNote::Earlier::Dropped) {
             partly.append("\n").append(TextByKey("Save.EarlierEntryReplaced"));

@@ -138,6 +138,7 @@ private:
         std::string missing;
         std::string leftIn;
         std::string leftInLinkLost;
+        std::string leftInMaybe;
         bool serialCodeUnread = false;
         // Why it could not be read; empty when that is not known.
         std::string notReadBecause;

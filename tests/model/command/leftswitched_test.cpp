@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,9 @@ enum class Job { Load, SaveRead, SaveReadEveryInput };
 // the bracket's first closing request only, and takes the next bracket's. LostBeforePutBack: the
 // Cancel comes as the request after the bracket's opening arrives, and the display's link is lost
 // before the first closing request goes out (it takes no connection any more): nothing is put back.
+// DropAfterColorMatchingSwitch: the link dropped at the request after each switch of the colour-matching
+// function. DropOnInputPutBack: the link dropped as the read's last input switch, its put-back of
+// the display's own, arrives: the display takes it.
 enum class Fault {
     None,
     Drop,
@@ -51,7 +55,9 @@ enum class Fault {
     DropOnRestoredEco,
     DropOnMultiScreenSwitch,
     DropAfterInputSwitch,
-    LostBeforePutBack
+    LostBeforePutBack,
+    DropAfterColorMatchingSwitch,
+    DropOnInputPutBack
 };
 
 struct LeftRow {
@@ -67,6 +73,9 @@ struct LeftRow {
     // The display ID the program addresses each request with (0: none).
     int displayId = 0;
     std::string block = "127.0.193.";
+    // What the job names the display with as perhaps left: the link failed as the request that
+    // put it back went out.
+    std::string maybe = {};
 };
 
 void PrintTo(const LeftRow& row, std::ostream* out)
@@ -225,6 +234,7 @@ protected:
         }
         namedRefused.clear();
         namedLost.clear();
+        m_namedMaybe.clear();
         // An uncancelled save takes the names as it writes the file; the others from the display.
         if (row.job != Job::Load && cancelAt == 0 && !row.cancelled) {
             const CWallReader::Outcome& read = outcomes.front();
@@ -236,8 +246,10 @@ protected:
                 namedRefused.insert(namedRefused.end(), note.leftIn.begin(), note.leftIn.end());
                 namedLost.insert(namedLost.end(), note.leftInLinkLost.begin(), note.leftInLinkLost.end());
             }
+            for (const WallSaveNote& note : saved.notSaved)
+                m_namedMaybe.insert(m_namedMaybe.end(), note.leftInMaybe.begin(), note.leftInMaybe.end());
         } else {
-            namedRefused = device->TakeLeftSwitched(&namedLost);
+            namedRefused = device->TakeLeftSwitched(&namedLost, &m_namedMaybe);
         }
         device->Close();
         return outcomes.front();
@@ -280,6 +292,8 @@ protected:
 
     const CDisplayDevice* m_entry = nullptr;
     uint8_t m_ownTemperature = 0xFF;
+    // What the last job named the display with as perhaps left (RunJob).
+    std::vector<std::string> m_namedMaybe;
 };
 
 TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
@@ -336,7 +350,8 @@ TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
     const SimDisplayState before = display.State();
 
     if (row.fault == Fault::DropOnModeSwitch || row.fault == Fault::DropOnRestoredEco ||
-        row.fault == Fault::DropOnMultiScreenSwitch || row.fault == Fault::DropAfterInputSwitch) {
+        row.fault == Fault::DropOnMultiScreenSwitch || row.fault == Fault::DropAfterInputSwitch ||
+        row.fault == Fault::DropAfterColorMatchingSwitch || row.fault == Fault::DropOnInputPutBack) {
         std::vector<std::string> refusedNames;
         std::vector<std::string> lostNames;
         const auto none = std::make_shared<std::atomic<int>>(0);
@@ -350,6 +365,12 @@ TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
             if (row.fault == Fault::DropAfterInputSwitch) {
                 if (k >= 1 && IsInputSwitch(whole[k - 1]))
                     switches.push_back(k + 1);
+            } else if (row.fault == Fault::DropAfterColorMatchingSwitch) {
+                if (k >= 1 && FrameText(whole[k - 1]).find("VWB:CMF") != std::string::npos)
+                    switches.push_back(k + 1);
+            } else if (row.fault == Fault::DropOnInputPutBack) {
+                if (IsInputSwitch(whole[k]))
+                    switches.assign(1, k + 1);
             } else if (row.fault == Fault::DropOnModeSwitch          ? IsModeSwitch(whole[k])
                        : row.fault == Fault::DropOnMultiScreenSwitch ? multiScreenOff
                                                                      : restored) {
@@ -385,9 +406,35 @@ TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
                     }
                 }
             }
+            // A type-24 load switches the multi-screen mode off before its picture settings and
+            // names it when a later drop keeps the multi-input frame from putting it back, also
+            // where the display showed no multi-screen mode: that is the multi-screen rows'
+            // matter, not these.
+            if (row.fault == Fault::DropAfterColorMatchingSwitch) {
+                if (const size_t at = named.find("MultiInputType\n"); at != std::string::npos)
+                    named.erase(at, std::strlen("MultiInputType\n"));
+            }
             EXPECT_EQ(named, switched) << "named: " << Joined(lostNames);
             for (const std::string& name : lostNames)
                 EXPECT_EQ(name.find_first_of(":;"), std::string::npos) << "named by a request: " << name;
+            EXPECT_EQ(Joined(m_namedMaybe), row.maybe);
+            // A colour-matching function left switched is named as the file words it, in the
+            // input and picture mode it belongs to; one put back is not named.
+            if (row.fault == Fault::DropAfterColorMatchingSwitch) {
+                const std::string function = Shown(display.State()).values["QWB:CMF"];
+                const bool byNumber = row.modelType >= 20 && row.modelType <= 27;
+                const std::string word = byNumber ? function : function != "0" ? "ON" : "OFF";
+                std::vector<std::string> named;
+                std::copy_if(lostNames.begin(), lostNames.end(), std::back_inserter(named),
+                             [](const std::string& name) { return name.rfind("ColorMatchingFunction", 0) == 0; });
+                if (function == Shown(before).values["QWB:CMF"]) {
+                    EXPECT_EQ(Joined(named), "");
+                } else {
+                    ASSERT_EQ(named.size(), 1U) << "named: " << Joined(lostNames);
+                    EXPECT_EQ(named.front().rfind("ColorMatchingFunction=" + word + " (", 0), 0U)
+                        << "named: " << Joined(lostNames);
+                }
+            }
             // The multi-screen mode is named by the file's key and the value the display shows.
             if (row.fault == Fault::DropOnMultiScreenSwitch) {
                 EXPECT_NE(std::find(lostNames.begin(), lostNames.end(), "MultiInputType=0"), lostNames.end())
@@ -436,6 +483,7 @@ TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
     }
     EXPECT_EQ(Joined(namedRefused), row.refused);
     EXPECT_EQ(Joined(namedLost), row.lost);
+    EXPECT_EQ(Joined(m_namedMaybe), row.maybe);
     // What the display holds differently of what a closing request puts back is what it is named
     // with, and nothing else.
     EXPECT_EQ(NamedKeys(Joined(namedRefused) + ", " + Joined(namedLost)), SwitchedKeys(changed));
@@ -503,6 +551,19 @@ std::vector<LeftRow> Rows()
          "127.0.143."},
         {"Type24LoadDroppedOnMultiScreenSwitchAddressedById", 24, Job::Load, false, Fault::DropOnMultiScreenSwitch, 12,
          "", "", 11, "127.0.143."},
+        // The link lost after each switch of the colour-matching function, which the display took.
+        {"Type5LoadDroppedAfterColorMatchingSwitch", 5, Job::Load, false, Fault::DropAfterColorMatchingSwitch, 61, "", ""},
+        {"Type5SaveDroppedAfterColorMatchingSwitch", 5, Job::SaveRead, false, Fault::DropAfterColorMatchingSwitch, 62, "", ""},
+        {"Type24LoadDroppedAfterColorMatchingSwitch", 24, Job::Load, false, Fault::DropAfterColorMatchingSwitch, 13, "", "",
+         0, "127.0.143."},
+        {"Type24SaveDroppedAfterColorMatchingSwitch", 24, Job::SaveRead, false, Fault::DropAfterColorMatchingSwitch, 14, "",
+         "", 0, "127.0.143."},
+        // The link lost as the exit save's read of every input puts the display's own input back:
+        // the display may have taken it.
+        {"Type4ExitSaveDroppedOnInputPutBack", 4, Job::SaveReadEveryInput, false, Fault::DropOnInputPutBack, 63, "", "",
+         0, "127.0.193.", "VideoInput=USB"},
+        {"Type1ExitSaveDroppedOnInputPutBack", 1, Job::SaveReadEveryInput, false, Fault::DropOnInputPutBack, 64, "", "",
+         0, "127.0.193.", "VideoInput=PC"},
     };
 }
 

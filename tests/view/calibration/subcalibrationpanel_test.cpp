@@ -238,6 +238,46 @@ TEST_F(SubCalibrationPanelTest, FreshCa210ZeroCalibratesBeforeItsFirstTestMeasur
     EXPECT_TRUE(page.grab().save(shot));
 }
 
+// The Measure box of a running test measurement closes on Escape as on its Cancel: the
+// measurement stops, and the box is gone with no message. The measurement only reads the meter:
+// the display is left as it was.
+TEST_F(SubCalibrationPanelTest, EscapeClosesTheMeasureBoxAsItsCancelDoes)
+{
+    AddCurrentDisplay();
+    CSubCalibrationPanel& page = MakePage();
+    const size_t commandsBefore = m_port.Commands().size();
+    bool pressed = false;
+    bool closedByEscape = false;
+    QString title;
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* wait = qobject_cast<CWaitDialog*>(w);
+            if (pressed || wait == nullptr || !wait->isVisible() || EditText(CSubCalibrationPanel::kLvId) == "--")
+                continue;
+            pressed = true;
+            title = wait->windowTitle();
+            QTest::keyClick(wait, Qt::Key_Escape);
+            closedByEscape = !wait->isVisible();
+            // Ignored, the box would stay for ever: its Cancel ends the test's measurement.
+            if (!closedByEscape)
+                wait->CancelJob();
+            timer->deleteLater();
+            return;
+        }
+    });
+    timer->start();
+    QTest::mouseClick(Item<QPushButton>(CSubCalibrationPanel::kMeasureId), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(title.toStdString(), Text("Calibration.Measure"));
+    EXPECT_TRUE(closedByEscape) << "Escape left the Measure box open";
+    EXPECT_FALSE(page.Model().IsTestMeasuring());
+    EXPECT_TRUE(m_boxes.shown.empty());
+    EXPECT_EQ(m_port.Commands().size(), commandsBefore) << "the measurement sent the display something";
+}
+
 TEST_F(SubCalibrationPanelTest, TargetDefaultsAndGuardedBoxes)
 {
     ScopedModelType model(3);

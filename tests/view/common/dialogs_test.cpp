@@ -12,6 +12,8 @@
 #include "view/common/waitdialog.h"
 
 #include <QCheckBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -327,6 +329,35 @@ TEST(MessageBoxByKey, ShowsAKeyWithoutTextAsItStands)
     EXPECT_EQ(text, "A ready text, not a key");
     EXPECT_TRUE(pressed == IDYES || pressed == IDNO);
     EXPECT_EQ(MessageLanguageId.load(), 0x1033);
+}
+
+// A window manager elides a caption its title bar has no room for: a box of a short message
+// ("Finished." after Make All New) came up titled "...". Each box is at least as wide as a title
+// bar needs for its caption whole: the caption in a bold font half as large again as the box's,
+// beside the window's icon and its three buttons (about 48 pixels each on a desktop at 96 dpi).
+TEST(MessageBoxByKey, AShortMessageLeavesItsTitleBarRoomForTheCaptionWhole)
+{
+    for (const char* textKey : {"Success.Finished", "Word.OK"}) {
+        SCOPED_TRACE(textKey);
+        QString caption;
+        int width = 0;
+        int room = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            caption = box->windowTitle();
+            width = box->frameGeometry().width();
+            QFont title = box->font();
+            title.setBold(true);
+            title.setPointSizeF(title.pointSizeF() * 1.5);
+            room = QFontMetrics(title).horizontalAdvance(caption) + 4 * 48;
+            ASSERT_EQ(box->buttons().size(), 1);
+            EXPECT_TRUE(quilvane::test::UserClick(box->buttons().front()));
+        });
+        EXPECT_EQ(ShowMessageBoxByKey(nullptr, "Word.ApplicationName", textKey, MB_OK | MB_ICONASTERISK), IDOK);
+        EXPECT_EQ(caption, UiTextByKey("Word.ApplicationName"));
+        EXPECT_GE(width, room);
+    }
 }
 
 TEST(RenameDialog, LimitsTheNameAndShowsTheAutoNameBoxByModel)

@@ -127,6 +127,16 @@ protected:
         return wall;
     }
 
+    // The window's wall commands, their file dialog pointing at file, which Save all has just
+    // written from the wall.
+    void OpenAndSaveAll(CMainFrame& frame, const std::string& file)
+    {
+        CMainFrameWallCommands* wall = OpenWallCommands(frame);
+        wall->chooseFile = [file](bool, const std::string&) { return file; };
+        ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+        ASSERT_EQ(m_boxes.shown, std::vector<std::string>{"Success.SavedEditFile"});
+    }
+
     // Load all, from the toolbar, of a file holding text: file is where the window's file dialog
     // points. What the displays received before is forgotten.
     void LoadAllOf(CMainFrame& frame, std::string& file, const std::string& text)
@@ -458,6 +468,56 @@ TEST_F(WallLoopbackTest, LoadWithATestPatternShowingKeepsTheMenuAsTheFileSays)
     EXPECT_EQ(osdOf(0), "1");
     EXPECT_EQ(osdOf(1), "1");
     EXPECT_EQ(osd->currentData().toInt(), 1);
+    frame.close();
+}
+
+namespace {
+
+// Where each progress dialog is while the user can see it: at each paint, and as it hides.
+class ProgressPlaces : public QObject {
+public:
+    ProgressPlaces() { QApplication::instance()->installEventFilter(this); }
+    ~ProgressPlaces() override { QApplication::instance()->removeEventFilter(this); }
+    std::vector<QRect> places;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<CProgressDialog*>(watched);
+        if (dialog != nullptr && dialog->isVisible() &&
+            (event->type() == QEvent::Paint || event->type() == QEvent::Hide)) {
+            places.push_back(dialog->frameGeometry());
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+// Repeated loads, the main window somewhere else each time: every progress dialog comes up over
+// the main window, never in the screen's corner.
+TEST_F(WallLoopbackTest, EachLoadsProgressDialogLiesOverTheMainWindow)
+{
+    StartWall(4, 1, "127.0.95.101");
+    CMainFrame frame(m_commands);
+    ASSERT_NO_FATAL_FAILURE(OpenAndSaveAll(frame, Path("wall.dsi")));
+    for (int load = 0; load < 4; ++load) {
+        SCOPED_TRACE("load " + std::to_string(load + 1));
+        frame.move(100 * load, 0);
+        SettleEvents();
+        const QRect window = frame.frameGeometry();
+        ProgressPlaces seen;
+        m_boxes.shown.clear();
+        ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kLoadAllId)));
+        EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySetting", "Success.SetBulkDisplaySetting"}));
+        ASSERT_FALSE(seen.places.empty()) << "no progress dialog was seen";
+        for (const QRect& place : seen.places) {
+            EXPECT_TRUE(window.contains(place.center())) << "dialog at " << place.x() << "," << place.y() << " "
+                                                         << place.width() << "x" << place.height() << ", window at "
+                                                         << window.x() << "," << window.y() << " " << window.width()
+                                                         << "x" << window.height();
+        }
+    }
     frame.close();
 }
 
