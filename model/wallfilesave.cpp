@@ -7,6 +7,8 @@
 #include "model/command/displaycommandcontrolpellarex.h"
 #include "model/displaycommandcontrol.h"
 #include "model/displaydevice.h"
+#include "model/displaydevicedeserializerorvel.h"
+#include "model/displaydevicedeserializerpellar.h"
 #include "model/displayinfovalues.h"
 #include "model/modelcodetable.h"
 #include "model/multiinputinfo.h"
@@ -247,7 +249,54 @@ std::vector<UnfilledKey> ByMeaning(std::vector<UnfilledKey> keys)
     return keys;
 }
 
+// The file just written read back as Load all reads it, entries its entry of each display in the
+// order written (the display's index): a display whose entry that reader would not load whole is
+// named with what it lacks, and is not saved whole. A file that does not read back entry for entry
+// has every entry damaged.
+void ReadBack(const std::string& path, const std::vector<size_t>& entries, WallSaveResult& save)
+{
+    const std::unique_ptr<CDisplayDeviceDeserializer> reader = MakeWallFileReader();
+    const bool read = reader->Open(path, true) >= 0 && reader->Read() >= 0 &&
+                      reader->GetDeviceCount() == static_cast<int>(entries.size());
+    for (size_t e = 0; e < entries.size(); ++e) {
+        EntryGaps gaps = read ? reader->GetEntryGaps(static_cast<int>(e)) : EntryGaps{EntryGaps::kLines, {}};
+        if (!gaps.Any())
+            continue;
+        auto note = std::find_if(save.notSaved.begin(), save.notSaved.end(),
+                                 [&](const WallSaveNote& noted) { return noted.display == entries[e]; });
+        if (note == save.notSaved.end()) {
+            WallSaveNote whole;
+            whole.display = entries[e];
+            whole.read = true;
+            note = save.notSaved.insert(std::upper_bound(save.notSaved.begin(), save.notSaved.end(), whole,
+                                                         [](const WallSaveNote& a, const WallSaveNote& b) {
+                                                             return a.display < b.display;
+                                                         }),
+                                        std::move(whole));
+            --save.savedWhole;
+        }
+        note->entryGaps = std::move(gaps);
+    }
+}
+
+// Writes the file as SaveDisplayInformationFile writes the devices, and reads it back.
+void WriteAndReadBack(const std::string& path, const std::vector<CDisplayDevice*>& devices,
+                      const std::vector<size_t>& entries, WallSaveResult& save)
+{
+    save.result = SaveDisplayInformationFile(path, devices);
+    save.written = save.result >= 0;
+    if (save.written)
+        ReadBack(path, entries, save);
+}
+
 }  // namespace
+
+std::unique_ptr<CDisplayDeviceDeserializer> MakeWallFileReader()
+{
+    if (IsFirstGenerationModel())
+        return std::make_unique<CDisplayDeviceDeserializerOrvel>();
+    return std::make_unique<CDisplayDeviceDeserializerPellar>();
+}
 
 int ReadDisplayForSave(CDisplayDevice* device, bool everyInput, const std::function<void(double)>& progress)
 {
@@ -266,9 +315,12 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
     WallSaveResult save;
     const auto wasRead = [&](size_t i) { return i < reads.size() && reads[i] != SaveRead::NotRead; };
     std::vector<CDisplayDevice*> read;
+    std::vector<size_t> readIndices;
     for (size_t i = 0; i < displays.size(); ++i) {
-        if (wasRead(i))
+        if (wasRead(i)) {
             read.push_back(displays[i]);
+            readIndices.push_back(i);
+        }
     }
     std::optional<WallFileText> fresh;
     std::vector<std::vector<UnfilledKey>> unfilled;
@@ -289,8 +341,7 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
     // to complete from the file.
     if (IsOffline() && fresh) {
         save.savedWhole = read.size();
-        save.result = SaveDisplayInformationFile(path, read);
-        save.written = save.result >= 0;
+        WriteAndReadBack(path, read, readIndices, save);
         return save;
     }
     std::optional<WallFileText> earlier;
@@ -302,6 +353,7 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
     // their earlier entry whole. An earlier entry of another model type would be loaded into a
     // display it does not fit: it is not kept.
     std::string text;
+    std::vector<size_t> entries;  // the display of each entry of text
     bool completed = false;
     bool anyFresh = false;
     for (size_t i = 0, next = 0; i < displays.size(); ++i) {
@@ -345,8 +397,10 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
             if (!note.serialCodeUnread)
                 note.notReadBecause = reason;
             completed = true;
-            if (fits)
+            if (fits) {
                 text += *entry;
+                entries.push_back(i);
+            }
             save.notSaved.push_back(std::move(note));
             continue;
         }
@@ -378,6 +432,7 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
         }
         completed = completed || merged != *freshEntry;
         text += merged;
+        entries.push_back(i);
         if (note.kept.empty() && note.missing.empty() && note.leftIn.empty() && note.leftInLinkLost.empty()) {
             ++save.savedWhole;
             continue;
@@ -396,11 +451,12 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
     }
     // The displays read are the file as read: written by the writer itself.
     if (!completed) {
-        save.result = SaveDisplayInformationFile(path, read);
-        save.written = save.result >= 0;
+        WriteAndReadBack(path, read, readIndices, save);
         return save;
     }
     save.written = CAtomicFileWriter::WriteWholeFile(path, fresh->head + text + fresh->tail);
     save.result = save.written ? 0 : E_DSI_WRITE_FAILED;
+    if (save.written)
+        ReadBack(path, entries, save);
     return save;
 }
