@@ -279,16 +279,6 @@ void ReadBack(const std::string& path, const std::vector<size_t>& entries, WallS
     }
 }
 
-// Writes the file as SaveDisplayInformationFile writes the devices, and reads it back.
-void WriteAndReadBack(const std::string& path, const std::vector<CDisplayDevice*>& devices,
-                      const std::vector<size_t>& entries, WallSaveResult& save)
-{
-    save.result = SaveDisplayInformationFile(path, devices);
-    save.written = save.result >= 0;
-    if (save.written)
-        ReadBack(path, entries, save);
-}
-
 }  // namespace
 
 std::unique_ptr<CDisplayDeviceDeserializer> MakeWallFileReader()
@@ -315,12 +305,9 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
     WallSaveResult save;
     const auto wasRead = [&](size_t i) { return i < reads.size() && reads[i] != SaveRead::NotRead; };
     std::vector<CDisplayDevice*> read;
-    std::vector<size_t> readIndices;
     for (size_t i = 0; i < displays.size(); ++i) {
-        if (wasRead(i)) {
+        if (wasRead(i))
             read.push_back(displays[i]);
-            readIndices.push_back(i);
-        }
     }
     std::optional<WallFileText> fresh;
     std::vector<std::vector<UnfilledKey>> unfilled;
@@ -337,11 +324,12 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
             return save;
         }
     }
-    // An offline display is what the program holds of it: there is nothing to read, and nothing
-    // to complete from the file.
+    // An offline display is what the program holds of it: there is nothing to read, nothing to
+    // complete from the file, and no read whose file to read back.
     if (IsOffline() && fresh) {
         save.savedWhole = read.size();
-        WriteAndReadBack(path, read, readIndices, save);
+        save.result = SaveDisplayInformationFile(path, read);
+        save.written = save.result >= 0;
         return save;
     }
     std::optional<WallFileText> earlier;
@@ -451,11 +439,12 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
     }
     // The displays read are the file as read: written by the writer itself.
     if (!completed) {
-        WriteAndReadBack(path, read, readIndices, save);
-        return save;
+        save.result = SaveDisplayInformationFile(path, read);
+        save.written = save.result >= 0;
+    } else {
+        save.written = CAtomicFileWriter::WriteWholeFile(path, fresh->head + text + fresh->tail);
+        save.result = save.written ? 0 : E_DSI_WRITE_FAILED;
     }
-    save.written = CAtomicFileWriter::WriteWholeFile(path, fresh->head + text + fresh->tail);
-    save.result = save.written ? 0 : E_DSI_WRITE_FAILED;
     if (save.written)
         ReadBack(path, entries, save);
     return save;

@@ -80,7 +80,7 @@ std::unique_ptr<CDisplayDeviceDeserializer> MakeWallFileReader();
 // writes nothing when no display was read worth an entry. The entry of a display read is completed from its
 // earlier entry wherever the read did not give a key that the earlier entry holds. The entries
 // must hold every input (everyInput) or the current ones. An offline wall is what the program
-// holds: it is written as held. The file written is read back as Load all reads it: a display
+// holds: it is written as held. The file a read wrote is read back as Load all reads it: a display
 // whose entry that reader would not load whole is not saved whole (its note's entryGaps), so
 // that no file a save calls saved is one its Load all refuses.
 WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayDevice*>& displays,
