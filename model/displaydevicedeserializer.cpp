@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -200,10 +201,20 @@ std::optional<std::string_view> EntrySectionOf(std::string_view token)
     return std::nullopt;
 }
 
+// How the writer names the places and keys of an entry it wrote: the sections around each place
+// by the place's number (each labelled by its first value line, as CSerializer::SectionLabel
+// gives it, the entry's own section first), and each key as it spells it, by the key compared.
+struct WrittenNames {
+    std::unordered_map<uint32_t, std::vector<std::string>> sections;
+    std::unordered_map<std::string, std::string> keys;
+};
+
 // The value lines in the sections of an entry the writer wrote (its own lines, the identity, not
-// counted), as they are compared. The writer's lines are key="value", as ParseLine reads them.
+// counted), as they are compared; with names, how the writer names their places and keys. The
+// writer's lines are key="value", as ParseLine reads them.
 std::unordered_set<std::string> ValueLinesInSections(std::string_view text,
-                                                     std::unordered_map<std::string, uint32_t>& places)
+                                                     std::unordered_map<std::string, uint32_t>& places,
+                                                     WrittenNames* names = nullptr)
 {
     std::unordered_set<std::string> lines;
     // The place of the innermost open section, and for each open section where its place begins
@@ -213,6 +224,10 @@ std::unordered_set<std::string> ValueLinesInSections(std::string_view text,
     bool numbered = false;
     std::vector<std::pair<size_t, std::string_view>> open;
     std::string compared;
+    // For names: the open sections as the writer labels them, and whether the innermost one may
+    // still take its label (no value line or inner section came in it yet).
+    std::vector<std::string> labels;
+    bool unlabelled = false;
     while (!text.empty()) {
         const size_t end = std::min(text.find("\r\n"), text.size());
         const std::string_view line = text.substr(0, end);
@@ -225,9 +240,16 @@ std::unordered_set<std::string> ValueLinesInSections(std::string_view text,
                     place.resize(open.back().first);
                     open.pop_back();
                 }
+                if (!labels.empty())
+                    labels.pop_back();
+                unlabelled = false;
                 continue;
             }
             open.emplace_back(place.size(), LabelKeyOf(token));
+            if (names != nullptr) {
+                labels.emplace_back(token);
+                unlabelled = true;
+            }
             // The entry's own section is no place within it.
             if (open.size() > 1) {
                 place.push_back('/');
@@ -255,8 +277,25 @@ std::unordered_set<std::string> ValueLinesInSections(std::string_view text,
         }
         ValueLineText(key, number, value, compared);
         lines.insert(compared);
+        if (names != nullptr) {
+            if (unlabelled && !labels.empty())
+                labels.back() = CSerializer::SectionLabel(labels.back(), key, value);
+            unlabelled = false;
+            names->sections.try_emplace(number, labels);
+            names->keys.try_emplace(std::string(KeyOfValueLine(compared)), key);
+        }
     }
     return lines;
+}
+
+// The place number of a value line as ValueLineText gives it.
+uint32_t PlaceOfValueLine(std::string_view line)
+{
+    uint32_t place = 0;
+    const size_t at = line.find('\x1f') + 1;
+    if (at + sizeof(place) <= line.size())
+        std::memcpy(&place, line.data() + at, sizeof(place));
+    return place;
 }
 
 }  // namespace
@@ -393,16 +432,17 @@ void CDisplayDeviceDeserializer::CountEntryValues(const std::vector<std::string>
     m_entryValues.insert(lines.begin(), lines.end());
 }
 
-bool CDisplayDeviceDeserializer::IsEntryWhole(CDisplayDevice* device) const
+std::vector<UnfilledKey> CDisplayDeviceDeserializer::EntryLacks(CDisplayDevice* device) const
 {
     std::vector<UnfilledKey> unfilled;
     std::vector<std::string> unfilledNames;
     const std::string written = WriteEntryText(device, unfilled, unfilledNames);
     // What the entry lacks, as a save names it. The display's own lines (model name, version,
     // serial code) tell which unit it is and are not read into the device.
-    for (const UnfilledKey& missing : unfilled) {
+    std::vector<UnfilledKey> lacks;
+    for (UnfilledKey& missing : unfilled) {
         if (missing.sections.size() != 1 || missing.key.empty())
-            return false;
+            lacks.push_back(std::move(missing));
     }
     // A value line of a key the writer knows whose value the device does not give back as the
     // reader takes it: a value the reader could not take, or took as out of its range. A value is
@@ -425,13 +465,60 @@ bool CDisplayDeviceDeserializer::IsEntryWhole(CDisplayDevice* device) const
         }
         return known.count(key) != 0;
     };
-    if (std::any_of(m_entryValues.begin(), m_entryValues.end(), [&](const std::string& line) {
-            return given.count(line) == 0 && isKnown(KeyOfValueLine(line));
-        }))
-        return false;
+    std::vector<std::string_view> differing;
+    for (const std::string& line : m_entryValues) {
+        if (given.count(line) == 0 && isKnown(KeyOfValueLine(line)))
+            differing.push_back(line);
+    }
     // A value line the device gives that the entry does not hold at its place: the reader filled it
     // from elsewhere (a default, another section), as when the entry lost the line.
-    return std::all_of(given.begin(), given.end(), [&](const std::string& line) { return m_entryValues.count(line) != 0; });
+    for (const std::string& line : given) {
+        if (m_entryValues.count(line) == 0)
+            differing.push_back(line);
+    }
+    if (differing.empty())
+        return lacks;
+    // Each such key is named once, at its place, in the file's order, as the writer names it; a
+    // place or key the writer does not write is named as the entry holds it.
+    std::sort(differing.begin(), differing.end(), [](std::string_view a, std::string_view b) {
+        const uint32_t placeA = PlaceOfValueLine(a);
+        const uint32_t placeB = PlaceOfValueLine(b);
+        return placeA != placeB ? placeA < placeB : KeyOfValueLine(a) < KeyOfValueLine(b);
+    });
+    WrittenNames writtenNames;
+    ValueLinesInSections(written, m_places, &writtenNames);
+    for (const std::string_view line : differing) {
+        UnfilledKey named;
+        const std::string folded(KeyOfValueLine(line));
+        const auto key = writtenNames.keys.find(folded);
+        named.key = key != writtenNames.keys.end() ? key->second : folded;
+        const uint32_t place = PlaceOfValueLine(line);
+        if (const auto sections = writtenNames.sections.find(place); sections != writtenNames.sections.end()) {
+            named.sections = sections->second;
+        } else {
+            named.sections.emplace_back("DisplayInfo");
+            for (const auto& [text, number] : m_places) {
+                if (number != place)
+                    continue;
+                for (size_t at = text.find('/'); at != std::string::npos;) {
+                    const size_t next = text.find('/', at + 1);
+                    named.sections.push_back(text.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+                    at = next;
+                }
+                break;
+            }
+        }
+        // Named as the entry holds it, a key may be one the writer found unfilled.
+        const auto same = [&named](const UnfilledKey& lacked) {
+            return EqualsIgnoreAsciiCase(lacked.key, named.key) && !lacked.sections.empty() &&
+                   lacked.sections.size() == named.sections.size() &&
+                   std::equal(lacked.sections.begin() + 1, lacked.sections.end(), named.sections.begin() + 1,
+                              [](const std::string& a, const std::string& b) { return EqualsIgnoreAsciiCase(a, b); });
+        };
+        if (std::none_of(lacks.begin(), lacks.end(), same))
+            lacks.push_back(std::move(named));
+    }
+    return lacks;
 }
 
 const CDisplayDeviceDeserializer& CDisplayDeviceDeserializer::LastReader() const
@@ -462,8 +549,14 @@ int CDisplayDeviceDeserializer::GetFileGeneration() const
 
 bool CDisplayDeviceDeserializer::IsIncomplete(int index) const
 {
-    const auto& marks = LastReader().m_incompleteEntries;
-    return index >= 0 && static_cast<size_t>(index) < marks.size() && marks[static_cast<size_t>(index)];
+    const auto& gaps = LastReader().m_entryGaps;
+    return index >= 0 && static_cast<size_t>(index) < gaps.size() && gaps[static_cast<size_t>(index)].Any();
+}
+
+EntryGaps CDisplayDeviceDeserializer::GetEntryGaps(int index) const
+{
+    const auto& gaps = LastReader().m_entryGaps;
+    return index >= 0 && static_cast<size_t>(index) < gaps.size() ? gaps[static_cast<size_t>(index)] : EntryGaps{};
 }
 
 bool CDisplayDeviceDeserializer::IsUnplaced(int index) const
@@ -475,7 +568,7 @@ bool CDisplayDeviceDeserializer::IsUnplaced(int index) const
 void CDisplayDeviceDeserializer::ClearDevices()
 {
     m_devices.clear();
-    m_incompleteEntries.clear();
+    m_entryGaps.clear();
     m_entryIdentities.clear();
     m_knownModelRead = false;
 }
@@ -583,9 +676,10 @@ int CDisplayDeviceDeserializer::ReadDisplayInfos()
     const bool numbered = any([](const EntryIdentity& entry) { return entry.displayId; });
     for (size_t index = 0; index < m_entryIdentities.size(); ++index) {
         EntryIdentity& entry = m_entryIdentities[index];
-        if ((connected && !entry.address && !entry.comPort) || (numbered && entry.comPort && !entry.displayId)) {
+        const bool noAddress = connected && !entry.address && !entry.comPort;
+        if (noAddress || (numbered && entry.comPort && !entry.displayId)) {
             entry.unplaced = true;
-            m_incompleteEntries[index] = true;
+            m_entryGaps[index].damage |= noAddress ? EntryGaps::kAddress : EntryGaps::kDisplayId;
         }
     }
     return result;
@@ -612,7 +706,9 @@ int CDisplayDeviceDeserializer::ReadDisplayInfo(bool headless)
     std::optional<int> displayId;
     std::string address;
     bool comPort = false;
-    bool identityDamaged = false;
+    // An identity value that is none: an address, a display ID.
+    bool addressDamaged = false;
+    bool displayIdDamaged = false;
     bool modelKnown = false;
     CDisplayDevice* device = nullptr;
     const size_t damageBefore = m_damage;
@@ -633,11 +729,11 @@ int CDisplayDeviceDeserializer::ReadDisplayInfo(bool headless)
             return E_FAIL;
         // A display ID out of the range of display IDs is none.
         if (displayId && !made->GetDisplayId())
-            identityDamaged = true;
+            displayIdDamaged = true;
         m_knownModelRead = m_knownModelRead || modelKnown;
         device = made.get();
         m_devices.push_back(std::move(made));
-        m_incompleteEntries.push_back(false);
+        m_entryGaps.emplace_back();
         m_entryIdentities.push_back(EntryIdentity{!address.empty(), comPort, device->GetDisplayId().has_value()});
         m_entryBody = true;
         return S_OK;
@@ -687,14 +783,14 @@ int CDisplayDeviceDeserializer::ReadDisplayInfo(bool headless)
             displayName = value;
         } else if (IsKey(key, "DisplayID")) {
             displayId = m_valueCut ? std::nullopt : ParseFileNumber(value);
-            identityDamaged = identityDamaged || !displayId;
+            displayIdDamaged = displayIdDamaged || !displayId;
         } else if (IsKey(key, "IPAddress")) {
             // Anything but a dotted IPv4 address is refused, never cut or taken for one.
             if (!m_valueCut && IsDottedAddress(value)) {
                 address = value;
             } else {
                 address.clear();
-                identityDamaged = true;
+                addressDamaged = true;
             }
         } else if (IsKey(key, "ComPortNumber")) {
             comPort = true;
@@ -722,8 +818,13 @@ int CDisplayDeviceDeserializer::ReadDisplayInfo(bool headless)
     // lost or holds no known model code, holds an identity value that is none, lacks what the
     // writer writes for the display, or holds a value that failed its check, did not give the
     // device all it held.
-    m_incompleteEntries.back() =
-        headless || m_damage != damageBefore || !modelKnown || identityDamaged || !IsEntryWhole(device);
+    EntryGaps& gaps = m_entryGaps.back();
+    gaps.damage |= (headless ? EntryGaps::kOpeningLine : 0u) | (m_damage != damageBefore ? EntryGaps::kLines : 0u) |
+                   (!modelKnown ? EntryGaps::kModelType : 0u) | (addressDamaged ? EntryGaps::kAddress : 0u) |
+                   (displayIdDamaged ? EntryGaps::kDisplayId : 0u);
+    // The damage tells what was lost; what the device lacks beside it follows from it.
+    if (!gaps.Any())
+        gaps.keys = EntryLacks(device);
     return S_OK;
 }
 
@@ -842,26 +943,45 @@ HRESULT CDisplayDeviceDeserializer::ReadInputSection(const SectionHandler& onSec
     // holds only the display's tiling (the same as every input's): a stored file with one is
     // whole, so its lines are not counted among the entry's values. A section that lost its input
     // line but holds values of its own is counted, and so judged as damaged.
+    // Earlier versions also wrote, for an input the display was switched to and back, a section
+    // that names the input and holds nothing else: it sets nothing, so the device is not switched
+    // to the input (nor given a record of it) and its line is not counted either. The input line is
+    // held back until the section shows something to set.
     std::vector<std::string> lines;
     std::vector<std::string>* const outer = std::exchange(m_heldValueLines, &lines);
     bool named = false;
     bool ownValues = false;
+    bool anySection = false;
+    std::optional<std::string> heldInput;
+    const auto giveHeldInput = [&] {
+        if (heldInput)
+            onValue("VideoInput", *std::exchange(heldInput, std::nullopt));
+    };
     const HRESULT result = ReadSection(
         "PictureAdjustment",
         [&](std::string_view token) -> HRESULT {
+            anySection = true;
             if (!Opens(token, "Tiling"))
                 ownValues = true;
+            giveHeldInput();
             return onSection(token);
         },
         [&](std::string_view key, const std::string& value) {
-            if (IsKey(key, "VideoInput"))
+            giveHeldInput();
+            if (IsKey(key, "VideoInput")) {
                 named = true;
-            else
+                if (!ownValues && !anySection) {
+                    heldInput = value;
+                    return;
+                }
+            } else {
                 ownValues = true;
+            }
             onValue(key, value);
         });
     m_heldValueLines = outer;
-    if (named || ownValues) {
+    const bool setsNothing = named && !ownValues && !anySection;
+    if (!setsNothing && (named || ownValues)) {
         if (outer != nullptr)
             outer->insert(outer->end(), lines.begin(), lines.end());
         else

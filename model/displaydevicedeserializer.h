@@ -30,6 +30,26 @@
 
 class CDisplayDevice;
 
+// Why the reader did not give an entry's device all the entry held, in the file's words: an entry
+// with anything here is marked incomplete, and one with nothing is whole.
+struct EntryGaps {
+    // Damage that is no key of the entry's sections.
+    enum Damage : unsigned {
+        kLines = 1u << 0,        // a section line lost or out of place, a value cut short, an own line among its sections
+        kOpeningLine = 1u << 1,  // its opening line ("[DisplayInfo]") was lost
+        kModelType = 1u << 2,    // its model code was lost, or is one the program does not know
+        kAddress = 1u << 3,      // its address is none, or it holds none where other entries do
+        kDisplayId = 1u << 4,    // likewise its display ID
+    };
+    unsigned damage = 0;
+    // The keys and sections the entry lacks of what the writer writes for its display, or holds
+    // with a value the reader did not take as written; named as the writer names what a save
+    // lacks (UnfilledKey).
+    std::vector<UnfilledKey> keys;
+
+    bool Any() const { return damage != 0 || !keys.empty(); }
+};
+
 class CDisplayDeviceDeserializer : public CDisplayDeviceSerializer {
 public:
     CDisplayDeviceDeserializer();
@@ -54,6 +74,8 @@ public:
     // Whether the device at index did not get all that its entry held (see above). False outside
     // the list.
     bool IsIncomplete(int index) const;
+    // Why the entry at index is marked incomplete; nothing for a whole entry, or outside the list.
+    EntryGaps GetEntryGaps(int index) const;
     // Whether the entry at index does not tell which display it is for: it lacks the address (on an
     // RS-232C chain, the display ID) that other entries hold, or holds one that is none. Such an
     // entry is marked incomplete too. False outside the list.
@@ -144,13 +166,13 @@ protected:
 private:
     const CDisplayDeviceDeserializer& LastReader() const;
     bool IsOpenSection(std::string_view name) const;
-    // Whether the device read from the entry just read holds all the entry held, as the writer
-    // judges a save's entry.
-    bool IsEntryWhole(CDisplayDevice* device) const;
+    // What the device read from the entry just read lacks of all the entry held, as the writer
+    // judges a save's entry: nothing when it is whole.
+    std::vector<UnfilledKey> EntryLacks(CDisplayDevice* device) const;
 
     int m_fileGeneration = 0;
     std::vector<std::unique_ptr<CDisplayDevice>> m_devices;
-    std::vector<bool> m_incompleteEntries;                  // beside m_devices
+    std::vector<EntryGaps> m_entryGaps;                     // beside m_devices
     // What an entry holds of the lines that tell its display.
     struct EntryIdentity {
         bool address = false;

@@ -7,6 +7,8 @@
 #include "model/command/displaycommandcontrolpellarex.h"
 #include "model/displaycommandcontrol.h"
 #include "model/displaydevice.h"
+#include "model/displaydevicedeserializerorvel.h"
+#include "model/displaydevicedeserializerpellar.h"
 #include "model/displayinfovalues.h"
 #include "model/modelcodetable.h"
 #include "model/multiinputinfo.h"
@@ -247,7 +249,44 @@ std::vector<UnfilledKey> ByMeaning(std::vector<UnfilledKey> keys)
     return keys;
 }
 
+// The file just written read back as Load all reads it, entries its entry of each display in the
+// order written (the display's index): a display whose entry that reader would not load whole is
+// named with what it lacks, and is not saved whole. A file that does not read back entry for entry
+// has every entry damaged.
+void ReadBack(const std::string& path, const std::vector<size_t>& entries, WallSaveResult& save)
+{
+    const std::unique_ptr<CDisplayDeviceDeserializer> reader = MakeWallFileReader();
+    const bool read = reader->Open(path, true) >= 0 && reader->Read() >= 0 &&
+                      reader->GetDeviceCount() == static_cast<int>(entries.size());
+    for (size_t e = 0; e < entries.size(); ++e) {
+        EntryGaps gaps = read ? reader->GetEntryGaps(static_cast<int>(e)) : EntryGaps{EntryGaps::kLines, {}};
+        if (!gaps.Any())
+            continue;
+        auto note = std::find_if(save.notSaved.begin(), save.notSaved.end(),
+                                 [&](const WallSaveNote& noted) { return noted.display == entries[e]; });
+        if (note == save.notSaved.end()) {
+            WallSaveNote whole;
+            whole.display = entries[e];
+            whole.read = true;
+            note = save.notSaved.insert(std::upper_bound(save.notSaved.begin(), save.notSaved.end(), whole,
+                                                         [](const WallSaveNote& a, const WallSaveNote& b) {
+                                                             return a.display < b.display;
+                                                         }),
+                                        std::move(whole));
+            --save.savedWhole;
+        }
+        note->entryGaps = std::move(gaps);
+    }
+}
+
 }  // namespace
+
+std::unique_ptr<CDisplayDeviceDeserializer> MakeWallFileReader()
+{
+    if (IsFirstGenerationModel())
+        return std::make_unique<CDisplayDeviceDeserializerOrvel>();
+    return std::make_unique<CDisplayDeviceDeserializerPellar>();
+}
 
 int ReadDisplayForSave(CDisplayDevice* device, bool everyInput, const std::function<void(double)>& progress)
 {
@@ -285,8 +324,8 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
             return save;
         }
     }
-    // An offline display is what the program holds of it: there is nothing to read, and nothing
-    // to complete from the file.
+    // An offline display is what the program holds of it: there is nothing to read, nothing to
+    // complete from the file, and no read whose file to read back.
     if (IsOffline() && fresh) {
         save.savedWhole = read.size();
         save.result = SaveDisplayInformationFile(path, read);
@@ -302,6 +341,7 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
     // their earlier entry whole. An earlier entry of another model type would be loaded into a
     // display it does not fit: it is not kept.
     std::string text;
+    std::vector<size_t> entries;  // the display of each entry of text
     bool completed = false;
     bool anyFresh = false;
     for (size_t i = 0, next = 0; i < displays.size(); ++i) {
@@ -345,8 +385,10 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
             if (!note.serialCodeUnread)
                 note.notReadBecause = reason;
             completed = true;
-            if (fits)
+            if (fits) {
                 text += *entry;
+                entries.push_back(i);
+            }
             save.notSaved.push_back(std::move(note));
             continue;
         }
@@ -378,6 +420,7 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
         }
         completed = completed || merged != *freshEntry;
         text += merged;
+        entries.push_back(i);
         if (note.kept.empty() && note.missing.empty() && note.leftIn.empty() && note.leftInLinkLost.empty() &&
             note.leftInMaybe.empty()) {
             ++save.savedWhole;
@@ -399,9 +442,11 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
     if (!completed) {
         save.result = SaveDisplayInformationFile(path, read);
         save.written = save.result >= 0;
-        return save;
+    } else {
+        save.written = CAtomicFileWriter::WriteWholeFile(path, fresh->head + text + fresh->tail);
+        save.result = save.written ? 0 : E_DSI_WRITE_FAILED;
     }
-    save.written = CAtomicFileWriter::WriteWholeFile(path, fresh->head + text + fresh->tail);
-    save.result = save.written ? 0 : E_DSI_WRITE_FAILED;
+    if (save.written)
+        ReadBack(path, entries, save);
     return save;
 }

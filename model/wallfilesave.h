@@ -4,11 +4,13 @@
 // not give a key that the entry the file held for the same display (of the same model type)
 // holds, the earlier value is kept, and the display is not reported as saved whole.
 
+#include "model/displaydevicedeserializer.h"
 #include "model/displaydeviceserializer.h"
 #include "model/readfailure.h"
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,9 @@ struct WallSaveNote {
     // Why it could not be read (None for a display read with gaps, or one whose serial code alone
     // was not read): what the display answered that ended its read, or how its connection failed.
     ReadFailure notReadBecause;
+    // Why Load all would not load its entry in the file written whole (the file read back by Load
+    // all's own reader); nothing when it would.
+    EntryGaps entryGaps;
 };
 
 struct WallSaveResult {
@@ -70,11 +75,16 @@ struct WallSaveResult {
     std::vector<OtherUnit> otherUnits;
 };
 
+// The reader of the wall's generation, as Load all reads a display-information file.
+std::unique_ptr<CDisplayDeviceDeserializer> MakeWallFileReader();
+
 // Writes the displays read and, for each that was not (or whose read brought back nothing worth
 // keeping: not its identity, or no input at all), the entry the file at path held for it;
 // writes nothing when no display was read worth an entry. The entry of a display read is completed from its
 // earlier entry wherever the read did not give a key that the earlier entry holds. The entries
 // must hold every input (everyInput) or the current ones. An offline wall is what the program
-// holds: it is written as held.
+// holds: it is written as held. The file a read wrote is read back as Load all reads it: a display
+// whose entry that reader would not load whole is not saved whole (its note's entryGaps), so
+// that no file a save calls saved is one its Load all refuses.
 WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayDevice*>& displays,
                             const std::vector<SaveRead>& reads, bool everyInput);

@@ -18,8 +18,6 @@
 #include "model/command/wallload.h"
 #include "model/displaycommandcontrol.h"
 #include "model/displaydevicedeserializer.h"
-#include "model/displaydevicedeserializerorvel.h"
-#include "model/displaydevicedeserializerpellar.h"
 #include "model/displaydevicemanager.h"
 #include "model/displayinfovalues.h"
 #include "model/displaydeviceserializer.h"
@@ -299,12 +297,35 @@ std::string DescribeUnfilled(const std::vector<UnfilledKey>& keys)
     return text;
 }
 
-std::unique_ptr<CDisplayDeviceDeserializer> MakeFileReader()
+// Why the reader would not load an entry whole, in the file's words: the lines it lost or holds
+// out of place, the identity lines it lacks, and the keys and sections it lacks as a save names
+// what it could not read.
+std::string DescribeEntryGaps(const EntryGaps& gaps)
 {
-    if (IsFirstGenerationModel()) {
-        return std::make_unique<CDisplayDeviceDeserializerOrvel>();
+    std::string text;
+    const auto add = [&text](const std::string& item) { text += (text.empty() ? "" : ", ") + item; };
+    if ((gaps.damage & EntryGaps::kOpeningLine) != 0) {
+        add("[DisplayInfo]");
     }
-    return std::make_unique<CDisplayDeviceDeserializerPellar>();
+    for (const auto& [damage, key] : {std::pair{EntryGaps::kModelType, "ModelType"}, std::pair{EntryGaps::kAddress, "IPAddress"},
+                                      std::pair{EntryGaps::kDisplayId, "DisplayID"}}) {
+        if ((gaps.damage & damage) != 0) {
+            add(key);
+        }
+    }
+    if ((gaps.damage & EntryGaps::kLines) != 0) {
+        add(TextByKey("Entry.DamagedLines"));
+    }
+    std::vector<UnfilledKey> keys = gaps.keys;
+    for (UnfilledKey& key : keys) {
+        for (std::string& section : key.sections) {
+            section = MeaningLabel(section);
+        }
+    }
+    if (!keys.empty()) {
+        add(DescribeUnfilled(keys));
+    }
+    return SubstituteText(TextByKey("Entry.Incomplete"), {text});
 }
 
 // The selected display that takes the settings of the file's device index: the current display
@@ -608,6 +629,9 @@ int CMainFrameWallCommands::WriteWallFile(const std::string& path, const std::ve
         note.leftIn = JoinedLeft(saved.leftIn);
         note.leftInLinkLost = JoinedLeft(saved.leftInLinkLost);
         note.leftInMaybe = JoinedLeft(saved.leftInMaybe);
+        if (saved.entryGaps.Any()) {
+            note.entryIncomplete = DescribeEntryGaps(saved.entryGaps);
+        }
         if (!saved.read) {
             m_unread.push_back(note.label);
         }
@@ -768,7 +792,7 @@ void CMainFrameWallCommands::OnLoadAll()
         return;
     }
     RememberFolder(path);
-    std::unique_ptr<CDisplayDeviceDeserializer> reader = MakeFileReader();
+    std::unique_ptr<CDisplayDeviceDeserializer> reader = MakeWallFileReader();
     int result = reader->Open(path, true);
     if (result >= 0) {
         result = reader->Read();
@@ -888,6 +912,8 @@ int CMainFrameWallCommands::ApplyLoadedSettings(const CDisplayDeviceDeserializer
     std::vector<CDisplayDevice*> targets;
     std::map<CDisplayDevice*, std::vector<CDisplayDevice*>> sources;
     std::set<const CDisplayDevice*> incomplete;
+    // Why each display's entries that are incomplete are, to name it with.
+    std::map<CDisplayDevice*, std::string> whyIncomplete;
     for (int i = 0; i < count; ++i) {
         CDisplayDevice* target = FindLoadTarget(reader, i);
         if (target != nullptr && target->GetCommandControl() != nullptr) {
@@ -897,6 +923,8 @@ int CMainFrameWallCommands::ApplyLoadedSettings(const CDisplayDeviceDeserializer
             sources[target].push_back(reader.GetDevice(i));
             if (reader.IsIncomplete(i)) {
                 incomplete.insert(reader.GetDevice(i));
+                std::string& why = whyIncomplete[target];
+                why.append(why.empty() ? "" : "; ").append(DescribeEntryGaps(reader.GetEntryGaps(i)));
             }
         }
     }
@@ -920,6 +948,9 @@ int CMainFrameWallCommands::ApplyLoadedSettings(const CDisplayDeviceDeserializer
             std::vector<std::string> lost;
             const std::string refused = JoinedLeft(targets[i]->TakeLeftSwitched(&lost));
             std::string label = DisplayLabel(*targets[i]);
+            if (const auto why = whyIncomplete.find(targets[i]); why != whyIncomplete.end()) {
+                label.append(" (").append(why->second).append(")");
+            }
             if (!refused.empty()) {
                 label.append(" (").append(SubstituteText(TextByKey("Load.LeftSwitched"), {refused})).append(")");
             }
@@ -991,7 +1022,17 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
     std::string unread;
     std::string serialUnread;
     std::string partly;
+    // Displays whose entry in the file the file's own Load all would not load whole, read back.
+    std::string incomplete;
     for (const SaveNote& note : m_notSaved) {
+        if (!note.entryIncomplete.empty()) {
+            incomplete.append("\n").append(note.label).append(" (").append(note.entryIncomplete).append(")");
+        }
+        // A display read whole whose entry alone is incomplete is named only with its entry.
+        if (note.read && note.kept.empty() && note.missing.empty() && note.leftIn.empty() &&
+            note.leftInLinkLost.empty() && note.leftInMaybe.empty() && note.earlier != SaveNote::Earlier::Dropped) {
+            continue;
+        }
         if (!note.read) {
             const char* key = note.earlier == SaveNote::Earlier::Kept    ? "Save.EarlierEntryKept"
                               : note.earlier == SaveNote::Earlier::Dropped ? "Save.EarlierEntryDropped"
@@ -1033,6 +1074,10 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
     if (!partly.empty()) {
         notSaved.append(notSaved.empty() ? "" : "\n\n")
             .append(SubstituteText(TextByKey("Error.DisplaysNotReadWhole"), {partly}));
+    }
+    if (!incomplete.empty()) {
+        notSaved.append(notSaved.empty() ? "" : "\n\n")
+            .append(SubstituteText(TextByKey("Error.EntriesIncomplete"), {incomplete}));
     }
     // "No display could be read" is not true of a display that answered all but its serial code.
     if (m_fileLeft && result >= 0 && !notSaved.empty() && serialUnread.empty()) {

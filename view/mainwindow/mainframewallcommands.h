@@ -142,6 +142,8 @@ private:
         bool serialCodeUnread = false;
         // Why it could not be read; empty when that is not known.
         std::string notReadBecause;
+        // Why Load all would not load its entry in the file whole; empty when it would.
+        std::string entryIncomplete;
     };
     std::vector<SaveNote> m_notSaved;
     // Lines naming the displays whose place the file held for another unit (replaced).

@@ -15,7 +15,8 @@
 // and the ratio, and the time the same wall took read one display after another.
 // With --save it saves walls of 4 and 25 LAN displays as Save all does after a connect (each
 // display's picture page read first, as a connect reads it), then again, after File > Reload, and
-// as the two exit saves do: the frames the displays received during each save's read and its time.
+// as the two exit saves do: the frames the displays received during each save's read and its time, and the
+// time the file took to write as the save writes it (read back included).
 // Not a test: run by hand, e.g.  build/rel/tests/control/bench/quilvane-readbench --interval 20
 
 #include <fcntl.h>
@@ -399,6 +400,7 @@ bool RunSaveWall(int modelType, size_t count, const Options& options)
     }
     // Each save path in turn, as the user meets them: Save all after the connect, Save all again,
     // Save all after File > Reload, and the two exit saves (which empty what the program holds).
+    const std::string file = "/tmp/quilvane-readbench-" + std::to_string(::getpid()) + ".dsi";
     const auto save = [&](const char* path, bool everyInput, bool reload) {
         for (size_t i = 0; i < count; ++i) {
             if (reload) {
@@ -421,9 +423,15 @@ bool RunSaveWall(int modelType, size_t count, const Options& options)
         size_t frames = 0;
         for (size_t i = 0; i < count; ++i)
             frames += wall->Display(i).Received().size();
-        std::printf("type %2d LAN    %-32s of %2zu: %6zu frames (%.1f a display) %8.2f s%s\n", modelType, path, count,
-                    frames, static_cast<double>(frames) / static_cast<double>(count), seconds,
-                    ok ? "" : "  (read failed)");
+        // The file written as the save writes it (completed from the one before, read back).
+        const auto writing = Clock::now();
+        const WallSaveResult written =
+            SaveWallFile(file, displays, std::vector<SaveRead>(count, SaveRead::Whole), everyInput);
+        const double writeSeconds = Seconds(writing);
+        ok = ok && written.result == 0 && written.savedWhole == count;
+        std::printf("type %2d LAN    %-32s of %2zu: %6zu frames (%.1f a display) %8.2f s, file %6.3f s%s\n", modelType,
+                    path, count, frames, static_cast<double>(frames) / static_cast<double>(count), seconds,
+                    writeSeconds, ok ? "" : "  (read failed or not saved whole)");
         std::fflush(stdout);
         return ok;
     };
@@ -440,6 +448,7 @@ bool RunSaveWall(int modelType, size_t count, const Options& options)
     ok = save("exit save of every input", true, true) && ok;
     for (auto& device : devices)
         device->Close();
+    std::remove(file.c_str());
     return ok;
 }
 

@@ -8,8 +8,11 @@
 // Load all of the file changes nothing on any display (asked over its own protocol); and Save all
 // after that Load all writes the same file.
 // A second table reads every display-information file kept under tests/data: each reads with no
-// entry marked, but the two walls of displays never read whole.
-// Simulated displays on the loopback block 127.0.245.x.
+// entry marked, but the two walls of displays never read whole (the walls whose entries hold an
+// input section that names its input and nothing else, as earlier saves wrote one, read whole).
+// A third table is the faulty side of the save's read-back of the file it wrote: each kind of
+// entry Load all would not load whole, planted alone, names that display and no other.
+// Simulated displays on the loopback blocks 127.0.245.x and 127.0.246.x.
 
 #include "tests/model/command/savetablesupport.h"
 
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -229,5 +233,151 @@ INSTANTIATE_TEST_SUITE_P(TestData, StoredFile, ::testing::ValuesIn(StoredFiles()
                              const std::filesystem::path path(info.param);
                              return path.parent_path().filename().string() + "_" + path.stem().string();
                          });
+
+// The faulty side of a save's read-back. Display 2 of a wall of two is saved with one kind of entry
+// Load all would not load whole, alone: its device holds what a faulty path filed after the save's
+// read (a picture mode of another input holding nothing, as a selection filed under the wrong
+// input leaves it; a tiling no tiling command carries), or it was not read and the file's earlier
+// entry for it, kept, lost a line's closing quote. The save names display 2 with what its entry
+// lacks, saves display 1 whole, writes the file, and sends neither display anything after its
+// read; the file's reader (Load all's) marks entry 2 alone.
+struct UnloadableRow {
+    std::string name;
+    int modelType;
+    SaveKind save;
+    // Plants the fault into display 2's device after its read and returns what the save must name;
+    // null: display 2 is not read, and the earlier entry is damaged instead.
+    std::function<std::string(CDisplayDevice&)> plant;
+};
+
+void PrintTo(const UnloadableRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+std::string GapsText(const EntryGaps& gaps)
+{
+    std::string text = "damage " + std::to_string(gaps.damage) + "\n";
+    for (const UnfilledKey& key : gaps.keys) {
+        for (const std::string& section : key.sections)
+            text += section + "/";
+        text += key.key + "\n";
+    }
+    return text;
+}
+
+std::string PlantEmptyPictureModeOfAnotherInput(CDisplayDevice& device)
+{
+    std::vector<int> inputs;
+    device.ListInputCodes(inputs);
+    const auto lock = device.Lock();
+    const int shown = device.GetCurrentInput()->code;
+    const int other = Other(inputs, shown);
+    std::vector<int> modes;
+    device.ListPictureModes(other, modes);
+    device.SelectInput(other);
+    device.SelectPictureMode(modes.back());
+    device.SelectInput(shown);
+    return std::string("PictureAdjustment{VideoInput=") + GetInputText(other) + "}/PictureSetting{PictureMode=" +
+           GetPictureModeText(modes.back()) + "}";
+}
+
+std::string PlantTilingNoCommandCarries(CDisplayDevice& device)
+{
+    tagTilingInfo tiling = device.GetTilingInfo().value_or(tagTilingInfo{});
+    tiling.enable = 1;
+    tiling.hDisplays = 150;
+    tiling.vDisplays = 1;
+    tiling.position = 1;
+    device.SetTilingInfo(&tiling);
+    device.ApplyTilingInfoToHeldInputs(tiling);
+    return "damage 1\n";
+}
+
+class UnloadableEntry : public SessionFixture, public ::testing::WithParamInterface<UnloadableRow> {};
+
+TEST_P(UnloadableEntry, NamesItsDisplayWithWhatItLacksAndSendsNothing)
+{
+    const UnloadableRow& row = GetParam();
+    const ScopedModelType model(row.modelType);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, "127.0.246.1", 2));
+    for (size_t i = 0; i < 2; ++i) {
+        UseDisplay(i);
+        m_sessions.push_back(OpenDevice());
+    }
+    m_session = m_sessions.front();
+    const WallSaveResult healthy = SaveWallOnto(row.save, m_path);
+    ASSERT_EQ(healthy.result, 0);
+    ASSERT_TRUE(healthy.notSaved.empty()) << Named(healthy);
+
+    const bool everyInput = row.save == SaveKind::ExitEvery;
+    if (row.save != SaveKind::SaveAll) {
+        for (CDisplayDevice* session : m_sessions) {
+            session->ClearAllSettings();
+            session->ClearDeviceInfo();
+        }
+    }
+    std::vector<SaveRead> reads;
+    std::string expected = "damage 1\n";
+    for (size_t i = 0; i < 2; ++i) {
+        if (i == 1 && !row.plant) {
+            reads.push_back(SaveRead::NotRead);
+            continue;
+        }
+        ASSERT_EQ(ReadDisplayForSave(m_sessions[i], everyInput, [](double) {}), 1);
+        reads.push_back(SaveRead::Whole);
+    }
+    if (row.plant) {
+        expected = row.plant(*m_sessions[1]);
+    } else {
+        // The earlier entry of display 2 loses the closing quote of its first contrast.
+        std::string file = ReadBytes(m_path);
+        const size_t second = file.find("[DisplayInfo]", file.find("[DisplayInfo]") + 1);
+        const size_t contrast = file.find("\r\nContrast=\"", second);
+        ASSERT_NE(contrast, std::string::npos);
+        file.erase(file.find("\"\r\n", contrast + 12), 1);
+        WriteBytes(m_path, file);
+    }
+    std::vector<size_t> frames;
+    for (size_t i = 0; i < 2; ++i)
+        frames.push_back(m_wall->Display(i).Received().size());
+
+    const WallSaveResult saved = SaveWallFile(m_path, m_sessions, reads, everyInput);
+    ASSERT_EQ(saved.result, 0);
+    EXPECT_TRUE(saved.written);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(m_wall->Display(i).Received().size(), frames[i]) << "display " << i + 1;
+    EXPECT_EQ(saved.savedWhole, 1U);
+    ASSERT_EQ(saved.notSaved.size(), 1U) << Named(saved);
+    const WallSaveNote& note = saved.notSaved.front();
+    EXPECT_EQ(note.display, 1U);
+    EXPECT_EQ(note.read, static_cast<bool>(row.plant));
+    EXPECT_NE(GapsText(note.entryGaps).find(expected), std::string::npos)
+        << "expected " << expected << " in:\n" << GapsText(note.entryGaps);
+
+    const std::unique_ptr<CDisplayDeviceDeserializer> reader = OpenReader(m_path);
+    ASSERT_EQ(reader->Read(), 0);
+    ASSERT_EQ(reader->GetDeviceCount(), 2);
+    EXPECT_FALSE(reader->IsIncomplete(0)) << GapsText(reader->GetEntryGaps(0));
+    EXPECT_TRUE(reader->IsIncomplete(1));
+}
+
+std::vector<UnloadableRow> UnloadableRows()
+{
+    std::vector<UnloadableRow> rows;
+    for (const int type : {4, 1}) {
+        const std::string model = "Type" + std::to_string(type);
+        rows.push_back({model + "SaveAllPictureModeHoldingNothing", type, SaveKind::SaveAll,
+                        PlantEmptyPictureModeOfAnotherInput});
+        rows.push_back({model + "ExitCurrentPictureModeHoldingNothing", type, SaveKind::ExitCurrent,
+                        PlantEmptyPictureModeOfAnotherInput});
+        rows.push_back({model + "SaveAllTilingNoCommandCarries", type, SaveKind::SaveAll, PlantTilingNoCommandCarries});
+        rows.push_back({model + "SaveAllEarlierEntryKeptCutShort", type, SaveKind::SaveAll, nullptr});
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadBack, UnloadableEntry, ::testing::ValuesIn(UnloadableRows()),
+                         [](const ::testing::TestParamInfo<UnloadableRow>& info) { return info.param.name; });
 
 }  // namespace

@@ -46,6 +46,23 @@
 
 namespace {
 
+// The messages shown, each display named with why its entry is incomplete ("127.0.21.2 (its entry
+// in the file is incomplete: ...)") shown by itself: the tables of damage compare which displays a
+// load names; the words of the why are compared by LoadAllReadsEveryEntryButTheDamagedOne.
+std::vector<std::string> WithoutWhy(std::vector<std::string> shown)
+{
+    static const std::string kWhy = " (its entry in the file is incomplete: ";
+    for (std::string& text : shown) {
+        for (size_t at = text.find(kWhy); at != std::string::npos; at = text.find(kWhy, at)) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            if (text[end - 1] != ')')
+                break;
+            text.erase(at, end - at);
+        }
+    }
+    return shown;
+}
+
 // The requests as text, without the LAN framing's digest or end.
 std::vector<std::string> ReceivedTexts(const CSimDisplay& display)
 {
@@ -579,8 +596,11 @@ TEST_F(WallLoopbackTest, LoadAllNamesTheDisplayWhoseEntryCannotBeSent)
     m_wall->Display(0).ClearReceived();
     m_wall->Display(1).ClearReceived();
     ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kLoadAllId)));
-    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySetting",
-                                                      "Some settings could not be set on these displays:\n" + second}));
+    // A tiling no tiling command carries: the reader counts the line as damaged.
+    EXPECT_EQ(m_boxes.shown,
+              (std::vector<std::string>{"Question.SetBulkDisplaySetting",
+                                        "Some settings could not be set on these displays:\n" + second +
+                                            " (its entry in the file is incomplete: lines that are damaged or out of place)"}));
     EXPECT_GT(CountReceived(m_wall->Display(0), "VPC:BLT"), 0);
     EXPECT_EQ(CountReceived(m_wall->Display(1), "VPC"), 0);
     EXPECT_EQ(CountReceived(m_wall->Display(1), "MDC:EXP"), 0);
@@ -810,7 +830,7 @@ TEST_F(WallLoopbackTest, LoadAllNamesTheDisplayWhoseEntryHasALineThatCannotBeRea
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         load(c.text);
-        EXPECT_EQ(m_boxes.shown, c.shown);
+        EXPECT_EQ(WithoutWhy(m_boxes.shown), c.shown);
         if (c.firstLoaded) {
             EXPECT_EQ(LoadPart(m_wall->Display(0)), sentFirst);
         } else {
@@ -978,7 +998,7 @@ TEST_F(WallLoopbackTest, LoadAllNamesTheDisplaysWhoseEntriesLostSomethingAndNoOt
                     message += "\n" + m_wall->Endpoint(d).Address();
                 }
             }
-            EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySetting", message}));
+            EXPECT_EQ(WithoutWhy(m_boxes.shown), (std::vector<std::string>{"Question.SetBulkDisplaySetting", message}));
             for (size_t d = 0; d < kDisplays; ++d) {
                 if (std::find(named.begin(), named.end(), d) == named.end()) {
                     EXPECT_EQ(LoadPart(m_wall->Display(d)), sentClean[d]) << "display " << d + 1;
@@ -1025,64 +1045,69 @@ TEST_F(WallLoopbackTest, LoadAllReadsEveryEntryButTheDamagedOne)
         const char* name;
         size_t entry;
         std::string text;
-        bool named;     // the entry's display is named
+        // What the entry's display is named with ("its entry in the file is incomplete: ..."); empty:
+        // it is not named.
+        std::string named;
         bool unplaced;  // the entry tells no display
     };
     const size_t last = kDisplays - 1;
+    const std::string damaged = "lines that are damaged or out of place";
+    const std::string identity = "[DisplayInfo], ModelType";
     const std::string& t = clean.text;
     const Row rows[] = {
-        {"a power-on delay that is no number", 0, clean.ValueReplaced(0, "PowerOnDelaySetting", "x1"), true, false},
-        {"a version inside a picture setting", 1, after(1, "[PictureSetting]", "Version=\"V1.00 \"\r\n"), true, false},
-        {"a serial code inside Other", last, after(last, "[Other]", "SerialCode=\"x\"\r\n"), true, false},
+        {"a power-on delay that is no number", 0, clean.ValueReplaced(0, "PowerOnDelaySetting", "x1"), damaged, false},
+        {"a version inside a picture setting", 1, after(1, "[PictureSetting]", "Version=\"V1.00 \"\r\n"), damaged, false},
+        {"a serial code inside Other", last, after(last, "[Other]", "SerialCode=\"x\"\r\n"), damaged, false},
         {"a display ID after the entry's first section", 1,
-         clean.Inserted(t.find("\r\n", t.find("\r\n[/", clean.begins[1]) + 2) + 2, "DisplayID=\"5\"\r\n"), true, false},
+         clean.Inserted(t.find("\r\n", t.find("\r\n[/", clean.begins[1]) + 2) + 2, "DisplayID=\"5\"\r\n"), damaged, false},
         {"noise over the entry's opening line and its model code", 1,
          std::string(t).replace(clean.begins[1], t.find("\r\n", t.find("ModelType=", clean.begins[1])) - clean.begins[1],
                                 dsitest::Noise(30)),
-         true, false},
+         identity, false},
         {"noise over the last entry's opening line and its model code", last,
          std::string(t).replace(clean.begins[last],
                                 t.find("\r\n", t.find("ModelType=", clean.begins[last])) - clean.begins[last],
                                 dsitest::Noise(30)),
-         true, false},
-        {"a PC input mode that is no number", last, clean.ValueReplaced(last, "PcInputMode", "nan"), true, false},
-        {"the menu line lost", 0, clean.LineReplaced(0, "OSDONOFF=", ""), true, false},
+         identity, false},
+        {"a PC input mode that is no number", last, clean.ValueReplaced(last, "PcInputMode", "nan"), damaged, false},
+        {"the menu line lost", 0, clean.LineReplaced(0, "OSDONOFF=", ""), "OSD", false},
         {"an address cut inside its value", 1,
-         clean.LineReplaced(1, "IPAddress=", "IPAddress=\"" + m_wall->Endpoint(1).Address().substr(0, 7)), false, true},
+         clean.LineReplaced(1, "IPAddress=", "IPAddress=\"" + m_wall->Endpoint(1).Address().substr(0, 7)), "", true},
         {"an unknown section between entries", 1,
-         clean.Inserted(clean.begins[1], "[Gadget]\r\nRemark=\"1\"\r\n[/Gadget]\r\n"), false, false},
+         clean.Inserted(clean.begins[1], "[Gadget]\r\nRemark=\"1\"\r\n[/Gadget]\r\n"), "", false},
         {"an unknown section inside an entry", last,
-         after(last, "[PictureSetting]", "[Gadget]\r\nRemark=\"1\"\r\n[/Gadget]\r\n"), false, false},
+         after(last, "[PictureSetting]", "[Gadget]\r\nRemark=\"1\"\r\n[/Gadget]\r\n"), "", false},
         {"leading zeros", 0, clean.ValueReplaced(0, "Contrast", "0" + [&] {
              const size_t at = t.find("Contrast=\"", clean.begins[0]) + 10;
              return t.substr(at, t.find('"', at) - at);
          }()),
-         false, false},
+         "", false},
         {"leading blanks", 1, clean.ValueReplaced(1, "Brightness", " " + [&] {
              const size_t at = t.find("Brightness=\"", clean.begins[1]) + 12;
              return t.substr(at, t.find('"', at) - at);
          }()),
-         false, false},
-        {"a text in lower case", last, clean.Replaced(last, "Mute=\"OFF\"", "Mute=\"off\""), false, false},
+         "", false},
+        {"a text in lower case", last, clean.Replaced(last, "Mute=\"OFF\"", "Mute=\"off\""), "", false},
         {"a line given twice", 1, after(1, "Contrast=", t.substr(t.find("Contrast=", clean.begins[1]),
                                                                  t.find("\r\n", t.find("Contrast=", clean.begins[1])) + 2 -
                                                                      t.find("Contrast=", clean.begins[1]))),
-         false, false},
+         "", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_NE(row.text, clean.text);
         LoadAllOf(frame, file, row.text);
         std::string message = row.unplaced ? unreadEntry : "Success.SetBulkDisplaySetting";
-        if (row.named) {
-            message = "Some settings could not be set on these displays:\n" + m_wall->Endpoint(row.entry).Address();
+        if (!row.named.empty()) {
+            message = "Some settings could not be set on these displays:\n" + m_wall->Endpoint(row.entry).Address() +
+                      " (its entry in the file is incomplete: " + row.named + ")";
         }
         EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySetting", message}));
         for (size_t d = 0; d < kDisplays; ++d) {
-            if (d == row.entry && (row.named || row.unplaced)) {
+            if (d == row.entry && (!row.named.empty() || row.unplaced)) {
                 // Nothing of the entry. A named display has its menu cleared, as after every load
                 // that reached it; one no entry was read for gets nothing.
-                EXPECT_LE(LoadPart(m_wall->Display(d)).size(), row.named ? 1u : 0u) << "display " << d + 1;
+                EXPECT_LE(LoadPart(m_wall->Display(d)).size(), !row.named.empty() ? 1u : 0u) << "display " << d + 1;
                 EXPECT_EQ(CountReceived(m_wall->Display(d), "VPC"), 0) << "display " << d + 1;
             } else {
                 EXPECT_EQ(LoadPart(m_wall->Display(d)), sentClean[d]) << "display " << d + 1;
@@ -1154,16 +1179,18 @@ TEST_F(FirstGenerationLoadAllTest, LoadAllNamesTheDisplaysWhoseEntriesLostSometh
         const char* name;
         std::string text;
         std::vector<size_t> named;
+        std::string why;  // what a display named is named with ("its entry in the file is incomplete: ...")
     };
+    const std::string damaged = "lines that are damaged or out of place";
     const Row rows[] = {
-        {"the undamaged file", clean.text, {}},
-        {"a cut value in the middle entry", clean.Replaced(1, "ZoomMode=\"FULL\"", "ZoomMode=\"FU"), {1}},
-        {"a cut value in the last entry", clean.Replaced(3, "ZoomMode=\"FULL\"", "ZoomMode=\"FU"), {3}},
-        {"a tiling line lost in the first entry", clean.Replaced(0, "Position=\"0\"\r\n", ""), {0}},
-        {"the sound section lost in the middle entry", without(2, "SoundSetting"), {2}},
+        {"the undamaged file", clean.text, {}, ""},
+        {"a cut value in the middle entry", clean.Replaced(1, "ZoomMode=\"FULL\"", "ZoomMode=\"FU"), {1}, damaged},
+        {"a cut value in the last entry", clean.Replaced(3, "ZoomMode=\"FULL\"", "ZoomMode=\"FU"), {3}, damaged},
+        {"a tiling line lost in the first entry", clean.Replaced(0, "Position=\"0\"\r\n", ""), {0}, damaged},
+        {"the sound section lost in the middle entry", without(2, "SoundSetting"), {2}, "Volume, Treble, Bass"},
         {"a plain note line in the middle entry",
-         clean.Replaced(1, "[PictureSetting]\r\n", "note by hand\r\n[PictureSetting]\r\n"), {}},
-        {"a Latin-1 comment in the first entry", clean.Replaced(0, "[Tiling]\r\n", "[Tiling]\r\n; B\xFCro\r\n"), {}},
+         clean.Replaced(1, "[PictureSetting]\r\n", "note by hand\r\n[PictureSetting]\r\n"), {}, ""},
+        {"a Latin-1 comment in the first entry", clean.Replaced(0, "[Tiling]\r\n", "[Tiling]\r\n; B\xFCro\r\n"), {}, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1173,7 +1200,7 @@ TEST_F(FirstGenerationLoadAllTest, LoadAllNamesTheDisplaysWhoseEntriesLostSometh
             message = "Some settings could not be set on these displays:";
             // A first-generation display is shown by the name the program gave it.
             for (const size_t d : row.named) {
-                message += "\n" + names[d] + " " + AddressShown(d);
+                message += "\n" + names[d] + " " + AddressShown(d) + " (its entry in the file is incomplete: " + row.why + ")";
             }
         }
         EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySetting", message}));

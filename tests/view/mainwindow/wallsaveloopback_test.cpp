@@ -10,6 +10,8 @@
 
 #include "control/commandsendmgr.h"
 #include "control/inputcodetable.h"
+#include "model/displaydevicemanager.h"
+#include "model/displayinfovalues.h"
 #include "model/modelcodetable.h"
 #include "platform/clock.h"
 #include "tests/programtimeclock.h"
@@ -209,6 +211,55 @@ TEST_F(WallSaveTest, AUnitReplacedAtADisplaysPlaceIsSavedAsItselfAndNamed)
     EXPECT_NE(entry.find("SerialCode=\"REPLACED\""), std::string::npos) << entry;
     EXPECT_EQ(entry.find("12345678"), std::string::npos) << entry;
     EXPECT_NE(entry.find("Contrast=\"37\""), std::string::npos) << entry;
+    frame.close();
+}
+
+// A save reads back the file it wrote with Load all's own reader. Display 2's device holds a
+// picture mode of an input it does not show that holds nothing, as a selection filed under an
+// input the display does not show leaves it: Save all names display 2 with what its entry lacks
+// (not "The file was saved."), and a Load all of that file names it with the same words.
+TEST_F(WallSaveTest, AnEntryLoadAllWouldRefuseIsNamedWithWhatItLacksBySaveAndByLoadAll)
+{
+    StartThree(240);
+    CMainFrame frame(m_commands);
+    OpenWall(frame);
+    SaveWhole(frame, 1);
+    CDisplayDevice* device = GetDisplayDeviceManager().FindDeviceByIpAddress(Address(1));
+    ASSERT_NE(device, nullptr);
+    std::string where;
+    {
+        std::vector<int> inputs;
+        device->ListInputCodes(inputs);
+        const auto lock = device->Lock();
+        const int shown = device->GetCurrentInput()->code;
+        const int other = inputs.front() == shown ? inputs.back() : inputs.front();
+        std::vector<int> modes;
+        device->ListPictureModes(other, modes);
+        device->SelectInput(other);
+        device->SelectPictureMode(modes.front());
+        device->SelectInput(shown);
+        where = std::string("(") + GetInputText(other) + ": ";
+    }
+    m_boxes.shown.clear();
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
+    ASSERT_EQ(m_boxes.shown.size(), 1U);
+    const std::string& saved = m_boxes.shown.front();
+    const std::string named = "\n" + Address(1) + " (its entry in the file is incomplete: ";
+    EXPECT_EQ(saved.rfind("The file was written, but Load all would not load the entries of these displays whole, "
+                          "so their settings were not saved whole:" + named, 0), 0U) << saved;
+    EXPECT_NE(saved.find(where), std::string::npos) << saved;
+    EXPECT_EQ(saved.find(Address(0)), std::string::npos) << saved;
+    EXPECT_EQ(saved.find(Address(2)), std::string::npos) << saved;
+    const size_t at = saved.find(named);
+    const size_t end = saved.find(")\n", at);
+    ASSERT_NE(end, std::string::npos) << saved;
+    const std::string reason = saved.substr(at + 1, end + 1 - (at + 1));
+    EXPECT_EQ(saved.substr(end + 1), "\n\nThe settings of the other displays were saved.");
+
+    m_boxes.shown.clear();
+    ASSERT_TRUE(UserClick(frame.ToolBarButton(CMainFrame::kLoadAllId)));
+    EXPECT_EQ(m_boxes.shown, (std::vector<std::string>{"Question.SetBulkDisplaySetting",
+                                                       "Some settings could not be set on these displays:\n" + reason}));
     frame.close();
 }
 
