@@ -6,11 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 
 namespace {
@@ -76,20 +77,59 @@ std::vector<std::string> LiteralsInArguments(const std::string& code, size_t ope
     return literals;
 }
 
-// The literals that look like keys ("Family.Name") in the arguments of key calls.
+bool IsWordChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+
+// A key's shape: "Family.Name", a letter first, then parts of letters, digits and '_' joined by dots.
+bool HasKeyShape(const std::string& literal)
+{
+    if (literal.empty() || std::isalpha(static_cast<unsigned char>(literal.front())) == 0)
+        return false;
+    size_t dots = 0;
+    for (size_t i = 0; i < literal.size(); ++i) {
+        if (literal[i] == '.') {
+            if (i + 1 == literal.size() || literal[i + 1] == '.')
+                return false;
+            ++dots;
+        } else if (!IsWordChar(literal[i])) {
+            return false;
+        }
+    }
+    return dots > 0;
+}
+
+// The literals that look like keys ("Family.Name") in the arguments of key calls: a call of a
+// function whose name ends in "ByKey", or of StringKey.
 std::vector<std::string> KeysInCode(const std::string& source)
 {
-    static const std::regex call(R"(\b(\w*ByKey|StringKey)\s*\()");
-    static const std::regex keyShape(R"(^[A-Za-z][A-Za-z0-9_]*(\.[A-Za-z0-9_]+)+$)");
     const std::string code = WithoutComments(source);
     std::vector<std::string> keys;
-    for (auto match = std::sregex_iterator(code.begin(), code.end(), call); match != std::sregex_iterator(); ++match) {
-        const size_t open = static_cast<size_t>(match->position(0) + match->length(0) - 1);
-        for (const std::string& literal : LiteralsInArguments(code, open)) {
-            if (std::regex_match(literal, keyShape)) {
-                keys.push_back(literal);
-            }
+    size_t i = 0;
+    while (i < code.size()) {
+        if (!IsWordChar(code[i])) {
+            ++i;
+            continue;
         }
+        size_t end = i;
+        while (end < code.size() && IsWordChar(code[end]))
+            ++end;
+        const std::string word = code.substr(i, end - i);
+        i = end;
+        const bool byKey = word.size() >= 5 && word.compare(word.size() - 5, 5, "ByKey") == 0;
+        if (!byKey && word != "StringKey")
+            continue;
+        size_t open = end;
+        while (open < code.size() && std::isspace(static_cast<unsigned char>(code[open])) != 0)
+            ++open;
+        if (open == code.size() || code[open] != '(')
+            continue;
+        for (const std::string& literal : LiteralsInArguments(code, open)) {
+            if (HasKeyShape(literal))
+                keys.push_back(literal);
+        }
+        i = open + 1;
     }
     return keys;
 }

@@ -32,7 +32,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 
 namespace {
 
@@ -73,8 +72,12 @@ bool IsOwnShot(const std::string& folder, const std::string& path)
         return false;
     }
     const std::filesystem::path file(path);
-    static const std::regex name("IMG_[0-9]{3}\\.jpg");
-    return file.parent_path() == std::filesystem::path(folder) && std::regex_match(file.filename().string(), name);
+    // The library names its shots IMG_ and three digits, .jpg.
+    const std::string name = file.filename().string();
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const bool shotName = name.size() == 11 && name.compare(0, 4, "IMG_") == 0 && digit(name[4]) && digit(name[5]) &&
+                          digit(name[6]) && name.compare(7, 4, ".jpg") == 0;
+    return shotName && file.parent_path() == std::filesystem::path(folder);
 }
 
 std::u16string ToUtf16(const std::string& text)
