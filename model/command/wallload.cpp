@@ -549,9 +549,12 @@ void AskWhereTheLoadEnds(CDisplayDevice* target)
 // Whether list switches the multi-screen mode off and puts a multi-input setting back after it.
 bool PutsMultiScreenBack(const CommandInfoList& list)
 {
-    return std::any_of(list.begin(), list.end(), [](const _CommandInfo& record) {
-        return record.bracketRole == kBracketCloses && SettingOf(record).key == "MultiInputType";
-    });
+    const auto has = [&list](int role) {
+        return std::any_of(list.begin(), list.end(), [role](const _CommandInfo& record) {
+            return record.bracketRole == role && SettingOf(record).key == "MultiInputType";
+        });
+    };
+    return has(kBracketOpens) && has(kBracketCloses);
 }
 
 // Whether the display shows a multi-screen mode as the load begins: a load that stops between
