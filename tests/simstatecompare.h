@@ -52,9 +52,12 @@ inline SimDisplayState Shown(SimDisplayState s)
 }
 
 // What the display answers for a value it was never given: the colour-matching values of a colour
-// or axis have their own, the others none.
+// or axis have their own, and so has the multi-screen mode (none switched on, which a question
+// about it stores), the others none.
 inline std::string Unset(const std::string& key)
 {
+    if (key == "QDC:MSC")
+        return "0MSD";
     if (key.rfind("QWB:CMG", 0) == 0)
         return "204820482048";
     if (key.rfind("QWB:CML", 0) == 0 || key.rfind("QWB:CWL", 0) == 0)

@@ -219,6 +219,9 @@ public:
     int SetMultiDisplayExpansion(CDisplayDevice* device, const tagTilingInfo& tiling);
     // A failed read leaves type -1, no inputs and sound source 0.
     int GetMultiInput(CDisplayDevice* device, MultiInputInfo* info);
+    // Whether the display shows a multi-screen mode (four inputs, picture in picture or by
+    // picture switched on): the current-mode question alone, nothing filed.
+    int GetMultiScreenShown(CDisplayDevice* device, bool* shown);
     int SetMultiInput(CDisplayDevice* device, const MultiInputInfo& info);
     int SetColorTemperature(CDisplayDevice* device, int code) override;
     int GetAspect(CDisplayDevice* device, int* value) override;

@@ -332,6 +332,22 @@ int CDisplayCommandControlPellarEx::GetMultiInput(CDisplayDevice* device, MultiI
     return 0;
 }
 
+int CDisplayCommandControlPellarEx::GetMultiScreenShown(CDisplayDevice* device, bool* shown)
+{
+    if (AsPellar(device) == nullptr || shown == nullptr)
+        return E_POINTER;
+    _CommandInfo record;
+    int digit = 0;
+    std::string modeWord;
+    const int result = Exchange(device, record, Frame("QDC", "MSC"), [&](const uint8_t* reply, int length) {
+        return ParseGetMultiSettingCurrentReply(reply, length, &digit, &modeWord);
+    });
+    if (result < 0)
+        return result;
+    *shown = digit != 0 && (modeWord == "4IN" || modeWord == "PIP" || modeWord == "PBP");
+    return 0;
+}
+
 int CDisplayCommandControlPellarEx::SetMultiInput(CDisplayDevice* device, const MultiInputInfo& info)
 {
     CPellarDisplayDevice* pellar = AsPellar(device);

@@ -242,7 +242,8 @@ std::string FileName(const CDisplayDevice& target, const _CommandInfo& record, c
 // mode it was set in, and so is a colour-matching function; a picture mode one of the input.
 class LeftSettings {
 public:
-    LeftSettings(CDisplayDevice* target, const CommandInfoList& list) : m_target(target), m_records(list.size())
+    LeftSettings(CDisplayDevice* target, const CommandInfoList& list, std::optional<bool> multiScreenShown)
+        : m_target(target), m_records(list.size()), m_multiScreenShown(multiScreenShown)
     {
         std::optional<int> input = CurrentCode(*target, true);
         std::optional<int> mode = CurrentCode(*target, false);
@@ -339,6 +340,9 @@ private:
     {
         if (std::find(m_switched.begin(), m_switched.end(), key) == m_switched.end())
             return;
+        // Switching the multi-screen mode off switched nothing on a display that showed none.
+        if (key == "MultiInputType" && m_multiScreenShown == false)
+            return;
         const auto shown = m_shown.find(key);
         if (shown == m_shown.end())
             return;
@@ -361,6 +365,7 @@ private:
     std::vector<std::string> m_switched;
     std::map<std::string, std::pair<size_t, _CommandInfo>> m_shown;
     std::map<std::string, std::string> m_noted;
+    std::optional<bool> m_multiScreenShown;
 };
 
 // The values a failed load's open brackets would have put back, which the display did not take:
@@ -541,16 +546,41 @@ void AskWhereTheLoadEnds(CDisplayDevice* target)
         cache->NoteShownColorTemperature(target, temperature);
 }
 
+// Whether list switches the multi-screen mode off and puts a multi-input setting back after it.
+bool PutsMultiScreenBack(const CommandInfoList& list)
+{
+    const auto has = [&list](int role) {
+        return std::any_of(list.begin(), list.end(), [role](const _CommandInfo& record) {
+            return record.bracketRole == role && SettingOf(record).key == "MultiInputType";
+        });
+    };
+    return has(kBracketOpens) && has(kBracketCloses);
+}
+
+// Whether the display shows a multi-screen mode as the load begins: a load that stops between
+// switching it off and putting the file's back has left it switched only if it showed one. Asked,
+// not taken from what the program holds: it may have been switched at the remote since. Not known
+// where the display does not answer.
+std::optional<bool> AskMultiScreenShown(CDisplayDevice* target)
+{
+    bool shown = false;
+    if (dynamic_cast<CPellarDisplayDevice*>(target) == nullptr ||
+        theDisplayCommandControlPellar.GetMultiScreenShown(target, &shown) < 0)
+        return std::nullopt;
+    return shown;
+}
+
 }  // namespace
 
-size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::function<void(double)>& progress)
+size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::function<void(double)>& progress,
+                    std::optional<bool> multiScreenShown)
 {
     CDisplayCommandManager& manager = GetDisplayCommandManager();
     // The brackets whose opening request reached the display: only theirs are closed after a stop.
     std::set<int> opened;
     // A display left with a setting switched (it refused a closing request, or its link failed
     // first) is named with it.
-    LeftSettings left(target, list);
+    LeftSettings left(target, list, multiScreenShown);
     size_t failed = 0;
     // Whether a request of the input-change mode reached the display: each sets one mode's
     // backup inputs, or switches the mode.
@@ -636,6 +666,9 @@ int SendLoadEntries(CDisplayDevice* target, const std::vector<CDisplayDevice*>& 
     // Where the load ends is asked once, before the first list is built; each later list starts
     // where the one before put the display back.
     bool askedWhereItEnds = false;
+    // Whether the display shows a multi-screen mode is asked once, for the first list that
+    // switches it off; a later list starts where the one before left it, which is not asked.
+    bool askedMultiScreen = false;
     // Each white-balance list starts and ends calibration mode whatever the display shows: a
     // load leaves no display in it, also not one a failed job of the program's own left there.
     for (size_t e = 0; e < entries.size(); ++e) {
@@ -659,9 +692,14 @@ int SendLoadEntries(CDisplayDevice* target, const std::vector<CDisplayDevice*>& 
             progress(static_cast<double>(e + 1) * entryShare);
             continue;
         }
-        failed += SendLoadList(target, list, [&](double share) {
-            progress((static_cast<double>(e) + share) * entryShare);
-        });
+        std::optional<bool> multiScreenShown;
+        if (!askedMultiScreen && PutsMultiScreenBack(list)) {
+            askedMultiScreen = true;
+            multiScreenShown = AskMultiScreenShown(target);
+        }
+        failed += SendLoadList(
+            target, list, [&](double share) { progress((static_cast<double>(e) + share) * entryShare); },
+            multiScreenShown);
     }
     if (clearMenu && target->TransportGivenUp() == 0)
         theDisplayCommandControlPellar.ClearOnScreenDisplay(target);

@@ -406,14 +406,6 @@ TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
                     }
                 }
             }
-            // A type-24 load switches the multi-screen mode off before its picture settings and
-            // names it when a later drop keeps the multi-input frame from putting it back, also
-            // where the display showed no multi-screen mode: that is the multi-screen rows'
-            // matter, not these.
-            if (row.fault == Fault::DropAfterColorMatchingSwitch) {
-                if (const size_t at = named.find("MultiInputType\n"); at != std::string::npos)
-                    named.erase(at, std::strlen("MultiInputType\n"));
-            }
             EXPECT_EQ(named, switched) << "named: " << Joined(lostNames);
             for (const std::string& name : lostNames)
                 EXPECT_EQ(name.find_first_of(":;"), std::string::npos) << "named by a request: " << name;
