@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
+#include <QMoveEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -135,16 +136,38 @@ void CProgressDialog::CentreOverOwner()
     }
     QRect frame = frameGeometry();
     frame.moveCenter(owner->frameGeometry().center());
-    move(frame.topLeft());
+    Place(frame.topLeft());
 }
 
 void CProgressDialog::resizeEvent(QResizeEvent* event)
 {
     CDialogBase::resizeEvent(event);
-    // A dialog that grows with its message grows downwards; it must not leave the screen.
-    if (isVisible()) {
-        KeepOnScreen();
+    if (!isVisible()) {
+        return;
     }
+    // While the window system frames a new window it reports it, for a moment, where it made the
+    // frame: the screen's corner. A resize (the job's first message grows the dialog) carries the
+    // place last reported, and would leave the dialog there with its title bar off the screen.
+    if (m_place && geometry().topLeft() != *m_place) {
+        move(*m_place + (pos() - geometry().topLeft()));
+    }
+    // A dialog that grows with its message grows downwards; it must not leave the screen.
+    KeepOnScreen();
+}
+
+void CProgressDialog::moveEvent(QMoveEvent* event)
+{
+    CDialogBase::moveEvent(event);
+    // A move of the window the user works in is the user's: the dialog keeps that place.
+    if (m_place && isActiveWindow()) {
+        m_place = geometry().topLeft();
+    }
+}
+
+void CProgressDialog::Place(const QPoint& frameTopLeft)
+{
+    move(frameTopLeft);
+    m_place = geometry().topLeft();
 }
 
 void CProgressDialog::KeepOnScreen()
@@ -158,7 +181,7 @@ void CProgressDialog::KeepOnScreen()
     const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
     const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
     if (x != frame.left() || y != frame.top()) {
-        move(x, y);
+        Place(QPoint(x, y));
     }
 }
 

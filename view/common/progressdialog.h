@@ -5,10 +5,12 @@
 #include "view/common/dialogbase.h"
 #include "view/common/jobthread.h"
 
+#include <QPoint>
 #include <QString>
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -66,12 +68,16 @@ protected:
     bool OnAppMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     // Centres the dialog over the window of its owner, when it has one that is shown.
     void CentreOverOwner();
     // Moves the dialog into its screen's available area where it lies outside.
     void KeepOnScreen();
+    // Moves the dialog's frame there, and holds the place against the window system's own moves
+    // until the dialog is the window the user works in.
+    void Place(const QPoint& frameTopLeft);
     void OnSetPos(int position);
     void OnSetMessage(const QString& text);
     void SetRange(int lower, int upper);
@@ -83,6 +89,9 @@ private:
     QProgressBar* m_bar;
     QLabel* m_countText;
     QPushButton* m_cancelButton;
+    // Where the dialog put its inside (the frame's size may come later), or where the user moved
+    // it since.
+    std::optional<QPoint> m_place;
     int m_lower = 0;
     int m_upper = 100;
     int m_position = 0;

@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <atomic>
 #include <future>
@@ -268,6 +269,84 @@ TEST(ProgressDialog, AnyNumberOfMessageLinesKeepsTheDialogOnTheScreenAndCancelCl
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
         EXPECT_TRUE(clicked);
         EXPECT_EQ(dialog.Result(), 5);
+    }
+}
+
+// While the window system frames a new dialog it reports it, for a moment, at the screen's corner;
+// the job's first message growing the dialog then must not leave it there (title bar off the
+// screen): it stays over its owner. Once the dialog is the user's window, a move is the user's and
+// the dialog keeps it as it grows.
+TEST(ProgressDialog, AGrowthWhileTheWindowSystemReportsTheCornerKeepsTheDialogWhereItWasPut)
+{
+    const struct {
+        const char* name;
+        bool userHasTheDialog;
+        QPoint reported;  // where the window system reports the dialog's frame
+    } cases[] = {
+        {"reported at the corner while framed", false, QPoint(0, 0)},
+        {"moved there by its user", true, QPoint(40, 30)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget owner;
+        owner.setGeometry(300, 200, 700, 400);
+        owner.show();
+        CProgressDialog dialog(&owner);
+        const QString message = QStringLiteral("Displays done: 0 of 4\n127.0.0.11: 0 %\n127.0.0.12: 0 %\n"
+                                               "127.0.0.13: 0 %\n127.0.0.14: 0 %");
+        std::promise<void> stop;
+        std::shared_future<void> stopped = stop.get_future().share();
+        dialog.stopJob = [&stop] { stop.set_value(); };
+        QSize before;
+        QPoint reportedAt;
+        dialog.job = [&] {
+            QMetaObject::invokeMethod(
+                &dialog,
+                [&] {
+                    QApplication::setActiveWindow(c.userHasTheDialog ? static_cast<QWidget*>(&dialog) : &owner);
+                    // The window system's own move, not one the dialog asked for.
+                    dialog.windowHandle()->setFramePosition(c.reported);
+                    for (int i = 0; i < 100 && dialog.pos() != c.reported; ++i) {
+                        QCoreApplication::processEvents();
+                    }
+                    reportedAt = dialog.pos();
+                    before = dialog.size();
+                },
+                Qt::BlockingQueuedConnection);
+            dialog.SendSetMessage(message);
+            stopped.wait();
+            return 0;
+        };
+        QTimer::singleShot(0, [&] {
+            auto* label = dialog.GetDlgItemAs<QLabel>(CProgressDialog::kMessageLabelId);
+            QTimer* watch = new QTimer(&dialog);
+            QObject::connect(watch, &QTimer::timeout, [&, label, watch] {
+                if (label->text() != message) {
+                    return;
+                }
+                watch->stop();
+                for (int i = 0; i < 5; ++i) {
+                    QCoreApplication::processEvents();
+                }
+                EXPECT_GT(dialog.height(), before.height()) << "the message did not grow the dialog";
+                const QRect frame = dialog.frameGeometry();
+                if (c.userHasTheDialog) {
+                    EXPECT_EQ(frame.topLeft(), c.reported);
+                } else {
+                    EXPECT_TRUE(owner.frameGeometry().contains(frame.center()))
+                        << "dialog at " << frame.x() << "," << frame.y() << ", owner at " << owner.x() << ","
+                        << owner.y();
+                }
+                auto* cancel = dialog.GetDlgItemAs<QPushButton>(IDCANCEL);
+                if (!quilvane::test::UserClick(cancel)) {
+                    ADD_FAILURE() << quilvane::test::UnreachableReason(cancel);
+                    cancel->click();  // ends the dialog all the same
+                }
+            });
+            watch->start(5);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_EQ(reportedAt, c.reported) << "the window system's move did not reach the dialog";
     }
 }
 
