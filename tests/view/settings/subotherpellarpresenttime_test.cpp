@@ -28,15 +28,22 @@ public:
     static bool InUse();
 };
 
-alignas(SameAddressDevice) unsigned char g_sameAddressBlock[sizeof(SameAddressDevice)];
 std::atomic<bool> g_sameAddressInUse{false};
+
+// The block, taken from the heap once and kept (reachable) for the program's life.
+void* SameAddressBlock()
+{
+    static void* const block =
+        ::operator new(sizeof(SameAddressDevice), std::align_val_t{alignof(SameAddressDevice)});
+    return block;
+}
 
 void* SameAddressDevice::operator new(std::size_t size)
 {
-    if (size > sizeof(g_sameAddressBlock) || g_sameAddressInUse.exchange(true)) {
+    if (size > sizeof(SameAddressDevice) || g_sameAddressInUse.exchange(true)) {
         throw std::bad_alloc();
     }
-    return g_sameAddressBlock;
+    return SameAddressBlock();
 }
 
 void SameAddressDevice::operator delete(void*) noexcept { g_sameAddressInUse.store(false); }

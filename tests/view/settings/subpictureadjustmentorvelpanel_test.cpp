@@ -34,16 +34,14 @@ protected:
         display.SetBlackLevel(60);
         display.SetGamma(4);
         display.SetColorTemperature(colorTemperature);
-        const int values[] = {200, 201, 202, 100, 101, 102};
-        for (size_t i = 0; i < 6; ++i) {
-            (display.*kSetters[i])(values[i]);
-        }
+        display.SetGainR(200);
+        display.SetGainG(201);
+        display.SetGainB(202);
+        display.SetOffsetR(100);
+        display.SetOffsetG(101);
+        display.SetOffsetB(102);
         return display;
     }
-
-    static constexpr void (CDisplayDevice::*kSetters[6])(int) = {
-        &CDisplayDevice::SetGainR,   &CDisplayDevice::SetGainG,   &CDisplayDevice::SetGainB,
-        &CDisplayDevice::SetOffsetR, &CDisplayDevice::SetOffsetG, &CDisplayDevice::SetOffsetB};
 
     static std::set<int> DisabledOf(Page& page, std::initializer_list<int> ids)
     {
