@@ -8,7 +8,7 @@
 # The first tree is built with every core; the others are built one after the other behind it at
 # the lowest priority, on what the tests leave idle (a row running alone at the end of a tree,
 # the links), so that no core waits between trees. ctest starts the longest rows first: each
-# tree's row times from the last run are kept in tests/costs/ (a row not listed there runs last).
+# tree's row times from its last run are written to tests/costs/ (committed, they order a clean clone too).
 # Every run goes on after another has failed; the output ends with each run's ctest summary and
 # the command fails when any build or run failed.
 set -euo pipefail
