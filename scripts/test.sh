@@ -69,6 +69,14 @@ build_later() {
   done
 }
 builder=
+# The builds behind run in a process group of their own, which goes with this command however it
+# ends (a build left running would race the next run's build of the same tree).
+stop_builder() {
+  [[ -n $builder ]] && kill -- -"$builder" 2>/dev/null
+  return 0
+}
+trap stop_builder EXIT
+trap 'exit 130' INT TERM
 
 # test_tree <folder>: waits for the tree's build, then tests it.
 test_tree() {
@@ -91,16 +99,20 @@ test_tree() {
 start=$SECONDS
 if build_tree test all -DCMAKE_BUILD_TYPE=Debug -DQUILVANE_SANITIZE=ON -DQUILVANE_UI=ON; then
   built[test]=$((SECONDS - start))
+  set -m
   build_later &
   builder=$!
+  set +m
   run_tests test
 else
   built[test]=$((SECONDS - start))
   failed=1
   echo "BUILD FAILED: no tests run" >"$root/build/test.ctest.log"
   runs+=("test")
+  set -m
   build_later &
   builder=$!
+  set +m
 fi
 test_tree rel
 if grep -q "100% tests passed" "$root/build/rel.ctest.log"; then
@@ -113,6 +125,7 @@ fi
 test_tree tsan
 test_tree fuzz
 wait "$builder" || true
+builder=
 
 # The row times of this run, for the next run's order (ctest keeps them in the tree).
 mkdir -p "$root/tests/costs"
