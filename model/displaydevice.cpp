@@ -253,20 +253,31 @@ bool CDisplayDevice::IsShownUnasked() const
 void CDisplayDevice::AskShownIfUnasked()
 {
     CCacheControl* cache = GetCacheControl();
-    CDisplayCommandControl* control = GetCommandControl();
-    if (!IsShownUnasked() || cache == nullptr || control == nullptr || cache->InBulkRead(this))
+    if (!IsShownUnasked() || cache == nullptr || cache->InBulkRead(this))
         return;
+    AskShownInputAndMode();
+}
+
+bool CDisplayDevice::AskShownInputAndMode()
+{
+    CDisplayCommandControl* control = GetCommandControl();
+    if (control == nullptr)
+        return false;
     int input = -1;
     int mode = -1;
-    std::vector<int> inputs;
-    ListInputCodes(inputs);
-    if (control->GetInput(this, &input) < 0 || std::find(inputs.begin(), inputs.end(), input) == inputs.end() ||
-        control->GetPictureMode(this, &mode) < 0)
-        return;
+    std::vector<int> codes;
+    ListInputCodes(codes);
+    if (control->GetInput(this, &input) < 0 || std::find(codes.begin(), codes.end(), input) == codes.end())
+        return false;
+    codes.clear();
+    ListPictureModes(input, codes);
+    if (control->GetPictureMode(this, &mode) < 0 || std::find(codes.begin(), codes.end(), mode) == codes.end())
+        return false;
     const auto lock = Lock();
     SelectInput(input);
     SelectPictureMode(mode);
     m_shownUnasked = false;
+    return true;
 }
 
 bool CDisplayDevice::IsLeftSwitched(const std::string& key) const

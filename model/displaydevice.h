@@ -207,6 +207,12 @@ public:
     int GetDefaultPictureMode() const;
     int GetAdjustmentPictureMode() const;
 
+    // Asks the display the input and picture mode it shows and makes them the ones the program
+    // holds, so that what follows (a read, a load's put-back) goes under them and ends on them.
+    // Each must be among the model's own; otherwise, or unanswered, nothing changes (false).
+    // The page reads after a stopped job and Load all's end ask here.
+    bool AskShownInputAndMode();
+
 protected:
     CDisplayDevice(int modelType, int serialNumber);
 

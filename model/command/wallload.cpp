@@ -512,28 +512,14 @@ void HoldUnreadOwnValues(CDisplayDevice* target)
 // reports an input or mode the model does not have, is put back as the program holds it.
 void AskWhereTheLoadEnds(CDisplayDevice* target)
 {
-    CDisplayCommandControl* control = target->GetCommandControl();
-    int input = -1;
-    int mode = -1;
-    std::vector<int> codes;
-    target->ListInputCodes(codes);
-    if (control->GetInput(target, &input) < 0 || std::find(codes.begin(), codes.end(), input) == codes.end())
+    if (!target->AskShownInputAndMode())
         return;
-    codes.clear();
-    target->ListPictureModes(input, codes);
-    if (control->GetPictureMode(target, &mode) < 0 || std::find(codes.begin(), codes.end(), mode) == codes.end())
-        return;
-    {
-        const auto lock = target->Lock();
-        target->SelectInput(input);
-        target->SelectPictureMode(mode);
-    }
-    target->ForgetShownUnasked();
     // The first generation's list ends on a colour temperature as well, of the mode it puts back.
     if (dynamic_cast<COrvelDisplayDevice*>(target) == nullptr)
         return;
+    CDisplayCommandControl* control = target->GetCommandControl();
     int temperature = -1;
-    codes.clear();
+    std::vector<int> codes;
     target->ListColorTemperatures(codes);
     if (control->GetColorTemperature(target, &temperature) < 0 ||
         std::find(codes.begin(), codes.end(), temperature) == codes.end())
