@@ -131,7 +131,13 @@ builder=
 mkdir -p "$root/tests/costs"
 for name in "${runs[@]}"; do
   costs="$root/build/$name/Testing/Temporary/CTestCostData.txt"
-  [[ -s $costs ]] && cp "$costs" "$root/tests/costs/$name.txt"
+  [[ -s $costs ]] || continue
+  # Only the tree's present rows: ctest keeps the time of a renamed or removed row for good.
+  (cd "$root/build/$name" && ctest -N) | sed -n 's/^ *Test *#[0-9]*: //p' >"$root/build/$name.rows"
+  # A row's line is its name (which may hold spaces), its runs and its mean time.
+  awk 'NR == FNR { keep[$0] = 1; next } /^---/ { failures = 1 }
+       { name = $0; sub(/ [^ ]+ [^ ]+$/, "", name) } failures || (name in keep)' \
+    "$root/build/$name.rows" "$costs" >"$root/tests/costs/$name.txt"
 done
 
 echo
