@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 
@@ -299,16 +300,22 @@ TEST(ProgressDialog, AGrowthWhileTheWindowSystemReportsTheCornerKeepsTheDialogWh
         dialog.stopJob = [&stop] { stop.set_value(); };
         QSize before;
         QPoint reportedAt;
+        bool activeWhenMoved = false;
         dialog.job = [&] {
             QMetaObject::invokeMethod(
                 &dialog,
                 [&] {
+                    // The window system activates a dialog it shows through its own queue; that
+                    // activation must have come before the test decides which window is active,
+                    // or it would make the dialog the user's window after all.
+                    EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
                     QApplication::setActiveWindow(c.userHasTheDialog ? static_cast<QWidget*>(&dialog) : &owner);
                     // The window system's own move, not one the dialog asked for.
                     dialog.windowHandle()->setFramePosition(c.reported);
                     for (int i = 0; i < 100 && dialog.pos() != c.reported; ++i) {
                         QCoreApplication::processEvents();
                     }
+                    activeWhenMoved = dialog.isActiveWindow();
                     reportedAt = dialog.pos();
                     before = dialog.size();
                 },
@@ -347,6 +354,8 @@ TEST(ProgressDialog, AGrowthWhileTheWindowSystemReportsTheCornerKeepsTheDialogWh
         });
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
         EXPECT_EQ(reportedAt, c.reported) << "the window system's move did not reach the dialog";
+        EXPECT_EQ(activeWhenMoved, c.userHasTheDialog)
+            << "not the window the test made active when the window system moved the dialog";
     }
 }
 
