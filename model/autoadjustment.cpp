@@ -30,17 +30,17 @@ bool KeepsColorMatchingPattern(int inputCode)
 }
 
 // Closes the on-screen menu and switches the on-screen display off, remembering the value to give
-// back; failures are ignored.
+// back: the one the display shows, asked (it may have been switched at its remote since the
+// program last asked) and held from then on; a display that does not answer gets back the value
+// held. Failures are ignored.
 void QuietOnScreenDisplay(CPellarDisplayDevice& display, CDisplayCommandControlPellarEx& control)
 {
     display.SetSavedOnScreenDisplay(std::nullopt);
     std::optional<int> osd = display.GetOnScreenDisplay();
-    if (!osd) {
-        int read = -1;
-        if (control.GetOnScreenDisplay(&display, &read) >= 0 && read != -1) {
-            display.SetOnScreenDisplay(read);
-            osd = read;
-        }
+    int read = -1;
+    if (control.GetOnScreenDisplay(&display, &read) >= 0 && read != -1) {
+        display.SetOnScreenDisplay(read);
+        osd = read;
     }
     if (osd && *osd >= 0 && *osd <= 2)
         display.SetSavedOnScreenDisplay(osd);

@@ -11,6 +11,7 @@
 #include "model/calibrationtargets.h"
 #include "model/pellardisplaydevice.h"
 #include "model/pictureplaces.h"
+#include "model/showninput.h"
 #include "platform/hresult.h"
 
 namespace {
@@ -342,12 +343,16 @@ int CCalculateCalibrationPellar::PrepareDisplay()
     CDisplayDevice* device = m_device;
     // Read before it is switched off below, which the device model would then remember.
     m_localDimming = ModelHasLocalDimming() ? FormerLocalDimming(m_port, device) : std::nullopt;
+    // The input the run's end selects again: the one the display shows now, which a remote may
+    // have switched since the program last asked.
+    m_shownInput = AskShownInput(device);
     m_featuresSwitched = 0;
     m_port.SetQXRBeginEnd(device, 1);
+    m_calibrationShown = m_port.AskShownBeforeMeasurement(device);
     int result = m_port.SuspendDisturbingFeatures(device, &m_featuresSwitched);
     if (result < 0)
         return AbandonAttach(result, false, false);
-    result = m_port.StartCalibration(device);
+    result = m_calibrationShown ? 0 : m_port.StartCalibration(device);
     if (result < 0)
         return AbandonAttach(result, true, false);
     result = m_port.SetTestPattern(device, 1, 2, 1.0f);
@@ -385,7 +390,7 @@ int CCalculateCalibrationPellar::AbandonAttach(int result, bool calibrationSent,
     // A failed answer may still have changed the display, so what was sent is undone.
     if (patternSent)
         m_port.SetTestPattern(m_device, 0, 1, 1.0f);
-    if (calibrationSent)
+    if (calibrationSent && !m_calibrationShown)
         m_port.EndCalibration(m_device);
     if (m_featuresSwitched) {
         m_port.RestoreDisturbingFeatures(m_device);
@@ -411,14 +416,13 @@ int CCalculateCalibrationPellar::RestoreDisplay()
     if (pictureMode != -1)
         keep(m_port.SetPictureMode(device, pictureMode));
     keep(m_port.SetTestPattern(device, 0, 1, 1.0f));
-    std::optional<int> input;
-    if (device) {
-        const auto lock = device->Lock();
-        if (const PictureAdjustment* current = device->GetCurrentInput())
-            input = current->code;
+    CDisplayCommandControl* control = device ? device->GetCommandControl() : nullptr;
+    if (m_shownInput && control) {
+        keep(SelectShownInput(*control, device, *m_shownInput));
+    } else if (const std::optional<int> held = HeldInput(device)) {
+        // A display that did not say gets the input the program holds.
+        keep(m_port.SetInput(device, *held, 1));
     }
-    if (input)
-        keep(m_port.SetInput(device, *input, 1));
     keep(m_port.SetBackLight(device, backlight));
     int gamma = 0;
     if (m_port.GetGamma(device, &gamma) == 0 && pellar)
@@ -428,9 +432,12 @@ int CCalculateCalibrationPellar::RestoreDisplay()
         pellar->SetColorTemperature(colourTemperature);
     if (ModelHasLocalDimming())
         keep(m_port.SetLocalDimming(device, m_localDimming.value_or(1)));
-    keep(m_port.EndCalibration(device));
-    if (pellar && pellar->GetOnScreenDisplay() == 0)
-        m_port.SetOnScreenDisplay(device, 0);
+    // A display found in calibration mode is left in it.
+    if (!m_calibrationShown) {
+        keep(m_port.EndCalibration(device));
+        if (pellar && pellar->GetOnScreenDisplay() == 0)
+            m_port.SetOnScreenDisplay(device, 0);
+    }
     if (m_featuresSwitched) {
         keep(m_port.RestoreDisturbingFeatures(device));
         m_featuresSwitched = 0;

@@ -84,7 +84,10 @@ protected:
     int m_levels10[kRampLevels] = {};
     int m_openGammaCode = -1;
     int m_featuresSwitched = 0;  // Attach switched off features that Finish must restore
+    // The display showed calibration mode on as Attach began: the run neither starts nor ends it.
+    bool m_calibrationShown = false;
     std::optional<int> m_localDimming;  // the display's local dimming before Attach, when known
+    std::optional<int> m_shownInput;    // the input the display reported before Attach, when it answered
     const CDisplayDeviceManager::DefaultPictureTable* m_defaults = nullptr;
 
 private:

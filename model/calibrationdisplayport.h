@@ -70,6 +70,10 @@ public:
     virtual int SetQXRBeginEnd(CDisplayDevice* device, int begin) = 0;
     // Switches off the features that disturb measurement; *switched tells whether any was on.
     virtual int SuspendDisturbingFeatures(CDisplayDevice* device, int* switched) = 0;
+    // Asked before the suspend: the display's eco mode and on-screen display, held as it shows
+    // them, and whether it shows calibration mode on (the run then neither starts nor ends it).
+    // A port without the questions asks nothing.
+    virtual bool AskShownBeforeMeasurement(CDisplayDevice* /*device*/) { return false; }
     virtual int RestoreDisturbingFeatures(CDisplayDevice* device) = 0;
     // A full-field pattern (code 1 and 16 black, 2 white, 3-8 colours) at a level 0..1, or none.
     virtual int SetTestPattern(CDisplayDevice* device, int on, int pattern, float level) = 0;

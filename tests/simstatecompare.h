@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 // What the display holds differently after than before, as "store key: before -> after" lines:
 // the values of its current input, picture mode and colour temperature, and those it keeps for the
@@ -95,6 +96,29 @@ inline std::string Changed(const SimDisplayState& shownBefore, const SimDisplayS
     if (before.inputSource != after.inputSource)
         text += "input source\n";
     return text;
+}
+
+// The lines of changed (what Changed gives) of no value the job is meant to change: a value is
+// named by its key ("QWB:RGN"), in the store it is shown in and in every other.
+inline std::string ChangedBesides(const std::string& changed, const std::vector<std::string>& meant)
+{
+    std::istringstream lines(changed);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        const bool isMeant = std::any_of(meant.begin(), meant.end(), [&](const std::string& key) {
+            return line.rfind(key + ":", 0) == 0 || line.find(" / " + key + ":") != std::string::npos;
+        });
+        if (!isMeant)
+            kept += line + "\n";
+    }
+    return kept;
+}
+
+// The white balance's values, in both command forms (drive and cutoff, gain and bias).
+inline std::vector<std::string> WhiteBalanceKeys()
+{
+    return {"QWB:RDR", "QWB:GDR", "QWB:BDR", "QWB:RCT", "QWB:GCT", "QWB:BCT",
+            "QWB:RGN", "QWB:GGN", "QWB:BGN", "QWB:RBS", "QWB:GBS", "QWB:BBS"};
 }
 
 // What the display holds that is neither what it held before nor what a whole load leaves, as

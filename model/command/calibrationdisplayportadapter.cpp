@@ -197,6 +197,12 @@ int CCalibrationDisplayPortAdapter::SuspendDisturbingFeatures(CDisplayDevice* de
                    [&](auto& control) { return control.SuspendDisturbingFeatures(device, switched); });
 }
 
+bool CCalibrationDisplayPortAdapter::AskShownBeforeMeasurement(CDisplayDevice* device)
+{
+    CDisplayCommandControlPellarEx* pellar = Pellar();
+    return pellar != nullptr && pellar->AskShownBeforeMeasurement(device);
+}
+
 int CCalibrationDisplayPortAdapter::RestoreDisturbingFeatures(CDisplayDevice* device)
 {
     return Forward(Pellar(), device, [&](auto& control) { return control.RestoreDisturbingFeatures(device); });

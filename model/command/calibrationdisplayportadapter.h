@@ -45,6 +45,7 @@ public:
     int SetBlueCutoff(CDisplayDevice* device, int value) override;
     int SetQXRBeginEnd(CDisplayDevice* device, int begin) override;
     int SuspendDisturbingFeatures(CDisplayDevice* device, int* switched) override;
+    bool AskShownBeforeMeasurement(CDisplayDevice* device) override;
     int RestoreDisturbingFeatures(CDisplayDevice* device) override;
     int SetTestPattern(CDisplayDevice* device, int on, int pattern, float level) override;
     int GetPictureMode(CDisplayDevice* device, int* pictureMode) override;

@@ -153,6 +153,12 @@ public:
     int RestoreDisturbingFeaturesTelling(CDisplayDevice* device,
                                          std::optional<std::vector<std::string>>* untaken) override;
     int AppendSuspendCommands(CDisplayDevice* device, int* switched, CommandInfoList& list);
+    // Once a job, before the measurement bracket opens: asks the display the eco mode and the
+    // on-screen display it shows and files what it answers as held, so that the bracket switches
+    // off and puts back what the display shows (it may have been switched at its remote since the
+    // program last asked); a value it does not answer stays as held. True when the display shows
+    // calibration mode on: the bracket then neither starts nor ends it.
+    bool AskShownBeforeMeasurement(CDisplayDevice* device);
     int AppendSuspendCommands(CDisplayDevice* device, CommandInfoList& list) override;
     int AppendRestoreCommands(CDisplayDevice* device, CommandInfoList& list) override;
 

@@ -155,6 +155,21 @@ int CDisplayCommandControlPellarEx::SetTestPattern(CDisplayDevice* device, int o
     return SetPattern(device, on != 0, scaled(found->red), scaled(found->green), scaled(found->blue));
 }
 
+bool CDisplayCommandControlPellarEx::AskShownBeforeMeasurement(CDisplayDevice* device)
+{
+    CPellarDisplayDevice* pellar = AsPellar(device);
+    if (pellar == nullptr || IsOffline())
+        return false;
+    int value = -1;
+    if (GetEcoMode(device, &value) >= 0 && value >= 0)
+        pellar->SetEcoMode(value);
+    value = -1;
+    if (GetOnScreenDisplay(device, &value) >= 0 && (value == 0 || value == 1))
+        pellar->SetOnScreenDisplay(value);
+    value = -1;
+    return GetCalibration(device, &value) >= 0 && value == 1;
+}
+
 int CDisplayCommandControlPellarEx::AppendSuspendCommands(CDisplayDevice* device, CommandInfoList& list)
 {
     int switched = 0;

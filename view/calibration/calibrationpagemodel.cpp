@@ -17,6 +17,7 @@
 #include "model/colorpanelwindows.h"
 #include "model/displaydevicemanager.h"
 #include "model/pellardisplaydevice.h"
+#include "model/showninput.h"
 #include "platform/clock.h"
 
 namespace {
@@ -55,15 +56,35 @@ int GammaBoxOfCode(int code)
     }
 }
 
-std::optional<int> CurrentInputCode(CDisplayDevice* device)
-{
-    if (!device)
-        return std::nullopt;
-    const auto lock = device->Lock();
-    if (const PictureAdjustment* input = device->GetCurrentInput())
-        return input->code;
-    return std::nullopt;
-}
+// The input a measurement selects with each pattern it shows and at its end: the one the display
+// reports, asked once when the measurement starts, as a remote may have switched it since the
+// program last asked. A display that does not answer gets the input the program holds.
+class MeasuredInput {
+public:
+    MeasuredInput(ICalibrationDisplayPort& port, CDisplayDevice* device)
+        : m_port(port),
+          m_device(device),
+          m_control(device ? device->GetCommandControl() : nullptr),
+          m_held(HeldInput(device))
+    {
+        if (m_control)
+            m_shown = AskShownInput(*m_control, device);
+    }
+
+    int Select() const
+    {
+        if (m_shown)
+            return SelectShownInput(*m_control, m_device, *m_shown);
+        return m_held ? m_port.SetInput(m_device, *m_held, 1) : 0;
+    }
+
+private:
+    ICalibrationDisplayPort& m_port;
+    CDisplayDevice* m_device;
+    CDisplayCommandControl* m_control;
+    std::optional<int> m_held;
+    std::optional<int> m_shown;
+};
 
 bool IsTrimmedEmpty(const std::string& text)
 {
@@ -669,7 +690,7 @@ int CCalibrationPageModel::EstimateMaxLuminanceJob(int sensorType, int* estimate
     bool backlightRead = false;
     bool pictureRead = false;
     bool success = false;
-    const std::optional<int> input = CurrentInputCode(device);
+    const MeasuredInput input(*m_port, device);
 
     auto measure = [&]() -> bool {
         if (dimming && m_port->SetLocalDimming(device, 0) < 0)
@@ -687,7 +708,7 @@ int CCalibrationPageModel::EstimateMaxLuminanceJob(int sensorType, int* estimate
         backlightRead = m_port->GetBackLight(device, &formerBacklight) >= 0;
         if (m_port->SetTestPattern(device, 1, 2, 1.0f) < 0)
             return false;
-        if (input && m_port->SetInput(device, *input, 1) < 0)
+        if (input.Select() < 0)
             return false;
         m_port->SetBackLight(device, 100);
         m_port->SetColorTemperature(device, kNativeColorTemperature);
@@ -699,7 +720,7 @@ int CCalibrationPageModel::EstimateMaxLuminanceJob(int sensorType, int* estimate
         for (int i = 0; i < 4; ++i) {
             if (m_port->SetTestPattern(device, 1, 2 + i, 1.0f) < 0)
                 return false;
-            if (input && m_port->SetInput(device, *input, 1) < 0)
+            if (input.Select() < 0)
                 return false;
             Wait(meter->GetMeasureWait());
             SensorMeasurement reading{};
@@ -721,8 +742,7 @@ int CCalibrationPageModel::EstimateMaxLuminanceJob(int sensorType, int* estimate
     success = measure();
 
     m_port->SetTestPattern(device, 0, 1, 1.0f);
-    if (input)
-        m_port->SetInput(device, *input, 1);
+    input.Select();
     if (temperatureRead)
         m_port->SetColorTemperature(device, formerTemperature);
     if (backlightRead)
@@ -750,7 +770,9 @@ int CCalibrationPageModel::MeasureTargetJob(int sensorType, CalibrationPageTarge
     // The first generation's local dimming is its calibration switch, which the measurement turns
     // on: the state recorded before is put back.
     const std::optional<int> orvelDimming = orvel && device ? device->GetLocalDimmingState() : std::nullopt;
-    const std::optional<int> input = CurrentInputCode(device);
+    // The first generation's measurement selects no input: it is not asked.
+    const std::unique_ptr<const MeasuredInput> input =
+        orvel ? nullptr : std::make_unique<const MeasuredInput>(*m_port, device);
     int formerTemperature = -1;
     int formerGamma = -1;
     int formerBlack = 0;
@@ -779,7 +801,7 @@ int CCalibrationPageModel::MeasureTargetJob(int sensorType, CalibrationPageTarge
             temperatureRead = true;
             if (m_port->SetTestPattern(device, 1, 2, 1.0f) < 0)
                 return false;
-            if (input && m_port->SetInput(device, *input, 1) < 0)
+            if (input->Select() < 0)
                 return false;
             if (GetPictureModeFamily() == 4) {
                 int picture = -1;
@@ -868,8 +890,7 @@ int CCalibrationPageModel::MeasureTargetJob(int sensorType, CalibrationPageTarge
             m_port->SetVideoParameters2(device, formerTemperature, formerGamma, formerBlack);
     } else {
         m_port->SetTestPattern(device, 0, 1, 1.0f);
-        if (input)
-            m_port->SetInput(device, *input, 1);
+        input->Select();
         if (dimming)
             m_port->SetLocalDimming(device, formerDimming.value_or(1));
         if (temperatureRead)

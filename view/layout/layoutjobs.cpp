@@ -6,7 +6,9 @@
 #include "model/command/displaycommandcontrolpellarex.h"
 #include "model/displaycommandcontrol.h"
 #include "model/displaydevice.h"
+#include "model/pellardisplaydevice.h"
 #include "model/pictureadjustment.h"
+#include "model/showninput.h"
 #include "platform/clock.h"
 
 #include <algorithm>
@@ -88,7 +90,22 @@ void CLayoutJobs::StoreAndReread(CDisplayDevice* device, const tagTilingInfo& re
     device->ApplyTilingInfoToHeldInputs(record);
     // A new tiling changes the display's position and size values.
     if (!UsesBinaryCommandSet() && ModelType != kRestartingModelType && ConnectionMode != kConnectionModeOffline) {
-        device->ReloadPositionSize();
+        RereadPositionSize(device);
+    }
+}
+
+void CLayoutJobs::RereadPositionSize(CDisplayDevice* device)
+{
+    m_askedInput.erase(device);
+    // A re-read that read the group asked the display's input for it; the group was cleared
+    // before, so an input it holds now is that answer.
+    if (device->ReloadPositionSize() != 1) {
+        return;
+    }
+    if (const auto* pellar = dynamic_cast<const CPellarDisplayDevice*>(device)) {
+        if (const std::optional<int> input = pellar->GetPosSizeInput(); input && *input >= 0) {
+            m_askedInput[device] = *input;
+        }
     }
 }
 
@@ -105,6 +122,7 @@ int CLayoutJobs::ApplyLayoutJob(bool onlyChecked, bool send, bool autoSetup)
     }
     int result = kOk;
     std::vector<CDisplayDevice*> changed;
+    m_askedInput.clear();
     for (LayoutJobTile& tile : m_tiles) {
         CDisplayDevice* device = tile.device;
         if (device == nullptr || (onlyChecked && !device->IsSelected())) {
@@ -154,6 +172,7 @@ int CLayoutJobs::InitializeLayoutJob()
     CDisplayCommandControl* control = firstGeneration ? m_first : m_second;
     std::vector<CDisplayDevice*> changed;
     int result = kOk;
+    m_askedInput.clear();
     for (const LayoutJobTile& tile : m_tiles) {
         CDisplayDevice* device = tile.device;
         if (device == nullptr || !device->IsSelected()) {
@@ -192,7 +211,7 @@ int CLayoutJobs::WaitForDisplaysAfterApply()
             }
         }
         if (ConnectionMode != kConnectionModeOffline) {
-            device->ReloadPositionSize();
+            RereadPositionSize(device);
         }
     }
     return 0;
@@ -211,17 +230,27 @@ int CLayoutJobs::RefreshDisplaysAfterApply(const std::vector<CDisplayDevice*>& d
         if (!pattern || *pattern == kPatternOff) {
             continue;
         }
-        control->SetTestPattern(device, 1, *pattern, 1.0F);
-        int inputCode = -1;
-        {
-            const auto lock = device->Lock();
-            if (const PictureAdjustment* input = device->GetCurrentInput()) {
-                inputCode = input->code;
-            }
+        // The input the display shows, asked in this job before its pattern is sent (a remote may
+        // have switched it since the program last asked, and the held one would move the display
+        // off it): the re-read's answer where it asked, else one question here.
+        std::optional<int> shown;
+        if (reselectInput) {
+            const auto asked = m_askedInput.find(device);
+            shown = asked != m_askedInput.end() ? std::optional<int>(asked->second) : AskShownInput(*control, device);
         }
-        if (inputCode >= 0 && reselectInput) {
-            control->SetInput(device, inputCode, true);
+        control->SetTestPattern(device, 1, *pattern, 1.0F);
+        if (!reselectInput) {
+            continue;
+        }
+        if (shown) {
+            SelectShownInput(*control, device, *shown);
+            continue;
+        }
+        // A display that does not say gets the input the program holds.
+        if (const std::optional<int> held = HeldInput(device)) {
+            control->SetInput(device, *held, true);
         }
     }
+    m_askedInput.clear();
     return kOk;
 }

@@ -9,6 +9,7 @@
 #include "view/layout/layoutgeometry.h"
 
 #include <functional>
+#include <map>
 #include <vector>
 
 class CDisplayCommandControl;
@@ -54,7 +55,9 @@ public:
 
 private:
     int SendRecord(CDisplayCommandControl* control, CDisplayDevice* device, const tagTilingInfo& record);
-    static void StoreAndReread(CDisplayDevice* device, const tagTilingInfo& record);
+    void StoreAndReread(CDisplayDevice* device, const tagTilingInfo& record);
+    // Reads the display's position and size again, noting the input it reported on the way.
+    void RereadPositionSize(CDisplayDevice* device);
     static bool IsFirstGenerationLayout();
 
     std::vector<LayoutJobTile> m_tiles;
@@ -65,6 +68,9 @@ private:
     OrientationQuery m_orientation;
     std::vector<CDisplayDevice*> m_checked;
     CDisplayDevice* m_current = nullptr;
+    // The input each display reported in this job's re-read of its position and size, before its
+    // pattern is sent again: the refresh selects that one without asking again.
+    std::map<CDisplayDevice*, int> m_askedInput;
 };
 
 // The values LastLayoutSettings holds: the layout last read or applied, for the whole run. Written

@@ -17,6 +17,7 @@
 #include "model/displaydevicemanager.h"
 #include "model/pellardisplaydevice.h"
 #include "model/pictureadjustment.h"
+#include "model/showninput.h"
 #include "platform/clock.h"
 #include "view/mainwindow/colorpanelwindowhelper.h"
 #include "view/common/appmessage.h"
@@ -1320,36 +1321,6 @@ void EnsureCurrentInput(CDisplayCommandControl& control, CDisplayDevice* device)
         if (control.GetInput(device, &input) >= 0) {
             device->SelectInput(input);
         }
-    }
-}
-
-// Selects on the display again the input it shows, asked in this job: the program's held input
-// need not be the one the display shows (a remote may have switched it). Only the input the
-// program holds (or, holding none, the one it then holds) takes what the selection reads back: a
-// record of another input made here would hold a few values and no more, and a save would write
-// it as an entry Load all refuses. A display that does not answer is left as it is; the device
-// keeps its input. First-generation displays only where anyModel says so.
-void ReselectShownInput(CDisplayCommandControl& control, CDisplayDevice* device, bool anyModel)
-{
-    int shown = -1;
-    if ((!anyModel && IsFirstGenerationType(device->GetModelType())) || control.GetInput(device, &shown) < 0 ||
-        shown < 0) {
-        return;
-    }
-    std::optional<int> held;
-    if (const PictureAdjustment* input = device->GetCurrentInput()) {
-        held = input->code;
-    }
-    if (!held || *held == shown) {
-        control.SetInput(device, shown, true);
-        return;
-    }
-    const bool recorded = device->HoldsInput(shown);
-    control.SetInput(device, shown, false);
-    const auto lock = device->Lock();
-    device->SelectInput(*held);
-    if (!recorded) {
-        device->DropEmptyInput(shown);
     }
 }
 

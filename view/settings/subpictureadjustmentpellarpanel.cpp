@@ -1319,8 +1319,12 @@ void CSubPictureAdjustmentPellarPanel::OnWhiteBalanceTransfer()
             continue;
         }
         int switched = 0;
+        // A display found in calibration mode is left in it.
+        const bool calibrationShown = control->AskShownBeforeMeasurement(display);
         control->SuspendDisturbingFeatures(display, &switched);
-        control->StartCalibration(display);
+        if (!calibrationShown) {
+            control->StartCalibration(display);
+        }
         if (rowShown[0]) {
             control->SetRedDrive(display, gains[0]);
         }
@@ -1339,10 +1343,12 @@ void CSubPictureAdjustmentPellarPanel::OnWhiteBalanceTransfer()
         if (rowShown[5]) {
             control->SetBlueCutoff(display, offsets[2]);
         }
-        control->EndCalibration(display);
-        const std::optional<int> osd = AsPellar(*display).GetOnScreenDisplay();
-        if (osd && *osd == 0) {
-            control->SetOnScreenDisplay(display, 0);
+        if (!calibrationShown) {
+            control->EndCalibration(display);
+            const std::optional<int> osd = AsPellar(*display).GetOnScreenDisplay();
+            if (osd && *osd == 0) {
+                control->SetOnScreenDisplay(display, 0);
+            }
         }
         if (switched != 0) {
             CommandInfoList list;

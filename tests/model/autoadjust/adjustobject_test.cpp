@@ -12,22 +12,30 @@ const Frames kQuietened{"VDO", "OSP:OSD0", "QMI", "CTP:CGPR0"};
 
 TEST(AdjustObject, SecondGenerationWallKeepsItsOnScreenDisplayAcrossTheObject)
 {
-    AdjustWall wall(5, 3, "127.0.135.1");
-    wall.Pellar(1).SetOnScreenDisplay(0);
-    wall.Refuse(2, SimFaultKind::ErrorReply, 1);  // its on-screen display cannot be read
+    AdjustWall wall(5, 4, "127.0.135.1");
+    // Display 2's on-screen display was switched off at its remote; display 3's cannot be read and
+    // is not held, display 4's cannot be read and is held on.
+    wall.Pellar(1).SetOnScreenDisplay(1);
+    wall.SetValue(1, "QSP:OSD", "0");
+    wall.Refuse(2, SimFaultKind::ErrorReply, 1);
+    wall.Pellar(3).SetOnScreenDisplay(1);
+    wall.Refuse(3, SimFaultKind::ErrorReply, 1);
     {
         CAutoAdjustment adjustment;
         Frames read{"QSP:OSD"};
         read.insert(read.end(), kQuietened.begin(), kQuietened.end());
-        EXPECT_EQ(wall.Take(0), read);
-        EXPECT_EQ(wall.Take(1), kQuietened);  // cached: no read
-        EXPECT_EQ(wall.Take(2), read);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(wall.Take(i), read) << i;
         EXPECT_EQ(wall.Pellar(0).GetSavedOnScreenDisplay(), 1);
+        EXPECT_EQ(wall.Pellar(1).GetSavedOnScreenDisplay(), 0);
         EXPECT_EQ(wall.Pellar(2).GetSavedOnScreenDisplay(), std::nullopt);
+        EXPECT_EQ(wall.Pellar(3).GetSavedOnScreenDisplay(), 1);
     }
     EXPECT_EQ(wall.Take(0), (Frames{"OSP:OSD1", "VDO"}));
     EXPECT_EQ(wall.Take(1), (Frames{"OSP:OSD0", "VDO"}));
     EXPECT_EQ(wall.Take(2), (Frames{"VDO"}));
+    // Not answered: the value held goes back.
+    EXPECT_EQ(wall.Take(3), (Frames{"OSP:OSD1", "VDO"}));
 }
 
 TEST(AdjustObject, ColorMatchingInputsKeepTheirTestPattern)

@@ -24,7 +24,7 @@ TEST(AdjustPrepare, SecondGenerationSwitchesOffOnlyWhatIsOnAndPutsItBack)
         wall.SetValue(i, "QSU:AOF", "1");
         wall.SetValue(i, "QSU:D1H", "0");
     }
-    wall.Pellar(1).SetOnScreenDisplay(0);
+    wall.SetValue(1, "QSP:OSD", "0");
     CAutoAdjustment adjustment;
     adjustment.SetSelectedDisplays(wall.devices);
     wall.TakeAll();

@@ -79,24 +79,7 @@ protected:
     QPushButton* Button(CMainControlPanel* main, int id) { return main->GetDlgItemAs<QPushButton>(id); }
 
     // Tiling pressed; the window once its tiles are placed.
-    CLayoutDialog* OpenLayout(CMainControlPanel* main)
-    {
-        EXPECT_TRUE(UserClick(Button(main, CMainControlPanel::kTilingId)));
-        CLayoutDialog* dialog = nullptr;
-        const bool ready = ProcessEventsUntil([&] {
-            dialog = qobject_cast<CLayoutDialog*>(main->layoutDialog.data());
-            if (dialog == nullptr || !dialog->isVisible()) {
-                return false;
-            }
-            const auto& items = dialog->LayoutPanel()->Items();
-            return !items.empty() &&
-                   std::all_of(items.begin(), items.end(), [](CLayoutItem* item) { return item->isVisible(); });
-        });
-        if (dialog != nullptr) {
-            dialog->SetMessageBox(m_boxes.Box());
-        }
-        return ready ? dialog : nullptr;
-    }
+    CLayoutDialog* OpenLayout(CMainControlPanel* main) { return OpenLayoutWindow(main, m_boxes.Box()); }
 
     static QCheckBox* TileCheck(CLayoutItem* item) { return item->GetDlgItemAs<QCheckBox>(CLayoutItem::kCheckId); }
 

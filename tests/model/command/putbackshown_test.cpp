@@ -1,0 +1,142 @@
+// Paths that switch a display for a while and put it back, each run after the display was switched
+// at its remote since the program last read it (simulated LAN display on the loopback block
+// 127.0.161.x): the display, asked over its own protocol afterwards, holds what it showed before
+// the path, key by key, except what the path is meant to change. The calibration run's bracket
+// (eco mode and on-screen display switched off, calibration mode) and the auto-adjustment object's
+// on-screen display.
+
+#include "tests/model/command/savetablesupport.h"
+#include "tests/model/calibrationsimfixture.h"
+
+#include "model/autoadjustment.h"
+#include "model/calculatecalibrationpellar.h"
+#include "model/calibrationsensorcontrol.h"
+#include "model/colorpanelwindows.h"
+#include "model/command/calibrationdisplayportadapter.h"
+#include "model/displaydevicemanager.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace {
+
+using namespace savetest;
+
+enum class Path { CalibrationRun, AutoAdjustment };
+
+struct Row {
+    const char* name;
+    Path path;
+    int modelType;
+    const char* atRemote;  // the setting as the display's own keys set it
+    const char* key;       // the value it changes
+    const char* shown;     // what the display then shows
+};
+
+// The program read each display while it held eco mode 1, its on-screen display on and no
+// calibration mode; the remote then changed one of them.
+const Row kRows[] = {
+    {"CalibrationRun_Eco_Type4", Path::CalibrationRun, 4, "SSU:ECS0", "QSU:ECS", "0"},
+    {"CalibrationRun_Eco_Type24", Path::CalibrationRun, 24, "SSU:ECS0", "QSU:ECS", "0"},
+    {"CalibrationRun_Osd_Type4", Path::CalibrationRun, 4, "OSP:OSD0", "QSP:OSD", "0"},
+    {"CalibrationRun_Osd_Type24", Path::CalibrationRun, 24, "OSP:OSD0", "QSP:OSD", "0"},
+    {"CalibrationRun_CalibrationMode_Type4", Path::CalibrationRun, 4, "VWB:CAL1", "QWB:CAL", "1"},
+    {"CalibrationRun_CalibrationMode_Type24", Path::CalibrationRun, 24, "VWB:CAL1", "QWB:CAL", "1"},
+    {"AutoAdjustment_Osd_Type4", Path::AutoAdjustment, 4, "OSP:OSD0", "QSP:OSD", "0"},
+    {"AutoAdjustment_Osd_Type24", Path::AutoAdjustment, 24, "OSP:OSD0", "QSP:OSD", "0"},
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+class NoWindows final : public IColorPanelWindows {
+public:
+    void SetColorMode(int, COLORREF) override {}
+};
+
+class PutBackShown : public SaveFixture, public ::testing::WithParamInterface<Row> {
+protected:
+    void TearDown() override
+    {
+        GetDisplayDeviceManager().DeleteAllDevices();
+        SaveFixture::TearDown();
+    }
+
+    // A device of the program's device manager on the display (the auto-adjustment works on the
+    // wall of the manager).
+    CDisplayDevice* ManagedDevice()
+    {
+        CDisplayDeviceManager& manager = GetDisplayDeviceManager();
+        CDisplayDevice* device = manager.AppendDevice(manager.CreateDevice(ModelType.load()));
+        EXPECT_EQ(device->OpenLan(m_settings), 0);
+        return device;
+    }
+
+    // The request as the display's own keys give it, past the program.
+    void AtRemote(const std::string& text)
+    {
+        SimTextRequest request;
+        request.text = text;
+        request.command = text.substr(0, 3);
+        request.parameter = text.substr(4);
+        m_wall->Display(0).RespondText(request, true);
+    }
+
+    void RunCalibration(CDisplayDevice* device)
+    {
+        // A meter that reads a fixed white.
+        ScriptedMeter meter;
+        meter.Answer(100.0f, 0.3127f, 0.329f);
+        NoWindows windows;
+        CCalibrationDisplayPortAdapter port(&m_orvel, &theDisplayCommandControlPellar);
+        CCalculateCalibrationPellar calc(port, device);
+        ASSERT_EQ(calc.Attach(&windows, &meter), 0);
+        EXPECT_EQ(calc.Finish(), 0);
+    }
+
+    ScopedConnectionMode m_lan{kConnectionModeLan};
+    FakeClock m_clock{100000};
+    ScopedClock m_scopedClock{m_clock};
+};
+
+TEST_P(PutBackShown, TheDisplayHoldsWhatItShowedBefore)
+{
+    const Row& row = GetParam();
+    const ScopedModelType model(row.modelType);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, "127.0.161.1"));
+    CDisplayDevice* device = ManagedDevice();
+    // The program reads the display as a save does.
+    const WallSaveResult saved = ReadAndSave(device, false, m_path);
+    ASSERT_EQ(saved.savedWhole, 1U) << Named(saved);
+    auto& pellar = dynamic_cast<CPellarDisplayDevice&>(*device);
+    ASSERT_EQ(pellar.GetEcoMode(), 1);
+    ASSERT_EQ(pellar.GetOnScreenDisplay(), 1);
+
+    AtRemote(row.atRemote);
+    const SimDisplayState before = m_wall->Display(0).State();
+    ASSERT_EQ(before.values.at(row.key), row.shown);
+
+    std::vector<std::string> meant;
+    switch (row.path) {
+    case Path::CalibrationRun:
+        ASSERT_NO_FATAL_FAILURE(RunCalibration(device));
+        // The run writes the drives and cutoffs it measured, leaves the display on the native
+        // colour temperature and gamma it calibrated, and marks its begin and end ("$SM:QXR",
+        // the pattern off).
+        meant = WhiteBalanceKeys();
+        meant.insert(meant.end(), {"QPC:TMP", "QWB:GMM", "$SM", "$SP"});
+        break;
+    case Path::AutoAdjustment: {
+        const CAutoAdjustment adjustment;
+        break;
+    }
+    }
+    EXPECT_EQ(ChangedBesides(Changed(before, m_wall->Display(0).State()), meant), "");
+    EXPECT_EQ(m_wall->Display(0).State().values.at(row.key), row.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PutBackShown, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+}  // namespace
