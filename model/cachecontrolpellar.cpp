@@ -946,8 +946,14 @@ int CCacheControlPellar::ReadSegmentColorValues(CDisplayDevice* device, bool fun
     const auto switchTo = [&](int wanted) {
         if (displayFunction == wanted)
             return true;
-        if (c->SetColorManagementFunction(d, wanted) < 0)
+        const uint64_t sent = d->SentCount();
+        if (c->SetColorManagementFunction(d, wanted) < 0) {
+            // A switch whose link failed as it went out may have been taken: it is put back, or
+            // the display is named with it.
+            if (d->SentCount() != sent && d->TransportLinkFailed())
+                displayFunction = wanted;
             return false;
+        }
         displayFunction = wanted;
         return true;
     };
@@ -1044,8 +1050,13 @@ int CCacheControlPellar::ReadBackupInputSettings(CDisplayDevice* device)
         // The mode the display shows: a switch it refused left it where it was.
         int shown = static_cast<int>(*start);
         const auto switchTo = [&](int mode) {
-            if (!SwitchChangeMode(c, d, mode))
+            const uint64_t sent = d->SentCount();
+            if (!SwitchChangeMode(c, d, mode)) {
+                // A switch whose link failed as it went out may have been taken.
+                if (d->SentCount() != sent && d->TransportLinkFailed())
+                    shown = mode;
                 return false;
+            }
             shown = mode;
             return true;
         };

@@ -297,16 +297,47 @@ public:
             m_switched.push_back(at.setting.key);
         m_shown[at.setting.key] = {k, record};
         // Calibration mode ended after all (a later bracket's end, taken): the display is no
-        // longer left in it, whatever an earlier refused end noted.
-        if (took && at.setting.key == "WhiteBalanceCalibration" && m_noted.count(at.setting.key) != 0 &&
-            at.setting.text == m_last[at.setting.key]) {
-            m_noted.erase(at.setting.key);
-            m_target->ForgetLeftSwitched(at.setting.key);
+        // longer left in it, whatever an earlier refused end noted, and lacks nothing for it.
+        if (took && at.setting.key == "WhiteBalanceCalibration" && at.setting.text == m_last[at.setting.key]) {
+            if (m_noted.erase(at.setting.key) != 0)
+                m_target->ForgetLeftSwitched(at.setting.key);
+            m_madeGood += std::exchange(m_refusedEnds, 0);
         }
     }
 
-    // Names the display with what record k's key was left at, if it is left switched.
-    void NoteKey(size_t k) { Note(m_records[k].setting.key); }
+    // Record k, a closing request, was refused: names the display with what its key was left
+    // at, if it is left switched.
+    void Refused(size_t k)
+    {
+        if (m_records[k].setting.key == "WhiteBalanceCalibration")
+            ++m_refusedEnds;
+        Note(m_records[k].setting.key);
+    }
+
+    // The refused closing requests a later one of the same setting, taken, made good: the
+    // display holds what they would have put back.
+    size_t MadeGood() const { return m_madeGood; }
+
+    // Record k puts a first-generation colour temperature back, and its link failed as it went
+    // out: the display may have taken it, or still shows the one the walk switched it to, by which
+    // it is named as perhaps left.
+    void NotePutBackLost(size_t k)
+    {
+        const Record& putBack = m_records[k];
+        if (dynamic_cast<COrvelDisplayDevice*>(m_target) == nullptr ||
+            putBack.setting.key.rfind("ColorTemperature\t", 0) != 0 ||
+            std::find(m_switched.begin(), m_switched.end(), putBack.setting.key) == m_switched.end())
+            return;
+        const auto shown = m_shown.find(putBack.setting.key);
+        if (shown == m_shown.end())
+            return;
+        const Record& at = m_records[shown->second.first];
+        const auto own = m_own.find(putBack.setting.key);
+        if (at.setting.text == putBack.setting.text || at.setting.text == m_last[putBack.setting.key] ||
+            (own != m_own.end() && own->second.second == at.setting.text))
+            return;
+        m_target->NoteMaybeLeftSwitched(FileName(*m_target, shown->second.second, at.setting, at.input, at.mode));
+    }
 
     // Names every setting left switched.
     void NoteAll()
@@ -366,6 +397,9 @@ private:
     std::map<std::string, std::pair<size_t, _CommandInfo>> m_shown;
     std::map<std::string, std::string> m_noted;
     std::optional<bool> m_multiScreenShown;
+    // Ends of calibration mode refused since the last one taken, and those a later one made good.
+    size_t m_refusedEnds = 0;
+    size_t m_madeGood = 0;
 };
 
 // The values a failed load's open brackets would have put back, which the display did not take:
@@ -607,13 +641,15 @@ size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::fu
         changeModeReached = changeModeReached || (reached && SettingOf(record).key == "InputChangeMode");
         // A request whose link failed as it went out may have been taken.
         const bool linkFailed = target->TransportLinkFailed();
+        if (record.bracketRole == kBracketCloses && reached && !took && linkFailed)
+            left.NotePutBackLost(k);
         if (reached && (took || linkFailed))
             left.Shown(k, record, record.bracketRole == kBracketOpens, took);
         if (record.bracketRole == kBracketOpens && reached)
             opened.insert(record.bracketId);
         // Refused: the display keeps what a bracket switched it to.
         if (record.bracketRole == kBracketCloses && reached && !took && !linkFailed)
-            left.NoteKey(k);
+            left.Refused(k);
         if (!took) {
             // A request the stop kept from the wire is no answer of the display's.
             if (sent != kCommandNotSent || target->TransportGivenUp() == 0)
@@ -634,7 +670,9 @@ size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::fu
     auto* pellar = dynamic_cast<CPellarDisplayDevice*>(target);
     if (pellar != nullptr && changeModeReached && target->TransportGivenUp() != 0)
         pellar->ClearBackupInputSettings();
-    return failed;
+    // A refused end of calibration mode that a later one made good leaves nothing missing: the
+    // display is not named for it.
+    return failed - left.MadeGood();
 }
 
 int SendLoadEntries(CDisplayDevice* target, const std::vector<CDisplayDevice*>& entries,

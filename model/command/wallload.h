@@ -18,7 +18,8 @@ class CDisplayDevice;
 
 // Sends list to target as the program's command manager sends it, each record filed into the
 // target once it is done; progress gets the share of the list sent (0-1). The records that failed
-// or were not sent, logged as failures where the display refused them. What a bracket left the
+// or were not sent, logged as failures where the display refused them; a refused end of
+// calibration mode that a later end, taken, made good is not among them. What a bracket left the
 // display switched to (a closing request refused, or not sent after a cancel or a failed link) is
 // noted in target (CDisplayDevice::NoteLeftSwitched). multiScreenShown: whether the display showed
 // a multi-screen mode as the list began, where known; a list that switches it off leaves a display

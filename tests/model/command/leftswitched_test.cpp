@@ -45,7 +45,9 @@ enum class Job { Load, SaveRead, SaveReadEveryInput };
 // before the first closing request goes out (it takes no connection any more): nothing is put back.
 // DropAfterColorMatchingSwitch: the link dropped at the request after each switch of the colour-matching
 // function. DropOnInputPutBack: the link dropped as the read's last input switch, its put-back of
-// the display's own, arrives: the display takes it.
+// the display's own, arrives: the display takes it. DropOnSwitch: the link dropped as each request
+// of the row's kind (LeftRow::dropOn) arrives: the display takes that switch. LostBeforePutBackAtEach:
+// as LostBeforePutBack, the Cancel coming as each request from the bracket's opening on arrives.
 enum class Fault {
     None,
     Drop,
@@ -57,7 +59,9 @@ enum class Fault {
     DropAfterInputSwitch,
     LostBeforePutBack,
     DropAfterColorMatchingSwitch,
-    DropOnInputPutBack
+    DropOnInputPutBack,
+    DropOnSwitch,
+    LostBeforePutBackAtEach
 };
 
 struct LeftRow {
@@ -76,7 +80,15 @@ struct LeftRow {
     // What the job names the display with as perhaps left: the link failed as the request that
     // put it back went out.
     std::string maybe = {};
+    // DropOnSwitch: the text of the requests the link drops on, or kColorTemperatureSwitch for
+    // the first generation's switches to another colour temperature than the display's own.
+    std::string dropOn = {};
+    // DropOnSwitch: the display's store of the value the rows' switches change; the request that
+    // puts the value it held back (dropOn followed by that value) is no switch and is left out.
+    std::string putBackOf = {};
 };
+
+constexpr const char* kColorTemperatureSwitch = "first-generation colour temperature";
 
 void PrintTo(const LeftRow& row, std::ostream* out)
 {
@@ -186,7 +198,9 @@ protected:
         // next request is about to go out.
         bool cancelGiven = false;
         bool linkLost = false;
-        if (row.fault == Fault::LostBeforePutBack && cancelAt != 0) {
+        const bool lostBeforePutBack =
+            (row.fault == Fault::LostBeforePutBack || row.fault == Fault::LostBeforePutBackAtEach) && cancelAt != 0;
+        if (lostBeforePutBack) {
             device->SetBeforeSendHook([&] {
                 {
                     const std::lock_guard lock(mutex);
@@ -351,7 +365,8 @@ TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
 
     if (row.fault == Fault::DropOnModeSwitch || row.fault == Fault::DropOnRestoredEco ||
         row.fault == Fault::DropOnMultiScreenSwitch || row.fault == Fault::DropAfterInputSwitch ||
-        row.fault == Fault::DropAfterColorMatchingSwitch || row.fault == Fault::DropOnInputPutBack) {
+        row.fault == Fault::DropAfterColorMatchingSwitch || row.fault == Fault::DropOnInputPutBack ||
+        row.fault == Fault::DropOnSwitch || row.fault == Fault::LostBeforePutBackAtEach) {
         std::vector<std::string> refusedNames;
         std::vector<std::string> lostNames;
         const auto none = std::make_shared<std::atomic<int>>(0);
@@ -362,7 +377,25 @@ TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
             const bool restored = k >= 3 && FrameText(whole[k]).find("SSU:ECS1") != std::string::npos &&
                                   FrameText(whole[k - 3]).find("VWB:CAL0") != std::string::npos;
             const bool multiScreenOff = FrameText(whole[k]).find("MDC:0\r") != std::string::npos;
-            if (row.fault == Fault::DropAfterInputSwitch) {
+            // A display never given an input-change mode shows Off.
+            std::string own = row.putBackOf.empty() ? std::string() : Shown(before).values[row.putBackOf];
+            if (own.empty() && row.putBackOf == "QBI:MODE")
+                own = "OFF";
+            const std::string putBack = own.empty() ? std::string() : row.dropOn + own;
+            if (row.fault == Fault::LostBeforePutBackAtEach) {
+                // Up to the list's last request but one: a request must still go out after the Cancel.
+                const bool opened = !switches.empty() || OpensTheBracket(whole[k]);
+                if (opened && k + 2 < whole.size())
+                    switches.push_back(k + 1);
+            } else if (row.fault == Fault::DropOnSwitch) {
+                const std::optional<uint8_t> set = ColorTemperatureSet(whole[k]);
+                const std::string text = FrameText(whole[k]);
+                if (row.dropOn == kColorTemperatureSwitch
+                        ? set && *set != m_ownTemperature
+                        : text.find(row.dropOn) != std::string::npos &&
+                              (putBack.empty() || text.find(putBack) == std::string::npos))
+                    switches.push_back(k + 1);
+            } else if (row.fault == Fault::DropAfterInputSwitch) {
                 if (k >= 1 && IsInputSwitch(whole[k - 1]))
                     switches.push_back(k + 1);
             } else if (row.fault == Fault::DropAfterColorMatchingSwitch) {
@@ -379,9 +412,11 @@ TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
         }
         ASSERT_GT(switches.size(), 0U);
         for (const size_t dropAt : switches) {
-            SCOPED_TRACE("the link drops as request " + std::to_string(dropAt) + " arrives");
+            const bool lostLater = row.fault == Fault::LostBeforePutBackAtEach;
+            SCOPED_TRACE(lostLater ? "the Cancel comes as request " + std::to_string(dropAt) + " arrives"
+                                   : "the link drops as request " + std::to_string(dropAt) + " arrives");
             display.UpdateState([&](SimDisplayState& s) { s = before; });
-            EXPECT_NE(RunJob(dropAt, row.cancelled ? dropAt : 0, none, refusedNames, lostNames).failure, 0);
+            EXPECT_NE(RunJob(lostLater ? 0 : dropAt, row.cancelled ? dropAt : 0, none, refusedNames, lostNames).failure, 0);
             const std::string changed = Changed(before, display.State());
             SCOPED_TRACE("the display holds differently:\n" + changed);
             EXPECT_EQ(Joined(refusedNames), "");
@@ -412,7 +447,7 @@ TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
             EXPECT_EQ(Joined(m_namedMaybe), row.maybe);
             // A colour-matching function left switched is named as the file words it, in the
             // input and picture mode it belongs to; one put back is not named.
-            if (row.fault == Fault::DropAfterColorMatchingSwitch) {
+            if (row.fault == Fault::DropAfterColorMatchingSwitch || row.dropOn == "VWB:CMF") {
                 const std::string function = Shown(display.State()).values["QWB:CMF"];
                 const bool byNumber = row.modelType >= 20 && row.modelType <= 27;
                 const std::string word = byNumber ? function : function != "0" ? "ON" : "OFF";
@@ -424,6 +459,27 @@ TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
                 } else {
                     ASSERT_EQ(named.size(), 1U) << "named: " << Joined(lostNames);
                     EXPECT_EQ(named.front().rfind("ColorMatchingFunction=" + word + " (", 0), 0U)
+                        << "named: " << Joined(lostNames);
+                }
+            }
+            // An input-change mode left switched is named as the file words it; one put back is not.
+            if (row.dropOn == "SBI:") {
+                // The display starts in no input-change mode of its own.
+                const auto modeOf = [](const SimDisplayState& state) {
+                    const std::string mode = Shown(state).values["QBI:MODE"];
+                    return mode.empty() ? std::string("OFF") : mode;
+                };
+                const std::string mode = modeOf(display.State());
+                std::vector<std::string> named;
+                std::copy_if(lostNames.begin(), lostNames.end(), std::back_inserter(named),
+                             [](const std::string& name) { return name.rfind("InputChangeMode", 0) == 0; });
+                if (mode == modeOf(before)) {
+                    EXPECT_EQ(Joined(named), "");
+                } else {
+                    const std::map<std::string, std::string> words{
+                        {"OFF", "Off"}, {"QIC", "Quick"}, {"NOR", "Normal"}, {"ON ", "On"}};
+                    const auto word = words.find(mode);
+                    EXPECT_EQ(Joined(named), "InputChangeMode=" + (word != words.end() ? word->second : mode))
                         << "named: " << Joined(lostNames);
                 }
             }
@@ -467,7 +523,9 @@ TEST_P(LeftSwitchedTable, NamesWhatTheDisplayWasLeftInAndWhy)
                     (row.cancelled && outcome.failure == kCommandNotSent))
             << outcome.failure;
         EXPECT_EQ(display.Received().size(), dropAt);
-    } else if (row.fault == Fault::None) {
+    } else if (row.fault == Fault::None || row.fault == Fault::RefuseOnce) {
+        // A refusal a later bracket made good leaves the display lacking nothing: the load
+        // reports it whole, and Load all's message does not name it.
         EXPECT_EQ(outcome.failure, 0);
         if (row.job == Job::Load) {
             EXPECT_EQ(outcome.result, 0);
@@ -499,6 +557,7 @@ std::vector<LeftRow> Rows()
         // The first white balance's end of calibration mode refused, a later one's taken: the
         // display is out of the mode and named with nothing.
         {"Type4LoadRefusedOnce", 4, Job::Load, false, Fault::RefuseOnce, 9, "", ""},
+        {"Type22LoadRefusedOnce", 22, Job::Load, false, Fault::RefuseOnce, 15, "", "", 0, "127.0.143."},
         // Type 4: Save all's read.
         {"Type4Save", 4, Job::SaveRead, false, Fault::None, 11, "", ""},
         {"Type4SaveCancelled", 4, Job::SaveRead, true, Fault::None, 12, "", ""},
@@ -517,6 +576,9 @@ std::vector<LeftRow> Rows()
         {"Type1LoadCancelledRefused", 1, Job::Load, true, Fault::Refuse, 26, "ColorTemperature=7500 (HDMI, STANDERD)", ""},
         // Cancelled inside the colour-temperature walk, the link lost before the put-back.
         {"Type1LoadCancelledLostBeforePutBack", 1, Job::Load, true, Fault::LostBeforePutBack, 27, "", "ColorTemperature=USER (HDMI, STANDERD)"},
+        // The same with the Cancel as each request of the load arrives, from the walk's first
+        // switch of the colour temperature on.
+        {"Type1LoadCancelledLostBeforePutBackAtEach", 1, Job::Load, true, Fault::LostBeforePutBackAtEach, 28, "", ""},
         // Type 1: Save all's read.
         {"Type1Save", 1, Job::SaveRead, false, Fault::None, 31, "", ""},
         {"Type1SaveCancelled", 1, Job::SaveRead, true, Fault::None, 32, "", ""},
@@ -556,6 +618,26 @@ std::vector<LeftRow> Rows()
          0, "127.0.193.", "VideoInput=USB"},
         {"Type1ExitSaveDroppedOnInputPutBack", 1, Job::SaveReadEveryInput, false, Fault::DropOnInputPutBack, 64, "", "",
          0, "127.0.193.", "VideoInput=PC"},
+        // The link lost as each switch of a save's read of each kind arrives: the display took it,
+        // and is named with what it was left in.
+        {"Type4SaveDroppedOnCalibrationSwitch", 4, Job::SaveRead, false, Fault::DropOnSwitch, 70, "", "", 0,
+         "127.0.193.", "", "VWB:CAL1"},
+        {"Type4SaveDroppedOnEcoSwitch", 4, Job::SaveRead, false, Fault::DropOnSwitch, 71, "", "", 0, "127.0.193.", "",
+         "SSU:ECS0"},
+        {"Type4SaveDroppedOnColourTemperatureSwitch", 4, Job::SaveRead, false, Fault::DropOnSwitch, 73, "", "", 0,
+         "127.0.193.", "", "VPC:TMP", "QPC:TMP"},
+        {"Type4SaveDroppedOnInputChangeModeSwitch", 4, Job::SaveRead, false, Fault::DropOnSwitch, 74, "", "", 0,
+         "127.0.193.", "", "SBI:", "QBI:MODE"},
+        {"Type4ExitSaveDroppedOnInputSwitch", 4, Job::SaveReadEveryInput, false, Fault::DropOnSwitch, 75, "", "", 0,
+         "127.0.193.", "", "IMS:", "QMI"},
+        {"Type5SaveDroppedOnModeSwitch", 5, Job::SaveRead, false, Fault::DropOnSwitch, 76, "", "", 0, "127.0.193.", "",
+         "VPC:MEN", "QPC:MEN"},
+        {"Type5SaveDroppedOnColorMatchingSwitch", 5, Job::SaveRead, false, Fault::DropOnSwitch, 77, "", "", 0,
+         "127.0.193.", "", "VWB:CMF", "QWB:CMF"},
+        {"Type24SaveDroppedOnColorMatchingSwitch", 24, Job::SaveRead, false, Fault::DropOnSwitch, 20, "", "", 0,
+         "127.0.143.", "", "VWB:CMF", "QWB:CMF"},
+        {"Type1SaveDroppedOnColourTemperatureSwitch", 1, Job::SaveRead, false, Fault::DropOnSwitch, 78, "", "", 0,
+         "127.0.193.", "", kColorTemperatureSwitch},
     };
 }
 
