@@ -328,11 +328,11 @@ std::string DescribeEntryGaps(const EntryGaps& gaps)
     return SubstituteText(TextByKey("Entry.Incomplete"), {text});
 }
 
-// The selected display that takes the settings of the file's device index: the current display
+// The display of the wall the file's device index is for, ticked or not: the current display
 // for a file of one device; on a LAN wall the display of the device's address, else the display
 // of its display ID. A LAN wall never matches by ID: an RS-232C file's IDs say nothing about the
 // addresses of a LAN wall.
-CDisplayDevice* FindLoadTarget(const CDisplayDeviceDeserializer& reader, int index)
+CDisplayDevice* FindWallDisplay(const CDisplayDeviceDeserializer& reader, int index)
 {
     CDisplayDeviceManager& devices = GetDisplayDeviceManager();
     const CDisplayDevice* read = reader.GetDevice(index);
@@ -346,7 +346,31 @@ CDisplayDevice* FindLoadTarget(const CDisplayDeviceDeserializer& reader, int ind
     } else if (read->GetDisplayId()) {
         target = devices.FindDeviceByDisplayId(*read->GetDisplayId());
     }
+    return target;
+}
+
+// The display that takes the settings of the file's device index: its display of the wall, where
+// the user ticked it.
+CDisplayDevice* FindLoadTarget(const CDisplayDeviceDeserializer& reader, int index)
+{
+    CDisplayDevice* target = FindWallDisplay(reader, index);
     return target != nullptr && target->GetSelectionWord() != 0 ? target : nullptr;
+}
+
+// The displays of the wall the file holds entries for that are not ticked, one line each in file
+// order, as the user knows them: Load all sends them nothing.
+std::string UntickedDisplays(const CDisplayDeviceDeserializer& reader)
+{
+    std::string lines;
+    std::set<const CDisplayDevice*> named;
+    for (int i = 0; i < reader.GetDeviceCount(); ++i) {
+        const CDisplayDevice* display = FindWallDisplay(reader, i);
+        if (display != nullptr && display->GetSelectionWord() == 0 && named.insert(display).second) {
+            lines += '\n';
+            lines += DisplayLabel(*display);
+        }
+    }
+    return lines;
 }
 
 // The default picture values of a picture mode (places 1-16 of the model's table).
@@ -715,8 +739,10 @@ int CMainFrameWallCommands::ResetDisplay(CDisplayDevice* display, const std::fun
     }
     CDisplayCommandControlPellarEx& control = theDisplayCommandControlPellar;
     int switched = 0;
+    // A display found in calibration mode is left in it.
+    const bool calibrationShown = control.AskShownBeforeMeasurement(display);
     int result = control.SuspendDisturbingFeatures(display, &switched);
-    if (result >= 0) {
+    if (result >= 0 && !calibrationShown) {
         result = control.StartCalibration(display);
     }
     if (result >= 0) {
@@ -769,8 +795,8 @@ int CMainFrameWallCommands::ResetDisplay(CDisplayDevice* display, const std::fun
     }
     // Whatever happened above, the display leaves its reset state and gets back what was
     // switched off for it.
-    const int ended = control.EndCalibration(display);
-    if (pellar->GetOnScreenDisplay() == 0) {
+    const int ended = calibrationShown ? 0 : control.EndCalibration(display);
+    if (!calibrationShown && pellar->GetOnScreenDisplay() == 0) {
         control.SetOnScreenDisplay(display, 0);
     }
     const int restored = switched == 1 ? control.RestoreDisturbingFeatures(display) : 0;
@@ -798,6 +824,10 @@ void CMainFrameWallCommands::OnLoadAll()
         result = reader->Read();
     }
     const char* error = nullptr;
+    // The file's displays of the wall the user did not tick: they get nothing, and the message
+    // says so.
+    std::string notTicked;
+    bool matched = false;
     if (result < 0) {
         error = result == E_DSI_READ_EXCEPTION ? "Error.FileException" : "Error.FailInCompatibleEditFile";
     } else {
@@ -808,16 +838,28 @@ void CMainFrameWallCommands::OnLoadAll()
         }
         // A file whose displays match none of the selected ones would change nothing: saying
         // it was applied would leave the wall in a state nobody knows.
-        bool matched = false;
         for (int i = 0; compatible && !matched && i < reader->GetDeviceCount(); ++i) {
             matched = FindLoadTarget(*reader, i) != nullptr;
         }
-        if (!compatible || !matched) {
+        if (compatible) {
+            const std::string unticked = UntickedDisplays(*reader);
+            if (!unticked.empty()) {
+                notTicked = SubstituteText(TextByKey("Load.NotTicked"), {unticked});
+            }
+        }
+        if (!compatible || (!matched && notTicked.empty())) {
             error = "Error.FailInCompatibleEditFile";
         }
     }
     if (error) {
         messageBox(m_owner, kCaption, error, MB_OK | MB_ICONHAND);
+        AfterWallCommand();
+        return;
+    }
+    // The file's displays of the wall are all unticked: nothing is sent, and the user learns which
+    // they are, to tick them.
+    if (!matched) {
+        messageBox(m_owner, kCaption, notTicked, MB_OK | MB_ICONHAND);
         AfterWallCommand();
         return;
     }
@@ -856,13 +898,19 @@ void CMainFrameWallCommands::OnLoadAll()
             names += "\n" + label;
         }
         const char* key = applied == kSaveCancelled ? "Error.LoadCancelled" : "Error.DisplaysNotSet";
-        std::string text = names.empty() ? std::string("Error.FailSetItems") : SubstituteText(TextByKey(key), {names});
+        std::string text = names.empty() ? TextByKey("Error.FailSetItems") : SubstituteText(TextByKey(key), {names});
         if (!unread.empty()) {
             text += "\n" + unread;
         }
+        if (!notTicked.empty()) {
+            text += "\n\n" + notTicked;
+        }
         messageBox(m_owner, kCaption, text, MB_OK | MB_ICONHAND);
     } else if (!unread.empty()) {
-        messageBox(m_owner, kCaption, unread, MB_OK | MB_ICONHAND);
+        messageBox(m_owner, kCaption, notTicked.empty() ? unread : unread + "\n\n" + notTicked, MB_OK | MB_ICONHAND);
+    } else if (!notTicked.empty()) {
+        messageBox(m_owner, kCaption, TextByKey("Success.SetBulkDisplaySetting") + "\n\n" + notTicked,
+                   MB_OK | MB_ICONASTERISK);
     } else {
         messageBox(m_owner, kCaption, "Success.SetBulkDisplaySetting", MB_OK | MB_ICONASTERISK);
     }
