@@ -158,8 +158,19 @@ void CProgressDialog::resizeEvent(QResizeEvent* event)
 void CProgressDialog::moveEvent(QMoveEvent* event)
 {
     CDialogBase::moveEvent(event);
+    if (!m_place || !isVisible()) {
+        return;
+    }
+    // The window system may itself move a new dialog, already active, to the screen's corner
+    // with its title bar above the screen, where no user can drag a window: that move is not the
+    // user's, and the dialog goes back where it was put.
+    const QScreen* shown = screen();
+    if (shown != nullptr && !shown->availableGeometry().contains(frameGeometry().topLeft())) {
+        move(*m_place + (pos() - geometry().topLeft()));
+        return;
+    }
     // A move of the window the user works in is the user's: the dialog keeps that place.
-    if (m_place && isActiveWindow()) {
+    if (isActiveWindow()) {
         m_place = geometry().topLeft();
     }
 }

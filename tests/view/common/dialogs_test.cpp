@@ -37,6 +37,19 @@ QString LabelText(const CDialogBase& dialog, int id)
     return label ? label->text() : QString();
 }
 
+// Counts the moves the window system reports to a window.
+class SpontaneousMoves : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Move && event->spontaneous() ? 1 : 0;
+        return false;
+    }
+};
+
 // Runs action on the user-interface thread once the modal loop has started.
 void WhenModal(std::function<void()> action)
 {
@@ -276,7 +289,8 @@ TEST(ProgressDialog, AnyNumberOfMessageLinesKeepsTheDialogOnTheScreenAndCancelCl
 // While the window system frames a new dialog it reports it, for a moment, at the screen's corner;
 // the job's first message growing the dialog then must not leave it there (title bar off the
 // screen): it stays over its owner. Once the dialog is the user's window, a move is the user's and
-// the dialog keeps it as it grows.
+// the dialog keeps it as it grows; but a move of the active dialog that puts its title bar above the
+// screen is the window system's own (seen under a real window manager), and the dialog goes back.
 TEST(ProgressDialog, AGrowthWhileTheWindowSystemReportsTheCornerKeepsTheDialogWhereItWasPut)
 {
     const struct {
@@ -286,6 +300,8 @@ TEST(ProgressDialog, AGrowthWhileTheWindowSystemReportsTheCornerKeepsTheDialogWh
     } cases[] = {
         {"reported at the corner while framed", false, QPoint(0, 0)},
         {"moved there by its user", true, QPoint(40, 30)},
+        {"moved by the window system, already active, with its title bar above the screen", true,
+         QPoint(-1, -20)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,13 +326,20 @@ TEST(ProgressDialog, AGrowthWhileTheWindowSystemReportsTheCornerKeepsTheDialogWh
                     // or it would make the dialog the user's window after all.
                     EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
                     QApplication::setActiveWindow(c.userHasTheDialog ? static_cast<QWidget*>(&dialog) : &owner);
+                    // A move the window system reports reaches the dialog as a spontaneous event.
+                    SpontaneousMoves seen;
+                    dialog.installEventFilter(&seen);
                     // The window system's own move, not one the dialog asked for.
                     dialog.windowHandle()->setFramePosition(c.reported);
-                    for (int i = 0; i < 100 && dialog.pos() != c.reported; ++i) {
+                    // The dialog sees the move (and may answer it with its own).
+                    bool moved = false;
+                    for (int i = 0; i < 100 && !moved; ++i) {
                         QCoreApplication::processEvents();
+                        moved = dialog.pos() == c.reported || seen.count > 0;
                     }
+                    dialog.removeEventFilter(&seen);
                     activeWhenMoved = dialog.isActiveWindow();
-                    reportedAt = dialog.pos();
+                    reportedAt = moved ? c.reported : dialog.pos();
                     before = dialog.size();
                 },
                 Qt::BlockingQueuedConnection);
@@ -337,7 +360,7 @@ TEST(ProgressDialog, AGrowthWhileTheWindowSystemReportsTheCornerKeepsTheDialogWh
                 }
                 EXPECT_GT(dialog.height(), before.height()) << "the message did not grow the dialog";
                 const QRect frame = dialog.frameGeometry();
-                if (c.userHasTheDialog) {
+                if (c.userHasTheDialog && c.reported.y() >= 0) {
                     EXPECT_EQ(frame.topLeft(), c.reported);
                 } else {
                     EXPECT_TRUE(owner.frameGeometry().contains(frame.center()))
