@@ -136,8 +136,13 @@ int CCacheControl::FillCurrentInputForced(CDisplayDevice* device, int force)
         if (device->GetCurrentInput() != nullptr)
             return 0;
     }
+    // An answer that is no input of the model (a first-generation acknowledgement without data
+    // reads as 255) is no answer: filed, the device would hold an input record a save writes and
+    // a selection sends.
     int code = -1;
-    if (control->GetInput(device, &code) < 0 || code == -1)
+    std::vector<int> codes;
+    device->ListInputCodes(codes);
+    if (control->GetInput(device, &code) < 0 || std::find(codes.begin(), codes.end(), code) == codes.end())
         return 0;
     device->SelectInput(code);
     return 1;

@@ -423,4 +423,37 @@ TEST_F(LoadThenRead, ALoadCancelledAtAnotherInputChangeModeLeavesItsBackupInputs
     }
 }
 
+// A first-generation display that acknowledges the question of its input without data (read as
+// input 255, none of the model's) through Load all and the window's selection after it: the
+// program keeps the input it held, and the Save all that comes next writes no input 255.
+TEST_F(LoadThenRead, AnInputAnswerThatIsNoInputOfTheModelIsNoAnswer)
+{
+    const ScopedModelType model(1);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(1, "127.0.143.30"));
+    CSimDisplay& display = m_wall->Display(0);
+    ASSERT_NO_FATAL_FAILURE(SaveFile(SaveKind::SaveAll, {}));
+    CDisplayDevice* device = OpenDevice();
+    ASSERT_GE(GetCacheManager().ReadAllSettings(device, 0), 0);
+    int shown = -1;
+    ASSERT_GE(device->GetCommandControl()->GetInput(device, &shown), 0);
+    const std::string held = ShownOf(*device);
+    ASSERT_EQ(held.rfind("input " + std::to_string(shown) + ",", 0), 0U) << held;
+
+    const SimBinaryHandler own = display.BinaryHandler(kBinaryGetCurrentSource);
+    display.SetBinaryHandler(kBinaryGetCurrentSource,
+                             [](SimDisplayState&, const SimBinaryRequest&) { return SimBinaryResult{}; });
+    EXPECT_EQ(Load(device, m_entry, 0).failure, 0);
+    // The window selects the display again once the load's message is closed, asking its input.
+    device->GetCacheControl()->FillCurrentInputForced(device, 1);
+    EXPECT_EQ(ShownOf(*device), held);
+    EXPECT_FALSE(device->HoldsInput(255));
+    const WallSaveResult saved = ReadAndSave(device, false, m_path);
+    EXPECT_EQ(saved.result, 0);
+    EXPECT_EQ(ReadBytes(m_path).find("VideoInput=255"), std::string::npos) << ReadBytes(m_path);
+    display.SetBinaryHandler(kBinaryGetCurrentSource, own);
+    int after = -1;
+    EXPECT_GE(device->GetCommandControl()->GetInput(device, &after), 0);
+    EXPECT_EQ(after, shown);
+}
+
 }  // namespace

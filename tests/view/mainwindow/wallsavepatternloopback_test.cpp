@@ -3,8 +3,9 @@
 // (at the window's connect, or at a File > Reload): each save leaves the display on the
 // input, picture mode and colour temperature it showed, a pattern the read's picture-mode switches
 // ended is shown again, and the file loads whole with Load all's own reader (the input the
-// pattern's put-back selected gets no entry of a few values). Simulated displays of types 4, 5,
-// 15, 20, 22 and 24 on loopback, block 127.0.229.x, with the program's clock faked.
+// pattern's put-back selected gets no entry of a few values, nor a block of its input line alone).
+// Simulated displays of types 4, 5, 15, 20, 22 and 24 on loopback, block 127.0.229.x, with the
+// program's clock faked.
 
 #include "app/displaycodes.h"
 #include "model/displaydevicedeserializerpellar.h"
@@ -14,6 +15,7 @@
 
 #include <QComboBox>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,34 @@ void EndPatternOnPictureModeSwitch(CSimDisplay& display)
     });
 }
 
+// Each input block of the file that holds its VideoInput line and nothing else, one a line. Load
+// all's reader takes such a block as nothing to set and does not count it, so a writer that wrote
+// one for an input the save merely passed through would still load whole.
+std::string InputBlocksOfTheInputAlone(const std::string& file)
+{
+    const std::string open = "[PictureAdjustment]";
+    std::string found;
+    for (size_t at = file.find(open); at != std::string::npos; at = file.find(open, at + 1)) {
+        const size_t end = file.find("[/PictureAdjustment]", at);
+        // A block holding a section of its own sets what that section holds.
+        if (end == std::string::npos || file.find('[', at + 1) != end) {
+            continue;
+        }
+        std::istringstream block(file.substr(at + open.size(), end - at - open.size()));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(block, line);) {
+            const size_t first = line.find_first_not_of(" \t\r");
+            if (first != std::string::npos) {
+                lines.push_back(line.substr(first, line.find_last_not_of(" \t\r") + 1 - first));
+            }
+        }
+        if (lines.size() == 1 && lines.front().rfind("VideoInput", 0) == 0) {
+            found += lines.front() + "\n";
+        }
+    }
+    return found;
+}
+
 class WallSavePatternTest : public SimWallFileTest, public ::testing::WithParamInterface<RemoteChange> {
 protected:
     // Save all of the checked display, which is saved whole.
@@ -93,6 +123,8 @@ protected:
         ASSERT_GE(reader.Read(), 0);
         ASSERT_EQ(reader.GetDeviceCount(), 1);
         EXPECT_FALSE(reader.IsIncomplete(0)) << "save " << save << ":\n" << ReadFile(m_path);
+        // Nor does the writer write an input block that sets nothing.
+        EXPECT_EQ(InputBlocksOfTheInputAlone(ReadFile(m_path)), "") << "save " << save << ":\n" << ReadFile(m_path);
     }
 };
 
