@@ -13,6 +13,7 @@
 #include "model/displaydevicemanager.h"
 #include "model/orveldisplaydevice.h"
 #include "model/pellardisplaydevice.h"
+#include "model/showninput.h"
 #include "platform/messagesink.h"
 
 namespace {
@@ -33,7 +34,10 @@ bool KeepsColorMatchingPattern(int inputCode)
 // back: the one the display shows, asked (it may have been switched at its remote since the
 // program last asked) and held from then on; a display that does not answer gets back the value
 // held. Failures are ignored.
-void QuietOnScreenDisplay(CPellarDisplayDevice& display, CDisplayCommandControlPellarEx& control)
+// The input the display answered on the way (its colour-matching pattern depends on it) is handed
+// out through shownInput.
+void QuietOnScreenDisplay(CPellarDisplayDevice& display, CDisplayCommandControlPellarEx& control,
+                          std::optional<std::optional<int>>& shownInput)
 {
     display.SetSavedOnScreenDisplay(std::nullopt);
     std::optional<int> osd = display.GetOnScreenDisplay();
@@ -48,7 +52,9 @@ void QuietOnScreenDisplay(CPellarDisplayDevice& display, CDisplayCommandControlP
     control.SetOnScreenDisplay(&display, 0);
     if (GetModelGroup() == 4) {
         int input = 0;
-        if (control.GetInput(&display, &input) >= 0 && !KeepsColorMatchingPattern(input))
+        const bool answered = control.GetInput(&display, &input) >= 0 && input >= 0;
+        shownInput = answered ? std::optional<int>(input) : std::nullopt;
+        if (answered && !KeepsColorMatchingPattern(input))
             control.SetColorMatchingTestPattern(&display, 0);
     }
 }
@@ -82,7 +88,15 @@ CDisplayCommandControlPellarEx* CAutoAdjustment::PellarControl(CDisplayDevice* d
                               : nullptr;
 }
 
-CAutoAdjustment::CAutoAdjustment() { ForEachWallDisplay(QuietOnScreenDisplay); }
+CAutoAdjustment::CAutoAdjustment()
+{
+    ForEachWallDisplay([this](CPellarDisplayDevice& display, CDisplayCommandControlPellarEx& control) {
+        std::optional<std::optional<int>> shownInput;
+        QuietOnScreenDisplay(display, control, shownInput);
+        if (shownInput)
+            m_shownInputs[&display] = *shownInput;
+    });
+}
 
 CAutoAdjustment::~CAutoAdjustment()
 {
@@ -387,12 +401,34 @@ bool CAutoAdjustment::ShowTestPattern(float level, int pattern, const std::vecto
         CDisplayCommandControl* control = display->GetCommandControl();
         if (control == nullptr)
             continue;
-        int input = CurrentInputCode(display);
-        if (input < 0 && control->GetInput(display, &input) >= 0)
-            display->SelectInput(input);
+        // The pattern may move the display off its input: it is selected again, the one the
+        // display reported (a remote may have switched it since the program last asked). A
+        // display that does not say gets the input the program holds.
+        const std::optional<int> shown = ShownInput(display);
+        int input = -1;
+        if (!shown) {
+            input = CurrentInputCode(display);
+            if (input < 0 && control->GetInput(display, &input) >= 0)
+                display->SelectInput(input);
+        }
         SetDisplayTestPattern(level, display, pattern);
-        if (input >= 0)
+        if (shown)
+            SwitchToShownInput(display, *shown);
+        else if (input >= 0)
             SwitchInput(display, input);
     }
     return true;
+}
+
+std::optional<int> CAutoAdjustment::ShownInput(CDisplayDevice* display)
+{
+    {
+        const std::lock_guard lock(m_shownMutex);
+        if (const auto found = m_shownInputs.find(display); found != m_shownInputs.end())
+            return found->second;
+    }
+    const std::optional<int> shown = AskShownInput(display);
+    const std::lock_guard lock(m_shownMutex);
+    m_shownInputs[display] = shown;
+    return shown;
 }

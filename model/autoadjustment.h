@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <thread>
@@ -372,6 +373,12 @@ private:
     static CDisplayCommandControlPellarEx* PellarControl(CDisplayDevice* display);
     // SetInput that leaves the device's tiling record as it was.
     static int SwitchInput(CDisplayDevice* display, int inputCode);
+    // The input the display reported, asked once in the object's life (the first time a pattern
+    // is shown on it, unless the object's start asked it already); empty when it did not answer.
+    std::optional<int> ShownInput(CDisplayDevice* display);
+    // Selects the input the display reported again (SelectShownInput), leaving the device's tiling
+    // record and its held input as they were.
+    static int SwitchToShownInput(CDisplayDevice* display, int shown);
     static int CurrentInputCode(const CDisplayDevice* display);
     // The selected displays, or the list when one is given.
     const std::vector<CDisplayDevice*>& ListOrSelected(const std::vector<CDisplayDevice*>* list) const;
@@ -415,6 +422,13 @@ private:
     // The picture mode shown by a display that ReadFinishState may have switched away from it and
     // has not yet seen go back.
     std::map<const CDisplayDevice*, int> m_switchedFrom;
+    // Guards the two below: the patterns and the preparation run on a job's thread.
+    mutable std::mutex m_shownMutex;
+    // The input each display reported in this object's life; empty for one that did not answer.
+    std::map<const CDisplayDevice*, std::optional<int>> m_shownInputs;
+    // The displays whose preparation found them in calibration mode: their restoration leaves them
+    // in it.
+    std::set<const CDisplayDevice*> m_calibrationShown;
     TilingBackup m_tilingBackupA;
     TilingBackup m_tilingBackupB;
     CDisplayRetoucher m_retoucher;

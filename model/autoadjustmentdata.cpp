@@ -14,6 +14,7 @@
 #include "model/command/displaycommandcontrolpellarex.h"
 #include "model/orveldisplaydevice.h"
 #include "model/pellardisplaydevice.h"
+#include "model/showninput.h"
 #include "platform/clock.h"
 
 namespace {
@@ -78,16 +79,33 @@ int CAutoAdjustment::CurrentInputCode(const CDisplayDevice* display)
     return input != nullptr ? input->code : -1;
 }
 
-int CAutoAdjustment::SwitchInput(CDisplayDevice* display, int inputCode)
+namespace {
+
+// Switching reads the input's tiling back; the wall's tiling record must survive it.
+template <typename Select>
+int KeepingTiling(CDisplayDevice* display, Select select)
 {
     CDisplayCommandControl* control = ControlOf(display);
     if (control == nullptr)
         return E_POINTER;
-    // Switching reads the input's tiling back; the wall's tiling record must survive it.
     const std::optional<tagTilingInfo> tiling = display->GetTilingInfo();
-    const int result = control->SetInput(display, inputCode, true);
+    const int result = select(*control);
     display->SetTilingInfo(tiling ? &*tiling : nullptr);
     return result;
+}
+
+}  // namespace
+
+int CAutoAdjustment::SwitchInput(CDisplayDevice* display, int inputCode)
+{
+    return KeepingTiling(display,
+                         [&](CDisplayCommandControl& control) { return control.SetInput(display, inputCode, true); });
+}
+
+int CAutoAdjustment::SwitchToShownInput(CDisplayDevice* display, int shown)
+{
+    return KeepingTiling(display,
+                         [&](CDisplayCommandControl& control) { return SelectShownInput(control, display, shown); });
 }
 
 void CAutoAdjustment::PauseUnlessCanceled(uint32_t milliseconds) const

@@ -137,7 +137,17 @@ bool CAutoAdjustment::PrepareDisplay(CDisplayDevice* display)
         if ((control->*feature.set)(display, 0) < 0 && !Tolerated(feature))
             return false;
     }
-    return control->StartCalibration(display) >= 0;
+    // A display found in calibration mode is left in it: the restoration does not end it.
+    int calibration = -1;
+    const bool shownOn = control->GetCalibration(display, &calibration) >= 0 && calibration == 1;
+    {
+        const std::lock_guard lock(m_shownMutex);
+        if (shownOn)
+            m_calibrationShown.insert(display);
+        else
+            m_calibrationShown.erase(display);
+    }
+    return shownOn || control->StartCalibration(display) >= 0;
 }
 
 int CAutoAdjustment::InitializeDisplays(const DisplayIndexMap& indexMap)
@@ -172,9 +182,14 @@ bool CAutoAdjustment::RestoreDisplay(CDisplayDevice* display)
     Control* control = PellarControl(display);
     if (pellar == nullptr || control == nullptr)
         return false;
+    bool keepsCalibration = false;
+    {
+        const std::lock_guard lock(m_shownMutex);
+        keepsCalibration = m_calibrationShown.erase(display) != 0;
+    }
     bool restored = false;
     [&] {
-        if (control->EndCalibration(display) < 0)
+        if (!keepsCalibration && control->EndCalibration(display) < 0)
             return;
         control->SetOnScreenDisplay(display, 0);
         if (const auto saved = m_savedSettings.find(display); saved != m_savedSettings.end()) {

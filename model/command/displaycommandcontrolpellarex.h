@@ -159,6 +159,9 @@ public:
     // program last asked); a value it does not answer stays as held. True when the display shows
     // calibration mode on: the bracket then neither starts nor ends it.
     bool AskShownBeforeMeasurement(CDisplayDevice* device);
+    // Whether a list of source's picture settings (AppendPictureCommands with flag, and the lists
+    // that hold it) writes white-balance values inside a calibration bracket.
+    static bool BracketsWhiteBalance(CDisplayDevice* source, bool flag);
     int AppendSuspendCommands(CDisplayDevice* device, CommandInfoList& list) override;
     int AppendRestoreCommands(CDisplayDevice* device, CommandInfoList& list) override;
 
@@ -360,3 +363,29 @@ private:
 
 // The one second-generation controller; the display command manager hands it out.
 extern CDisplayCommandControlPellarEx theDisplayCommandControlPellar;
+
+// One job's white-balance brackets on one display. Before the job builds a list that writes white
+// balance inside a bracket, Ask puts the bracket's questions to the display once
+// (AskShownBeforeMeasurement): its eco mode and on-screen display are filed as held, so that the
+// bracket switches off and puts back what the display shows (a remote may have switched them since
+// the program last asked), and a display that shows calibration mode on is left in it by every
+// bracket built while the object lives. A display of another generation, offline or that does not
+// answer gets the bracket as the held values make it.
+class CWhiteBalanceBracketJob {
+public:
+    CWhiteBalanceBracketJob(CDisplayCommandControl* control, CDisplayDevice* target);
+    ~CWhiteBalanceBracketJob();
+    CWhiteBalanceBracketJob(const CWhiteBalanceBracketJob&) = delete;
+    CWhiteBalanceBracketJob& operator=(const CWhiteBalanceBracketJob&) = delete;
+
+    // Before a list of source's settings is built (flag as the builder takes it).
+    void Ask(CDisplayDevice* source, bool flag);
+    // Whether a job in progress found the display in calibration mode.
+    static bool KeepsCalibration(const CDisplayDevice* target);
+
+private:
+    CDisplayCommandControlPellarEx* m_control;
+    CDisplayDevice* m_target;
+    bool m_asked = false;
+    bool m_keeps = false;
+};

@@ -4,6 +4,8 @@
 
 #include "model/command/displaycommandcontrolpellarex.h"
 
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "app/appglobals.h"
@@ -48,6 +50,37 @@ std::optional<WhiteBalanceSetting> WhiteBalanceOf(CDisplayDevice& device, std::o
     const WhiteBalanceSetting* setting =
         code ? device.FindWhiteBalanceSetting(input->code, *code) : input->currentWhiteBalance;
     return setting != nullptr ? std::optional<WhiteBalanceSetting>(*setting) : std::nullopt;
+}
+
+// The white balance of each preset colour temperature of the source's current input that holds a
+// value, in the model's order (of a DICOM picture mode only its two presets), with its code.
+std::vector<std::pair<int, WhiteBalanceSetting>> PresetWhiteBalances(CPellarDisplayDevice& source)
+{
+    std::vector<int> codes;
+    source.ListColorTemperatures(codes);
+    const bool dicom = CurrentPictureModeCode(source) == kDicomPictureMode;
+    std::vector<std::pair<int, WhiteBalanceSetting>> presets;
+    for (const int code : codes) {
+        if (dicom && code != kDicomColorTemperatureA && code != kDicomColorTemperatureB)
+            continue;
+        if (const std::optional<WhiteBalanceSetting> setting = WhiteBalanceOf(source, code);
+            setting && setting->HasAnyValue())
+            presets.emplace_back(code, *setting);
+    }
+    return presets;
+}
+
+// The displays whose white-balance job in progress found them in calibration mode.
+std::mutex& KeptCalibrationMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::multiset<const CDisplayDevice*>& KeptCalibration()
+{
+    static std::multiset<const CDisplayDevice*> displays;
+    return displays;
 }
 
 struct InputSnapshot {
@@ -170,8 +203,11 @@ int CDisplayCommandControlPellarEx::AppendWhiteBalanceBlock(CDisplayDevice* targ
     }
     if (!bracket)
         return result;
-    // The bracket is closed even after a refused value, so the display leaves calibration.
-    int closing = AppendPellarFrame(target, list, BuildEndCalibrationCommand, kUndoClosesBracket);
+    // The bracket is closed even after a refused value, so the display leaves calibration mode;
+    // one that its job found in it stays there (the start was harmless to it).
+    int closing = CWhiteBalanceBracketJob::KeepsCalibration(target)
+                      ? 0
+                      : AppendPellarFrame(target, list, BuildEndCalibrationCommand, kUndoClosesBracket);
     // The suspend list switched the on-screen display off; only a restore list puts it back on,
     // and there is none when nothing else was switched off. The user's setting goes back either way.
     // One whose state the display did not tell was left as it was, and stays so.
@@ -185,6 +221,49 @@ int CDisplayCommandControlPellarEx::AppendWhiteBalanceBlock(CDisplayDevice* targ
     closing = FirstFailure(closing, restore());
     MarkUndoBracket(list, from);
     return FirstFailure(result, closing);
+}
+
+bool CDisplayCommandControlPellarEx::BracketsWhiteBalance(CDisplayDevice* source, bool flag)
+{
+    auto* from = dynamic_cast<CPellarDisplayDevice*>(source);
+    if (from == nullptr)
+        return false;
+    if (flag)
+        return !PresetWhiteBalances(*from).empty();
+    const std::optional<WhiteBalanceSetting> current = WhiteBalanceOf(*from, std::nullopt);
+    return from->GetColorTemperature().has_value() && current && current->HasAnyValue();
+}
+
+CWhiteBalanceBracketJob::CWhiteBalanceBracketJob(CDisplayCommandControl* control, CDisplayDevice* target)
+    : m_control(dynamic_cast<CDisplayCommandControlPellarEx*>(control)), m_target(target)
+{
+}
+
+CWhiteBalanceBracketJob::~CWhiteBalanceBracketJob()
+{
+    if (!m_keeps)
+        return;
+    const std::lock_guard lock(KeptCalibrationMutex());
+    KeptCalibration().erase(KeptCalibration().find(m_target));
+}
+
+void CWhiteBalanceBracketJob::Ask(CDisplayDevice* source, bool flag)
+{
+    if (m_asked || m_control == nullptr || m_target == nullptr ||
+        !CDisplayCommandControlPellarEx::BracketsWhiteBalance(source, flag))
+        return;
+    m_asked = true;
+    m_keeps = m_control->AskShownBeforeMeasurement(m_target);
+    if (m_keeps) {
+        const std::lock_guard lock(KeptCalibrationMutex());
+        KeptCalibration().insert(m_target);
+    }
+}
+
+bool CWhiteBalanceBracketJob::KeepsCalibration(const CDisplayDevice* target)
+{
+    const std::lock_guard lock(KeptCalibrationMutex());
+    return KeptCalibration().count(target) != 0;
 }
 
 int CDisplayCommandControlPellarEx::AppendPictureRows(CDisplayDevice* target, CPellarDisplayDevice& source,
@@ -260,22 +339,14 @@ int CDisplayCommandControlPellarEx::AppendPictureCommands(CDisplayDevice* target
         if (current && current->HasAnyValue())
             result = AppendWhiteBalanceBlock(target, *current, colorTemperature.has_value(), list);
     } else {
-        std::vector<int> codes;
-        from->ListColorTemperatures(codes);
-        const bool dicom = CurrentPictureModeCode(*from) == kDicomPictureMode;
         // Each preset's colour temperature switches the display away from the source's own, which
         // the last record puts back.
         const int presets = NewBracketId(list);
-        for (const int code : codes) {
-            if (dicom && code != kDicomColorTemperatureA && code != kDicomColorTemperatureB)
-                continue;
-            const std::optional<WhiteBalanceSetting> setting = WhiteBalanceOf(*from, code);
-            if (!setting || !setting->HasAnyValue())
-                continue;
+        for (const auto& [code, setting] : PresetWhiteBalances(*from)) {
             result = AppendPellarFrame(target, list, BindValue(BuildSetColorTemperatureCommand, code - kCodeBase));
             MarkBracket(list, list.size() - 1, kBracketOpens, presets);
             if (result >= 0)
-                result = AppendWhiteBalanceBlock(target, *setting, true, list);
+                result = AppendWhiteBalanceBlock(target, setting, true, list);
             if (result < 0)
                 return result;
         }

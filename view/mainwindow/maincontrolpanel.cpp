@@ -2161,11 +2161,13 @@ int CMainControlPanel::TransferEditedSettings(int pageCode, const std::function<
         WriteOperationLog(*current, 0, "Click Manual Transfer", __FILE__, __LINE__);
     }
     CommandInfoList list;
+    CWhiteBalanceBracketJob bracket(current != nullptr ? current->GetCommandControl() : nullptr, current);
     const bool hasEdits = m_subPanel && m_subPanel->HasEditData();
     if (hasEdits) {
         if (current == nullptr || edit == nullptr || current->GetCommandControl() == nullptr) {
             return 0;
         }
+        bracket.Ask(edit, false);
         if (current->GetCommandControl()->AppendAllSettingCommands(current, edit, list, 0) < 0) {
             return 0;
         }
@@ -2188,6 +2190,7 @@ int CMainControlPanel::TransferEditedSettings(int pageCode, const std::function<
         case 10:
         case 20:
         case 100:
+            bracket.Ask(current, false);
             built = control->AppendPictureCommands(current, current, list, false);
             break;
         case 1:

@@ -3,6 +3,7 @@
 #include "app/appglobals.h"
 #include "app/operationlog.h"
 #include "app/stringtable.h"
+#include "model/command/displaycommandcontrolpellarex.h"
 #include "model/command/displaycommands.h"
 #include "model/displaycommandcontrol.h"
 #include "model/displaydevicemanager.h"
@@ -106,6 +107,8 @@ void ApplyEditedSettings(IDisplayCommands& commands, CDisplayDevice* settings)
         return;
     }
     CommandInfoList list;
+    CWhiteBalanceBracketJob bracket(control, current.get());
+    bracket.Ask(settings, false);
     if (control->AppendAllSettingCommands(current.get(), settings, list, false) >= 0 && !list.empty()) {
         commands.QueueBatch(current.get(), list);
     }
@@ -119,6 +122,8 @@ bool TransferEditedSettings(IDisplayCommands& commands, CSubPanelBase& page)
     if (edits != nullptr && current != nullptr) {
         if (CDisplayCommandControl* control = current->GetCommandControl()) {
             CommandInfoList list;
+            CWhiteBalanceBracketJob bracket(control, current.get());
+            bracket.Ask(edits, false);
             if (control->AppendAllSettingCommands(current.get(), edits, list, false) >= 0 && !list.empty()) {
                 queued = commands.QueueBatch(current.get(), list) >= 0;
             }

@@ -909,6 +909,8 @@ bool CSubPictureAdjustmentPellarPanel::RunImmediateChange(const std::function<vo
     store(AsPellar(*settings));
     CommandInfoList list;
     CDisplayCommandControl* control = display->GetCommandControl();
+    CWhiteBalanceBracketJob bracket(control, display.get());
+    bracket.Ask(settings.get(), false);
     if (control != nullptr && control->AppendPictureCommands(display.get(), settings.get(), list, false) >= 0 &&
         !list.empty() && Commands().QueueBatch(display.get(), list) >= 0) {
         for (int poll = 0; poll < kCompletionPolls; ++poll) {

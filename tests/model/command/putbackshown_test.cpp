@@ -2,8 +2,10 @@
 // at its remote since the program last read it (simulated LAN display on the loopback block
 // 127.0.161.x): the display, asked over its own protocol afterwards, holds what it showed before
 // the path, key by key, except what the path is meant to change. The calibration run's bracket
-// (eco mode and on-screen display switched off, calibration mode) and the auto-adjustment object's
-// on-screen display.
+// (eco mode and on-screen display switched off, calibration mode), the auto-adjustment object's
+// on-screen display, the white-balance bracket of a list of picture settings sent as the picture
+// page sends its edits, the input the auto-adjustment selects again after its test patterns and
+// its preparation's calibration mode (those on the block 127.0.24.x).
 
 #include "tests/model/command/savetablesupport.h"
 #include "tests/model/calibrationsimfixture.h"
@@ -13,18 +15,23 @@
 #include "model/calibrationsensorcontrol.h"
 #include "model/colorpanelwindows.h"
 #include "model/command/calibrationdisplayportadapter.h"
+#include "model/command/displaycommandcontrolpellarex.h"
+#include "model/command/displaycommandmanager.h"
 #include "model/displaydevicemanager.h"
+#include "model/pellardisplaydevice.h"
+#include "model/showninput.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace savetest;
 
-enum class Path { CalibrationRun, AutoAdjustment };
+enum class Path { CalibrationRun, AutoAdjustment, WhiteBalanceList, AutoAdjustmentPatterns, AutoAdjustmentPrepared };
 
 struct Row {
     const char* name;
@@ -33,6 +40,7 @@ struct Row {
     const char* atRemote;  // the setting as the display's own keys set it
     const char* key;       // the value it changes
     const char* shown;     // what the display then shows
+    const char* address = "127.0.161.1";
 };
 
 // The program read each display while it held eco mode 1, its on-screen display on and no
@@ -46,6 +54,20 @@ const Row kRows[] = {
     {"CalibrationRun_CalibrationMode_Type24", Path::CalibrationRun, 24, "VWB:CAL1", "QWB:CAL", "1"},
     {"AutoAdjustment_Osd_Type4", Path::AutoAdjustment, 4, "OSP:OSD0", "QSP:OSD", "0"},
     {"AutoAdjustment_Osd_Type24", Path::AutoAdjustment, 24, "OSP:OSD0", "QSP:OSD", "0"},
+    {"WhiteBalanceList_Eco_Type4", Path::WhiteBalanceList, 4, "SSU:ECS0", "QSU:ECS", "0", "127.0.24.1"},
+    {"WhiteBalanceList_Eco_Type24", Path::WhiteBalanceList, 24, "SSU:ECS0", "QSU:ECS", "0", "127.0.24.2"},
+    {"WhiteBalanceList_Osd_Type4", Path::WhiteBalanceList, 4, "OSP:OSD0", "QSP:OSD", "0", "127.0.24.3"},
+    {"WhiteBalanceList_Osd_Type24", Path::WhiteBalanceList, 24, "OSP:OSD0", "QSP:OSD", "0", "127.0.24.4"},
+    {"WhiteBalanceList_CalibrationMode_Type4", Path::WhiteBalanceList, 4, "VWB:CAL1", "QWB:CAL", "1", "127.0.24.5"},
+    {"WhiteBalanceList_CalibrationMode_Type24", Path::WhiteBalanceList, 24, "VWB:CAL1", "QWB:CAL", "1",
+     "127.0.24.6"},
+    {"AutoAdjustmentPatterns_Input_Type4", Path::AutoAdjustmentPatterns, 4, "IMS:DV1", "QMI", "DV1", "127.0.24.7"},
+    {"AutoAdjustmentPatterns_Input_Type24", Path::AutoAdjustmentPatterns, 24, "IMS:DV1", "QMI", "DV1",
+     "127.0.24.8"},
+    {"AutoAdjustmentPrepared_CalibrationMode_Type4", Path::AutoAdjustmentPrepared, 4, "VWB:CAL1", "QWB:CAL", "1",
+     "127.0.24.9"},
+    {"AutoAdjustmentPrepared_CalibrationMode_Type24", Path::AutoAdjustmentPrepared, 24, "VWB:CAL1", "QWB:CAL", "1",
+     "127.0.24.10"},
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -83,6 +105,17 @@ protected:
         m_wall->Display(0).RespondText(request, true);
     }
 
+    // How many requests the display received that hold the text.
+    int Received(const std::string& text) const
+    {
+        int count = 0;
+        for (const std::vector<uint8_t>& frame : m_wall->Display(0).Received()) {
+            if (std::string(frame.begin(), frame.end()).find(text) != std::string::npos)
+                ++count;
+        }
+        return count;
+    }
+
     void RunCalibration(CDisplayDevice* device)
     {
         // A meter that reads a fixed white.
@@ -95,6 +128,35 @@ protected:
         EXPECT_EQ(calc.Finish(), 0);
     }
 
+    // The picture page's send of its edits: a white-balance value of the current colour temperature,
+    // built into one list after the job's questions and sent.
+    void SendWhiteBalance(CDisplayDevice* device)
+    {
+        CPellarDisplayDevice edits(ModelType.load(), -1);
+        const std::optional<int> input = HeldInput(device);
+        ASSERT_TRUE(input.has_value());
+        edits.SelectInput(*input);
+        {
+            const auto lock = device->Lock();
+            ASSERT_NE(device->GetCurrentPictureSetting(), nullptr);
+            edits.SelectPictureMode(device->GetCurrentPictureSetting()->code);
+        }
+        const std::optional<int> temperature = dynamic_cast<CPellarDisplayDevice&>(*device).GetColorTemperature();
+        ASSERT_TRUE(temperature.has_value());
+        edits.SetColorTemperature(*temperature);
+        edits.SetGainR(300);
+        CDisplayCommandControl* control = device->GetCommandControl();
+        CommandInfoList list;
+        {
+            CWhiteBalanceBracketJob bracket(control, device);
+            bracket.Ask(&edits, false);
+            ASSERT_EQ(control->AppendAllSettingCommands(device, &edits, list, false), 0);
+        }
+        for (_CommandInfo& record : list)
+            record.replyLength = kCommandFrameCapacity;
+        EXPECT_EQ(GetDisplayCommandManager().SendCommandList(&list, device), 0);
+    }
+
     ScopedConnectionMode m_lan{kConnectionModeLan};
     FakeClock m_clock{100000};
     ScopedClock m_scopedClock{m_clock};
@@ -104,7 +166,7 @@ TEST_P(PutBackShown, TheDisplayHoldsWhatItShowedBefore)
 {
     const Row& row = GetParam();
     const ScopedModelType model(row.modelType);
-    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, "127.0.161.1"));
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, row.address));
     CDisplayDevice* device = ManagedDevice();
     // The program reads the display as a save does.
     const WallSaveResult saved = ReadAndSave(device, false, m_path);
@@ -131,9 +193,40 @@ TEST_P(PutBackShown, TheDisplayHoldsWhatItShowedBefore)
         const CAutoAdjustment adjustment;
         break;
     }
+    case Path::WhiteBalanceList:
+        ASSERT_NO_FATAL_FAILURE(SendWhiteBalance(device));
+        meant = WhiteBalanceKeys();
+        meant.push_back("QPC:TMP");
+        break;
+    case Path::AutoAdjustmentPatterns: {
+        // The wizard shows white, then takes the pattern off; the input is asked once for both.
+        m_wall->Display(0).ClearReceived();
+        CAutoAdjustment adjustment;
+        const std::vector<CDisplayDevice*> wall{device};
+        EXPECT_TRUE(adjustment.ShowTestPattern(0.8F, 2, &wall));
+        EXPECT_TRUE(adjustment.ShowTestPattern(1.0F, 1, &wall));
+        EXPECT_EQ(Received("QMI"), 1);
+        EXPECT_EQ(Received("IMS:"), 2);
+        meant = {"$SP"};
+        break;
     }
-    EXPECT_EQ(ChangedBesides(Changed(before, m_wall->Display(0).State()), meant), "");
+    case Path::AutoAdjustmentPrepared: {
+        CAutoAdjustment adjustment;
+        const std::vector<CDisplayDevice*> wall{device};
+        EXPECT_EQ(adjustment.InitializeDisplayList(&wall), 1);
+        EXPECT_EQ(adjustment.RestoreDisplayList(&wall), 1);
+        // The preparation marks its begin and end.
+        meant = {"$SM"};
+        break;
+    }
+    }
+    const std::string changed = Changed(before, m_wall->Display(0).State());
+    EXPECT_EQ(ChangedBesides(changed, meant), "");
     EXPECT_EQ(m_wall->Display(0).State().values.at(row.key), row.shown);
+    if (row.path == Path::WhiteBalanceList) {
+        // The value was written (in the form of the model's white-balance commands).
+        EXPECT_NE(changed.find(row.modelType == 4 ? "QWB:RDR" : "QWB:RGN"), std::string::npos) << changed;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PutBackShown, ::testing::ValuesIn(kRows),
