@@ -164,6 +164,7 @@ void CCacheControl::EndBulkRead(const CDisplayDevice* device)
         m_bulkReads.erase(found);
     if (m_bulkReads.count(device) == 0) {
         m_shownColorTemperatures.erase(device);
+        m_shownGammas.erase(device);
         std::erase_if(m_shownValues, [device](const auto& entry) { return entry.first.first == device; });
     }
 }
@@ -229,14 +230,19 @@ void CCacheControl::NoteRefused(CDisplayDevice* device, int query)
         m_refused.insert(key);
 }
 
-void CCacheControl::NoteShownColorTemperature(CDisplayDevice* device, int code)
+void CCacheControl::NoteShown(std::map<const CDisplayDevice*, RefusalKey>& shown, CDisplayDevice* device, int value)
 {
     if (device == nullptr)
         return;
-    const RefusalKey key = KeyOf(device, code);
+    const RefusalKey key = KeyOf(device, value);
     const std::lock_guard lock(m_refusalLock);
     if (m_bulkReads.count(device) != 0)
-        m_shownColorTemperatures.insert_or_assign(device, key);
+        shown.insert_or_assign(device, key);
+}
+
+void CCacheControl::NoteShownColorTemperature(CDisplayDevice* device, int code)
+{
+    NoteShown(m_shownColorTemperatures, device, code);
 }
 
 bool CCacheControl::ShowsColorTemperature(CDisplayDevice* device, int code) const
@@ -247,6 +253,25 @@ bool CCacheControl::ShowsColorTemperature(CDisplayDevice* device, int code) cons
     const std::lock_guard lock(m_refusalLock);
     const auto shown = m_shownColorTemperatures.find(device);
     return m_bulkReads.count(device) != 0 && shown != m_shownColorTemperatures.end() && shown->second == key;
+}
+
+void CCacheControl::NoteShownGamma(CDisplayDevice* device, int gammaByte)
+{
+    NoteShown(m_shownGammas, device, gammaByte);
+}
+
+std::optional<int> CCacheControl::ShownGamma(CDisplayDevice* device) const
+{
+    if (device == nullptr)
+        return std::nullopt;
+    // Noted in another input or picture mode, it is not what the display shows here.
+    const RefusalKey here = KeyOf(device, 0);
+    const std::lock_guard lock(m_refusalLock);
+    const auto shown = m_shownGammas.find(device);
+    if (m_bulkReads.count(device) == 0 || shown == m_shownGammas.end() ||
+        std::get<1>(shown->second) != std::get<1>(here) || std::get<2>(shown->second) != std::get<2>(here))
+        return std::nullopt;
+    return std::get<3>(shown->second);
 }
 
 namespace {

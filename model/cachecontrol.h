@@ -76,6 +76,12 @@ public:
     // bulk read ends; outside a bulk read no display is known to show anything.
     void NoteShownColorTemperature(CDisplayDevice* device, int code);
     bool ShowsColorTemperature(CDisplayDevice* device, int code) const;
+    // The gamma (first generation) the display reported during the running bulk read in the input
+    // and picture mode it shows, as its own byte: also one the program does not list, which the
+    // device does not file. A switch of the colour temperature there carries it, so that the
+    // display keeps its gamma. Forgotten when the bulk read ends, as the colour temperature.
+    void NoteShownGamma(CDisplayDevice* device, int gammaByte);
+    std::optional<int> ShownGamma(CDisplayDevice* device) const;
     // A value a read switches off and puts back (eco mode, on-screen display, white-balance
     // calibration mode, the power-management values), as the display reported it during the
     // running bulk read: the put-back returns the display to it even where the device holds an
@@ -102,11 +108,14 @@ public:
 private:
     using RefusalKey = std::tuple<const CDisplayDevice*, int, int, int>;
     static RefusalKey KeyOf(CDisplayDevice* device, int query);
+    // Notes value as shown by the device in its current input and picture mode (during a bulk read).
+    void NoteShown(std::map<const CDisplayDevice*, RefusalKey>& shown, CDisplayDevice* device, int value);
 
     mutable std::mutex m_refusalLock;
     std::multiset<const CDisplayDevice*> m_bulkReads;
     std::set<RefusalKey> m_refused;
     std::map<const CDisplayDevice*, RefusalKey> m_shownColorTemperatures;
+    std::map<const CDisplayDevice*, RefusalKey> m_shownGammas;
     std::map<std::pair<const CDisplayDevice*, Shown>, int> m_shownValues;
 };
 

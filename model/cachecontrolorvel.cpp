@@ -97,18 +97,24 @@ bool CCacheControlOrvel::QueryVideoParameters2(COrvelDisplayDevice* device, CDis
     int code = -1;
     int gamma = -1;
     int blackLevel = 0;
-    if (control->GetVideoParameters2(device, &code, &gamma, &blackLevel) < 0) {
+    const int answer = control->GetVideoParameters2(device, &code, &gamma, &blackLevel);
+    if (answer < 0) {
         NoteRefused(device, kBinaryGetVideoParameters2);
         return false;
     }
     const auto lock = device->Lock();
     NoteShownColorTemperature(device, code);
+    // An acknowledgement without data tells no gamma.
+    if (answer > 0)
+        NoteShownGamma(device, gamma);
     device->SetColorTemperature(code);
     device->SetGamma(gamma);
     device->SetBlackLevel(blackLevel);
-    // A value the device does not take (a gamma byte of 0) would come back the same when asked
-    // again in this input and mode.
-    if (!device->GetColorTemperature() || !device->GetGamma() || !device->GetBlackLevel())
+    // A value the device does not take would come back the same when asked again in this input
+    // and mode. A gamma the program does not list is the display's own all the same: noted as
+    // shown, it is not asked again in this read, and a later read asks it (with the colour
+    // temperature and black level it comes with) afresh.
+    if (!device->GetColorTemperature() || !SwitchGamma(device) || !device->GetBlackLevel())
         NoteRefused(device, kBinaryGetVideoParameters2);
     return true;
 }
@@ -168,6 +174,13 @@ bool CCacheControlOrvel::QueryTiling(COrvelDisplayDevice* device, CDisplayComman
     return true;
 }
 
+std::optional<int> CCacheControlOrvel::SwitchGamma(COrvelDisplayDevice* device) const
+{
+    if (const std::optional<int> shown = ShownGamma(device))
+        return shown;
+    return device->GetGamma();
+}
+
 int CCacheControlOrvel::ReadPictureValues(CDisplayDevice* device)
 {
     COrvelDisplayDevice* orvel = nullptr;
@@ -186,7 +199,7 @@ int CCacheControlOrvel::ReadColorTemperatureAndGamma(CDisplayDevice* device)
     CDisplayCommandControl* control = nullptr;
     if (!Resolve(device, orvel, control))
         return 0;
-    if (AllKnown({orvel->GetColorTemperature().has_value(), orvel->GetGamma().has_value(),
+    if (AllKnown({orvel->GetColorTemperature().has_value(), SwitchGamma(orvel).has_value(),
                   orvel->GetBlackLevel().has_value()}))
         return 0;
     return QueryVideoParameters2(orvel, control) ? 1 : 0;
@@ -212,12 +225,17 @@ int CCacheControlOrvel::ReadColorTempRgb(CDisplayDevice* device)
     CDisplayCommandControl* control = nullptr;
     if (!Resolve(device, orvel, control))
         return 0;
-    const auto known = [orvel] {
-        return AllKnown({orvel->GetColorTemperature().has_value(), orvel->GetGamma().has_value(),
+    const auto known = [this, orvel] {
+        return AllKnown({orvel->GetColorTemperature().has_value(), SwitchGamma(orvel).has_value(),
                          orvel->GetBlackLevel().has_value()});
     };
-    if (!known() && (ReadColorTemperatureAndGamma(device) == 0 || !known()))
-        return 0;
+    // A gamma the program does not list stays unknown to the device: the one the display reported
+    // in this read serves the switch.
+    if (!known()) {
+        ReadColorTemperatureAndGamma(device);
+        if (!known())
+            return 0;
+    }
     const int code = *orvel->GetColorTemperature();
     {
         const auto lock = orvel->Lock();
@@ -227,7 +245,7 @@ int CCacheControlOrvel::ReadColorTempRgb(CDisplayDevice* device)
     }
     // The display shows that colour temperature when it just said so or just took the switch.
     if (!ShowsColorTemperature(orvel, code)) {
-        if (control->SetVideoParameters2(orvel, code, *orvel->GetGamma(), *orvel->GetBlackLevel()) < 0)
+        if (control->SetVideoParameters2ShownGamma(orvel, code, *SwitchGamma(orvel), *orvel->GetBlackLevel()) < 0)
             return 0;
         NoteShownColorTemperature(orvel, code);
     }
@@ -432,11 +450,11 @@ int CCacheControlOrvel::SelectColorTemperature(CDisplayDevice* device, int code)
     if (!IsOrvelSeries())
         return control->SetColorTemperature(orvel, code);
     ReadColorTemperatureAndGamma(orvel);
-    const std::optional<int> gamma = orvel->GetGamma();
+    const std::optional<int> gamma = SwitchGamma(orvel);
     const std::optional<int> blackLevel = orvel->GetBlackLevel();
     if (!gamma || !blackLevel)
         return -1;
-    const int result = control->SetVideoParameters2(orvel, code, *gamma, *blackLevel);
+    const int result = control->SetVideoParameters2ShownGamma(orvel, code, *gamma, *blackLevel);
     if (result >= 0)
         NoteShownColorTemperature(orvel, code);
     return result;

@@ -41,6 +41,9 @@ private:
     bool Resolve(CDisplayDevice* device, COrvelDisplayDevice*& orvel, CDisplayCommandControl*& control) const;
     bool QueryVideoParameters(COrvelDisplayDevice* device, CDisplayCommandControl* control);
     bool QueryVideoParameters2(COrvelDisplayDevice* device, CDisplayCommandControl* control);
+    // The gamma a switch of the colour temperature (types 1-3) carries: the byte the display
+    // reported in this read, in the input and picture mode it shows, else the one held.
+    std::optional<int> SwitchGamma(COrvelDisplayDevice* device) const;
     bool QueryColorTempRgb(COrvelDisplayDevice* device, CDisplayCommandControl* control);
     bool QueryColorCutoff(COrvelDisplayDevice* device, CDisplayCommandControl* control);
     bool QueryAudioParameters(COrvelDisplayDevice* device, CDisplayCommandControl* control);

@@ -202,6 +202,12 @@ public:
     virtual int SetVideoParameters2(CDisplayDevice* /*device*/, int /*colorTemperatureCode*/, int /*gamma*/,
                                     int /*blackLevel*/)
     { return E_NOTIMPL; }
+    // The same with the gamma as the display's own byte as it reported it, one the program does not
+    // list too: a read's switch of the colour temperature leaves the display on its own gamma. A
+    // gamma the program does not list is not filed into the device.
+    virtual int SetVideoParameters2ShownGamma(CDisplayDevice* device, int colorTemperatureCode, int gammaByte,
+                                              int blackLevel)
+    { return SetVideoParameters2(device, colorTemperatureCode, gammaByte, blackLevel); }
     virtual int SendColorTempRgb(CDisplayDevice* /*device*/, int /*colorTemperatureCode*/,
                                  const ColorRecord& /*gains*/, const ColorRecord& /*offsets*/)
     { return E_NOTIMPL; }

@@ -416,8 +416,13 @@ int COrvelDisplayDevice::RefreshWhiteBalances()
         if (GetModelType() >= 1 && GetModelType() <= 3) {
             int gamma = -1;
             int blackLevel = 0;
-            if (control->GetVideoParameters2(this, &displayed, &gamma, &blackLevel) < 0)
+            const int answer = control->GetVideoParameters2(this, &displayed, &gamma, &blackLevel);
+            if (answer < 0)
                 return 0;
+            // The switches carry the display's gamma byte, also one the program does not list
+            // (which the device does not take); an acknowledgement without data tells none.
+            if (answer > 0)
+                cache->NoteShownGamma(this, gamma);
             const auto lock = Lock();
             held.emplace(GetGamma(), GetBlackLevel());
             SetGamma(gamma);

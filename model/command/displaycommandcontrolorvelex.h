@@ -61,6 +61,8 @@ public:
                            int refresh);
     int GetVideoParameters2(CDisplayDevice* device, int* colorTemperatureCode, int* gamma, int* blackLevel) override;
     int SetVideoParameters2(CDisplayDevice* device, int colorTemperatureCode, int gamma, int blackLevel) override;
+    int SetVideoParameters2ShownGamma(CDisplayDevice* device, int colorTemperatureCode, int gammaByte,
+                                      int blackLevel) override;
     int GetColorTempRgb(CDisplayDevice* device, ColorRecord* gains, ColorRecord* offsets) override;
     int SendColorTempRgb(CDisplayDevice* device, int colorTemperatureCode, const ColorRecord& gains,
                          const ColorRecord& offsets) override;
@@ -101,6 +103,9 @@ public:
     int ApplyCommandInfo(CDisplayDevice* device, const _CommandInfo& record) override;
 
 private:
+    // listedGamma: the gamma must be one the program lists; else any byte the frame carries.
+    int SendVideoParameters2(CDisplayDevice* device, int colorTemperatureCode, int gamma, int blackLevel,
+                             bool listedGamma);
     // Stores the value a sent set command carried; -1 for a request it does not accept.
     int ApplyRequest(COrvelDisplayDevice& device, const _CommandInfo& record);
 };

@@ -268,11 +268,26 @@ int CDisplayCommandControlOrvelEx::GetVideoParameters2(CDisplayDevice* device, i
 int CDisplayCommandControlOrvelEx::SetVideoParameters2(CDisplayDevice* device, int colorTemperatureCode, int gamma,
                                                        int blackLevel)
 {
+    return SendVideoParameters2(device, colorTemperatureCode, gamma, blackLevel, true);
+}
+
+int CDisplayCommandControlOrvelEx::SetVideoParameters2ShownGamma(CDisplayDevice* device, int colorTemperatureCode,
+                                                                 int gammaByte, int blackLevel)
+{
+    return SendVideoParameters2(device, colorTemperatureCode, gammaByte, blackLevel, false);
+}
+
+int CDisplayCommandControlOrvelEx::SendVideoParameters2(CDisplayDevice* device, int colorTemperatureCode, int gamma,
+                                                        int blackLevel, bool listedGamma)
+{
     COrvelDisplayDevice* orvel = AsOrvel(device);
     if (orvel == nullptr)
         return E_POINTER;
     const bool orvelFamily = IsOrvelFamily();
-    if (orvelFamily && (colorTemperatureCode < 0 || colorTemperatureCode > 8 || !GetGammaCodeMap().contains(gamma)))
+    // A gamma byte the display reported goes out as it is, as far as the frame carries it; the
+    // device files only a gamma the program lists.
+    const bool gammaTaken = listedGamma ? GetGammaCodeMap().contains(gamma) : gamma >= 0 && gamma <= 255;
+    if (orvelFamily && (colorTemperatureCode < 0 || colorTemperatureCode > 8 || !gammaTaken))
         return E_INVALIDARG;
     const auto store = [=](COrvelDisplayDevice& d) {
         d.SetColorTemperature(colorTemperatureCode);
