@@ -2,8 +2,9 @@
 // at its remote since the program last read it (simulated LAN display on the loopback block
 // 127.0.161.x): the display, asked over its own protocol afterwards, holds what it showed before
 // the path, key by key, except what the path is meant to change. The calibration run's bracket
-// (eco mode and on-screen display switched off, calibration mode) and the auto-adjustment object's
-// on-screen display.
+// (eco mode and on-screen display switched off, calibration mode), the auto-adjustment object's
+// on-screen display, and Load all's (switched on for the load and off around each white balance),
+// also after the program's own load whose link was lost with it switched off was made good.
 
 #include "tests/model/command/savetablesupport.h"
 #include "tests/model/calibrationsimfixture.h"
@@ -13,10 +14,13 @@
 #include "model/calibrationsensorcontrol.h"
 #include "model/colorpanelwindows.h"
 #include "model/command/calibrationdisplayportadapter.h"
+#include "model/command/wallload.h"
 #include "model/displaydevicemanager.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -24,7 +28,7 @@ namespace {
 
 using namespace savetest;
 
-enum class Path { CalibrationRun, AutoAdjustment };
+enum class Path { CalibrationRun, AutoAdjustment, LoadAll, LoadAllAfterALostLoadMadeGood };
 
 struct Row {
     const char* name;
@@ -33,19 +37,28 @@ struct Row {
     const char* atRemote;  // the setting as the display's own keys set it
     const char* key;       // the value it changes
     const char* shown;     // what the display then shows
+    int heldOsd;           // the on-screen display the display showed as the program read it
 };
 
-// The program read each display while it held eco mode 1, its on-screen display on and no
+// The program read each display while it held eco mode 1, the row's on-screen display and no
 // calibration mode; the remote then changed one of them.
 const Row kRows[] = {
-    {"CalibrationRun_Eco_Type4", Path::CalibrationRun, 4, "SSU:ECS0", "QSU:ECS", "0"},
-    {"CalibrationRun_Eco_Type24", Path::CalibrationRun, 24, "SSU:ECS0", "QSU:ECS", "0"},
-    {"CalibrationRun_Osd_Type4", Path::CalibrationRun, 4, "OSP:OSD0", "QSP:OSD", "0"},
-    {"CalibrationRun_Osd_Type24", Path::CalibrationRun, 24, "OSP:OSD0", "QSP:OSD", "0"},
-    {"CalibrationRun_CalibrationMode_Type4", Path::CalibrationRun, 4, "VWB:CAL1", "QWB:CAL", "1"},
-    {"CalibrationRun_CalibrationMode_Type24", Path::CalibrationRun, 24, "VWB:CAL1", "QWB:CAL", "1"},
-    {"AutoAdjustment_Osd_Type4", Path::AutoAdjustment, 4, "OSP:OSD0", "QSP:OSD", "0"},
-    {"AutoAdjustment_Osd_Type24", Path::AutoAdjustment, 24, "OSP:OSD0", "QSP:OSD", "0"},
+    {"CalibrationRun_Eco_Type4", Path::CalibrationRun, 4, "SSU:ECS0", "QSU:ECS", "0", 1},
+    {"CalibrationRun_Eco_Type24", Path::CalibrationRun, 24, "SSU:ECS0", "QSU:ECS", "0", 1},
+    {"CalibrationRun_Osd_Type4", Path::CalibrationRun, 4, "OSP:OSD0", "QSP:OSD", "0", 1},
+    {"CalibrationRun_Osd_Type24", Path::CalibrationRun, 24, "OSP:OSD0", "QSP:OSD", "0", 1},
+    {"CalibrationRun_CalibrationMode_Type4", Path::CalibrationRun, 4, "VWB:CAL1", "QWB:CAL", "1", 1},
+    {"CalibrationRun_CalibrationMode_Type24", Path::CalibrationRun, 24, "VWB:CAL1", "QWB:CAL", "1", 1},
+    {"AutoAdjustment_Osd_Type4", Path::AutoAdjustment, 4, "OSP:OSD0", "QSP:OSD", "0", 1},
+    {"AutoAdjustment_Osd_Type24", Path::AutoAdjustment, 24, "OSP:OSD0", "QSP:OSD", "0", 1},
+    {"LoadAll_OsdOff_Type4", Path::LoadAll, 4, "OSP:OSD0", "QSP:OSD", "0", 1},
+    {"LoadAll_OsdOff_Type24", Path::LoadAll, 24, "OSP:OSD0", "QSP:OSD", "0", 1},
+    {"LoadAll_OsdOn_Type4", Path::LoadAll, 4, "OSP:OSD1", "QSP:OSD", "1", 0},
+    {"LoadAll_OsdOn_Type24", Path::LoadAll, 24, "OSP:OSD1", "QSP:OSD", "1", 0},
+    {"LoadAllAfterALostLoadMadeGood_OsdOff_Type4", Path::LoadAllAfterALostLoadMadeGood, 4, "OSP:OSD0", "QSP:OSD", "0",
+     1},
+    {"LoadAllAfterALostLoadMadeGood_OsdOff_Type24", Path::LoadAllAfterALostLoadMadeGood, 24, "OSP:OSD0", "QSP:OSD",
+     "0", 1},
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -95,6 +108,17 @@ protected:
         EXPECT_EQ(calc.Finish(), 0);
     }
 
+    // The file's entry loaded onto the device as Load all loads it; with lostOnOsdOff the link is
+    // closed as the first on-screen display off arrives (the display takes it).
+    CWallReader::Outcome Load(CDisplayDevice* device, const CDisplayDevice* entry, bool lostOnOsdOff = false)
+    {
+        return RunLinkLostOn(m_wall->Display(0), device, lostOnOsdOff ? "OSP:OSD0" : nullptr,
+                             [entry](CDisplayDevice* target, const std::function<void(double)>& progress) {
+                                 return SendLoadEntries(target, {const_cast<CDisplayDevice*>(entry)}, {}, true,
+                                                        progress);
+                             });
+    }
+
     ScopedConnectionMode m_lan{kConnectionModeLan};
     FakeClock m_clock{100000};
     ScopedClock m_scopedClock{m_clock};
@@ -106,13 +130,28 @@ TEST_P(PutBackShown, TheDisplayHoldsWhatItShowedBefore)
     const ScopedModelType model(row.modelType);
     ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, "127.0.161.1"));
     CDisplayDevice* device = ManagedDevice();
+    if (row.heldOsd == 0)
+        AtRemote("OSP:OSD0");
     // The program reads the display as a save does.
     const WallSaveResult saved = ReadAndSave(device, false, m_path);
     ASSERT_EQ(saved.savedWhole, 1U) << Named(saved);
     auto& pellar = dynamic_cast<CPellarDisplayDevice&>(*device);
     ASSERT_EQ(pellar.GetEcoMode(), 1);
-    ASSERT_EQ(pellar.GetOnScreenDisplay(), 1);
+    ASSERT_EQ(pellar.GetOnScreenDisplay(), row.heldOsd);
+    const std::unique_ptr<CDisplayDeviceDeserializer> file = OpenReader(m_path);
+    ASSERT_TRUE(file->Read() == 0 && file->GetDeviceCount() == 1);
+    const CDisplayDevice* entry = file->GetDevice(0);
 
+    if (row.path == Path::LoadAllAfterALostLoadMadeGood) {
+        // The program's own load leaves the on-screen display off, its link lost; the next load
+        // puts it back on, and only then does the remote switch it off.
+        ASSERT_NE(Load(device, entry, true).failure, 0);
+        ASSERT_EQ(m_wall->Display(0).State().values.at("QSP:OSD"), "0");
+        const CWallReader::Outcome whole = Load(device, entry);
+        ASSERT_EQ(whole.failure, 0);
+        ASSERT_EQ(whole.result, 0);
+        ASSERT_EQ(m_wall->Display(0).State().values.at("QSP:OSD"), "1");
+    }
     AtRemote(row.atRemote);
     const SimDisplayState before = m_wall->Display(0).State();
     ASSERT_EQ(before.values.at(row.key), row.shown);
@@ -129,6 +168,15 @@ TEST_P(PutBackShown, TheDisplayHoldsWhatItShowedBefore)
         break;
     case Path::AutoAdjustment: {
         const CAutoAdjustment adjustment;
+        break;
+    }
+    case Path::LoadAll:
+    case Path::LoadAllAfterALostLoadMadeGood: {
+        // The file holds what the display held as the program read it: the load changes nothing
+        // else.
+        const CWallReader::Outcome loaded = Load(device, entry);
+        EXPECT_EQ(loaded.failure, 0);
+        EXPECT_EQ(loaded.result, 0);
         break;
     }
     }
