@@ -405,10 +405,12 @@ public:
         if (m_osd) {
             const bool on = *m_osd != 0;
             // Taken, the display shows its own value again, whatever an earlier put-back left.
-            if (m_control->SetOnScreenDisplay(m_device, on ? 1 : 0) >= 0)
+            if (m_control->SetOnScreenDisplay(m_device, on ? 1 : 0) >= 0) {
                 m_device->ForgetLeftSwitched("OSDONOFF");
-            else if (on && m_switchedOff)
+            } else if (on && m_switchedOff) {
                 m_device->NoteLeftSwitched("OSDONOFF=0");
+                m_device->NoteOnScreenDisplayLeftByOwnJob(0, *m_osd);
+            }
         }
         m_control->ClearOnScreenDisplay(m_device);
     }
@@ -482,8 +484,10 @@ void CalibrationBracket::NotePowerValuesLeftOff(const std::optional<std::vector<
             m_device->NoteLeftSwitched(std::string(entry.key) + "=OFF");
     }
     const std::optional<int> osd = m_device->GetOnScreenDisplay();
-    if (osd && *osd > 0 && left("OSP:OSD"))
+    if (osd && *osd > 0 && left("OSP:OSD")) {
         m_device->NoteLeftSwitched("OSDONOFF=0");
+        m_device->NoteOnScreenDisplayLeftByOwnJob(0, *osd);
+    }
 }
 
 // Runs ask with the eco mode off (the display answers the power-management values only then)

@@ -147,6 +147,9 @@ public:
     // The link failed as the request putting what back went out: the display may have taken it
     // or not. Noted as left switched by the lost link, and told apart from those.
     void NoteMaybeLeftSwitched(const std::string& what);
+    // The display took the request (or answered the question) of record; a generation whose model
+    // keeps what a frame tells of the display notes it.
+    virtual void NoteTakenFrame(const _CommandInfo& /*record*/) {}
     // The whole list; given linkLost, those noted after the link failed go there instead, and
     // given maybe, those the display may have been put back from go there.
     std::vector<std::string> TakeLeftSwitched(std::vector<std::string>* linkLost = nullptr,

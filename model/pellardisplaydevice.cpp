@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string>
 
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
+#include "control/commandinfo.h"
 #include "control/commandresult.h"
+#include "control/textcommandsupport.h"
 #include "model/cachecontrol.h"
 
 namespace {
@@ -512,6 +515,37 @@ std::optional<int> CPellarDisplayDevice::GetAudioMute() const { return LockedGet
 void CPellarDisplayDevice::SetAudioMute(int value) { LockedSet(m_audioMute, value, 0, 1); }
 std::optional<int> CPellarDisplayDevice::GetOnScreenDisplay() const { return LockedGet(m_osd); }
 void CPellarDisplayDevice::SetOnScreenDisplay(int value) { LockedSet(m_osd, value, 0, 2); }
+
+void CPellarDisplayDevice::NoteOnScreenDisplayLeftByOwnJob(int left, int before)
+{
+    const auto lock = Lock();
+    if (left != before)
+        m_osdLeftByOwnJob = OwnLeftover{left, before};
+}
+
+std::optional<int> CPellarDisplayDevice::OnScreenDisplayBeforeOwnJob(int shown) const
+{
+    const auto lock = Lock();
+    if (!m_osdLeftByOwnJob || m_osdLeftByOwnJob->left != shown)
+        return std::nullopt;
+    return m_osdLeftByOwnJob->before;
+}
+
+void CPellarDisplayDevice::NoteTakenFrame(const _CommandInfo& record)
+{
+    const auto lock = Lock();
+    if (!m_osdLeftByOwnJob)
+        return;
+    // A switch the display took ("OSP:OSD1"), or its answer to the question ("QSP:OSD0").
+    const auto length = [](int bytes) { return std::clamp(bytes, 0, kCommandFrameCapacity); };
+    std::string parameter;
+    if (ReadTextParameter("OSP", "OSD", record.request.data(), length(record.requestLength), &parameter) < 0 &&
+        ReadTextParameter("QSP", "OSD", record.reply.data(), length(record.replyLength), &parameter) < 0)
+        return;
+    if ((parameter == "0" || parameter == "1") && parameter != std::to_string(m_osdLeftByOwnJob->left))
+        m_osdLeftByOwnJob.reset();
+}
+
 std::optional<int> CPellarDisplayDevice::GetSavedOnScreenDisplay() const { return LockedGet(m_savedOsd); }
 void CPellarDisplayDevice::SetSavedOnScreenDisplay(std::optional<int> value)
 {

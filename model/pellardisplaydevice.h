@@ -246,6 +246,19 @@ public:
     void SetAudioMute(int value);
     std::optional<int> GetOnScreenDisplay() const;
     void SetOnScreenDisplay(int value);
+    // A job of the program's own whose link was lost before it put the on-screen display back
+    // (switched off around a white balance) leaves the display showing the job's value, not the
+    // user's: a later job that asks the display must not take that answer for the user's. Noted
+    // here with the value the display showed before the job; no clearing of the settings and no
+    // TakeLeftSwitched forgets it (it is no setting, and the message naming what was left is
+    // another thing). It is forgotten once the display is seen at another value than the job left
+    // it at: it answers one, or takes one the program sends (a later job put it back). A job that
+    // left the display as it was notes nothing.
+    void NoteOnScreenDisplayLeftByOwnJob(int left, int before);
+    // The value the display showed before the program's own job left it at shown; none where
+    // shown is no such leftover.
+    std::optional<int> OnScreenDisplayBeforeOwnJob(int shown) const;
+    void NoteTakenFrame(const _CommandInfo& record) override;
     // The on-screen-display value (0-2) the camera adjustment found and gives back when it ends;
     // empty when it found none.
     std::optional<int> GetSavedOnScreenDisplay() const;
@@ -339,6 +352,12 @@ private:
     std::optional<int> m_colorMatchingTestPattern;
     std::optional<int> m_osd;
     std::optional<int> m_savedOsd;
+    // What the program's own job left the on-screen display at, and what it showed before.
+    struct OwnLeftover {
+        int left;
+        int before;
+    };
+    std::optional<OwnLeftover> m_osdLeftByOwnJob;
     std::optional<int> m_beamtagFunction;
     std::optional<int> m_ambientLightSensor;
     std::optional<int> m_noSignalImage;

@@ -79,6 +79,9 @@ int CDisplayCommandManager::SendCommand(_CommandInfo* record, CDisplayDevice* de
     m_sendMgr.TraceFrame(*device, kTraceSent, record->request.data(), record->requestLength, __FILE__, __LINE__);
     const int result = m_sendMgr.SendNow(*record, *device, refresh);
     m_sendMgr.TraceFrame(*device, kTraceReceived, record->reply.data(), record->replyLength, __FILE__, __LINE__);
+    if (result >= 0) {
+        device->NoteTakenFrame(*record);
+    }
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "model/command/wallload.h"
 
+#include "app/appglobals.h"
 #include "app/messagemanager.h"
 #include "control/binaryframe.h"
 #include "model/cachecontrol.h"
@@ -488,6 +489,17 @@ void ForgetValuesOfOpenBrackets(CDisplayDevice* target, CommandInfoList& list, s
     if (pellar != nullptr && onScreenDisplay) {
         own.onScreenDisplay = pellar->GetOnScreenDisplay();
         pellar->ClearOnScreenDisplay();
+        // The display shows the last on-screen display the list sent it (the one whose link
+        // failed may have been taken); the value put back is the one it showed before the load.
+        // A later load that finds it there puts back the one before.
+        for (size_t k = std::min(stoppedAt, list.size()); own.onScreenDisplay && k-- > 0;) {
+            const RequestSetting setting = SettingOf(list[k]);
+            if (setting.key != "OSDONOFF")
+                continue;
+            if (setting.text == "OSDONOFF=0" || setting.text == "OSDONOFF=1")
+                pellar->NoteOnScreenDisplayLeftByOwnJob(setting.text.back() - '0', *own.onScreenDisplay);
+            break;
+        }
     }
     const std::lock_guard lock(unreadLock);
     unreadOwnValues[target->InstanceId()] = std::move(own);
@@ -564,6 +576,23 @@ void AskWhereTheLoadEnds(CDisplayDevice* target)
     }
     if (CCacheControl* cache = target->GetCacheControl())
         cache->NoteShownColorTemperature(target, temperature);
+}
+
+// The load switches the on-screen display on and off around its white balances and puts back
+// the one the display shows as the load begins, asked, not the one the program holds: it may have
+// been switched at the remote since the program last asked. A display the program's own failed
+// job left switched shows that job's value: the one it showed before that job goes back instead.
+// What goes back is filed as held, and the lists are built from it. A display that does not
+// answer is put back as the program holds it.
+void AskOnScreenDisplayShown(CDisplayDevice* target)
+{
+    auto* pellar = dynamic_cast<CPellarDisplayDevice*>(target);
+    if (pellar == nullptr || ConnectionMode.load() == kConnectionModeOffline)
+        return;
+    int shown = -1;
+    if (theDisplayCommandControlPellar.GetOnScreenDisplay(target, &shown) < 0 || (shown != 0 && shown != 1))
+        return;
+    pellar->SetOnScreenDisplay(pellar->OnScreenDisplayBeforeOwnJob(shown).value_or(shown));
 }
 
 // Whether list switches the multi-screen mode off and puts a multi-input setting back after it.
@@ -687,8 +716,8 @@ int SendLoadEntries(CDisplayDevice* target, const std::vector<CDisplayDevice*>& 
     size_t failed = 0;
     target->TakeLeftSwitched();
     HoldUnreadOwnValues(target);
-    // Where the load ends is asked once, before the first list is built; each later list starts
-    // where the one before put the display back.
+    // Where the load ends, and the on-screen display it puts back, are asked once, before the
+    // first list is built; each later list starts where the one before put the display back.
     bool askedWhereItEnds = false;
     // Whether the display shows a multi-screen mode is asked once, for the first list that
     // switches it off; a later list starts where the one before left it, which is not asked.
@@ -709,6 +738,7 @@ int SendLoadEntries(CDisplayDevice* target, const std::vector<CDisplayDevice*>& 
         if (!askedWhereItEnds && incomplete.count(entries[e]) == 0) {
             askedWhereItEnds = true;
             AskWhereTheLoadEnds(target);
+            AskOnScreenDisplayShown(target);
         }
         if (incomplete.count(entries[e]) != 0 ||
             target->GetCommandControl()->AppendLayoutCommands(target, entries[e], list) < 0) {

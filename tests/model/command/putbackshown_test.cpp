@@ -5,7 +5,9 @@
 // (eco mode and on-screen display switched off, calibration mode), the auto-adjustment object's
 // on-screen display, the white-balance bracket of a list of picture settings sent as the picture
 // page sends its edits, the input the auto-adjustment selects again after its test patterns and
-// its preparation's calibration mode (those on the block 127.0.24.x).
+// its preparation's calibration mode (those on the block 127.0.24.x), and Load all's on-screen
+// display (switched on for the load and off around each white balance), also after the program's
+// own load whose link was lost with it switched off was made good.
 
 #include "tests/model/command/savetablesupport.h"
 #include "tests/model/calibrationsimfixture.h"
@@ -17,12 +19,15 @@
 #include "model/command/calibrationdisplayportadapter.h"
 #include "model/command/displaycommandcontrolpellarex.h"
 #include "model/command/displaycommandmanager.h"
+#include "model/command/wallload.h"
 #include "model/displaydevicemanager.h"
 #include "model/pellardisplaydevice.h"
 #include "model/showninput.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -31,7 +36,15 @@ namespace {
 
 using namespace savetest;
 
-enum class Path { CalibrationRun, AutoAdjustment, WhiteBalanceList, AutoAdjustmentPatterns, AutoAdjustmentPrepared };
+enum class Path {
+    CalibrationRun,
+    AutoAdjustment,
+    WhiteBalanceList,
+    AutoAdjustmentPatterns,
+    AutoAdjustmentPrepared,
+    LoadAll,
+    LoadAllAfterALostLoadMadeGood,
+};
 
 struct Row {
     const char* name;
@@ -40,10 +53,11 @@ struct Row {
     const char* atRemote;  // the setting as the display's own keys set it
     const char* key;       // the value it changes
     const char* shown;     // what the display then shows
+    int heldOsd = 1;       // the on-screen display the display showed as the program read it
     const char* address = "127.0.161.1";
 };
 
-// The program read each display while it held eco mode 1, its on-screen display on and no
+// The program read each display while it held eco mode 1, the row's on-screen display and no
 // calibration mode; the remote then changed one of them.
 const Row kRows[] = {
     {"CalibrationRun_Eco_Type4", Path::CalibrationRun, 4, "SSU:ECS0", "QSU:ECS", "0"},
@@ -54,20 +68,28 @@ const Row kRows[] = {
     {"CalibrationRun_CalibrationMode_Type24", Path::CalibrationRun, 24, "VWB:CAL1", "QWB:CAL", "1"},
     {"AutoAdjustment_Osd_Type4", Path::AutoAdjustment, 4, "OSP:OSD0", "QSP:OSD", "0"},
     {"AutoAdjustment_Osd_Type24", Path::AutoAdjustment, 24, "OSP:OSD0", "QSP:OSD", "0"},
-    {"WhiteBalanceList_Eco_Type4", Path::WhiteBalanceList, 4, "SSU:ECS0", "QSU:ECS", "0", "127.0.24.1"},
-    {"WhiteBalanceList_Eco_Type24", Path::WhiteBalanceList, 24, "SSU:ECS0", "QSU:ECS", "0", "127.0.24.2"},
-    {"WhiteBalanceList_Osd_Type4", Path::WhiteBalanceList, 4, "OSP:OSD0", "QSP:OSD", "0", "127.0.24.3"},
-    {"WhiteBalanceList_Osd_Type24", Path::WhiteBalanceList, 24, "OSP:OSD0", "QSP:OSD", "0", "127.0.24.4"},
-    {"WhiteBalanceList_CalibrationMode_Type4", Path::WhiteBalanceList, 4, "VWB:CAL1", "QWB:CAL", "1", "127.0.24.5"},
-    {"WhiteBalanceList_CalibrationMode_Type24", Path::WhiteBalanceList, 24, "VWB:CAL1", "QWB:CAL", "1",
+    {"WhiteBalanceList_Eco_Type4", Path::WhiteBalanceList, 4, "SSU:ECS0", "QSU:ECS", "0", 1, "127.0.24.1"},
+    {"WhiteBalanceList_Eco_Type24", Path::WhiteBalanceList, 24, "SSU:ECS0", "QSU:ECS", "0", 1, "127.0.24.2"},
+    {"WhiteBalanceList_Osd_Type4", Path::WhiteBalanceList, 4, "OSP:OSD0", "QSP:OSD", "0", 1, "127.0.24.3"},
+    {"WhiteBalanceList_Osd_Type24", Path::WhiteBalanceList, 24, "OSP:OSD0", "QSP:OSD", "0", 1, "127.0.24.4"},
+    {"WhiteBalanceList_CalibrationMode_Type4", Path::WhiteBalanceList, 4, "VWB:CAL1", "QWB:CAL", "1", 1, "127.0.24.5"},
+    {"WhiteBalanceList_CalibrationMode_Type24", Path::WhiteBalanceList, 24, "VWB:CAL1", "QWB:CAL", "1", 1,
      "127.0.24.6"},
-    {"AutoAdjustmentPatterns_Input_Type4", Path::AutoAdjustmentPatterns, 4, "IMS:DV1", "QMI", "DV1", "127.0.24.7"},
-    {"AutoAdjustmentPatterns_Input_Type24", Path::AutoAdjustmentPatterns, 24, "IMS:DV1", "QMI", "DV1",
+    {"AutoAdjustmentPatterns_Input_Type4", Path::AutoAdjustmentPatterns, 4, "IMS:DV1", "QMI", "DV1", 1, "127.0.24.7"},
+    {"AutoAdjustmentPatterns_Input_Type24", Path::AutoAdjustmentPatterns, 24, "IMS:DV1", "QMI", "DV1", 1,
      "127.0.24.8"},
-    {"AutoAdjustmentPrepared_CalibrationMode_Type4", Path::AutoAdjustmentPrepared, 4, "VWB:CAL1", "QWB:CAL", "1",
+    {"AutoAdjustmentPrepared_CalibrationMode_Type4", Path::AutoAdjustmentPrepared, 4, "VWB:CAL1", "QWB:CAL", "1", 1,
      "127.0.24.9"},
-    {"AutoAdjustmentPrepared_CalibrationMode_Type24", Path::AutoAdjustmentPrepared, 24, "VWB:CAL1", "QWB:CAL", "1",
+    {"AutoAdjustmentPrepared_CalibrationMode_Type24", Path::AutoAdjustmentPrepared, 24, "VWB:CAL1", "QWB:CAL", "1", 1,
      "127.0.24.10"},
+    {"LoadAll_OsdOff_Type4", Path::LoadAll, 4, "OSP:OSD0", "QSP:OSD", "0", 1},
+    {"LoadAll_OsdOff_Type24", Path::LoadAll, 24, "OSP:OSD0", "QSP:OSD", "0", 1},
+    {"LoadAll_OsdOn_Type4", Path::LoadAll, 4, "OSP:OSD1", "QSP:OSD", "1", 0},
+    {"LoadAll_OsdOn_Type24", Path::LoadAll, 24, "OSP:OSD1", "QSP:OSD", "1", 0},
+    {"LoadAllAfterALostLoadMadeGood_OsdOff_Type4", Path::LoadAllAfterALostLoadMadeGood, 4, "OSP:OSD0", "QSP:OSD", "0",
+     1},
+    {"LoadAllAfterALostLoadMadeGood_OsdOff_Type24", Path::LoadAllAfterALostLoadMadeGood, 24, "OSP:OSD0", "QSP:OSD",
+     "0", 1},
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -157,6 +179,17 @@ protected:
         EXPECT_EQ(GetDisplayCommandManager().SendCommandList(&list, device), 0);
     }
 
+    // The file's entry loaded onto the device as Load all loads it; with lostOnOsdOff the link is
+    // closed as the first on-screen display off arrives (the display takes it).
+    CWallReader::Outcome Load(CDisplayDevice* device, const CDisplayDevice* entry, bool lostOnOsdOff = false)
+    {
+        return RunLinkLostOn(m_wall->Display(0), device, lostOnOsdOff ? "OSP:OSD0" : nullptr,
+                             [entry](CDisplayDevice* target, const std::function<void(double)>& progress) {
+                                 return SendLoadEntries(target, {const_cast<CDisplayDevice*>(entry)}, {}, true,
+                                                        progress);
+                             });
+    }
+
     ScopedConnectionMode m_lan{kConnectionModeLan};
     FakeClock m_clock{100000};
     ScopedClock m_scopedClock{m_clock};
@@ -168,13 +201,28 @@ TEST_P(PutBackShown, TheDisplayHoldsWhatItShowedBefore)
     const ScopedModelType model(row.modelType);
     ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, row.address));
     CDisplayDevice* device = ManagedDevice();
+    if (row.heldOsd == 0)
+        AtRemote("OSP:OSD0");
     // The program reads the display as a save does.
     const WallSaveResult saved = ReadAndSave(device, false, m_path);
     ASSERT_EQ(saved.savedWhole, 1U) << Named(saved);
     auto& pellar = dynamic_cast<CPellarDisplayDevice&>(*device);
     ASSERT_EQ(pellar.GetEcoMode(), 1);
-    ASSERT_EQ(pellar.GetOnScreenDisplay(), 1);
+    ASSERT_EQ(pellar.GetOnScreenDisplay(), row.heldOsd);
+    const std::unique_ptr<CDisplayDeviceDeserializer> file = OpenReader(m_path);
+    ASSERT_TRUE(file->Read() == 0 && file->GetDeviceCount() == 1);
+    const CDisplayDevice* entry = file->GetDevice(0);
 
+    if (row.path == Path::LoadAllAfterALostLoadMadeGood) {
+        // The program's own load leaves the on-screen display off, its link lost; the next load
+        // puts it back on, and only then does the remote switch it off.
+        ASSERT_NE(Load(device, entry, true).failure, 0);
+        ASSERT_EQ(m_wall->Display(0).State().values.at("QSP:OSD"), "0");
+        const CWallReader::Outcome whole = Load(device, entry);
+        ASSERT_EQ(whole.failure, 0);
+        ASSERT_EQ(whole.result, 0);
+        ASSERT_EQ(m_wall->Display(0).State().values.at("QSP:OSD"), "1");
+    }
     AtRemote(row.atRemote);
     const SimDisplayState before = m_wall->Display(0).State();
     ASSERT_EQ(before.values.at(row.key), row.shown);
@@ -208,6 +256,15 @@ TEST_P(PutBackShown, TheDisplayHoldsWhatItShowedBefore)
         EXPECT_EQ(Received("QMI"), 1);
         EXPECT_EQ(Received("IMS:"), 2);
         meant = {"$SP"};
+        break;
+    }
+    case Path::LoadAll:
+    case Path::LoadAllAfterALostLoadMadeGood: {
+        // The file holds what the display held as the program read it: the load changes nothing
+        // else.
+        const CWallReader::Outcome loaded = Load(device, entry);
+        EXPECT_EQ(loaded.failure, 0);
+        EXPECT_EQ(loaded.result, 0);
         break;
     }
     case Path::AutoAdjustmentPrepared: {

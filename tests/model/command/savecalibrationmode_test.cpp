@@ -222,24 +222,7 @@ protected:
 private:
     CWallReader::Outcome Run(CDisplayDevice* device, bool lostOnStart, const CWallReader::Job& job)
     {
-        CSimDisplay& display = m_wall->Display(0);
-        bool dropped = false;
-        if (lostOnStart) {
-            display.SetRequestObserver([&display, &dropped](const std::vector<uint8_t>& frame) {
-                if (dropped || std::string(frame.begin(), frame.end()).find("VWB:CAL1") == std::string::npos)
-                    return;
-                SimFault fault;
-                fault.kind = SimFaultKind::Close;
-                fault.times = 1;
-                display.SetFault(fault);
-                dropped = true;
-            });
-        }
-        CWallReader reader;
-        const CWallReader::Outcome outcome = reader.Run({device}, job).front();
-        display.SetRequestObserver(nullptr);
-        display.ClearFault();
-        return outcome;
+        return RunLinkLostOn(m_wall->Display(0), device, lostOnStart ? "VWB:CAL1" : nullptr, job);
     }
 };
 

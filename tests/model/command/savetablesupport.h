@@ -26,6 +26,7 @@
 #include "model/command/displaycommandmanager.h"
 #include "model/command/displaycommandcontrolorvelex.h"
 #include "model/command/displaycommandcontrolpellarex.h"
+#include "model/command/wallreader.h"
 #include "model/displaydevicedeserializerorvel.h"
 #include "model/displaydevicedeserializerpellar.h"
 #include "model/displaydeviceserializer.h"
@@ -443,6 +444,30 @@ inline std::unique_ptr<CDisplayDeviceDeserializer> OpenReader(const std::string&
         reader = std::make_unique<CDisplayDeviceDeserializerPellar>();
     EXPECT_GE(reader->Open(path, true), 0) << path;
     return reader;
+}
+
+// Runs job on device through the wall reader, as the window's jobs run. Given lostOn, the
+// display's link is closed as the first request holding that text arrives (the display takes it).
+inline CWallReader::Outcome RunLinkLostOn(CSimDisplay& display, CDisplayDevice* device, const char* lostOn,
+                                          const CWallReader::Job& job)
+{
+    bool dropped = false;
+    if (lostOn != nullptr) {
+        display.SetRequestObserver([&display, &dropped, lostOn](const std::vector<uint8_t>& frame) {
+            if (dropped || std::string(frame.begin(), frame.end()).find(lostOn) == std::string::npos)
+                return;
+            SimFault fault;
+            fault.kind = SimFaultKind::Close;
+            fault.times = 1;
+            display.SetFault(fault);
+            dropped = true;
+        });
+    }
+    CWallReader reader;
+    const CWallReader::Outcome outcome = reader.Run({device}, job).front();
+    display.SetRequestObserver(nullptr);
+    display.ClearFault();
+    return outcome;
 }
 
 // A session of the program on the wall: the devices the user works with, changed through the
