@@ -52,9 +52,9 @@ void QuietOnScreenDisplay(CPellarDisplayDevice& display, CDisplayCommandControlP
     control.SetOnScreenDisplay(&display, 0);
     if (GetModelGroup() == 4) {
         int input = 0;
-        const bool answered = control.GetInput(&display, &input) >= 0 && input >= 0;
-        shownInput = answered ? std::optional<int>(input) : std::nullopt;
-        if (answered && !KeepsColorMatchingPattern(input))
+        const bool read = control.GetInput(&display, &input) >= 0;
+        shownInput = read && input >= 0 ? std::optional<int>(input) : std::nullopt;
+        if (read && !KeepsColorMatchingPattern(input))
             control.SetColorMatchingTestPattern(&display, 0);
     }
 }
