@@ -13,7 +13,9 @@
 #include "model/command/wallload.h"
 #include "model/command/wallreader.h"
 #include "sim/simframes.h"
+#include "tests/programtimeclock.h"
 #include "tests/simstatecompare.h"
+#include "tests/threadtimeclock.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,12 @@ std::optional<uint8_t> ColorTemperatureSet(const std::vector<uint8_t>& frame)
 
 class OrvelWallWalkTest : public SessionFixture {
 protected:
+    // The four displays are loaded side by side, each pacing its own requests: on the one shared
+    // fake clock the others' pacing would move a display's reply deadline while it waits for a
+    // reply, and a load would fail by the machine's scheduling alone.
+    ThreadTimeClock m_wallClock{100000};
+    ScopedClockSwap m_useWallClock{m_wallClock, m_clock};
+
     struct Run {
         std::vector<CWallReader::Outcome> outcomes;
         // By display: what Load all's message names it with, refused and kept by the lost link.
