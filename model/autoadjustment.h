@@ -429,6 +429,10 @@ private:
     // The displays whose preparation found them in calibration mode: their restoration leaves them
     // in it.
     std::set<const CDisplayDevice*> m_calibrationShown;
+    // The displays this adjustment put in calibration mode and has not taken out of it yet (a
+    // preparation that failed on another display leaves them so): found in it, they are in it by
+    // the program's own doing, not the user's.
+    std::set<const CDisplayDevice*> m_calibrationStarted;
     TilingBackup m_tilingBackupA;
     TilingBackup m_tilingBackupB;
     CDisplayRetoucher m_retoucher;

@@ -137,17 +137,27 @@ bool CAutoAdjustment::PrepareDisplay(CDisplayDevice* display)
         if ((control->*feature.set)(display, 0) < 0 && !Tolerated(feature))
             return false;
     }
-    // A display found in calibration mode is left in it: the restoration does not end it.
+    // A display found in calibration mode is left in it: the restoration does not end it. One this
+    // adjustment put in it and did not take out is in it by the program's own doing, and is taken
+    // out at the end as always.
     int calibration = -1;
-    const bool shownOn = control->GetCalibration(display, &calibration) >= 0 && calibration == 1;
+    const bool on = control->GetCalibration(display, &calibration) >= 0 && calibration == 1;
+    bool shownOn = false;
     {
         const std::lock_guard lock(m_shownMutex);
+        shownOn = on && m_calibrationStarted.count(display) == 0;
         if (shownOn)
             m_calibrationShown.insert(display);
         else
             m_calibrationShown.erase(display);
     }
-    return shownOn || control->StartCalibration(display) >= 0;
+    if (shownOn)
+        return true;
+    if (control->StartCalibration(display) < 0)
+        return false;
+    const std::lock_guard lock(m_shownMutex);
+    m_calibrationStarted.insert(display);
+    return true;
 }
 
 int CAutoAdjustment::InitializeDisplays(const DisplayIndexMap& indexMap)
@@ -189,8 +199,12 @@ bool CAutoAdjustment::RestoreDisplay(CDisplayDevice* display)
     }
     bool restored = false;
     [&] {
-        if (!keepsCalibration && control->EndCalibration(display) < 0)
-            return;
+        if (!keepsCalibration) {
+            if (control->EndCalibration(display) < 0)
+                return;
+            const std::lock_guard lock(m_shownMutex);
+            m_calibrationStarted.erase(display);
+        }
         control->SetOnScreenDisplay(display, 0);
         if (const auto saved = m_savedSettings.find(display); saved != m_savedSettings.end()) {
             // Eco mode last: the table starts with it.
