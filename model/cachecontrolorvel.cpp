@@ -225,32 +225,26 @@ int CCacheControlOrvel::ReadColorTempRgb(CDisplayDevice* device)
     CDisplayCommandControl* control = nullptr;
     if (!Resolve(device, orvel, control))
         return 0;
-    const auto known = [this, orvel] {
-        return AllKnown({orvel->GetColorTemperature().has_value(), SwitchGamma(orvel).has_value(),
-                         orvel->GetBlackLevel().has_value()});
-    };
-    // A gamma the program does not list stays unknown to the device: the one the display reported
-    // in this read serves the switch.
-    if (!known()) {
-        ReadColorTemperatureAndGamma(device);
-        if (!known())
-            return 0;
-    }
-    const int code = *orvel->GetColorTemperature();
-    {
+    const auto complete = [orvel](int code) {
         const auto lock = orvel->Lock();
         const WhiteBalanceSetting* balance = orvel->GetCurrentWhiteBalanceSetting(code);
-        if (balance != nullptr && balance->IsComplete())
+        return balance != nullptr && balance->IsComplete();
+    };
+    std::optional<int> code = orvel->GetColorTemperature();
+    if (code && complete(*code))
+        return 0;
+    // The gains answered are those of the colour temperature the display shows: the one this read
+    // noted as shown, else the one the display is asked for here. The one held may be older than
+    // the display's (a remote changed it since it was read): switching to it would change the
+    // display, and the gains would be filed under a colour temperature the display did not show.
+    if (!code || !ShowsColorTemperature(orvel, *code)) {
+        if (!QueryVideoParameters2(orvel, control))
+            return 0;
+        code = orvel->GetColorTemperature();
+        if (!code || complete(*code))
             return 0;
     }
-    // The display shows that colour temperature when it just said so or just took the switch.
-    if (!ShowsColorTemperature(orvel, code)) {
-        if (control->SetVideoParameters2ShownGamma(orvel, code, *SwitchGamma(orvel), *orvel->GetBlackLevel()) < 0)
-            return 0;
-        NoteShownColorTemperature(orvel, code);
-    }
-    orvel->SetColorTemperature(code);
-    // Success means the values were stored: a switch without the gains read is a failure.
+    // Success means the gains were read and stored.
     return QueryColorTempRgb(orvel, control) ? 1 : 0;
 }
 

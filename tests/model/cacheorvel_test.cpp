@@ -87,7 +87,8 @@ TEST(CacheControlOrvel, ColorTempRgbFailsWhenTheGainsCannotBeRead)
     f.control.values["GetVideoParameters2"] = {2, 1, 5};
     f.control.Answer("GetColorTempRgb", -3);
     EXPECT_EQ(f.cache.ReadWhiteBalance(&f.device), 0);
-    EXPECT_EQ(f.control.calls, (Calls{"GetVideoParameters2", "SetVideoParameters2 2", "GetColorTempRgb"}));
+    // The colour temperature the display shows is asked, not switched to.
+    EXPECT_EQ(f.control.calls, (Calls{"GetVideoParameters2", "GetColorTempRgb"}));
 
     f.control.calls.clear();
     f.control.Answer("GetColorTempRgb", 0);

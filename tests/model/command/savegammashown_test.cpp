@@ -11,6 +11,7 @@
 #include "tests/model/command/savetablesupport.h"
 
 #include "model/displayinfovalues.h"
+#include "model/orveldisplaydevice.h"
 #include "sim/simframes.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +74,8 @@ std::string WhiteBalancesByEntry(const std::string& file)
     return text;
 }
 
-class SaveGammaShown : public SessionFixture, public ::testing::WithParamInterface<GammaRow> {
+// Displays of types 1-3, asked and set over their own protocol and at their remote.
+class GammaDisplays : public SessionFixture {
 protected:
     // The display's colour temperature, gamma and black level, asked over its own protocol by a
     // device of its own.
@@ -102,7 +104,10 @@ protected:
         display.UpdateState([&](SimDisplayState& s) { status = handler(s, request).status; });
         ASSERT_EQ(status, 0);
     }
+};
 
+class SaveGammaShown : public GammaDisplays, public ::testing::WithParamInterface<GammaRow> {
+protected:
     // The gamma set at the display's remote in every picture mode of the input it shows (so that
     // the save's walk meets it in whichever mode it walks in), each mode's colour temperature and
     // black level kept; the display is left in the mode it showed.
@@ -221,6 +226,66 @@ TEST_P(SaveGammaShown, TheSaveLeavesEachDisplayOnItsGammaAndNamesOnlyWhatItCould
         EXPECT_TRUE(note.leftIn.empty() && note.leftInLinkLost.empty() && note.leftInMaybe.empty());
     }
 }
+
+// The page read of a connect on a display whose gamma was set at the display: one the program
+// does not list (03) and one it lists (07). The read asks the colour temperature the display shows
+// and reads its white balance there: it switches the display to nothing (no colour-temperature
+// command goes out), and the program holds the gains the display shows. Before, the read switched
+// the display to the colour temperature it had just been told, with the gamma the program holds,
+// and on a gamma the program does not list it had none to send and read no white balance at all.
+struct PageReadRow {
+    int modelType;
+    uint8_t gamma;
+    int address;  // 127.0.23.address
+};
+
+class PageReadGammaShown : public GammaDisplays, public ::testing::WithParamInterface<PageReadRow> {};
+
+TEST_P(PageReadGammaShown, ThePageReadAsksTheColourTemperatureShownAndSwitchesNothing)
+{
+    const PageReadRow& row = GetParam();
+    const ScopedModelType model(row.modelType);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, "127.0.23." + std::to_string(row.address)));
+    CSimDisplay& display = m_wall->Display(0);
+    // The gamma set as the display's remote sets it, its colour temperature and black level kept.
+    const std::vector<int> shown = AskVideoParameters2(0);
+    ASSERT_NO_FATAL_FAILURE(AtTheDisplay(
+        0, kBinarySetVideoParameters2, {static_cast<uint8_t>(shown[0]), row.gamma, static_cast<uint8_t>(shown[2])}));
+    const SimDisplayState before = display.State();
+    display.ClearReceived();
+
+    m_session = OpenDevice();
+    m_session->RefreshDeviceInfo();
+    m_session->RefreshPictureSettings();
+
+    EXPECT_EQ(Changed(before, display.State()), "");
+    for (const std::vector<uint8_t>& frame : display.Received()) {
+        SimBinaryRequest request;
+        if (!frame.empty() && frame[0] == 0xA6 && SimParseBinaryRequest(frame, request)) {
+            EXPECT_NE(request.code, kBinarySetVideoParameters2) << "the read switched the colour temperature";
+        }
+    }
+    // The gains the program holds are those the display shows, asked by a device of its own.
+    CDisplayDevice* probe = OpenDevice();
+    ColorRecord gains{};
+    ColorRecord offsets{};
+    ASSERT_GE(probe->GetCommandControl()->GetColorTempRgb(probe, &gains, &offsets), 0);
+    probe->Close();
+    const auto& orvel = dynamic_cast<const COrvelDisplayDevice&>(*m_session);
+    EXPECT_EQ(orvel.GetGainR(), gains[1]);
+    EXPECT_EQ(orvel.GetGainG(), gains[2]);
+    EXPECT_EQ(orvel.GetGainB(), gains[3]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PageReadGammaShown,
+                         ::testing::Values(PageReadRow{1, kUnlistedGamma, 90}, PageReadRow{1, 7, 91},
+                                           PageReadRow{2, kUnlistedGamma, 92}, PageReadRow{3, kUnlistedGamma, 93},
+                                           PageReadRow{3, 7, 94}),
+                         [](const ::testing::TestParamInfo<PageReadRow>& info) {
+                             return "Type" + std::to_string(info.param.modelType) +
+                                    (info.param.gamma == kUnlistedGamma ? "Unlisted" : "Listed") +
+                                    std::to_string(info.param.gamma);
+                         });
 
 std::vector<GammaRow> Rows()
 {
