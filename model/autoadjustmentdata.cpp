@@ -196,7 +196,8 @@ int CAutoAdjustment::SetColorTemperature(CDisplayDevice* display, int code)
     int black = 0;
     if (const int result = control->GetVideoParameters2(display, &temperature, &gamma, &black); result < 0)
         return result;
-    return control->SetVideoParameters2(display, code, gamma, black);
+    // The gamma goes back as the display reported it, also one the program does not list.
+    return control->SetVideoParameters2ShownGamma(display, code, gamma, black);
 }
 
 int CAutoAdjustment::ReadWhiteBalance(CDisplayDevice* display, ColorQuad& gains, ColorQuad& offsets)
@@ -471,7 +472,10 @@ int CAutoAdjustment::ApplyAdjustmentData(const std::vector<CDisplayDevice*>& lis
     const auto applyOne = [this](CDisplayDevice* display, const AdjustmentRecord& record) {
         CDisplayCommandControl* control = ControlOf(display);
         if (!IsSecondGeneration()) {
-            if (control->SetVideoParameters2(display, record.colorTemperature, record.gamma, record.blackLevel) < 0)
+            // The record's gamma is a display's answer: sent as it came, also one the program does
+            // not list (refused, the display would not be put back).
+            if (control->SetVideoParameters2ShownGamma(display, record.colorTemperature, record.gamma,
+                                                       record.blackLevel) < 0)
                 return false;
         } else {
             if (SetColorTemperature(display, record.colorTemperature) < 0)

@@ -3,10 +3,12 @@
 
 #include "model/autoadjustment.h"
 #include "model/orveldisplaydevice.h"
+#include "control/binaryframe.h"
 #include "sim/simfirstgenerationpicture.h"
 #include "tests/model/autoadjust/adjustwall.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 
 namespace {
@@ -50,6 +52,20 @@ bool Holds(const Frames& frames, const std::string& frame)
 }
 
 int InputBase() { return GetInputFamilyBase(GetInputFamily()); }
+
+// The program selects the input and picture mode each display of the wall shows.
+void SelectShownInputsAndModes(AdjustWall& wall)
+{
+    for (CDisplayDevice* display : wall.devices) {
+        CDisplayCommandControl* control = display->GetCommandControl();
+        int input = 0;
+        int mode = 0;
+        ASSERT_EQ(control->GetInput(display, &input), 0);
+        ASSERT_EQ(control->SetInput(display, input, false), 0);
+        ASSERT_EQ(control->GetPictureMode(display, &mode), 0);
+        ASSERT_EQ(control->SetPictureMode(display, mode), 0);
+    }
+}
 
 int CurrentInput(const CDisplayDevice* display)
 {
@@ -468,15 +484,10 @@ TEST(AdjustData, AFirstGenerationTargetGivesTheBacklightItShows)
         SCOPED_TRACE(type);
         AdjustWall wall(type, 2, "127.0.136." + std::to_string(address));
         address += 2;
+        ASSERT_NO_FATAL_FAILURE(SelectShownInputsAndModes(wall));
         for (CDisplayDevice* display : wall.devices) {
             auto* control = dynamic_cast<CDisplayCommandControlOrvelEx*>(display->GetCommandControl());
             ASSERT_NE(control, nullptr);
-            int input = 0;
-            int mode = 0;
-            ASSERT_EQ(control->GetInput(display, &input), 0);
-            ASSERT_EQ(control->SetInput(display, input, false), 0);
-            ASSERT_EQ(control->GetPictureMode(display, &mode), 0);
-            ASSERT_EQ(control->SetPictureMode(display, mode), 0);
             int video[5] = {};
             ASSERT_GE(control->GetVideoParameters(display, &video[0], &video[1], &video[2], &video[3], &video[4]), 0);
             ASSERT_EQ(control->SetVideoParameters(display, 40, video[1], video[2], video[3], video[4], 0), 0);
@@ -505,3 +516,57 @@ TEST(AdjustData, AFirstGenerationTargetGivesTheBacklightItShows)
         EXPECT_EQ(shown(1), shown(0));
     }
 }
+
+namespace {
+
+// First generation: a display on a gamma the program does not list (the display's byte 03, set at
+// its remote). The run's start values switch it to the target's colour temperature and gamma; the
+// values from before the run go back with the gamma byte it showed, and a colour-temperature change
+// of the run carries that byte too. Before, both were refused unsent (the program had no name for
+// the gamma): the display was left on the target's values.
+TEST(AdjustData, AFirstGenerationDisplayOnAGammaTheProgramDoesNotListGetsItBack)
+{
+    constexpr uint8_t kUnlistedGamma = 3;
+    int address = 171;
+    for (const int type : {1, 3}) {
+        SCOPED_TRACE(type);
+        AdjustWall wall(type, 2, "127.0.136." + std::to_string(address));
+        address += 2;
+        ASSERT_NO_FATAL_FAILURE(SelectShownInputsAndModes(wall));
+        CDisplayDevice* display = wall.devices[1];
+        CDisplayCommandControl* control = display->GetCommandControl();
+        const auto shown = [&] {
+            std::array<int, 3> values{-1, -1, -1};
+            EXPECT_GE(control->GetVideoParameters2(display, &values[0], &values[1], &values[2]), 0);
+            return values;
+        };
+        {
+            const std::array<int, 3> before = shown();
+            SimBinaryRequest request;
+            request.code = kBinarySetVideoParameters2;
+            request.data = {static_cast<uint8_t>(before[0]), kUnlistedGamma, static_cast<uint8_t>(before[2])};
+            const SimBinaryHandler handler = wall.Display(1).BinaryHandler(request.code);
+            ASSERT_TRUE(handler);
+            uint8_t status = 0xFF;
+            wall.Display(1).UpdateState([&](SimDisplayState& s) { status = handler(s, request).status; });
+            ASSERT_EQ(status, 0);
+        }
+        const std::array<int, 3> before = shown();
+        ASSERT_EQ(before[1], kUnlistedGamma);
+
+        CAutoAdjustment adjustment;
+        adjustment.SetSelectedDisplays(wall.devices);
+        adjustment.SetTargetDisplay(wall.devices[0]);
+        ASSERT_EQ(adjustment.SetTargetFromDisplay(wall.devices[0]), 0);
+        ASSERT_TRUE(adjustment.BackupAndApplyStartValues(IndexMap(wall.devices)));
+        ASSERT_NE(shown()[1], kUnlistedGamma);
+
+        EXPECT_EQ(adjustment.ApplyAdjustmentData({display}, BeforeAdjustmentStore(), false), 0);
+        EXPECT_EQ(shown(), before);
+        const int other = before[0] == 2 ? 3 : 2;
+        EXPECT_GE(adjustment.SetColorTemperature(display, other), 0);
+        EXPECT_EQ(shown(), (std::array<int, 3>{other, kUnlistedGamma, before[2]}));
+    }
+}
+
+}  // namespace
