@@ -43,8 +43,9 @@ void QuietOnScreenDisplay(CPellarDisplayDevice& display, CDisplayCommandControlP
     std::optional<int> osd = display.GetOnScreenDisplay();
     int read = -1;
     if (control.GetOnScreenDisplay(&display, &read) >= 0 && read != -1) {
-        display.SetOnScreenDisplay(read);
-        osd = read;
+        // A value the program's own failed job left is not the user's: the one before it is.
+        osd = display.OnScreenDisplayBeforeOwnJob(read).value_or(read);
+        display.SetOnScreenDisplay(*osd);
     }
     if (osd && *osd >= 0 && *osd <= 2)
         display.SetSavedOnScreenDisplay(osd);

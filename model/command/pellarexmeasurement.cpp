@@ -164,8 +164,10 @@ bool CDisplayCommandControlPellarEx::AskShownBeforeMeasurement(CDisplayDevice* d
     if (GetEcoMode(device, &value) >= 0 && value >= 0)
         pellar->SetEcoMode(value);
     value = -1;
+    // Where the program's own failed job left the display at this value, the user's value is the
+    // one from before that job: the bracket puts that back.
     if (GetOnScreenDisplay(device, &value) >= 0 && (value == 0 || value == 1))
-        pellar->SetOnScreenDisplay(value);
+        pellar->SetOnScreenDisplay(pellar->OnScreenDisplayBeforeOwnJob(value).value_or(value));
     value = -1;
     return GetCalibration(device, &value) >= 0 && value == 1;
 }

@@ -7,7 +7,9 @@
 // page sends its edits, the input the auto-adjustment selects again after its test patterns and
 // its preparation's calibration mode (those on the block 127.0.24.x), and Load all's on-screen
 // display (switched on for the load and off around each white balance), also after the program's
-// own load whose link was lost with it switched off was made good.
+// own load whose link was lost with it switched off was made good; and, after such a lost load not
+// made good, the calibration run's and the auto-adjustment object's on-screen display, which put
+// back the user's value from before the load.
 
 #include "tests/model/command/savetablesupport.h"
 #include "tests/model/calibrationsimfixture.h"
@@ -44,6 +46,11 @@ enum class Path {
     AutoAdjustmentPrepared,
     LoadAll,
     LoadAllAfterALostLoadMadeGood,
+    // The program's own load lost its link with the on-screen display switched off: the display
+    // shows the load's value, not the user's, and the path puts back the user's (from before the
+    // load).
+    CalibrationRunAfterALostLoad,
+    AutoAdjustmentAfterALostLoad,
 };
 
 struct Row {
@@ -90,6 +97,14 @@ const Row kRows[] = {
      1},
     {"LoadAllAfterALostLoadMadeGood_OsdOff_Type24", Path::LoadAllAfterALostLoadMadeGood, 24, "OSP:OSD0", "QSP:OSD",
      "0", 1},
+    {"CalibrationRunAfterALostLoad_Osd_Type4", Path::CalibrationRunAfterALostLoad, 4, "", "QSP:OSD", "1", 1,
+     "127.0.24.11"},
+    {"CalibrationRunAfterALostLoad_Osd_Type24", Path::CalibrationRunAfterALostLoad, 24, "", "QSP:OSD", "1", 1,
+     "127.0.24.12"},
+    {"AutoAdjustmentAfterALostLoad_Osd_Type4", Path::AutoAdjustmentAfterALostLoad, 4, "", "QSP:OSD", "1", 1,
+     "127.0.24.13"},
+    {"AutoAdjustmentAfterALostLoad_Osd_Type24", Path::AutoAdjustmentAfterALostLoad, 24, "", "QSP:OSD", "1", 1,
+     "127.0.24.14"},
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -223,13 +238,23 @@ TEST_P(PutBackShown, TheDisplayHoldsWhatItShowedBefore)
         ASSERT_EQ(whole.result, 0);
         ASSERT_EQ(m_wall->Display(0).State().values.at("QSP:OSD"), "1");
     }
-    AtRemote(row.atRemote);
+    const bool afterALostLoad =
+        row.path == Path::CalibrationRunAfterALostLoad || row.path == Path::AutoAdjustmentAfterALostLoad;
+    if (afterALostLoad) {
+        ASSERT_NE(Load(device, entry, true).failure, 0);
+        ASSERT_EQ(m_wall->Display(0).State().values.at("QSP:OSD"), "0");
+    } else {
+        AtRemote(row.atRemote);
+    }
     const SimDisplayState before = m_wall->Display(0).State();
-    ASSERT_EQ(before.values.at(row.key), row.shown);
+    if (!afterALostLoad) {
+        ASSERT_EQ(before.values.at(row.key), row.shown);
+    }
 
     std::vector<std::string> meant;
     switch (row.path) {
     case Path::CalibrationRun:
+    case Path::CalibrationRunAfterALostLoad:
         ASSERT_NO_FATAL_FAILURE(RunCalibration(device));
         // The run writes the drives and cutoffs it measured, leaves the display on the native
         // colour temperature and gamma it calibrated, and marks its begin and end ("$SM:QXR",
@@ -237,7 +262,8 @@ TEST_P(PutBackShown, TheDisplayHoldsWhatItShowedBefore)
         meant = WhiteBalanceKeys();
         meant.insert(meant.end(), {"QPC:TMP", "QWB:GMM", "$SM", "$SP"});
         break;
-    case Path::AutoAdjustment: {
+    case Path::AutoAdjustment:
+    case Path::AutoAdjustmentAfterALostLoad: {
         const CAutoAdjustment adjustment;
         break;
     }
@@ -277,6 +303,8 @@ TEST_P(PutBackShown, TheDisplayHoldsWhatItShowedBefore)
         break;
     }
     }
+    if (afterALostLoad)
+        meant.push_back(row.key);
     const std::string changed = Changed(before, m_wall->Display(0).State());
     EXPECT_EQ(ChangedBesides(changed, meant), "");
     EXPECT_EQ(m_wall->Display(0).State().values.at(row.key), row.shown);
