@@ -11,6 +11,10 @@ rounds=${2:-3}
 cores=$(nproc)
 # Longest a busy-loop may live, even if this script is killed before its trap runs.
 load_seconds=${LOADTEST_MAX_SECONDS:-7200}
+# The busy-loops' niceness: 0 keeps every core busy on its own. A caller that runs other work
+# beside this script (the test command runs the ThreadSanitizer rows) gives 19, so that the loops
+# take only what that work leaves idle: the cores stay busy either way.
+loop_nice=${LOADTEST_LOOP_NICE:-0}
 
 # Test binary and the folder ctest runs it in.
 tests=(
@@ -49,7 +53,7 @@ trap stop_load EXIT
 trap 'exit 130' INT TERM
 
 for _ in $(seq "$cores"); do
-  timeout "$load_seconds" bash -c 'while :; do :; done' &
+  nice -n "$loop_nice" timeout "$load_seconds" bash -c 'while :; do :; done' &
   load_pids+=($!)
 done
 

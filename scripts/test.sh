@@ -7,7 +7,8 @@
 #   build/fuzz  the libFuzzer harnesses (clang) once over their corpora
 # The first tree is built with every core; the others are built one after the other behind it at
 # the lowest priority, on what the tests leave idle (a row running alone at the end of a tree,
-# the links), so that no core waits between trees. ctest starts the longest rows first: each
+# the links), so that no core waits between trees. The ThreadSanitizer rows run beside the load
+# run, as the load that keeps its cores busy. ctest starts the longest rows first: each
 # tree's row times from its last run are written to tests/costs/ (committed, they order a clean clone too).
 # Every run goes on after another has failed; the output ends with each run's ctest summary and
 # the command fails when any build or run failed.
@@ -27,23 +28,40 @@ failed=0
 declare -A built=() tested=()
 mkdir -p "$root/build"
 
-# run_tests <folder>: ctest's output is shown and kept for the summary.
-run_tests() {
-  local name=$1 start=$SECONDS
+# run_ctest <folder> [quiet]: runs the tree's tests; ctest's output is kept for the summary (and
+# shown unless quiet, for a run beside another). Writes "<passed 0/1> <seconds>" to
+# build/<folder>.tested, so that it can run in the background.
+run_ctest() {
+  local name=$1 quiet=${2:-} start=$SECONDS ok=1
   local costs="$root/build/$name/Testing/Temporary/CTestCostData.txt"
+  local log="$root/build/$name.ctest.log"
   echo "== build/$name: testing"
   if [[ ! -s $costs && -s $root/tests/costs/$name.txt ]]; then
     mkdir -p "$(dirname "$costs")"
     cp "$root/tests/costs/$name.txt" "$costs"
   fi
-  if ! (cd "$root/build/$name" && ctest --output-on-failure -j "$(nproc)" --timeout 600) 2>&1 |
-    tee "$root/build/$name.ctest.log"; then
-    failed=1
+  if [[ -n $quiet ]]; then
+    (cd "$root/build/$name" && ctest --output-on-failure -j "$(nproc)" --timeout 600) >"$log" 2>&1 || ok=0
+  elif ! (cd "$root/build/$name" && ctest --output-on-failure -j "$(nproc)" --timeout 600) 2>&1 | tee "$log"; then
+    ok=0
   fi
   # ctest fails through the pipe only with pipefail; a missing summary is a failure too.
-  grep -q "100% tests passed" "$root/build/$name.ctest.log" || failed=1
-  tested[$name]=$((SECONDS - start))
+  grep -q "100% tests passed" "$log" || ok=0
+  echo "$ok $((SECONDS - start))" >"$root/build/$name.tested"
+}
+
+# note_tested <folder>: files the outcome run_ctest wrote.
+note_tested() {
+  local name=$1 ok=0 seconds=0
+  read -r ok seconds <"$root/build/$name.tested" 2>/dev/null || ok=0
+  [[ $ok == 1 ]] || failed=1
+  tested[$name]=$seconds
   runs+=("$name")
+}
+
+run_tests() {
+  run_ctest "$1"
+  note_tested "$1"
 }
 
 # The trees built behind the first one, in this order, at the lowest priority.
@@ -54,7 +72,7 @@ declare -A options=(
   [fuzz]="${fuzz_tree_options[*]}"
 )
 declare -A targets=([rel]=all [tsan]=all [fuzz]=quilvane_fuzzers)
-rm -f "$root"/build/{rel,tsan,fuzz}.built
+rm -f "$root"/build/{rel,tsan,fuzz}.built "$root"/build/{test,rel,tsan,fuzz}.tested
 build_later() {
   renice -n 19 -p "$BASHPID" >/dev/null
   local name start
@@ -78,19 +96,24 @@ stop_builder() {
 trap stop_builder EXIT
 trap 'exit 130' INT TERM
 
-# test_tree <folder>: waits for the tree's build, then tests it.
-test_tree() {
+# wait_built <folder>: waits for the tree's build; true when it was built.
+wait_built() {
   local name=$1 state
   while [[ ! -s $root/build/$name.built ]] && kill -0 "$builder" 2>/dev/null; do
     sleep 1
   done
   read -r state built[$name] <"$root/build/$name.built" 2>/dev/null || state=failed
-  if [[ $state == ok ]]; then
-    run_tests "$name"
-  else
-    failed=1
-    echo "BUILD FAILED: no tests run" >"$root/build/$name.ctest.log"
-    runs+=("$name")
+  [[ $state == ok ]] && return 0
+  failed=1
+  echo "BUILD FAILED: no tests run" >"$root/build/$name.ctest.log"
+  runs+=("$name")
+  return 1
+}
+
+# test_tree <folder>: waits for the tree's build, then tests it.
+test_tree() {
+  if wait_built "$1"; then
+    run_tests "$1"
   fi
 }
 
@@ -115,14 +138,28 @@ else
   set +m
 fi
 test_tree rel
+# The ThreadSanitizer rows run beside the load run and are its load: its busy-loops, at the lowest
+# priority, only fill the cores those rows leave idle. Without the tree, the loops alone.
+tsan_pid=
+loop_nice=0
+if wait_built tsan; then
+  run_ctest tsan quiet &
+  tsan_pid=$!
+  loop_nice=19
+fi
 if grep -q "100% tests passed" "$root/build/rel.ctest.log"; then
   echo "== build/rel: the window and adjustment tests on busy cores"
-  bash "$root/scripts/loadtest.sh" "$root/build/rel" 3 2>&1 | tee "$root/build/loadtest.log" || failed=1
+  LOADTEST_LOOP_NICE=$loop_nice bash "$root/scripts/loadtest.sh" "$root/build/rel" 3 2>&1 |
+    tee "$root/build/loadtest.log" || failed=1
 else
   echo "loadtest: not run, build/rel did not pass" >"$root/build/loadtest.log"
   failed=1
 fi
-test_tree tsan
+if [[ -n $tsan_pid ]]; then
+  wait "$tsan_pid" || true
+  cat "$root/build/tsan.ctest.log"
+  note_tested tsan
+fi
 test_tree fuzz
 wait "$builder" || true
 builder=
