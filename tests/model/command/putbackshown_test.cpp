@@ -132,27 +132,6 @@ protected:
         return device;
     }
 
-    // The request as the display's own keys give it, past the program.
-    void AtRemote(const std::string& text)
-    {
-        SimTextRequest request;
-        request.text = text;
-        request.command = text.substr(0, 3);
-        request.parameter = text.substr(4);
-        m_wall->Display(0).RespondText(request, true);
-    }
-
-    // How many requests the display received that hold the text.
-    int Received(const std::string& text) const
-    {
-        int count = 0;
-        for (const std::vector<uint8_t>& frame : m_wall->Display(0).Received()) {
-            if (std::string(frame.begin(), frame.end()).find(text) != std::string::npos)
-                ++count;
-        }
-        return count;
-    }
-
     void RunCalibration(CDisplayDevice* device)
     {
         // A meter that reads a fixed white.
