@@ -165,8 +165,45 @@ void CCacheControl::EndBulkRead(const CDisplayDevice* device)
     if (m_bulkReads.count(device) == 0) {
         m_shownColorTemperatures.erase(device);
         m_shownGammas.erase(device);
-        std::erase_if(m_shownValues, [device](const auto& entry) { return entry.first.first == device; });
     }
+    ForgetShownValuesIfUnkept(device);
+}
+
+CCacheControl::ShownScope::ShownScope(CCacheControl* cache, const CDisplayDevice* device)
+    : m_cache(cache), m_device(device)
+{
+    if (m_cache == nullptr)
+        return;
+    const std::lock_guard lock(m_cache->m_refusalLock);
+    m_cache->m_shownScopes.insert(m_device);
+}
+
+CCacheControl::ShownScope::~ShownScope()
+{
+    if (m_cache == nullptr)
+        return;
+    const std::lock_guard lock(m_cache->m_refusalLock);
+    const auto found = m_cache->m_shownScopes.find(m_device);
+    if (found != m_cache->m_shownScopes.end())
+        m_cache->m_shownScopes.erase(found);
+    m_cache->ForgetShownValuesIfUnkept(m_device);
+}
+
+bool CCacheControl::KeepsShownValues(const CDisplayDevice* device) const
+{
+    const std::lock_guard lock(m_refusalLock);
+    return KeepsShownValuesLocked(device);
+}
+
+bool CCacheControl::KeepsShownValuesLocked(const CDisplayDevice* device) const
+{
+    return m_bulkReads.count(device) != 0 || m_shownScopes.count(device) != 0;
+}
+
+void CCacheControl::ForgetShownValuesIfUnkept(const CDisplayDevice* device)
+{
+    if (!KeepsShownValuesLocked(device))
+        std::erase_if(m_shownValues, [device](const auto& entry) { return entry.first.first == device; });
 }
 
 bool CCacheControl::InBulkRead(const CDisplayDevice* device) const
@@ -178,7 +215,7 @@ bool CCacheControl::InBulkRead(const CDisplayDevice* device) const
 void CCacheControl::NoteShownValue(CDisplayDevice* device, Shown which, int value)
 {
     const std::lock_guard lock(m_refusalLock);
-    if (m_bulkReads.count(device) != 0)
+    if (KeepsShownValuesLocked(device))
         m_shownValues.insert_or_assign({device, which}, value);
 }
 
@@ -186,7 +223,7 @@ std::optional<int> CCacheControl::ShownValue(CDisplayDevice* device, Shown which
 {
     const std::lock_guard lock(m_refusalLock);
     const auto found = m_shownValues.find({device, which});
-    if (m_bulkReads.count(device) == 0 || found == m_shownValues.end())
+    if (!KeepsShownValuesLocked(device) || found == m_shownValues.end())
         return std::nullopt;
     return found->second;
 }

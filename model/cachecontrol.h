@@ -84,9 +84,9 @@ public:
     std::optional<int> ShownGamma(CDisplayDevice* device) const;
     // A value a read switches off and puts back (eco mode, on-screen display, white-balance
     // calibration mode, the power-management values), as the display reported it during the
-    // running bulk read: the put-back returns the display to it even where the device holds an
-    // older one. Forgotten when the bulk read ends; outside a bulk read nothing is noted and
-    // nothing is known. Calibration is -1 once the display did not answer it. The power-management
+    // running bulk read or shown scope (below): the put-back returns the display to it even where
+    // the device holds an older one. Forgotten when the last of them ends; outside them nothing is
+    // noted and nothing is known. Calibration is -1 once the display did not answer it. The power-management
     // values follow PowerValue, one each in the order of the eco group's entries; PowerValuesAsked
     // marks that this read asked them, BackupInputsWalked that it walked the backup inputs and
     // BackupInputsUnread that the walk ended without some mode's backup inputs (the display did
@@ -105,6 +105,27 @@ public:
     std::optional<int> ShownValue(CDisplayDevice* device, Shown which) const;
     bool InBulkRead(const CDisplayDevice* device) const;
 
+    // A settings page's read of one display (outside a save) is one job too: while a scope is open
+    // for the device, the shown values above are noted and known as during a bulk read, so that
+    // each bracket of the job puts back what the display reported, asked once the job. Nothing
+    // else of a bulk read applies (refusals and colour temperatures are not remembered). Scopes
+    // may nest and may run inside a bulk read; the values are forgotten when the last scope and
+    // bulk read of the device end.
+    class ShownScope {
+    public:
+        // A null cache opens nothing.
+        ShownScope(CCacheControl* cache, const CDisplayDevice* device);
+        ~ShownScope();
+        ShownScope(const ShownScope&) = delete;
+        ShownScope& operator=(const ShownScope&) = delete;
+
+    private:
+        CCacheControl* m_cache;
+        const CDisplayDevice* m_device;
+    };
+    // Whether the shown values of the device are kept now: during a bulk read or a shown scope.
+    bool KeepsShownValues(const CDisplayDevice* device) const;
+
 private:
     using RefusalKey = std::tuple<const CDisplayDevice*, int, int, int>;
     static RefusalKey KeyOf(CDisplayDevice* device, int query);
@@ -112,7 +133,12 @@ private:
     void NoteShown(std::map<const CDisplayDevice*, RefusalKey>& shown, CDisplayDevice* device, int value);
 
     mutable std::mutex m_refusalLock;
+    // With m_refusalLock held.
+    bool KeepsShownValuesLocked(const CDisplayDevice* device) const;
+    void ForgetShownValuesIfUnkept(const CDisplayDevice* device);
+
     std::multiset<const CDisplayDevice*> m_bulkReads;
+    std::multiset<const CDisplayDevice*> m_shownScopes;
     std::set<RefusalKey> m_refused;
     std::map<const CDisplayDevice*, RefusalKey> m_shownColorTemperatures;
     std::map<const CDisplayDevice*, RefusalKey> m_shownGammas;

@@ -226,18 +226,19 @@ bool ReadWhiteBalanceValues(Control* control, Device* device, int code, bool rel
 }
 
 // A read's brackets switch the eco mode and the on-screen display off and put them back. During a
-// bulk read (a save's) they put back what the display shows, asked once a read where this read has
-// not asked it yet: the value held may be older than the display's (a remote changed it since it
-// was read), and a save leaves a display as it found it. For the bracket the device is lent the
-// shown values; afterwards it holds its own again, which the file keeps as the README says. A
-// display that does not answer is put back to the value held, as before.
+// bulk read (a save's) or a settings page's read (a shown scope) they put back what the display
+// shows, asked once a job where this job has not asked it yet: the value held may be older than
+// the display's (a remote changed it since it was read), and a read leaves a display as it found
+// it. For the bracket the device is lent the shown values; afterwards it holds its own again,
+// which the file keeps as the README says. A display that does not answer is put back to the
+// value held, as before.
 class ShownValues {
 public:
     // power: the power-management values too (the white-balance bracket switches them off).
     ShownValues(CCacheControl* cache, Control* control, Device* device, bool eco, bool power = false)
         : m_device(device)
     {
-        if (!cache->InBulkRead(device))
+        if (!cache->KeepsShownValues(device))
             return;
         if (eco)
             Lend(cache, control, CCacheControl::Shown::EcoMode, &Control::GetEcoMode, &Device::GetEcoMode,
@@ -284,7 +285,7 @@ private:
         LendAsked(getter, setter, shown);
     }
 
-    // The power-management values held, as the display shows them: asked once a save with eco
+    // The power-management values held, as the display shows them: asked once a job with eco
     // mode off (only then does the display answer them), unless this read asked them already.
     void LendPowerValues(CCacheControl* cache, Control* control);
     void LendAsked(Getter getter, IntSetter setter, std::optional<int> shown)
@@ -352,7 +353,7 @@ private:
     void NotePowerValuesLeftOff(const std::optional<std::vector<std::string>>& untaken);
 
     // Whether the display shows calibration mode on, asked before the bracket switches anything:
-    // once a bulk read, and by each bracket of a page's read (one a read), which holds nothing
+    // once a bulk read or page read, and by each bracket of any other read, which holds nothing
     // from an earlier question. Not answered, it is taken as off: the bracket starts and ends it.
     static bool ShowsCalibration(CCacheControl* cache, Control* control, Device* device)
     {
@@ -525,7 +526,7 @@ void ShownValues::LendPowerValues(CCacheControl* cache, Control* control)
     bool unasked = false;
     for (size_t i = 0; i < std::size(kEcoValues); ++i)
         unasked |= heldOf(kEcoValues[i]) && !cache->ShownValue(m_device, CCacheControl::ShownPowerValue(int(i)));
-    // Asked once a save: a display that refuses one is not asked again for it.
+    // Asked once a job: a display that refuses one is not asked again for it.
     if (unasked && !cache->ShownValue(m_device, Shown::PowerValuesAsked)) {
         cache->NoteShownValue(m_device, Shown::PowerValuesAsked, 1);
         // The eco mode here is the one the display shows (lent above).

@@ -597,12 +597,24 @@ CDisplayCommandControl* CPellarDisplayDevice::GetCommandControl() const { return
         return cache != nullptr ? cache->CacheOperation(this) : 0; \
     }
 
+// A settings page's read or reload is one job: the brackets in it put back the eco mode, the
+// on-screen display and the power-management values the display reported in the job, each asked
+// once, not the older ones the device may hold.
+#define QV_PAGE_RELOAD(Operation, CacheOperation)                  \
+    int CPellarDisplayDevice::Operation()                          \
+    {                                                              \
+        CCacheControl* cache = GetCacheControl();                  \
+        const CCacheControl::ShownScope job(cache, this);          \
+        return cache != nullptr ? cache->CacheOperation(this) : 0; \
+    }
+
 // The page reads file what they read under the input and picture mode the display shows.
-#define QV_PAGE_READ(Operation, CacheOperation)             \
-    int CPellarDisplayDevice::Operation()                   \
-    {                                                       \
-        AskShownIfUnasked();                                \
-        CCacheControl* cache = GetCacheControl();           \
+#define QV_PAGE_READ(Operation, CacheOperation)                    \
+    int CPellarDisplayDevice::Operation()                          \
+    {                                                              \
+        AskShownIfUnasked();                                       \
+        CCacheControl* cache = GetCacheControl();                  \
+        const CCacheControl::ShownScope job(cache, this);          \
         return cache != nullptr ? cache->CacheOperation(this) : 0; \
     }
 
@@ -610,11 +622,12 @@ QV_PAGE_READ(RefreshPictureSettings, ReadPictureValues)
 QV_PAGE_READ(RefreshColorMatching, ReadColorMatching)
 QV_PAGE_READ(RefreshOtherSettings, ReadOtherSettings)
 QV_CACHE_READ(RefreshWhiteBalances, ReadAllWhiteBalances)
-QV_CACHE_READ(ReloadPictureSettings, ReloadPictureSettings)
+QV_PAGE_RELOAD(ReloadPictureSettings, ReloadPictureSettings)
 QV_CACHE_READ(ReloadColorMatching, ReloadColorMatching)
 QV_CACHE_READ(ReloadOtherSettings, ReloadOtherSettings)
 
 #undef QV_CACHE_READ
+#undef QV_PAGE_RELOAD
 #undef QV_PAGE_READ
 
 int CPellarDisplayDevice::RefreshDeviceInfo()

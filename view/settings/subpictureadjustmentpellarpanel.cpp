@@ -55,10 +55,12 @@ CDisplayCommandControlPellarEx* PellarControl(CDisplayDevice& display)
     return dynamic_cast<CDisplayCommandControlPellarEx*>(display.GetCommandControl());
 }
 
-// Reads the display's unknown picture values through its read-through cache.
+// Reads the display's unknown picture values through its read-through cache, as one job: its
+// brackets put back what the display showed in it.
 void ReadMissingPictureValues(CDisplayDevice& display)
 {
     if (CCacheControl* cache = display.GetCacheControl()) {
+        const CCacheControl::ShownScope job(cache, &display);
         cache->ReadPictureValues(&display);
     }
 }
@@ -944,6 +946,7 @@ void CSubPictureAdjustmentPellarPanel::OnColorTemperatureChanged()
     if (!current.GetGainR() || !current.GetGainG() || !current.GetGainB() || !current.GetOffsetR() ||
         !current.GetOffsetG() || !current.GetOffsetB()) {
         if (CCacheControl* cache = current.GetCacheControl()) {
+            const CCacheControl::ShownScope job(cache, &current);
             cache->ReadWhiteBalance(&current);
         }
     }
