@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,53 @@ struct FillFixture {
     CPellarDisplayDevice device;
     CCacheControlPellar cache;
 };
+
+// A page's read keeps what the display showed for the length of its scope, inside or around a
+// save's bulk read, and nothing else of a bulk read: no refusal is remembered in it.
+TEST(CacheControl, ShownValuesLastAsLongAsAScopeOrBulkReadOfTheDevice)
+{
+    const ScopedModelType model(4);
+    CPellarDisplayDevice device(4, 0);
+    CPellarDisplayDevice other(4, 0);
+    CCacheControlPellar cache;
+    using Shown = CCacheControl::Shown;
+    {
+        const CCacheControl::ShownScope page(&cache, &device);
+        EXPECT_FALSE(cache.InBulkRead(&device));
+        cache.NoteShownValue(&device, Shown::EcoMode, 0);
+        cache.NoteShownValue(&other, Shown::EcoMode, 0);
+        EXPECT_EQ(cache.ShownValue(&device, Shown::EcoMode), 0);
+        EXPECT_EQ(cache.ShownValue(&other, Shown::EcoMode), std::nullopt);
+        device.SelectInput(101);
+        cache.NoteRefused(&device, 7);
+        EXPECT_FALSE(cache.WasRefused(&device, 7));
+        {
+            // A bulk read that ends inside the scope leaves the scope's values.
+            cache.BeginBulkRead(&device);
+            cache.NoteShownValue(&device, Shown::OnScreenDisplay, 1);
+            cache.EndBulkRead(&device);
+        }
+        EXPECT_EQ(cache.ShownValue(&device, Shown::OnScreenDisplay), 1);
+    }
+    EXPECT_EQ(cache.ShownValue(&device, Shown::EcoMode), std::nullopt);
+    cache.NoteShownValue(&device, Shown::EcoMode, 0);
+    EXPECT_EQ(cache.ShownValue(&device, Shown::EcoMode), std::nullopt);
+
+    // A page read inside a save's bulk read leaves the bulk read's values when it ends.
+    cache.BeginBulkRead(&device);
+    cache.NoteShownValue(&device, Shown::EcoMode, 1);
+    {
+        const CCacheControl::ShownScope page(&cache, &device);
+        const CCacheControl::ShownScope nested(&cache, &device);
+        cache.NoteShownValue(&device, Shown::OnScreenDisplay, 0);
+    }
+    EXPECT_EQ(cache.ShownValue(&device, Shown::EcoMode), 1);
+    EXPECT_EQ(cache.ShownValue(&device, Shown::OnScreenDisplay), 0);
+    cache.EndBulkRead(&device);
+    EXPECT_EQ(cache.ShownValue(&device, Shown::EcoMode), std::nullopt);
+    // Without a cache nothing is opened.
+    const CCacheControl::ShownScope none(nullptr, &device);
+}
 
 TEST(CacheControl, FillDeviceInfoOnAKnownDisplaySelectsInputAndModeWithoutAsking)
 {
