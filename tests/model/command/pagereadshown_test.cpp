@@ -5,7 +5,8 @@
 // afterwards, holds what it showed before the read, key by key. The picture page's read (its
 // values unknown, as after its picture mode or colour temperature was changed) and its reload
 // bracket the white balance; the other-settings page's read walks the backup inputs with the
-// on-screen display off. Each of those values is asked at most once in the read.
+// on-screen display off; the colour-matching page's read switches the colour-matching function to
+// read each segment set. Each of those values is asked at most once in the read.
 
 #include "tests/model/command/savetablesupport.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 using namespace savetest;
 
-enum class Page { Picture, PictureReload, Other };
+enum class Page { Picture, PictureReload, Other, ColorMatching };
 
 struct Row {
     const char* name;
@@ -55,6 +56,8 @@ const Row kRows[] = {
      "SSU:D1H1"},
     {"Other_Osd_Type4", Page::Other, 4, "127.0.27.13", "OSP:OSD0", "QSP:OSD", "0"},
     {"Other_Osd_Type24", Page::Other, 24, "127.0.27.14", "OSP:OSD0", "QSP:OSD", "0"},
+    {"ColorMatching_Function_Type20", Page::ColorMatching, 20, "127.0.27.18", "VWB:CMF1", "QWB:CMF", "1"},
+    {"ColorMatching_Function_Type24", Page::ColorMatching, 24, "127.0.27.19", "VWB:CMF1", "QWB:CMF", "1"},
 };
 
 // Nothing changed at the remote.
@@ -63,12 +66,13 @@ const Row kHealthyRows[] = {
     {"PictureReload_HdmiPowerOn_Type24", Page::PictureReload, 24, "127.0.27.16", nullptr, "QSU:D1H", "1",
      "SSU:D1H1"},
     {"Other_Type24", Page::Other, 24, "127.0.27.17", nullptr, "QSP:OSD", "1"},
+    {"ColorMatching_Type24", Page::ColorMatching, 24, "127.0.27.20", nullptr, "QWB:CMF", "0"},
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 // The values a bracket of the page's read switches and puts back, asked at most once in the read.
-const char* const kBracketed[] = {"QSU:ECS", "QSP:OSD", "QSU:D1H"};
+const char* const kBracketed[] = {"QSU:ECS", "QSP:OSD", "QSU:D1H", "QWB:CMF"};
 
 class PageReadShown : public SaveFixture, public ::testing::WithParamInterface<Row> {
 protected:
@@ -96,7 +100,8 @@ protected:
 
         m_wall->Display(0).ClearReceived();
         switch (row.page) {
-        case Page::Picture: {
+        case Page::Picture:
+        case Page::ColorMatching: {
             // The page finds the values of the picture mode shown unknown; the main panel selects
             // the input and picture mode before it reads them.
             const std::optional<int> input = HeldInput(device);
@@ -110,6 +115,12 @@ protected:
             pellar.ClearPictureSettings();
             pellar.SelectInput(*input);
             pellar.SelectPictureMode(mode);
+            if (row.page == Page::ColorMatching) {
+                pellar.RefreshColorMatching();
+                // The segment values were read with the function switched.
+                EXPECT_GE(Received("VWB:CMF"), 1) << RequestsFrom(m_wall->Display(0).Received(), 0);
+                break;
+            }
             pellar.RefreshPictureSettings();
             // The white balance was read in calibration mode.
             EXPECT_GE(Received("VWB:CAL1"), 1) << RequestsFrom(m_wall->Display(0).Received(), 0);
