@@ -1,19 +1,33 @@
-// Paths that switch a display for a while and put it back, each run after the display was switched
-// at its remote since the program last read it (simulated LAN display on the loopback block
-// 127.0.161.x): the display, asked over its own protocol afterwards, holds what it showed before
-// the path, key by key, except what the path is meant to change. The calibration run's bracket
-// (eco mode and on-screen display switched off, calibration mode), the auto-adjustment object's
-// on-screen display, the white-balance bracket of a list of picture settings sent as the picture
-// page sends its edits, the input the auto-adjustment selects again after its test patterns and
-// its preparation's calibration mode (those on the block 127.0.24.x), and Load all's on-screen
-// display (switched on for the load and off around each white balance), also after the program's
-// own load whose link was lost with it switched off was made good; and, after such a lost load not
-// made good, the calibration run's and the auto-adjustment object's on-screen display, which put
-// back the user's value from before the load.
+// Every path of the model that switches a display for a while and puts it back, each run after the
+// display was switched at its remote since the program last read it (simulated LAN displays on the
+// loopback blocks 127.0.161.x, 127.0.24.x and 127.0.27.x): the display, asked over its own protocol
+// afterwards, holds what it showed before the path, key by key, except what the path is meant to
+// change. The rows are the path x the setting changed at the remote x the model type:
+// - the calibration run's bracket (eco mode and on-screen display switched off, calibration mode)
+//   and the input it selects again at its end;
+// - the auto-adjustment object's on-screen display, the input it selects again after its test
+//   patterns and its preparation's calibration mode;
+// - the white-balance bracket of a list of picture settings sent as the picture page sends its
+//   edits;
+// - Load all's on-screen display (switched on for the load and off around each white balance),
+//   also after the program's own load whose link was lost with it switched off was made good, and
+//   the input it ends on (also on the first generation, types 1 and 33, whose input the display's
+//   own binary frame switches);
+// - after such a lost load not made good, the calibration run's and the auto-adjustment object's
+//   on-screen display, which put back the user's value from before the load;
+// - a settings page's read outside a save: the picture page's read (its values unknown, as after
+//   its picture mode or colour temperature was changed) and its reload bracket the white balance
+//   with eco mode, on-screen display and power-management values off; the other-settings page's
+//   read walks the backup inputs with the on-screen display off; the colour-matching page's read
+//   switches the colour-matching function to read each segment set. Each of those values is asked
+//   at most once in the read.
+// The second table is the healthy side: nothing changed at the remote, and the path leaves the
+// display as it was.
 
 #include "tests/model/command/savetablesupport.h"
 #include "tests/model/calibrationsimfixture.h"
 
+#include "control/binaryframe.h"
 #include "model/autoadjustment.h"
 #include "model/calculatecalibrationpellar.h"
 #include "model/calibrationsensorcontrol.h"
@@ -28,8 +42,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -51,17 +68,24 @@ enum class Path {
     // load).
     CalibrationRunAfterALostLoad,
     AutoAdjustmentAfterALostLoad,
+    // A settings page's read outside a save.
+    PictureRead,
+    PictureReload,
+    OtherRead,
+    ColorMatchingRead,
 };
 
+
 struct Row {
-    const char* name;
+    std::string name;
     Path path;
     int modelType;
     const char* atRemote;  // the setting as the display's own keys set it
     const char* key;       // the value it changes
     const char* shown;     // what the display then shows
     int heldOsd = 1;       // the on-screen display the display showed as the program read it
-    const char* address = "127.0.161.1";
+    std::string address = "127.0.161.1";
+    const char* before = nullptr;  // set at the remote before the program reads the display
 };
 
 // The program read each display while it held eco mode 1, the row's on-screen display and no
@@ -105,7 +129,72 @@ const Row kRows[] = {
      "127.0.24.13"},
     {"AutoAdjustmentAfterALostLoad_Osd_Type24", Path::AutoAdjustmentAfterALostLoad, 24, "", "QSP:OSD", "1", 1,
      "127.0.24.14"},
+    {"CalibrationRun_Input_Type4", Path::CalibrationRun, 4, "IMS:DV1", "QMI", "DV1", 1, "127.0.24.15"},
+    {"CalibrationRun_Input_Type24", Path::CalibrationRun, 24, "IMS:DV1", "QMI", "DV1", 1, "127.0.24.16"},
+    {"LoadAll_Input_Type4", Path::LoadAll, 4, "IMS:DV1", "QMI", "DV1", 1, "127.0.24.17"},
+    {"LoadAll_Input_Type24", Path::LoadAll, 24, "IMS:DV1", "QMI", "DV1", 1, "127.0.24.18"},
+    {"LoadAll_Input_Type1", Path::LoadAll, 1, "bin:AC 03", "input source", "03", 1, "127.0.24.19"},
+    {"LoadAll_Input_Type33", Path::LoadAll, 33, "bin:AC 03", "input source", "03", 1, "127.0.24.20"},
+    {"ColorMatchingRead_Function_Type20", Path::ColorMatchingRead, 20, "VWB:CMF1", "QWB:CMF", "1", 1, "127.0.27.18"},
+    {"ColorMatchingRead_Function_Type24", Path::ColorMatchingRead, 24, "VWB:CMF1", "QWB:CMF", "1", 1, "127.0.27.19"},
 };
+
+// The settings pages' reads x what the remote changed x types 4 and 24, on 127.0.27.1-14.
+std::vector<Row> PageReadRows()
+{
+    struct Setting {
+        const char* name;
+        const char* atRemote;
+        const char* key;
+        const char* before;
+    };
+    static const Setting kEco{"Eco", "SSU:ECS0", "QSU:ECS", nullptr};
+    static const Setting kOsd{"Osd", "OSP:OSD0", "QSP:OSD", nullptr};
+    // The HDMI power management is held on as the program reads the display.
+    static const Setting kHdmiPower{"HdmiPower", "SSU:D1H0", "QSU:D1H", "SSU:D1H1"};
+    const struct {
+        const char* name;
+        Path path;
+        std::vector<Setting> settings;
+    } pages[] = {{"PictureRead", Path::PictureRead, {kEco, kOsd, kHdmiPower}},
+                 {"PictureReload", Path::PictureReload, {kEco, kOsd, kHdmiPower}},
+                 {"OtherRead", Path::OtherRead, {kOsd}}};
+    std::vector<Row> rows;
+    for (const auto& page : pages) {
+        for (const Setting& setting : page.settings) {
+            for (const int type : {4, 24}) {
+                rows.push_back({std::string(page.name) + "_" + setting.name + "_Type" + std::to_string(type), page.path,
+                                type, setting.atRemote, setting.key, "0", 1,
+                                "127.0.27." + std::to_string(rows.size() + 1), setting.before});
+            }
+        }
+    }
+    return rows;
+}
+
+std::vector<Row> ChangedRows()
+{
+    std::vector<Row> rows(std::begin(kRows), std::end(kRows));
+    const std::vector<Row> pages = PageReadRows();
+    rows.insert(rows.end(), pages.begin(), pages.end());
+    return rows;
+}
+
+// Nothing changed at the remote (atRemote empty): the path leaves the display as it was.
+const Row kHealthyRows[] = {
+    {"PictureRead_Type4", Path::PictureRead, 4, "", "QSU:ECS", "1", 1, "127.0.27.15"},
+    {"PictureReload_HdmiPowerOn_Type24", Path::PictureReload, 24, "", "QSU:D1H", "1", 1, "127.0.27.16", "SSU:D1H1"},
+    {"OtherRead_Type24", Path::OtherRead, 24, "", "QSP:OSD", "1", 1, "127.0.27.17"},
+    {"ColorMatchingRead_Type24", Path::ColorMatchingRead, 24, "", "QWB:CMF", "0", 1, "127.0.27.20"},
+    {"LoadAll_Type1", Path::LoadAll, 1, "", "input source", "09", 1, "127.0.24.21"},
+};
+
+// A first-generation display's input, as a row names it.
+constexpr const char* kBinaryInputSwitch = "bin:AC ";
+constexpr const char* kInputSource = "input source";
+
+// The values a bracket of a page's read switches and puts back, asked at most once in the read.
+const char* const kBracketed[] = {"QSU:ECS", "QSP:OSD", "QSU:D1H", "QWB:CMF"};
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
@@ -174,14 +263,92 @@ protected:
     }
 
     // The file's entry loaded onto the device as Load all loads it; with lostOnOsdOff the link is
-    // closed as the first on-screen display off arrives (the display takes it).
+    // closed as the first on-screen display off arrives (the display takes it). Load all clears the
+    // on-screen menu with a text request, which only the second generation takes.
     CWallReader::Outcome Load(CDisplayDevice* device, const CDisplayDevice* entry, bool lostOnOsdOff = false)
     {
         return RunLinkLostOn(m_wall->Display(0), device, lostOnOsdOff ? "OSP:OSD0" : nullptr,
                              [entry](CDisplayDevice* target, const std::function<void(double)>& progress) {
-                                 return SendLoadEntries(target, {const_cast<CDisplayDevice*>(entry)}, {}, true,
-                                                        progress);
+                                 return SendLoadEntries(target, {const_cast<CDisplayDevice*>(entry)}, {},
+                                                        !IsFirstGenerationModel(), progress);
                              });
+    }
+
+    // The setting changed at the display's own keys: a text command, or a first-generation input
+    // switch "bin:AC <source byte>".
+    void AtTheDisplay(const std::string& text)
+    {
+        if (text.rfind(kBinaryInputSwitch, 0) != 0) {
+            AtRemote(text);
+            return;
+        }
+        SimBinaryRequest request;
+        request.code = kBinarySetInputSource;
+        request.data = {static_cast<uint8_t>(std::stoi(text.substr(std::strlen(kBinaryInputSwitch)), nullptr, 16)), 0,
+                        0x01, 0x00};
+        m_wall->Display(0).RespondBinary(request);
+    }
+
+    // The value of key the display shows ("input source": a first-generation display's source
+    // byte, in hex).
+    static std::string Shown(const SimDisplayState& state, const std::string& key)
+    {
+        if (key == kInputSource) {
+            char text[8];
+            std::snprintf(text, sizeof text, "%02X", state.inputSource[0]);
+            return text;
+        }
+        return state.values.at(key);
+    }
+
+    // The display read as the row's page reads it; the read must have reached its bracket.
+    void ReadAsThePage(Path path, CDisplayDevice* device)
+    {
+        auto& pellar = dynamic_cast<CPellarDisplayDevice&>(*device);
+        m_wall->Display(0).ClearReceived();
+        switch (path) {
+        case Path::PictureRead:
+        case Path::ColorMatchingRead: {
+            // The page finds the values of the picture mode shown unknown; the main panel selects
+            // the input and picture mode before it reads them.
+            const std::optional<int> input = HeldInput(device);
+            ASSERT_TRUE(input.has_value());
+            int mode = -1;
+            {
+                const auto lock = pellar.Lock();
+                ASSERT_NE(pellar.GetCurrentPictureSetting(), nullptr);
+                mode = pellar.GetCurrentPictureSetting()->code;
+            }
+            pellar.ClearPictureSettings();
+            pellar.SelectInput(*input);
+            pellar.SelectPictureMode(mode);
+            if (path == Path::ColorMatchingRead) {
+                pellar.RefreshColorMatching();
+                // The segment values were read with the function switched.
+                EXPECT_GE(Received("VWB:CMF"), 1) << RequestsFrom(m_wall->Display(0).Received(), 0);
+                break;
+            }
+            pellar.RefreshPictureSettings();
+            // The white balance was read in calibration mode.
+            EXPECT_GE(Received("VWB:CAL1"), 1) << RequestsFrom(m_wall->Display(0).Received(), 0);
+            break;
+        }
+        case Path::PictureReload:
+            pellar.ReloadPictureSettings();
+            EXPECT_GE(Received("VWB:CAL1"), 1);
+            break;
+        case Path::OtherRead:
+            // The page finds the backup inputs unknown (as a load whose link was lost leaves them).
+            pellar.ClearBackupInputSettings();
+            pellar.RefreshOtherSettings();
+            // The backup inputs were walked with the on-screen display off.
+            EXPECT_GE(Received("OSP:OSD0"), 1);
+            break;
+        default:
+            FAIL() << "not a page's read";
+        }
+        for (const char* query : kBracketed)
+            EXPECT_LE(Received(query), 1) << query;
     }
 
     ScopedConnectionMode m_lan{kConnectionModeLan};
@@ -197,12 +364,18 @@ TEST_P(PutBackShown, TheDisplayHoldsWhatItShowedBefore)
     CDisplayDevice* device = ManagedDevice();
     if (row.heldOsd == 0)
         AtRemote("OSP:OSD0");
+    if (row.before != nullptr)
+        AtRemote(row.before);
     // The program reads the display as a save does.
     const WallSaveResult saved = ReadAndSave(device, false, m_path);
     ASSERT_EQ(saved.savedWhole, 1U) << Named(saved);
-    auto& pellar = dynamic_cast<CPellarDisplayDevice&>(*device);
-    ASSERT_EQ(pellar.GetEcoMode(), 1);
-    ASSERT_EQ(pellar.GetOnScreenDisplay(), row.heldOsd);
+    if (const auto* pellar = dynamic_cast<const CPellarDisplayDevice*>(device)) {
+        ASSERT_EQ(pellar->GetEcoMode(), 1);
+        ASSERT_EQ(pellar->GetOnScreenDisplay(), row.heldOsd);
+        if (row.before != nullptr) {
+            ASSERT_EQ(pellar->GetHDMIPowerManagement(), 1);
+        }
+    }
     const std::unique_ptr<CDisplayDeviceDeserializer> file = OpenReader(m_path);
     ASSERT_TRUE(file->Read() == 0 && file->GetDeviceCount() == 1);
     const CDisplayDevice* entry = file->GetDevice(0);
@@ -222,12 +395,12 @@ TEST_P(PutBackShown, TheDisplayHoldsWhatItShowedBefore)
     if (afterALostLoad) {
         ASSERT_NE(Load(device, entry, true).failure, 0);
         ASSERT_EQ(m_wall->Display(0).State().values.at("QSP:OSD"), "0");
-    } else {
-        AtRemote(row.atRemote);
+    } else if (*row.atRemote != '\0') {
+        AtTheDisplay(row.atRemote);
     }
     const SimDisplayState before = m_wall->Display(0).State();
     if (!afterALostLoad) {
-        ASSERT_EQ(before.values.at(row.key), row.shown);
+        ASSERT_EQ(Shown(before, row.key), row.shown);
     }
 
     std::vector<std::string> meant;
@@ -281,19 +454,27 @@ TEST_P(PutBackShown, TheDisplayHoldsWhatItShowedBefore)
         meant = {"$SM"};
         break;
     }
+    case Path::PictureRead:
+    case Path::PictureReload:
+    case Path::OtherRead:
+    case Path::ColorMatchingRead:
+        ASSERT_NO_FATAL_FAILURE(ReadAsThePage(row.path, device));
+        break;
     }
     if (afterALostLoad)
         meant.push_back(row.key);
     const std::string changed = Changed(before, m_wall->Display(0).State());
     EXPECT_EQ(ChangedBesides(changed, meant), "");
-    EXPECT_EQ(m_wall->Display(0).State().values.at(row.key), row.shown);
+    EXPECT_EQ(Shown(m_wall->Display(0).State(), row.key), row.shown);
     if (row.path == Path::WhiteBalanceList) {
         // The value was written (in the form of the model's white-balance commands).
         EXPECT_NE(changed.find(row.modelType == 4 ? "QWB:RDR" : "QWB:RGN"), std::string::npos) << changed;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, PutBackShown, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, PutBackShown, ::testing::ValuesIn(ChangedRows()),
+                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Unchanged, PutBackShown, ::testing::ValuesIn(kHealthyRows),
+                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
 
 }  // namespace
