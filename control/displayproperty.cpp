@@ -285,16 +285,35 @@ int CDisplayProperty::SendCommand(const uint8_t* request, int length, uint8_t* r
         *replyLength = 0;
         return kCommandNotSent;
     }
+    const int capacity = *replyLength;
+    int result = TransactCounted(request, length, reply, replyLength);
+    // Outside a watched job the next request opens the link again: a put-back whose link was lost
+    // as it went out goes once more, since the display may have taken the switch it undoes.
+    if (IsTransportFailure(result) && !m_transportWatched && m_putBacks.load() > 0) {
+        *replyLength = capacity;
+        result = TransactCounted(request, length, reply, replyLength);
+    }
+    if (m_transportWatched) {
+        if (IsTransportFailure(result)) {
+            m_linkFailed = true;
+            GiveUpTransport(result);
+        }
+    } else {
+        // Unwatched, whether the link of the last request failed: a switch whose link was lost
+        // may have been taken, and the caller puts it back or names it.
+        m_linkFailed = IsTransportFailure(result);
+    }
+    return result;
+}
+
+int CDisplayProperty::TransactCounted(const uint8_t* request, int length, uint8_t* reply, int* replyLength)
+{
     m_requestKeptBack = false;
     const int result = Transact(request, length, reply, replyLength);
     if (!m_requestKeptBack)
         ++m_sentCount;
     if (!IsTransportFailure(result))
         ++m_answeredCount;
-    if (m_transportWatched && IsTransportFailure(result)) {
-        m_linkFailed = true;
-        GiveUpTransport(result);
-    }
     return result;
 }
 

@@ -58,6 +58,7 @@ public:
     bool TransportCancelled() const { return m_transportGivenUp.load() == kCommandNotSent && !m_linkFailed.load(); }
     // Whether the link failed during the watched conversation (also after a cancel): what the job
     // could not put back was kept from the display by the lost link, not refused by the display.
+    // Outside a watch: whether the last request's link failed (the next request opens it again).
     bool TransportLinkFailed() const { return m_linkFailed.load(); }
     // How many transactions went to the wire so far (any result): a bracket whose opening did
     // not reach the display has nothing to put back. A request the link never carried (the
@@ -72,7 +73,8 @@ public:
     // that close a bracket the job opened (the calibration mode left, the on-screen display, eco
     // mode, colour temperature, picture mode and input put back), so that a cancel leaves the
     // display as it found it. A link that failed takes nothing more. wanted false: the bracket's
-    // opening never reached the display, so nothing after it is sent either.
+    // opening never reached the display, so nothing after it is sent either. Outside a watched
+    // job, a request sent while one lives goes once more when its link was lost.
     class PutBack {
     public:
         explicit PutBack(CDisplayProperty& display, bool wanted = true);
@@ -104,6 +106,8 @@ private:
 
     void CopyFrom(const CDisplayProperty& other);
     int Transact(const uint8_t* request, int length, uint8_t* reply, int* replyLength);
+    // Transact, counted in SentCount and AnsweredCount.
+    int TransactCounted(const uint8_t* request, int length, uint8_t* reply, int* replyLength);
 
     int m_serialNumber = -1;
     ConnectionSettings m_settings;

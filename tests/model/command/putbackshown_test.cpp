@@ -301,8 +301,9 @@ protected:
         return state.values.at(key);
     }
 
-    // The display read as the row's page reads it; the read must have reached its bracket.
-    void ReadAsThePage(Path path, CDisplayDevice* device)
+    // The display read as the row's page reads it; the read must have reached its bracket (where
+    // checked: a read whose link was lost may stop short of it).
+    void ReadAsThePage(Path path, CDisplayDevice* device, bool checked = true)
     {
         auto& pellar = dynamic_cast<CPellarDisplayDevice&>(*device);
         m_wall->Display(0).ClearReceived();
@@ -325,30 +326,30 @@ protected:
             if (path == Path::ColorMatchingRead) {
                 pellar.RefreshColorMatching();
                 // The segment values were read with the function switched.
-                EXPECT_GE(Received("VWB:CMF"), 1) << RequestsFrom(m_wall->Display(0).Received(), 0);
+                EXPECT_TRUE(!checked || Received("VWB:CMF") >= 1) << RequestsFrom(m_wall->Display(0).Received(), 0);
                 break;
             }
             pellar.RefreshPictureSettings();
             // The white balance was read in calibration mode.
-            EXPECT_GE(Received("VWB:CAL1"), 1) << RequestsFrom(m_wall->Display(0).Received(), 0);
+            EXPECT_TRUE(!checked || Received("VWB:CAL1") >= 1) << RequestsFrom(m_wall->Display(0).Received(), 0);
             break;
         }
         case Path::PictureReload:
             pellar.ReloadPictureSettings();
-            EXPECT_GE(Received("VWB:CAL1"), 1);
+            EXPECT_TRUE(!checked || Received("VWB:CAL1") >= 1);
             break;
         case Path::OtherRead:
             // The page finds the backup inputs unknown (as a load whose link was lost leaves them).
             pellar.ClearBackupInputSettings();
             pellar.RefreshOtherSettings();
             // The backup inputs were walked with the on-screen display off.
-            EXPECT_GE(Received("OSP:OSD0"), 1);
+            EXPECT_TRUE(!checked || Received("OSP:OSD0") >= 1);
             break;
         default:
             FAIL() << "not a page's read";
         }
         for (const char* query : kBracketed)
-            EXPECT_LE(Received(query), 1) << query;
+            EXPECT_TRUE(!checked || Received(query) <= 1) << query;
     }
 
     ScopedConnectionMode m_lan{kConnectionModeLan};
@@ -476,5 +477,60 @@ INSTANTIATE_TEST_SUITE_P(Paths, PutBackShown, ::testing::ValuesIn(ChangedRows())
                          [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(Unchanged, PutBackShown, ::testing::ValuesIn(kHealthyRows),
                          [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// A settings page's read outside a save whose link is lost at one request, each request of the
+// read in turn (the display takes that request and closes the link unanswered; the next request
+// opens it again): the display, asked over its own protocol afterwards, holds what it showed
+// before the read, key by key. A switch whose link was lost may have been taken, and the put-back
+// whose link was lost goes out again once the link is back. The display shows eco mode 1, on-screen
+// display 1 and the HDMI power management on, so that every bracket has all to switch.
+class PageReadLinkLost : public PutBackShown {};
+
+TEST_P(PageReadLinkLost, TheDisplayHoldsWhatItShowedBeforeWhereverTheLinkIsLost)
+{
+    const Row& row = GetParam();
+    const ScopedModelType model(row.modelType);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, row.address));
+    CDisplayDevice* device = ManagedDevice();
+    AtRemote("SSU:D1H1");
+    ASSERT_EQ(ReadAndSave(device, false, m_path).savedWhole, 1U);
+    CSimDisplay& display = m_wall->Display(0);
+    const SimDisplayState before = display.State();
+    ASSERT_NO_FATAL_FAILURE(ReadAsThePage(row.path, device));
+    ASSERT_EQ(Changed(before, display.State()), "");
+    const size_t requests = display.Received().size();
+    ASSERT_GT(requests, 3U);
+    for (size_t at = 1; at <= requests; ++at) {
+        SCOPED_TRACE("link lost at request " + std::to_string(at) + " of " + std::to_string(requests));
+        SimFault fault;
+        fault.kind = SimFaultKind::Close;
+        fault.times = 1;
+        fault.afterRequests = static_cast<int>(at - 1);
+        display.SetFault(fault);
+        ASSERT_NO_FATAL_FAILURE(ReadAsThePage(row.path, device, false));
+        display.ClearFault();
+        const std::string changed = Changed(before, display.State());
+        EXPECT_EQ(changed, "") << RequestsFrom(display.Received(), 0);
+        // Each request starts from what the display showed.
+        if (!changed.empty())
+            display.UpdateState([&before](SimDisplayState& s) { s = before; });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryRequest, PageReadLinkLost,
+    ::testing::Values(Row{"PictureRead_Type4", Path::PictureRead, 4, "", "", "", 1, "127.0.27.21"},
+                      Row{"PictureRead_Type24", Path::PictureRead, 24, "", "", "", 1, "127.0.27.22"},
+                      Row{"PictureReload_Type4", Path::PictureReload, 4, "", "", "", 1, "127.0.27.23"},
+                      Row{"PictureReload_Type24", Path::PictureReload, 24, "", "", "", 1, "127.0.27.24"},
+                      Row{"OtherRead_Type4", Path::OtherRead, 4, "", "", "", 1, "127.0.27.25"},
+                      Row{"OtherRead_Type24", Path::OtherRead, 24, "", "", "", 1, "127.0.27.26"},
+                      Row{"ColorMatchingRead_Type20", Path::ColorMatchingRead, 20, "", "", "", 1, "127.0.27.27"},
+                      Row{"ColorMatchingRead_Type24", Path::ColorMatchingRead, 24, "", "", "", 1, "127.0.27.28"}),
+    [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
 
 }  // namespace
