@@ -98,6 +98,19 @@ inline std::string Changed(const SimDisplayState& shownBefore, const SimDisplayS
     return text;
 }
 
+// The lines of changed (what Changed gives) but those of a value the display had none of before:
+// it fills its factory value as it is first asked, which is no change of what it shows.
+inline std::string WithoutFirstFills(const std::string& changed)
+{
+    std::istringstream lines(changed);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(": <none> -> ") == std::string::npos)
+            kept += line + "\n";
+    }
+    return kept;
+}
+
 // The lines of changed (what Changed gives) of no value the job is meant to change: a value is
 // named by its key ("QWB:RGN"), in the store it is shown in and in every other.
 inline std::string ChangedBesides(const std::string& changed, const std::vector<std::string>& meant)

@@ -22,17 +22,25 @@
 #include <string>
 #include <vector>
 
-// File, Exit through the menu, askSave answering the exit's save question.
-inline void ExitThroughMenu(CMainFrame& frame, CMainFrameWallCommands* wall, std::function<bool(int&)> askSave)
+// The File menu opened with a click on the menu bar and its item of the command clicked.
+inline void ChooseFromFileMenu(CMainFrame& frame, int commandId)
 {
-    frame.EnableExitConfirmation();
-    wall->askSaveAtExit = std::move(askSave);
     QMenuBar* bar = frame.menuBar();
     QAction* fileMenu = bar->actions().front();
     ASSERT_TRUE(quilvane::test::UserClick(bar, bar->actionGeometry(fileMenu).center()));
     QMenu* menu = fileMenu->menu();
     ASSERT_TRUE(ProcessEventsUntil([&] { return menu->isVisible(); }));
-    ASSERT_TRUE(quilvane::test::UserClick(menu, menu->actionGeometry(frame.MenuAction(CMainFrame::kExitId)).center()));
+    QAction* item = frame.MenuAction(commandId);
+    ASSERT_NE(item, nullptr) << commandId;
+    ASSERT_TRUE(quilvane::test::UserClick(menu, menu->actionGeometry(item).center()));
+}
+
+// File, Exit through the menu, askSave answering the exit's save question.
+inline void ExitThroughMenu(CMainFrame& frame, CMainFrameWallCommands* wall, std::function<bool(int&)> askSave)
+{
+    frame.EnableExitConfirmation();
+    wall->askSaveAtExit = std::move(askSave);
+    ChooseFromFileMenu(frame, CMainFrame::kExitId);
 }
 
 // File, Exit, with the exit save of the current inputs (or of every input) into the fixture's path.

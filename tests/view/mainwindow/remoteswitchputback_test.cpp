@@ -119,9 +119,9 @@ protected:
     static std::string Unmeant(Path path, const SimDisplayState& before, const SimDisplayState& after)
     {
         std::string changed;
-        std::istringstream lines(Changed(before, after));
+        std::istringstream lines(WithoutFirstFills(Changed(before, after)));
         for (std::string line; std::getline(lines, line);) {
-            if (line.find(": <none> -> ") == std::string::npos && !MeantToChange(path, line)) {
+            if (!MeantToChange(path, line)) {
                 changed += line + "\n";
             }
         }
