@@ -15,6 +15,8 @@
 #include "app/modelcatalog.h"
 #include "app/messagemanager.h"
 #include "app/modelnames.h"
+#include "control/commandinfo.h"
+#include "control/textcommandsupport.h"
 #include "model/cachecontrol.h"
 #include "platform/hresult.h"
 
@@ -217,6 +219,8 @@ void CDisplayDevice::NoteLeftSwitched(const std::string& what)
     const auto lock = Lock();
     if (std::find(m_leftSwitched.begin(), m_leftSwitched.end(), what) == m_leftSwitched.end())
         m_leftSwitched.push_back(what);
+    if (what == "WhiteBalanceCalibration=ON")
+        m_calibrationLeftByOwnJob = true;
     if (TransportLinkFailed() &&
         std::find(m_leftByLostLink.begin(), m_leftByLostLink.end(), what) == m_leftByLostLink.end())
         m_leftByLostLink.push_back(what);
@@ -294,6 +298,28 @@ void CDisplayDevice::ForgetLeftSwitched(const std::string& key)
     std::erase_if(m_leftSwitched, ofKey);
     std::erase_if(m_leftByLostLink, ofKey);
     std::erase_if(m_leftMaybe, ofKey);
+    if (key == "WhiteBalanceCalibration")
+        m_calibrationLeftByOwnJob = false;
+}
+
+bool CDisplayDevice::CalibrationLeftByOwnJob() const
+{
+    const auto lock = Lock();
+    return m_calibrationLeftByOwnJob;
+}
+
+void CDisplayDevice::NoteTakenFrame(const _CommandInfo& record)
+{
+    // Calibration mode ended ("VWB:CAL0" taken), or the display answered that it is out of it.
+    const auto length = [](int bytes) { return std::clamp(bytes, 0, kCommandFrameCapacity); };
+    std::string parameter;
+    if (ReadTextParameter("VWB", "CAL", record.request.data(), length(record.requestLength), &parameter) < 0 &&
+        ReadTextParameter("QWB", "CAL", record.reply.data(), length(record.replyLength), &parameter) < 0)
+        return;
+    if (parameter == "0") {
+        const auto lock = Lock();
+        m_calibrationLeftByOwnJob = false;
+    }
 }
 
 std::vector<std::string> CDisplayDevice::TakeLeftSwitched(std::vector<std::string>* linkLost,

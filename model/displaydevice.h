@@ -147,9 +147,14 @@ public:
     // The link failed as the request putting what back went out: the display may have taken it
     // or not. Noted as left switched by the lost link, and told apart from those.
     void NoteMaybeLeftSwitched(const std::string& what);
+    // Whether a job of the program's own left the display in calibration mode (noted as left with
+    // "WhiteBalanceCalibration=ON") and nothing has shown it out of it since: a bracket that then
+    // finds the display in calibration mode takes it out again, as the whole job would have left
+    // it, instead of taking it for the user's. Kept past the job's message, unlike the list.
+    bool CalibrationLeftByOwnJob() const;
     // The display took the request (or answered the question) of record; a generation whose model
     // keeps what a frame tells of the display notes it.
-    virtual void NoteTakenFrame(const _CommandInfo& /*record*/) {}
+    virtual void NoteTakenFrame(const _CommandInfo& record);
     // The whole list; given linkLost, those noted after the link failed go there instead, and
     // given maybe, those the display may have been put back from go there.
     std::vector<std::string> TakeLeftSwitched(std::vector<std::string>* linkLost = nullptr,
@@ -283,6 +288,7 @@ protected:
     std::vector<std::string> m_leftByLostLink;
     // Those of m_leftByLostLink whose put-back went out as the link failed.
     std::vector<std::string> m_leftMaybe;
+    bool m_calibrationLeftByOwnJob = false;
     bool m_shownUnasked = false;
     // The read notes (BeginReadNotes).
     mutable std::optional<_CommandInfo> m_firstRefusal;

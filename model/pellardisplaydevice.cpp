@@ -533,6 +533,7 @@ std::optional<int> CPellarDisplayDevice::OnScreenDisplayBeforeOwnJob(int shown) 
 
 void CPellarDisplayDevice::NoteTakenFrame(const _CommandInfo& record)
 {
+    CDisplayDevice::NoteTakenFrame(record);
     const auto lock = Lock();
     if (!m_osdLeftByOwnJob)
         return;

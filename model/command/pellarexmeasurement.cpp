@@ -169,7 +169,9 @@ bool CDisplayCommandControlPellarEx::AskShownBeforeMeasurement(CDisplayDevice* d
     if (GetOnScreenDisplay(device, &value) >= 0 && (value == 0 || value == 1))
         pellar->SetOnScreenDisplay(pellar->OnScreenDisplayBeforeOwnJob(value).value_or(value));
     value = -1;
-    return GetCalibration(device, &value) >= 0 && value == 1;
+    // Calibration mode the program's own failed job left on is no value of the user's: the bracket
+    // starts and ends it, as the whole job would have left the display.
+    return GetCalibration(device, &value) >= 0 && value == 1 && !pellar->CalibrationLeftByOwnJob();
 }
 
 int CDisplayCommandControlPellarEx::AppendSuspendCommands(CDisplayDevice* device, CommandInfoList& list)

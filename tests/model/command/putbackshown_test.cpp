@@ -14,7 +14,9 @@
 //   the input it ends on (also on the first generation, types 1 and 33, whose input the display's
 //   own binary frame switches);
 // - after such a lost load not made good, the calibration run's and the auto-adjustment object's
-//   on-screen display, which put back the user's value from before the load;
+//   on-screen display, which put back the user's value from before the load, and the calibration
+//   mode a load whose link was lost as it started it left on, which the calibration run ends (and,
+//   after a whole load made good, the calibration mode then set at the remote, which it keeps);
 // - a settings page's read outside a save: the picture page's read (its values unknown, as after
 //   its picture mode or colour temperature was changed) and its reload bracket the white balance
 //   with eco mode, on-screen display and power-management values off; the other-settings page's
@@ -68,6 +70,7 @@ enum class Path {
     // load).
     CalibrationRunAfterALostLoad,
     AutoAdjustmentAfterALostLoad,
+    CalibrationRunAfterALostLoadMadeGood,
     // A settings page's read outside a save.
     PictureRead,
     PictureReload,
@@ -86,6 +89,7 @@ struct Row {
     int heldOsd = 1;       // the on-screen display the display showed as the program read it
     std::string address = "127.0.161.1";
     const char* before = nullptr;  // set at the remote before the program reads the display
+    const char* lostOn = "OSP:OSD0";  // the request on which the program's own load lost its link
 };
 
 // The program read each display while it held eco mode 1, the row's on-screen display and no
@@ -129,6 +133,15 @@ const Row kRows[] = {
      "127.0.24.13"},
     {"AutoAdjustmentAfterALostLoad_Osd_Type24", Path::AutoAdjustmentAfterALostLoad, 24, "", "QSP:OSD", "1", 1,
      "127.0.24.14"},
+    {"CalibrationRunAfterALostLoad_CalibrationMode_Type4", Path::CalibrationRunAfterALostLoad, 4, "", "QWB:CAL", "0",
+     1, "127.0.24.22", nullptr, "VWB:CAL1"},
+    {"CalibrationRunAfterALostLoad_CalibrationMode_Type24", Path::CalibrationRunAfterALostLoad, 24, "", "QWB:CAL", "0",
+     1, "127.0.24.23", nullptr, "VWB:CAL1"},
+    // The load that made good took the display out of calibration mode; the remote then put it in.
+    {"CalibrationRunAfterALostLoadMadeGood_CalibrationMode_Type4", Path::CalibrationRunAfterALostLoadMadeGood, 4,
+     "VWB:CAL1", "QWB:CAL", "1", 1, "127.0.24.24", nullptr, "VWB:CAL1"},
+    {"CalibrationRunAfterALostLoadMadeGood_CalibrationMode_Type24", Path::CalibrationRunAfterALostLoadMadeGood, 24,
+     "VWB:CAL1", "QWB:CAL", "1", 1, "127.0.24.25", nullptr, "VWB:CAL1"},
     {"CalibrationRun_Input_Type4", Path::CalibrationRun, 4, "IMS:DV1", "QMI", "DV1", 1, "127.0.24.15"},
     {"CalibrationRun_Input_Type24", Path::CalibrationRun, 24, "IMS:DV1", "QMI", "DV1", 1, "127.0.24.16"},
     {"LoadAll_Input_Type4", Path::LoadAll, 4, "IMS:DV1", "QMI", "DV1", 1, "127.0.24.17"},
@@ -262,12 +275,12 @@ protected:
         EXPECT_EQ(GetDisplayCommandManager().SendCommandList(&list, device), 0);
     }
 
-    // The file's entry loaded onto the device as Load all loads it; with lostOnOsdOff the link is
-    // closed as the first on-screen display off arrives (the display takes it). Load all clears the
+    // The file's entry loaded onto the device as Load all loads it; with lostOn the link is closed
+    // as the first request holding it arrives (the display takes it). Load all clears the
     // on-screen menu with a text request, which only the second generation takes.
-    CWallReader::Outcome Load(CDisplayDevice* device, const CDisplayDevice* entry, bool lostOnOsdOff = false)
+    CWallReader::Outcome Load(CDisplayDevice* device, const CDisplayDevice* entry, const char* lostOn = nullptr)
     {
-        return RunLinkLostOn(m_wall->Display(0), device, lostOnOsdOff ? "OSP:OSD0" : nullptr,
+        return RunLinkLostOn(m_wall->Display(0), device, lostOn,
                              [entry](CDisplayDevice* target, const std::function<void(double)>& progress) {
                                  return SendLoadEntries(target, {const_cast<CDisplayDevice*>(entry)}, {},
                                                         !IsFirstGenerationModel(), progress);
@@ -381,21 +394,26 @@ TEST_P(PutBackShown, TheDisplayHoldsWhatItShowedBefore)
     ASSERT_TRUE(file->Read() == 0 && file->GetDeviceCount() == 1);
     const CDisplayDevice* entry = file->GetDevice(0);
 
-    if (row.path == Path::LoadAllAfterALostLoadMadeGood) {
-        // The program's own load leaves the on-screen display off, its link lost; the next load
-        // puts it back on, and only then does the remote switch it off.
-        ASSERT_NE(Load(device, entry, true).failure, 0);
-        ASSERT_EQ(m_wall->Display(0).State().values.at("QSP:OSD"), "0");
+    if (row.path == Path::LoadAllAfterALostLoadMadeGood || row.path == Path::CalibrationRunAfterALostLoadMadeGood) {
+        // The program's own load leaves the on-screen display off (or the display in calibration
+        // mode), its link lost; the next load puts it back, and only then does the remote switch
+        // it.
+        ASSERT_NE(Load(device, entry, row.lostOn).failure, 0);
+        ASSERT_EQ(Shown(m_wall->Display(0).State(), row.key), row.shown);
         const CWallReader::Outcome whole = Load(device, entry);
         ASSERT_EQ(whole.failure, 0);
         ASSERT_EQ(whole.result, 0);
-        ASSERT_EQ(m_wall->Display(0).State().values.at("QSP:OSD"), "1");
+        ASSERT_NE(Shown(m_wall->Display(0).State(), row.key), row.shown);
     }
-    const bool afterALostLoad =
-        row.path == Path::CalibrationRunAfterALostLoad || row.path == Path::AutoAdjustmentAfterALostLoad;
+    const bool afterALostLoad = row.path == Path::CalibrationRunAfterALostLoad ||
+                                row.path == Path::AutoAdjustmentAfterALostLoad ||
+                                row.path == Path::CalibrationRunAfterALostLoad;
     if (afterALostLoad) {
-        ASSERT_NE(Load(device, entry, true).failure, 0);
+        ASSERT_NE(Load(device, entry, row.lostOn).failure, 0);
+        // The load left the on-screen display off (and where its link was lost in calibration
+        // mode, the display in it).
         ASSERT_EQ(m_wall->Display(0).State().values.at("QSP:OSD"), "0");
+        ASSERT_NE(Shown(m_wall->Display(0).State(), row.key), row.shown);
     } else if (*row.atRemote != '\0') {
         AtTheDisplay(row.atRemote);
     }
@@ -408,6 +426,7 @@ TEST_P(PutBackShown, TheDisplayHoldsWhatItShowedBefore)
     switch (row.path) {
     case Path::CalibrationRun:
     case Path::CalibrationRunAfterALostLoad:
+    case Path::CalibrationRunAfterALostLoadMadeGood:
         ASSERT_NO_FATAL_FAILURE(RunCalibration(device));
         // The run writes the drives and cutoffs it measured, leaves the display on the native
         // colour temperature and gamma it calibrated, and marks its begin and end ("$SM:QXR",
@@ -462,8 +481,12 @@ TEST_P(PutBackShown, TheDisplayHoldsWhatItShowedBefore)
         ASSERT_NO_FATAL_FAILURE(ReadAsThePage(row.path, device));
         break;
     }
-    if (afterALostLoad)
-        meant.push_back(row.key);
+    if (afterALostLoad) {
+        // What the load left goes back to what the user had before it: the row's value and the
+        // on-screen display.
+        meant.insert(meant.end(), {row.key, "QSP:OSD"});
+        EXPECT_EQ(m_wall->Display(0).State().values.at("QSP:OSD"), "1");
+    }
     const std::string changed = Changed(before, m_wall->Display(0).State());
     EXPECT_EQ(ChangedBesides(changed, meant), "");
     EXPECT_EQ(Shown(m_wall->Display(0).State(), row.key), row.shown);
