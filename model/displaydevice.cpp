@@ -310,16 +310,17 @@ bool CDisplayDevice::CalibrationLeftByOwnJob() const
 
 void CDisplayDevice::NoteTakenFrame(const _CommandInfo& record)
 {
+    const auto lock = Lock();
+    if (!m_calibrationLeftByOwnJob)
+        return;
     // Calibration mode ended ("VWB:CAL0" taken), or the display answered that it is out of it.
     const auto length = [](int bytes) { return std::clamp(bytes, 0, kCommandFrameCapacity); };
     std::string parameter;
     if (ReadTextParameter("VWB", "CAL", record.request.data(), length(record.requestLength), &parameter) < 0 &&
         ReadTextParameter("QWB", "CAL", record.reply.data(), length(record.replyLength), &parameter) < 0)
         return;
-    if (parameter == "0") {
-        const auto lock = Lock();
+    if (parameter == "0")
         m_calibrationLeftByOwnJob = false;
-    }
 }
 
 std::vector<std::string> CDisplayDevice::TakeLeftSwitched(std::vector<std::string>* linkLost,
