@@ -84,6 +84,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTabBar>
 #include <QTest>
@@ -241,6 +242,25 @@ void CheckControl(const QWidget* w, std::vector<std::string>& faults)
         if (needed > room) {
             faults.push_back(name + ": value does not fit: \"" + edit->displayText().toStdString() + "\" needs " +
                              std::to_string(needed) + " px, has " + std::to_string(room));
+        }
+    }
+    // A closed list shows its longest entry whole: entries cut to the same text ("English (U")
+    // cannot be told apart. The style draws the text a pixel in from each side of its field.
+    if (const auto* combo = qobject_cast<const QComboBox*>(w); combo != nullptr && !combo->isEditable()) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.frame = combo->hasFrame();
+        const int room =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width() - 2;
+        QString longest;
+        for (int i = 0; i < combo->count(); ++i) {
+            if (fm.horizontalAdvance(combo->itemText(i)) > fm.horizontalAdvance(longest)) {
+                longest = combo->itemText(i);
+            }
+        }
+        if (fm.horizontalAdvance(longest) > room) {
+            faults.push_back(name + ": longest entry does not fit: \"" + longest.toStdString() + "\" needs " +
+                             std::to_string(fm.horizontalAdvance(longest)) + " px, has " + std::to_string(room));
         }
     }
     // Check boxes and radio buttons (their text and indicator, and a line of text high), combos

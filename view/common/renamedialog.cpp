@@ -2,20 +2,25 @@
 
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
+#include "app/stringtable.h"
+#include "app/textsubstitution.h"
 #include "view/common/editex.h"
 #include "view/common/uitext.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 CRenameDialog::CRenameDialog(QWidget* parent)
-    : CDialogBase(IDD_RENAME, parent), m_label(new QLabel(this)), m_nameEdit(new CEditEx(this)), m_autoName(new QCheckBox(this))
+    : CDialogBase(IDD_RENAME, parent), m_label(new QLabel(this)), m_nameEdit(new CEditEx(this)), m_limit(new QLabel(this)),
+      m_autoName(new QCheckBox(this))
 {
     SetControlId(m_label, kLabelId);
     SetControlId(m_nameEdit, kNameEditId);
+    SetControlId(m_limit, kLimitLabelId);
     SetControlId(m_autoName, kAutoNameCheckId);
     auto* ok = new QPushButton(this);
     auto* cancel = new QPushButton(this);
@@ -26,6 +31,7 @@ CRenameDialog::CRenameDialog(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_label);
     layout->addWidget(m_nameEdit);
+    layout->addWidget(m_limit);
     layout->addWidget(m_autoName);
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(ok, QDialogButtonBox::AcceptRole);
@@ -57,7 +63,9 @@ bool CRenameDialog::OnInitDialog()
         m_nameEdit->setFocus();
         m_nameEdit->end(false);
     }
-    m_nameEdit->setMaxLength(ModelStoresDisplayName() ? 8 : 20);
+    const int limit = ModelStoresDisplayName() ? 8 : 20;
+    m_nameEdit->setMaxLength(limit);
+    m_limit->setText(QString::fromStdString(SubstituteText(TextByKey(StringKey("Rename.NameLimit")), {limit})));
     SetItemTextByKey(IDOK, "Word.OK");
     SetItemTextByKey(IDCANCEL, "Word.Cancel");
     if (!ModelShowsAutoName(ModelType.load())) {
@@ -89,6 +97,16 @@ void CRenameDialog::showEvent(QShowEvent* event)
         m_nameEdit->deselect();
         m_nameEdit->end(false);
     }
+}
+
+void CRenameDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        OnCancel();
+        return;
+    }
+    CDialogBase::keyPressEvent(event);
 }
 
 void CRenameDialog::OnAutoNameClicked()

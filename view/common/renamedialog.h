@@ -20,6 +20,8 @@ public:
     static constexpr int kLabelId = 1064;
     static constexpr int kNameEditId = 1033;
     static constexpr int kAutoNameCheckId = 1533;
+    // Says how many characters the name takes, under the edit that stops there.
+    static constexpr int kLimitLabelId = 1065;
 
     explicit CRenameDialog(QWidget* parent = nullptr);
 
@@ -35,6 +37,7 @@ public:
     QString name;
 
     CEditEx* NameEdit() const { return m_nameEdit; }
+    QLabel* LimitLabel() const { return m_limit; }
     QCheckBox* AutoNameCheck() const { return m_autoName; }
 
     // Whether the model type shows the automatic-name box.
@@ -45,11 +48,14 @@ protected:
     void OnOK() override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Esc cancels the rename, as Cancel does: nothing is renamed.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void OnAutoNameClicked();
 
     QLabel* m_label;
     CEditEx* m_nameEdit;
+    QLabel* m_limit;
     QCheckBox* m_autoName;
 };

@@ -9,6 +9,9 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <algorithm>
 #include <limits>
@@ -39,6 +42,28 @@ bool TemplateHas(int templateId, int id)
         return templateId != 402;
     }
     return true;
+}
+
+// The closed box shows its longest entry whole: cut to the row's least width, "English (UK)" and
+// "English (US)" read alike.
+void FitLongestEntry(QComboBox* combo)
+{
+    if (combo == nullptr) {
+        return;
+    }
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i) {
+        widest = std::max(widest, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
+    }
+    // What the frame and the arrow take of a box, whatever its width; the style draws the text a
+    // pixel in from each side of the rest.
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.frame = combo->hasFrame();
+    constexpr int kProbeWidth = 1000;
+    option.rect = QRect(0, 0, kProbeWidth, combo->sizeHint().height());
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    combo->setMinimumWidth(std::max(combo->minimumWidth(), widest + 2 + kProbeWidth - field.width()));
 }
 
 }  // namespace
@@ -205,9 +230,15 @@ void CSubOtherPellarPanel::InitOtherGroups()
         FillComboFromTable(ControlAs<QComboBox>(1220), OsdOptions::VeltrunkOutSelectOptions);
     }
     SetItemTextByKey(1191, StringKey("OSD.OTHER.PowerOnScreenDelay"));
+    // The longest label of these rows takes a second line where the page is narrow, so that the
+    // language box beside the labels keeps the width of its longest entry.
+    if (auto* label = ControlAs<QLabel>(1191)) {
+        label->setWordWrap(true);
+    }
     FillPowerOnDelayList();
     SetItemTextByKey(1199, StringKey("OSD.OTHER.OSDLanguage"));
     FillComboFromTable(ControlAs<QComboBox>(1189), OsdOptions::OsdLanguageOptions);
+    FitLongestEntry(ControlAs<QComboBox>(1189));
     SetItemTextByKey(1234, StringKey("OSD.OTHER.PcInputMode"));
     if (ModelHasPcInputMode()) {
         FillComboFromTable(ControlAs<QComboBox>(1235), OsdOptions::PcInputModeOptions);

@@ -338,6 +338,11 @@ void CSubPictureAdjustmentOrvelPanel::UpdateFromDevice()
             const std::optional<int> code = both(&COrvelDisplayDevice::GetGamma);
             if (code) {
                 SelectComboItemByData(gamma, *code, false);
+            } else {
+                // No gamma held (not read, or one the program does not list): the greyed box shows
+                // none rather than a listed one the display does not show.
+                const QSignalBlocker blocker(gamma);
+                gamma->setCurrentIndex(-1);
             }
             gamma->setEnabled(code.has_value() && !blocking.groupA);
         }

@@ -109,6 +109,15 @@ std::optional<int> CurrentPictureModeCode(const CDisplayDevice& display)
     return setting != nullptr ? std::optional<int>(setting->code) : std::nullopt;
 }
 
+// Whether the display now shows another input, picture mode or colour temperature than the
+// program last read of it; a key either side does not know is no difference.
+bool ShowsOtherThanRead(const CDisplayDevice& display, int input, int pictureMode, int colorTemperature)
+{
+    const auto differs = [](std::optional<int> read, int shown) { return read && shown >= 0 && *read != shown; };
+    return differs(CurrentInputCode(display), input) || differs(CurrentPictureModeCode(display), pictureMode) ||
+           differs(display.GetColorTemperature(), colorTemperature);
+}
+
 bool IsUserColorTemperature(int code)
 {
     return code == CSubPictureAdjustmentPellarPanel::kUser1ColorTemperature ||
@@ -1290,7 +1299,14 @@ void CSubPictureAdjustmentPellarPanel::OnWhiteBalanceTransfer()
         if (!known || otherInput != input || otherMode != pictureMode || otherTemperature != temperature) {
             WriteOperationLog(*display, 0, std::string_view("WhiteBalance Transfer : unabale to set"), __FILE__,
                               __LINE__);
-            MessageBox()(this, StringKey("Word.ApplicationName"), StringKey("Error.Pellar.WhiteBalanceTransfer"),
+            // A display switched at its remote since the program read it (the current display among
+            // them, whose record the page shows) is not told apart by what the program shows of it:
+            // the user learns that it changed and how to read it again.
+            const bool switched =
+                known && ShowsOtherThanRead(*display, otherInput, otherMode, otherTemperature);
+            MessageBox()(this, StringKey("Word.ApplicationName"),
+                         switched ? StringKey("Error.Pellar.WhiteBalanceTransferSwitched")
+                                  : StringKey("Error.Pellar.WhiteBalanceTransfer"),
                          MB_OK | MB_ICONEXCLAMATION);
             ResumeCompletion(paused);
             return;

@@ -1,12 +1,14 @@
 // The real main window against a simulated wall of six LAN displays on loopback (block
 // 127.0.87.x): selecting a display re-selects its input on the wire, a refused command shows
-// its line in the log view, and a screenshot of the window is taken for a person to look at.
+// its line in the log view, Rename says where the name stops and Esc cancels it, and a
+// screenshot of the window is taken for a person to look at.
 
 #include "app/displaycodes.h"
 #include "app/modelcatalog.h"
 #include "model/cachemanager.h"
 #include "model/command/displaycommandmanager.h"
 #include "sim/simdisplaywall.h"
+#include "tests/view/common/userinput.h"
 #include "tests/view/simwallwindowtest.h"
 #include "view/mainwindow/childview.h"
 #include "view/common/dialogids.h"
@@ -23,11 +25,16 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QTest>
 
 namespace {
 
 constexpr int kModelType = 5;
+
+// Whether the rename dialog was still open after Esc.
+bool escStayedOpen = false;
 
 bool Received(const CSimDisplay& display, const std::string& command)
 {
@@ -123,5 +130,49 @@ TEST_F(MainWindowLoopbackTest, RenameSendsTheNameAndRebuildsTheLine)
     EXPECT_EQ(GetDisplayDeviceManager().GetDeviceAt(0)->GetDisplayName(), "North");
     EXPECT_EQ(panel->DisplayList()->item(0)->text(), " North (127.0.87.1)");
     EXPECT_EQ(panel->GetDlgItemAs<QGroupBox>(CMainControlPanel::kTransferGroupId)->title(), "Transfer to North");
+    frame.close();
+}
+
+// The name stops at the model's limit, and the dialog says so under the name; Esc closes the
+// dialog as Cancel does: nothing goes to the display and the program keeps the name it had.
+TEST_F(MainWindowLoopbackTest, RenameSaysWhereTheNameStopsAndEscCancels)
+{
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    frame.show();
+    CMainControlPanel* panel = frame.View()->MainControlPanel();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Received(m_wall->Display(0), "IMS"); }));
+    const QString line = panel->DisplayList()->item(0)->text();
+    m_wall->Display(0).ClearReceived();
+    QString typed;
+    QString limit;
+    bool limitShown = false;
+    escStayedOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CRenameDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->NameEdit(), "NorthWing1");
+        typed = dialog->NameEdit()->text();
+        limit = dialog->LimitLabel()->text();
+        limitShown = dialog->LimitLabel()->isVisible();
+        QTest::keyClick(dialog->NameEdit(), Qt::Key_Escape);
+        // A dialog Esc left open is told by the check below; Cancel ends it, so that the test goes on.
+        QTimer::singleShot(0, [] {
+            if (auto* open = qobject_cast<CRenameDialog*>(QApplication::activeModalWidget())) {
+                escStayedOpen = true;
+                open->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+            }
+        });
+    });
+    ASSERT_TRUE(quilvane::test::UserClick(panel->GetDlgItem(CMainControlPanel::kRenameId)));
+    SettleEvents();
+    EXPECT_EQ(typed, "NorthWin");
+    EXPECT_EQ(limit, "At most 8 characters.");
+    EXPECT_TRUE(limitShown);
+    EXPECT_FALSE(escStayedOpen);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(Received(m_wall->Display(0), "North"));
+    EXPECT_EQ(GetDisplayDeviceManager().GetDeviceAt(0)->GetDisplayName().value_or(""), "");
+    EXPECT_EQ(panel->DisplayList()->item(0)->text(), line);
     frame.close();
 }

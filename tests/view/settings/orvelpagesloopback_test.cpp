@@ -3,8 +3,9 @@
 // goes out at once and the white balance of the new one is read back; the auto setup of the PC
 // input realigns the display and shows the values read again; Retouch with held edits asks,
 // drops them and greys Undo; local dimming goes out as chosen, its transfer sends the state
-// shown, and the program's own choice outlasts Reload into the calibration page's measurement. A screenshot of the picture page is
-// saved for a person to look at.
+// shown, and the program's own choice outlasts Reload into the calibration page's measurement; a
+// gamma the program does not list shows as none. A screenshot of the picture page is saved for a
+// person to look at.
 
 #include "control/binaryframe.h"
 #include "model/cachemanager.h"
@@ -486,3 +487,45 @@ TEST_F(OrvelPagesLoopbackTest, AHeldLocalDimmingChoiceGoesWithThePagesEditsOnATa
     EXPECT_EQ(LocalDimming(), "");
     frame.close();
 }
+
+// The picture page after the connect's read of a display whose gamma was set at the display: one
+// the program does not list (its byte 03) leaves the greyed box showing no gamma, not a listed
+// one the display does not show; a listed one (07) shows, and the box takes a choice.
+struct ShownGammaRow {
+    uint8_t gamma;
+    const char* shown;
+    bool enabled;
+};
+
+void PrintTo(const ShownGammaRow& row, std::ostream* out)
+{
+    *out << "gamma byte " << int(row.gamma);
+}
+
+class OrvelShownGammaTest : public OrvelPagesLoopbackTest, public ::testing::WithParamInterface<ShownGammaRow> {};
+
+TEST_P(OrvelShownGammaTest, TheGammaBoxShowsOnlyAGammaTheDisplayShows)
+{
+    const uint8_t gamma = GetParam().gamma;
+    // 6500K and black level 50 with the gamma.
+    Display().UpdateState(
+        [gamma](SimDisplayState& s) { s.values["bin:52"] = std::string{'\x04', static_cast<char>(gamma), '\x32'}; });
+    RecordingCommands commands;
+    CMainFrame frame(commands);
+    auto& page = OpenPage<CSubPictureAdjustmentOrvelPanel>(frame);
+    auto* box = page.ControlAs<QComboBox>(CSubPictureAdjustmentOrvelPanel::kGammaId);
+    auto* temperature = page.ControlAs<QComboBox>(CSubPictureAdjustmentOrvelPanel::kColorTemperatureId);
+    // The read is done once the colour temperature it came with shows.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return temperature->isEnabled(); }));
+    SettleEvents();
+    EXPECT_EQ(box->currentText().toStdString(), GetParam().shown);
+    EXPECT_EQ(box->isEnabled(), GetParam().enabled);
+    frame.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Gammas, OrvelShownGammaTest,
+                         ::testing::Values(ShownGammaRow{3, "", false}, ShownGammaRow{7, "S GAMMA", true}),
+                         [](const ::testing::TestParamInfo<ShownGammaRow>& info) {
+                             return std::string(info.param.gamma == 3 ? "Unlisted" : "Listed") +
+                                    std::to_string(info.param.gamma);
+                         });

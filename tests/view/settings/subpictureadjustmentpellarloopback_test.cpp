@@ -3,16 +3,19 @@
 // temperature goes to the display at once even with AutoTransfer off while the gamma waits, the
 // white balance of a new colour temperature is read before it is shown, Beamtag Internal locks
 // the backlight, the sensor transfer reaches every checked display, and a white-balance transfer
-// over displays on different inputs, or of a white balance the display did not tell, sends
-// nothing, as a list's transfer sends nothing for a value the display did not tell. A screenshot of the page is saved for a
-// person to look at.
+// over displays on different inputs (named as switched where a display was switched at its remote
+// after the program read it), or of a white balance the display did not tell, sends nothing, as
+// a list's transfer sends nothing for a value the display did not tell. A screenshot of the page
+// is saved for a person to look at.
 
+#include "app/stringtable.h"
 #include "model/command/displaycommandcontrolpellarex.h"
 #include "model/pellardisplaydevice.h"
 #include "tests/view/common/userinput.h"
 #include "tests/view/settings/settingspageloopbacksupport.h"
 #include "view/common/editex.h"
 #include "view/mainwindow/copyotherwbdialog.h"
+#include "view/common/checklistboxex.h"
 #include "view/mainwindow/maincontrolpanel.h"
 #include "view/settings/subpictureadjustmentpellarpanel.h"
 
@@ -20,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTest>
 
 #include <algorithm>
 #include <string>
@@ -32,9 +36,9 @@ using Page = CSubPictureAdjustmentPellarPanel;
 class SubPicturePellarLoopbackTest : public SettingsPageLoopbackTest {
 protected:
     // Three displays; each one's input, picture mode and colour temperature as it reports them.
-    void StartWall(int modelType, const char* firstAddress)
+    void StartWall(int modelType, const char* firstAddress, const SimWallSetup& setup = {})
     {
-        SettingsPageLoopbackTest::StartWall(modelType, firstAddress);
+        SimWallWindowTest::StartWall(modelType, 3, firstAddress, setup);
         for (int i = 0; i < static_cast<int>(m_wall->Count()); ++i) {
             CPellarDisplayDevice& device = Device(i);
             auto* control = dynamic_cast<CDisplayCommandControlPellarEx*>(device.GetCommandControl());
@@ -130,9 +134,14 @@ TEST_F(SubPicturePellarLoopbackTest, ColourTemperatureGoesAtOnceGammaWaitsAndThe
 
 TEST_F(SubPicturePellarLoopbackTest, AWhiteBalanceTransferOverDisplaysOnDifferentInputsSendsNothing)
 {
-    StartWall(5, "127.0.100.11");
-    // Display 2 uses another input than the current display.
-    Sim(2).UpdateState([](SimDisplayState& state) { state.values["QMI"] = "DV1"; });
+    // Display 2 uses another input than the current display, as the program read it.
+    SimWallSetup onAnotherInput;
+    onAnotherInput.prepare = [](size_t index, CSimDisplay& display) {
+        if (index == 2) {
+            display.UpdateState([](SimDisplayState& state) { state.values["QMI"] = "DV1"; });
+        }
+    };
+    StartWall(5, "127.0.100.11", onAnotherInput);
     RecordingCommands commands;
     CMainFrame frame(commands);
     Page& page = OpenPicturePage(frame, commands);
@@ -169,6 +178,84 @@ TEST_F(SubPicturePellarLoopbackTest, AWhiteBalanceTransferOverDisplaysOnDifferen
     }
     EXPECT_TRUE(FramesWith(Sim(1), "VWB").empty());
     frame.close();
+}
+
+// The white-balance transfer refuses a checked display that shows another input, picture mode or
+// colour temperature than the page. A display switched at its remote after the program read it
+// (the current display itself, which the page shows as read, or another one) is named as
+// switched, with the way to read it again; a display the program read on another input is named
+// as one that must match the current display. Nothing goes out either way.
+TEST_F(SubPicturePellarLoopbackTest, AWhiteBalanceTransferToADisplaySwitchedAtItsRemoteSaysSo)
+{
+    const std::string switched =
+        "The white balance cannot be transferred: a checked display now shows another input, picture mode or "
+        "colour temperature than the page, as it was switched after the program read it. File > Reload reads what "
+        "the displays show now.";
+    const std::string differs =
+        "The white balance cannot be transferred: every checked display must use the same input, picture mode and "
+        "colour temperature as the current display.";
+    const struct {
+        const char* name;
+        const char* address;
+        int display;      // the display switched; the current display (0) and it are checked
+        bool beforeRead;  // switched before the program read the wall
+        const std::string& text;
+    } rows[] = {
+        {"the current display, alone checked, switched after the read", "127.0.100.201", 0, false, switched},
+        {"another checked display switched after the read", "127.0.100.211", 1, false, switched},
+        {"another checked display on another input when read", "127.0.100.221", 1, true, differs},
+    };
+    // DVI1, VIVID, 9300K where the page shows HDMI1, STANDARD, 6500K.
+    const auto atTheRemote = [](CSimDisplay& display) {
+        for (const char* request : {"IMS:DV1", "VPC:MENVIV", "VPC:TMP093"}) {
+            AskText(display, request);
+        }
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SimWallSetup setup;
+        if (row.beforeRead) {
+            setup.prepare = [&](size_t index, CSimDisplay& display) {
+                if (static_cast<int>(index) == row.display) {
+                    atTheRemote(display);
+                }
+            };
+        }
+        StartWall(5, row.address, setup);
+        {
+            RecordingCommands commands;
+            CMainFrame frame(commands);
+            Page& page = OpenPicturePage(frame, commands);
+            SettleEvents();
+            CMainControlPanel* main = frame.View()->MainControlPanel();
+            ASSERT_TRUE(quilvane::test::UserClick(main->GetDlgItem(CMainControlPanel::kAllOffId)));
+            if (row.display != 0) {
+                CCheckListBoxEx* list = main->DisplayList();
+                const QRect line = list->visualItemRect(list->item(row.display));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, line.center().y()));
+            }
+            SettleEvents();
+            std::vector<CDisplayDevice*> checked;
+            GetDisplayDeviceManager().GetSelectedDevices(checked);
+            ASSERT_EQ(checked.size(), row.display == 0 ? 1U : 2U);
+            if (!row.beforeRead) {
+                atTheRemote(Sim(row.display));
+            }
+            ASSERT_EQ(AskText(Sim(row.display), "QMI"), "DV1");
+            ClearReceived();
+            m_boxes.shown.clear();
+            ASSERT_TRUE(quilvane::test::UserClick(page.Control(Page::kWhiteBalanceTransferId)));
+            SettleEvents();
+            ASSERT_EQ(m_boxes.shown.size(), 1U);
+            EXPECT_EQ(TextByKey(m_boxes.shown[0]), row.text);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_TRUE(FramesWith(Sim(i), "VWB").empty()) << i;
+                EXPECT_TRUE(FramesWith(Sim(i), "RGN").empty()) << i;
+            }
+            frame.close();
+        }
+        StopWall();
+    }
 }
 
 // The current display refuses to tell its white balance. Its edits show no value of the display,
