@@ -1067,7 +1067,8 @@ void WizardRun(WindowLayoutTest& t)
     ASSERT_TRUE(PumpUntil([&] { return !failure.isEmpty() && !wizard->isVisible(); }, 60000));
     const QStringList lines = failure.split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 2) << failure.toStdString();
-    EXPECT_EQ(lines[0], UiTextByKey("Error.FailAutoAdjustment") + ": -126");
+    int style = 0;
+    EXPECT_EQ(lines[0], CAutoAdjustProgress::FailureText(kAutoAdjustDisplayCommandFailed, style));
     EXPECT_TRUE(lines[1].contains(QString::fromStdString(t.SimWall().Endpoint(0).Address()))) << failure.toStdString();
     EXPECT_TRUE(lines[1].contains(QStringLiteral("backlight could not be read"))) << failure.toStdString();
     // The camera's test shot goes with the page; its folder is the test's to remove.

@@ -1,6 +1,7 @@
 #include "view/autoadjust/autoadjustprogress.h"
 
 #include "app/appglobals.h"
+#include "app/stringtable.h"
 #include "model/adjustmentstore.h"
 #include "model/autoadjustment.h"
 #include "platform/clock.h"
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <utility>
 #include <thread>
 
 namespace {
@@ -32,6 +34,29 @@ bool IsOrvelModel()
 {
     const int type = ModelType.load();
     return type >= 1 && type <= 3;
+}
+
+// What went wrong, in the user's words, for each code that ends a run without a question.
+constexpr std::pair<int, const char*> kFailureReasons[] = {
+    {kAutoAdjustExposureCaptureFailed, StringKey("Error.FailAutoAdjustment.ExposureCapture")},
+    {kAutoAdjustWhiteBalancePassLimit, StringKey("Error.FailAutoAdjustment.WhiteBalancePassLimit")},
+    {kAutoAdjustBacklightPassLimit, StringKey("Error.FailAutoAdjustment.BacklightPassLimit")},
+    {kAutoAdjustAreasNotFound, StringKey("Error.FailAutoAdjustment.AreasNotFound")},
+    {kAutoAdjustCaptureFailed, StringKey("Error.FailAutoAdjustment.Capture")},
+    {kAutoAdjustFileFailed, StringKey("Error.FailAutoAdjustment.File")},
+    {kAutoAdjustDisplayCommandFailed, StringKey("Error.FailAutoAdjustment.DisplayCommand")},
+    {kAutoAdjustDisplayLayoutFailed, StringKey("Error.FailAutoAdjustment.DisplayLayout")},
+    {kAutoAdjustLibraryFailed, StringKey("Error.FailAutoAdjustment.Library")},
+};
+
+QString FailureReason(int code)
+{
+    for (const auto& [known, key] : kFailureReasons) {
+        if (known == code) {
+            return UiTextByKey(key);
+        }
+    }
+    return UiTextByKey("Error.FailAutoAdjustment.Unknown");
 }
 
 int DefaultRunMessage(QWidget* owner, const QString& caption, const QString& text, int style)
@@ -143,6 +168,7 @@ void CAutoAdjustProgress::showEvent(QShowEvent* event)
     }
     if (!m_adjustment->IsWorkerRunning()) {
         m_adjustment->SetProgressWindow(this);
+        m_endReported = false;
         if (!m_adjustment->StartWorker()) {
             return;
         }
@@ -228,15 +254,29 @@ void CAutoAdjustProgress::PostCloseToWizard()
 void CAutoAdjustProgress::OnStatus(uintptr_t wParam, intptr_t lParam)
 {
     if (wParam == 0) {
-        m_percentText = QString::number(lParam);
-        m_progress->setRange(0, 100);
-        m_progress->setValue(static_cast<int>(lParam));
-        ShowTexts();
+        // The run reports 100 at its end however it ended: the bar shows it only for a run that
+        // completed, and a failed run's bar stays where the run stopped.
+        if (lParam >= 100) {
+            m_endReported = true;
+        } else {
+            ShowPercent(static_cast<int>(lParam));
+        }
     } else if (wParam == 1) {
+        if (m_endReported) {
+            ShowPercent(100);
+        }
         OnCompleted();
     } else if (wParam == 2) {
         OnFailure(static_cast<int>(lParam));
     }
+}
+
+void CAutoAdjustProgress::ShowPercent(int percent)
+{
+    m_percentText = QString::number(percent);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(percent);
+    ShowTexts();
 }
 
 void CAutoAdjustProgress::OnCompleted()
@@ -269,8 +309,10 @@ QString CAutoAdjustProgress::FailureText(int code, int& style)
         return UiTextByKey("Error.LuminanceTooLow");
     default:
         style = CAutoAdjustMsgBox::kFinish;
-        // One substitution pass: a text holding "%1" must not take the code's place.
-        return QStringLiteral("%1: %2").arg(UiTextByKey("Error.FailAutoAdjustment"), QString::number(code));
+        // The user reads the reason; the code, after it, is for whoever reads the log with them.
+        // One substitution pass: a reason holding "%2" must not take the code's place.
+        return UiTextByKey("Error.FailAutoAdjustment.Reason")
+            .arg(UiTextByKey("Error.FailAutoAdjustment"), FailureReason(code), QString::number(code));
     }
 }
 

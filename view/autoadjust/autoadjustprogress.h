@@ -76,6 +76,7 @@ private:
     void CloseColorWindows();
     void PostCloseToWizard();
     void ShowTexts();
+    void ShowPercent(int percent);
 
     CAutoAdjustment* m_adjustment;
     QRect m_previousClient;
@@ -83,6 +84,8 @@ private:
     uint64_t m_startTick = 0;
     QPointer<CMessageBox> m_cancelQuestion;
     QString m_percentText = QStringLiteral("0");
+    // The run has reported its end's 100, shown once the run turns out to have completed.
+    bool m_endReported = false;
     QProgressBar* m_progress;
     QString m_secondsText = QStringLiteral("0");
     QTimer* m_timer;

@@ -1,8 +1,10 @@
 #include "view/common/progressdialog.h"
 
+#include "app/monitortable.h"
 #include "view/common/appmessage.h"
 #include "view/common/uitext.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
@@ -14,10 +16,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QStyle>
 #include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -66,6 +70,23 @@ private:
 
     QLabel* m_label;
 };
+
+// The available area of every monitor: the screens the window system reports and the PC's monitor
+// table (a monitor left or above the primary one has negative coordinates).
+std::vector<QRect> WorkAreas()
+{
+    std::vector<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        areas.push_back(screen->availableGeometry());
+    }
+    MonitorTable& table = GetMonitorTable();
+    table.FindPrimaryMonitor();
+    for (size_t i = 0; i < table.Count(); ++i) {
+        const ScreenRect& area = table.At(i).workArea;
+        areas.emplace_back(QPoint(area.left, area.top), QPoint(area.right - 1, area.bottom - 1));
+    }
+    return areas;
+}
 
 }  // namespace
 
@@ -119,7 +140,7 @@ void CProgressDialog::showEvent(QShowEvent* event)
     CDialogBase::showEvent(event);
     if (!event->spontaneous()) {
         CentreOverOwner();
-        KeepOnScreen();
+        KeepOnScreen(true);
     }
     if ((jobFunction || job) && !m_worker.IsStarted()) {
         m_worker.Start([this] { RunJobThread(); });
@@ -151,8 +172,10 @@ void CProgressDialog::resizeEvent(QResizeEvent* event)
     if (m_place && geometry().topLeft() != *m_place) {
         move(*m_place + (pos() - geometry().topLeft()));
     }
-    // A dialog that grows with its message grows downwards; it must not leave the screen.
-    KeepOnScreen();
+    // A dialog that grows with its message grows downwards; it must not leave the screen. Only
+    // the edges it grew past are brought back: a place the user gave it, partly past the screen's
+    // left or top edge, stays.
+    KeepOnScreen(false);
 }
 
 void CProgressDialog::moveEvent(QMoveEvent* event)
@@ -163,9 +186,9 @@ void CProgressDialog::moveEvent(QMoveEvent* event)
     }
     // The window system may itself move a new dialog, already active, to the screen's corner
     // with its title bar above the screen, where no user can drag a window: that move is not the
-    // user's, and the dialog goes back where it was put.
-    const QScreen* shown = screen();
-    if (shown != nullptr && !shown->availableGeometry().contains(frameGeometry().topLeft())) {
+    // user's, and the dialog goes back where it was put. A user's drag leaves some of the title
+    // bar on a monitor (past an edge, or on another monitor), and is kept.
+    if (!TitleBarOnAMonitor()) {
         move(*m_place + (pos() - geometry().topLeft()));
         return;
     }
@@ -175,22 +198,61 @@ void CProgressDialog::moveEvent(QMoveEvent* event)
     }
 }
 
+bool CProgressDialog::TitleBarOnAMonitor() const
+{
+    const QRect frame = frameGeometry();
+    // A title bar at least as tall as the style draws one, also where the window system reports a
+    // thinner frame (or none yet).
+    const int height = std::max(geometry().top() - frame.top(), style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    const QRect titleBar(frame.left(), frame.top(), frame.width(), height);
+    const std::vector<QRect> areas = WorkAreas();
+    // Enough of it to take hold of: half its height, and as wide as it is tall.
+    return areas.empty() || std::any_of(areas.begin(), areas.end(), [&titleBar, height](const QRect& area) {
+               const QRect shown = area.intersected(titleBar);
+               return !shown.isEmpty() && 2 * shown.height() >= height && shown.width() >= height;
+           });
+}
+
 void CProgressDialog::Place(const QPoint& frameTopLeft)
 {
     move(frameTopLeft);
     m_place = geometry().topLeft();
 }
 
-void CProgressDialog::KeepOnScreen()
+QRect CProgressDialog::AreaOfFrame() const
 {
-    const QScreen* shown = screen();
-    if (shown == nullptr) {
+    // Any monitor, not only the one the window system counts the dialog on.
+    const QRect frame = frameGeometry();
+    QRect best = screen() != nullptr ? screen()->availableGeometry() : QRect();
+    qint64 bestShare = best.intersected(frame).width() * qint64(best.intersected(frame).height());
+    for (const QRect& area : WorkAreas()) {
+        const QRect common = area.intersected(frame);
+        const qint64 share = common.isEmpty() ? 0 : common.width() * qint64(common.height());
+        if (share > bestShare) {
+            best = area;
+            bestShare = share;
+        }
+    }
+    return best;
+}
+
+void CProgressDialog::KeepOnScreen(bool pastEveryEdge)
+{
+    const QRect area = AreaOfFrame();
+    if (area.isEmpty()) {
         return;
     }
-    const QRect area = shown->availableGeometry();
     const QRect frame = frameGeometry();
-    const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
-    const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
+    // Past the right or bottom edge: back as far as the area allows.
+    int x = std::min(frame.left(), area.right() + 1 - frame.width());
+    int y = std::min(frame.top(), area.bottom() + 1 - frame.height());
+    // Past the left or top edge: in, when asked to, or when the step above went past it.
+    if (pastEveryEdge || x != frame.left()) {
+        x = std::max(area.left(), x);
+    }
+    if (pastEveryEdge || y != frame.top()) {
+        y = std::max(area.top(), y);
+    }
     if (x != frame.left() || y != frame.top()) {
         Place(QPoint(x, y));
     }

@@ -6,6 +6,7 @@
 #include "view/common/jobthread.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <atomic>
@@ -73,8 +74,13 @@ protected:
 private:
     // Centres the dialog over the window of its owner, when it has one that is shown.
     void CentreOverOwner();
-    // Moves the dialog into its screen's available area where it lies outside.
-    void KeepOnScreen();
+    // The available area of the monitor that holds most of the dialog.
+    QRect AreaOfFrame() const;
+    // Moves the dialog into that area where it lies past its edges; past the left or top edge only
+    // when pastEveryEdge (a place the user gave it there stays as the dialog grows).
+    void KeepOnScreen(bool pastEveryEdge);
+    // Enough of the title bar lies on a monitor for the user to take hold of it and drag.
+    bool TitleBarOnAMonitor() const;
     // Moves the dialog's frame there, and holds the place against the window system's own moves
     // until the dialog is the window the user works in.
     void Place(const QPoint& frameTopLeft);

@@ -19,6 +19,8 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -27,12 +29,18 @@
 
 namespace {
 
+// The progress page in a wizard; the run's own box is the program's, or (the default) a recorder
+// answering from runAnswers.
 struct ProgressHost {
-    explicit ProgressHost(CAutoAdjustment& adjustment)
+    explicit ProgressHost(CAutoAdjustment& adjustment, bool programsRunBox = false)
     {
         page = new CAutoAdjustProgress(2, &adjustment, &wizard);
         page->runWaitJob = RunJobDirectly;
         page->messageBox = box.Seam();
+        if (programsRunBox) {
+            wizard.AddPage(page);
+            return;
+        }
         page->showRunMessage = [this](QWidget*, const QString& caption, const QString& text, int style) {
             shown.push_back({caption, text, style});
             const int answer = runAnswers.empty() ? CAutoAdjustMsgBox::kFinish : runAnswers.front();
@@ -68,6 +76,17 @@ void MakeSlowTile(AdjustWall& wall)
     wall.Display(0).SetFault(slow);
 }
 
+// The wall's one display, at tiling position 1, selected for a run working in the wall's folder.
+void SelectTheTile(AdjustWall& wall, CAutoAdjustment& adjustment)
+{
+    tagTilingInfo tiling{};
+    tiling.enable = 1;
+    tiling.position = 1;
+    wall.devices[0]->SetTilingInfo(&tiling);
+    adjustment.SetSelectedDisplays(wall.devices);
+    adjustment.SetWorkFolder(wall.folder / "WorkTemp/");
+}
+
 // Asks the question on a thread of its own, as the run does, and returns the reply.
 int AskOnWorker(CAutoAdjustment& adjustment, int code)
 {
@@ -95,10 +114,39 @@ TEST(AutoAdjustProgress, RunReportsBecomeTheirTextAndButtons)
         EXPECT_EQ(CAutoAdjustProgress::FailureText(c.code, style), UiTextByKey(c.key)) << c.code;
         EXPECT_EQ(style, c.style) << c.code;
     }
-    int style = -1;
-    EXPECT_EQ(CAutoAdjustProgress::FailureText(-118, style), UiTextByKey("Error.FailAutoAdjustment") + ": -118");
-    EXPECT_EQ(style, CAutoAdjustMsgBox::kFinish);
-    EXPECT_FALSE(UiTextByKey("Error.FailAutoAdjustment").isEmpty());
+}
+
+// Every code a run can end with, without a question, says what went wrong in words first, and the
+// code only after it.
+TEST(AutoAdjustProgress, EveryFailureSaysItsReasonInWordsBeforeItsCode)
+{
+    const struct {
+        int code;
+        const char* text;
+    } cases[] = {
+        {-107, "The adjustment failed: the camera could not take the white picture at the exposure it set for the "
+               "wall (code -107)."},
+        {-108, "The adjustment failed: the white balance did not come close enough to the target within the limit "
+               "of passes (code -108)."},
+        {-109, "The adjustment failed: the backlights did not come close enough to the target within the limit of "
+               "passes (code -109)."},
+        {-118, "The adjustment failed: the displays could not be found in the camera's pictures of the wall "
+               "(code -118)."},
+        {-119, "The adjustment failed: the camera could not take or deliver a picture (code -119)."},
+        {-125, "The adjustment failed: a file of the adjustment could not be written in its work folder "
+               "(code -125)."},
+        {-126, "The adjustment failed: a display refused a value or a command, or did not answer (code -126)."},
+        {-127, "The adjustment failed: the selected displays' places in the wall's layout are missing or shared "
+               "(code -127)."},
+        {-128, "The adjustment failed: the picture analysis library is missing or gave an answer the program "
+               "cannot use (code -128)."},
+        {-3, "The adjustment failed: the program has no description for this failure (code -3)."},
+    };
+    for (const auto& c : cases) {
+        int style = -1;
+        EXPECT_EQ(CAutoAdjustProgress::FailureText(c.code, style).toStdString(), c.text);
+        EXPECT_EQ(style, CAutoAdjustMsgBox::kFinish) << c.code;
+    }
 }
 
 TEST(AutoAdjustProgress, RetryRepliesOneFinishRepliesZeroAndAsksRestoreOnlyWithBeforeValues)
@@ -137,7 +185,8 @@ TEST(AutoAdjustProgress, RetryRepliesOneFinishRepliesZeroAndAsksRestoreOnlyWithB
     PostAppMessage(host.page, WM_AUTOADJUST_STATUS, 2, kAutoAdjustAreasNotFound);
     PumpEvents();
     ASSERT_EQ(host.shown.size(), 3U);
-    EXPECT_EQ(host.shown[2].text, UiTextByKey("Error.FailAutoAdjustment") + ": -118");
+    EXPECT_EQ(host.shown[2].text.toStdString(), "The adjustment failed: the displays could not be found in the "
+                                                 "camera's pictures of the wall (code -118).");
     EXPECT_EQ(host.shown[2].style, CAutoAdjustMsgBox::kFinish);
     EXPECT_EQ(host.box.asked, std::vector<std::string>{"AutoAdjust.RestoreBefore"});
     EXPECT_FALSE(host.wizard.isVisible());
@@ -171,30 +220,60 @@ TEST(AutoAdjustProgress, FinishWaitsForASlowWorkerBeforeTheRestoreQuestion)
 }
 
 // A display that cannot be read: the message says which one and why, on a line of its own under
-// the code's text.
+// the failure's reason.
 TEST(AutoAdjustProgress, DisplayFailureNamesTheDisplayUnderTheMessage)
 {
     AdjustWall wall(5, 1, "127.0.102.9");
-    tagTilingInfo tiling{};
-    tiling.enable = 1;
-    tiling.position = 1;
-    wall.devices[0]->SetTilingInfo(&tiling);
     wall.RefuseCommand(0, "QPC", "BLT");
     CAutoAdjustment adjustment;
-    adjustment.SetSelectedDisplays(wall.devices);
-    adjustment.SetWorkFolder(wall.folder / "WorkTemp/");
+    SelectTheTile(wall, adjustment);
     ProgressHost host(adjustment);
     host.wizard.show();
     ASSERT_TRUE(PumpUntil([&] { return !adjustment.IsWorkerRunning() && !host.shown.empty(); }));
     const QStringList lines = host.shown.front().text.split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0], UiTextByKey("Error.FailAutoAdjustment") + ": -126");
+    int style = 0;
+    EXPECT_EQ(lines[0], CAutoAdjustProgress::FailureText(-126, style));
     EXPECT_TRUE(lines[1].contains(QStringLiteral("(127.0.102.9"))) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].contains(QStringLiteral("backlight could not be read"))) << lines[1].toStdString();
 }
 
-// A wall that does not converge: the message says so under the code's text and names the displays
-// furthest from the target.
+// A display that refuses the values the run starts it with: the run's box, over the page, says so in
+// words with the display and what it refused under it, and the bar behind it stays where the run
+// stopped (at the start: 5 %), not at the 100 % the run's end reports.
+TEST(AutoAdjustProgress, ARefusedStartShowsTheReasonAndLeavesTheBarWhereTheRunStopped)
+{
+    AdjustWall wall(5, 1, "127.0.102.200");
+    wall.RefuseCommand(0, "VPC", "BLT");
+    CAutoAdjustment adjustment;
+    SelectTheTile(wall, adjustment);
+    ProgressHost host(adjustment, true);
+    QString text;
+    int barValue = -1;
+    QString percent;
+    const WhenModalShown finisher([] { return qobject_cast<CAutoAdjustMsgBox*>(QApplication::activeModalWidget()); },
+                                  [&](QWidget* shown) {
+                                      auto* box = static_cast<CAutoAdjustMsgBox*>(shown);
+                                      text = box->GetDlgItemAs<QPlainTextEdit>(CAutoAdjustMsgBox::kTextId)
+                                                 ->toPlainText();
+                                      barValue = host.page
+                                                     ->GetDlgItemAs<QProgressBar>(CAutoAdjustProgress::kProgressBarId)
+                                                     ->value();
+                                      percent = host.page->PercentText();
+                                      EXPECT_TRUE(SaveScreenshot(*box, "autoadjust-run-failed.png"));
+                                      EXPECT_TRUE(quilvane::test::UserClick(box->Button(CAutoAdjustMsgBox::kMiddleId)));
+                                  });
+    host.wizard.show();
+    ASSERT_TRUE(PumpUntil([&] { return !adjustment.IsWorkerRunning() && !text.isEmpty() && !host.wizard.isVisible(); }));
+    EXPECT_EQ(text.toStdString(), "The adjustment failed: a display refused a value or a command, or did not answer "
+                                  "(code -126).\n"
+                                  "Pellar Model 5 (127.0.102.200): it refused the adjustment values.");
+    EXPECT_EQ(barValue, 5);
+    EXPECT_EQ(percent, QStringLiteral("5"));
+}
+
+// A wall that does not converge: the message says so under the failure's reason and names the
+// displays furthest from the target.
 TEST(AutoAdjustProgress, PassLimitNamesTheDisplaysFurthestFromTheTarget)
 {
     RunFixture f;
@@ -205,7 +284,8 @@ TEST(AutoAdjustProgress, PassLimitNamesTheDisplaysFurthestFromTheTarget)
     ASSERT_TRUE(PumpUntil([&] { return !f.adjustment.IsWorkerRunning() && !host.shown.empty(); }));
     const QStringList lines = host.shown.front().text.split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0], UiTextByKey("Error.FailAutoAdjustment") + ": -109");
+    int style = 0;
+    EXPECT_EQ(lines[0], CAutoAdjustProgress::FailureText(-109, style));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("The wall did not converge within the limit of 10 backlight passes.")))
         << lines[1].toStdString();
     EXPECT_TRUE(lines[1].contains(QStringLiteral("(127.0.137.2"))) << lines[1].toStdString();
@@ -213,7 +293,7 @@ TEST(AutoAdjustProgress, PassLimitNamesTheDisplaysFurthestFromTheTarget)
 }
 
 // A shot the analysis cannot read is a failed capture: the message names the file and says why
-// under the code's text.
+// under the failure's reason.
 TEST(AutoAdjustProgress, UnreadableShotNamesTheFileUnderTheMessage)
 {
     RunFixture f;
@@ -223,7 +303,8 @@ TEST(AutoAdjustProgress, UnreadableShotNamesTheFileUnderTheMessage)
     ASSERT_TRUE(PumpUntil([&] { return !f.adjustment.IsWorkerRunning() && !host.shown.empty(); }));
     const QStringList lines = host.shown.front().text.split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0], UiTextByKey("Error.FailAutoAdjustment") + ": -119");
+    int style = 0;
+    EXPECT_EQ(lines[0], CAutoAdjustProgress::FailureText(-119, style));
     // The stand-in camera delivers an empty raw file.
     EXPECT_EQ(lines[1].toStdString(), "The camera's shot " + f.Work("TempFolder/b_test/b_test001.nef") +
                                           " could not be decoded whole: it is not a raw file that can be read.");

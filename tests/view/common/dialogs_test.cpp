@@ -1,4 +1,5 @@
 #include "app/appglobals.h"
+#include "app/monitortable.h"
 #include "tests/view/common/qtenvironment.h"
 #include "tests/view/common/userinput.h"
 #include "view/common/aboutdlg.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -289,22 +291,45 @@ TEST(ProgressDialog, AnyNumberOfMessageLinesKeepsTheDialogOnTheScreenAndCancelCl
 // While the window system frames a new dialog it reports it, for a moment, at the screen's corner;
 // the job's first message growing the dialog then must not leave it there (title bar off the
 // screen): it stays over its owner. Once the dialog is the user's window, a move is the user's and
-// the dialog keeps it as it grows; but a move of the active dialog that puts its title bar above the
-// screen is the window system's own (seen under a real window manager), and the dialog goes back.
+// the dialog keeps it as it grows, also one that leaves part of the title bar past the screen's
+// edge or puts the dialog on another monitor; but a move of the active dialog that puts its whole
+// title bar above the screen is the window system's own (seen under a real window manager), and the
+// dialog goes back.
 TEST(ProgressDialog, AGrowthWhileTheWindowSystemReportsTheCornerKeepsTheDialogWhereItWasPut)
 {
     const struct {
         const char* name;
         bool userHasTheDialog;
         QPoint reported;  // where the window system reports the dialog's frame
+        bool kept;        // else the dialog stays over its owner
+        bool monitorOnTheLeft;
     } cases[] = {
-        {"reported at the corner while framed", false, QPoint(0, 0)},
-        {"moved there by its user", true, QPoint(40, 30)},
+        {"reported at the corner while framed", false, QPoint(0, 0), false, false},
+        {"moved there by its user", true, QPoint(40, 30), true, false},
         {"moved by the window system, already active, with its title bar above the screen", true,
-         QPoint(-1, -20)},
+         QPoint(-1, -20), false, false},
+        {"dragged by its user past the screen's left edge", true, QPoint(-150, 100), true, false},
+        {"dragged by its user a little past the screen's top edge", true, QPoint(100, -5), true, false},
+        {"dragged by its user onto a monitor on the left", true, QPoint(-900, 100), true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // The PC's monitors as the program enumerates them: the tests' screen, and one on its left.
+        const QRect primary = QGuiApplication::primaryScreen()->geometry();
+        SetMonitorEnumerator([&c, primary](MonitorTable& table) {
+            MonitorInfo info;
+            info.monitor = {primary.left(), primary.top(), primary.right() + 1, primary.bottom() + 1};
+            info.workArea = info.monitor;
+            info.flags = kMonitorPrimary;
+            table.AddMonitorToTable(info);
+            if (c.monitorOnTheLeft) {
+                info.monitor = {primary.left() - 1366, primary.top(), primary.left(), primary.top() + 768};
+                info.workArea = info.monitor;
+                info.flags = 0;
+                table.AddMonitorToTable(info);
+            }
+        });
+        GetMonitorTable().Clear();
         QWidget owner;
         owner.setGeometry(300, 200, 700, 400);
         owner.show();
@@ -316,6 +341,7 @@ TEST(ProgressDialog, AGrowthWhileTheWindowSystemReportsTheCornerKeepsTheDialogWh
         dialog.stopJob = [&stop] { stop.set_value(); };
         QSize before;
         QPoint reportedAt;
+        QPoint placeAfterMove;
         bool activeWhenMoved = false;
         dialog.job = [&] {
             QMetaObject::invokeMethod(
@@ -340,6 +366,10 @@ TEST(ProgressDialog, AGrowthWhileTheWindowSystemReportsTheCornerKeepsTheDialogWh
                     dialog.removeEventFilter(&seen);
                     activeWhenMoved = dialog.isActiveWindow();
                     reportedAt = moved ? c.reported : dialog.pos();
+                    for (int i = 0; i < 5; ++i) {
+                        QCoreApplication::processEvents();
+                    }
+                    placeAfterMove = dialog.frameGeometry().topLeft();
                     before = dialog.size();
                 },
                 Qt::BlockingQueuedConnection);
@@ -360,12 +390,24 @@ TEST(ProgressDialog, AGrowthWhileTheWindowSystemReportsTheCornerKeepsTheDialogWh
                 }
                 EXPECT_GT(dialog.height(), before.height()) << "the message did not grow the dialog";
                 const QRect frame = dialog.frameGeometry();
-                if (c.userHasTheDialog && c.reported.y() >= 0) {
-                    EXPECT_EQ(frame.topLeft(), c.reported);
+                if (c.kept) {
+                    EXPECT_EQ(placeAfterMove, c.reported);
+                    // The growth keeps it there. The tests' platform itself pushes a window whose
+                    // inside starts left of or above its 2-pixel frame margins by those margins when
+                    // it resizes it: no window system of a user's does.
+                    EXPECT_LE((frame.topLeft() - c.reported).manhattanLength(), 4)
+                        << "dialog at " << frame.x() << "," << frame.y();
                 } else {
                     EXPECT_TRUE(owner.frameGeometry().contains(frame.center()))
                         << "dialog at " << frame.x() << "," << frame.y() << ", owner at " << owner.x() << ","
                         << owner.y();
+                }
+                if (!dialog.screen()->availableGeometry().contains(dialog.frameGeometry())) {
+                    // The user drags it back onto the screen to reach Cancel.
+                    dialog.windowHandle()->setFramePosition(QPoint(40, 30));
+                    for (int i = 0; i < 100 && dialog.frameGeometry().topLeft() != QPoint(40, 30); ++i) {
+                        QCoreApplication::processEvents();
+                    }
                 }
                 auto* cancel = dialog.GetDlgItemAs<QPushButton>(IDCANCEL);
                 if (!quilvane::test::UserClick(cancel)) {
@@ -379,6 +421,8 @@ TEST(ProgressDialog, AGrowthWhileTheWindowSystemReportsTheCornerKeepsTheDialogWh
         EXPECT_EQ(reportedAt, c.reported) << "the window system's move did not reach the dialog";
         EXPECT_EQ(activeWhenMoved, c.userHasTheDialog)
             << "not the window the test made active when the window system moved the dialog";
+        SetMonitorEnumerator(nullptr);
+        GetMonitorTable().Clear();
     }
 }
 
