@@ -373,6 +373,19 @@ std::string UntickedDisplays(const CDisplayDeviceDeserializer& reader)
     return lines;
 }
 
+// The displays of the wall a save of the ticked displays leaves out, a line each, in list order.
+std::string DisplaysLeftOut(const std::vector<CDisplayDevice*>& saved)
+{
+    std::string lines;
+    for (const CDisplayDevice* display : GetDisplayDeviceManager().GetDevices()) {
+        if (std::find(saved.begin(), saved.end(), display) == saved.end()) {
+            lines += '\n';
+            lines += DisplayLabel(*display);
+        }
+    }
+    return lines;
+}
+
 // The default picture values of a picture mode (places 1-16 of the model's table).
 enum DefaultPlace {
     kBacklight = 1,
@@ -1137,6 +1150,12 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
     for (const std::string& line : m_otherUnits) {
         replaced += "\n" + line;
     }
+    // A file kept as the wall's backup must not lack displays without the user knowing: the
+    // unticked ones are named whenever the file was written (a file left as it was, or not
+    // written at all, holds what it held).
+    const std::string notTicked = result >= 0 && !m_fileLeft && !m_notTicked.empty()
+                                      ? "\n\n" + SubstituteText(TextByKey("Save.NotTicked"), {m_notTicked})
+                                      : std::string();
     if (result < 0) {
         std::string text;
         for (const char* key : {"Error.FailSave_EditingFile", "Error.Check_SaveSpace", "Error.Check_SavePermission",
@@ -1153,9 +1172,11 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
         if (!replaced.empty() && !m_fileLeft) {
             notSaved += "\n" + replaced;
         }
-        messageBox(m_owner, kCaption, notSaved, MB_OK | MB_ICONHAND);
-    } else if (!replaced.empty()) {
-        messageBox(m_owner, kCaption, TextByKey("Success.SavedEditFile") + "\n" + replaced, MB_OK | MB_ICONASTERISK);
+        messageBox(m_owner, kCaption, notSaved + notTicked, MB_OK | MB_ICONHAND);
+    } else if (!replaced.empty() || !notTicked.empty()) {
+        messageBox(m_owner, kCaption,
+                   TextByKey("Success.SavedEditFile") + (replaced.empty() ? "" : "\n" + replaced) + notTicked,
+                   MB_OK | MB_ICONASTERISK);
     } else {
         messageBox(m_owner, kCaption, "Success.SavedEditFile", MB_OK | MB_ICONASTERISK);
     }
@@ -1172,6 +1193,7 @@ void CMainFrameWallCommands::OnSaveAll()
     }
     m_unread.clear();
     m_notSaved.clear();
+    m_notTicked.clear();
     const int completed = RunProgressJob(
         [this](const std::function<void(int)>& progress) { return CompleteSelectedDisplays(progress); }, true);
     // The file is written once the dialog has closed: a Cancel that came after the read, while the
@@ -1180,6 +1202,8 @@ void CMainFrameWallCommands::OnSaveAll()
         TellDisplaysLeftSwitched();
         return;
     }
+    // The selected displays are the ticked ones: the others of the wall are not in the file.
+    m_notTicked = DisplaysLeftOut(m_readDisplays);
     ShowSaveResult(WriteWallFile(path, m_readDisplays, m_readOutcomes, false));
 }
 
@@ -1344,6 +1368,8 @@ bool CMainFrameWallCommands::ConfirmExit()
         const bool everything = finishSaveType != 0;
         m_unread.clear();
         m_notSaved.clear();
+        // The exit save writes every display of the wall, ticked or not.
+        m_notTicked.clear();
         const int result = RunProgressJob(
             [&](const std::function<void(int)>& progress) { return SaveAllDisplays(path, everything, progress); },
             true);
