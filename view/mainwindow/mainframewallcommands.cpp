@@ -26,6 +26,7 @@
 #include "platform/clock.h"
 #include "view/common/appmessage.h"
 #include "view/common/dialogids.h"
+#include "view/common/filedialog.h"
 #include "view/common/finishdialog.h"
 #include "view/common/progressdialog.h"
 #include "view/common/waitdialog.h"
@@ -35,7 +36,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFileDialog>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -82,9 +82,7 @@ std::string DefaultChooseFile(QWidget* owner, bool save, const std::string& prop
 {
     const QString filter = QStringLiteral("Display info File (*.dsi) (*.dsi)");
     // The dialogs of Qt do not change the process's current folder.
-    const QString path = save ? QFileDialog::getSaveFileName(owner, QString(), QString::fromStdString(proposed), filter)
-                              : QFileDialog::getOpenFileName(owner, QString(), QString::fromStdString(proposed), filter);
-    std::string chosen = path.toStdString();
+    std::string chosen = AskFilePath(owner, save, QString::fromStdString(proposed), filter).toStdString();
     if (save && !chosen.empty() && !QString::fromStdString(chosen).endsWith(QStringLiteral(".dsi"), Qt::CaseInsensitive)) {
         chosen += ".dsi";
     }
@@ -650,6 +648,9 @@ int CMainFrameWallCommands::WriteWallFile(const std::string& path, const std::ve
     }
     m_savedDisplays = save.savedWhole;
     m_fileLeft = !save.written;
+    if (save.written) {
+        RememberFolder(path);
+    }
     for (const WallSaveResult::OtherUnit& unit : save.otherUnits) {
         m_otherUnits.push_back(SubstituteText(TextByKey("Save.OtherUnitReplaced"),
                                               {DisplayLabel(*displays[unit.display]), unit.serialCode}));
@@ -690,6 +691,8 @@ std::string CMainFrameWallCommands::InitialFolder() const
     return QDir::homePath().toStdString();
 }
 
+// Only a folder where a file was read or written is offered again: the folder of a failed save
+// may be no place for files at all (/proc), and listing it could hang the dialog.
 void CMainFrameWallCommands::RememberFolder(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -830,11 +833,13 @@ void CMainFrameWallCommands::OnLoadAll()
     if (path.empty()) {
         return;
     }
-    RememberFolder(path);
     std::unique_ptr<CDisplayDeviceDeserializer> reader = MakeWallFileReader();
     int result = reader->Open(path, true);
     if (result >= 0) {
         result = reader->Read();
+    }
+    if (result >= 0) {
+        RememberFolder(path);
     }
     const char* error = nullptr;
     // The file's displays of the wall the user did not tick: they get nothing, and the message
@@ -1044,11 +1049,8 @@ std::string CMainFrameWallCommands::ChooseSaveFile(bool exitMode)
         prefix = Trim(*current->GetSerialCode()) + "_";
     }
     const std::string name = MakeTimestampedFileName(folder, "*.dsi", prefix.c_str());
-    const std::string path = chooseFile(true, folder + "/" + name);
-    if (!path.empty()) {
-        RememberFolder(path);
-    }
-    return path;
+    // The folder is remembered once the file is written in it (WriteWallFile).
+    return chooseFile(true, folder + "/" + name);
 }
 
 void CMainFrameWallCommands::TellDisplaysLeftSwitched()

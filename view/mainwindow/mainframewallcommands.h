@@ -102,7 +102,7 @@ private:
     std::vector<CWallReader::Outcome> ReadWall(const std::vector<CDisplayDevice*>& displays,
                                                const CWallReader::Job& job, const std::function<void(int)>& progress);
     // Writes the file (see SaveWallFile) and notes the displays it did not save whole for the
-    // message.
+    // message; a file written makes its folder the last folder.
     int WriteWallFile(const std::string& path, const std::vector<CDisplayDevice*>& displays,
                       const std::vector<CWallReader::Outcome>& outcomes, bool everyInput);
     void RememberFolder(const std::string& path);
