@@ -9,8 +9,8 @@
 
 namespace {
 
-// Icons and type names from the entry's kind and name: nothing is opened. The list asks from
-// its own thread and from the user-interface thread, so this holds no state of its own.
+// Icons and type names from the entry's kind and name: nothing is opened. Qt's file model asks
+// for them on the user-interface thread for every entry it lists, so nothing here may wait.
 class NameOnlyIconProvider : public QFileIconProvider {
 public:
     using QFileIconProvider::icon;
@@ -41,7 +41,8 @@ public:
 
 QFileIconProvider* TheIconProvider()
 {
-    // Outlives every dialog and the list threads of their models; it holds nothing to free.
+    // Outlives every dialog and its file model, which keep a plain pointer to it; it holds
+    // nothing to free.
     static auto* const provider = new NameOnlyIconProvider;
     return provider;
 }
