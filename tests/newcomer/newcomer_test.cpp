@@ -672,8 +672,9 @@ void TypeThePictureValue(Session& s, int editId, const char* shot)
 }
 
 // The wall saved to a file; another controller changes the value; the file loaded back puts it
-// back. Each message is the success text.
-void SaveChangeAndLoad(Session& s, const char* shotPrefix)
+// back. Each message is the success text; the save's also names the displays left out of the
+// file, as the list shows them (leftOut: a line each), since only the display worked on is ticked.
+void SaveChangeAndLoad(Session& s, const char* shotPrefix, const std::string& leftOut)
 {
     s.walk.Part("save and load");
     const std::string prefix = shotPrefix;
@@ -688,11 +689,13 @@ void SaveChangeAndLoad(Session& s, const char* shotPrefix)
         });
     s.walk.Then(
         "the wall is saved", [] { return ActiveModal<QMessageBox>() != nullptr; },
-        [&s, prefix] {
+        [&s, prefix, leftOut] {
             Screenshot(ActiveModal<QMessageBox>(), (prefix + "7-saved.png").c_str());
             QString saved;
             AnswerMessageBox(QMessageBox::Ok, &saved);
-            EXPECT_EQ(saved.toStdString(), UiTextByKey("Success.SavedEditFile").toStdString());
+            std::string expected = UiTextByKey("Success.SavedEditFile").toStdString();
+            expected.append("\n\nThese displays were not ticked, so they are not in the file:").append(leftOut);
+            EXPECT_EQ(saved.toStdString(), expected);
             EXPECT_TRUE(std::filesystem::exists(s.wallFile));
             // Another controller changes the value behind the program's back.
             ASSERT_TRUE(s.writeValue(kOtherControllersValue));
@@ -956,7 +959,11 @@ TEST(Newcomer, WalksTheRunCommandsWallAsAUserDoes)
     SetEcoModeCustom(s);
     TypeThePictureValue<CSubPictureAdjustmentPellarPanel>(s, CSubPictureAdjustmentPellarPanel::kBacklightId,
                                                           "newcomer-5-backlight.png");
-    SaveChangeAndLoad(s, "newcomer-");
+    std::string leftOut;
+    for (const int unticked : {11, 13, 14}) {
+        leftOut.append("\n").append(BlockAddress(unticked));
+    }
+    SaveChangeAndLoad(s, "newcomer-", leftOut);
     CalibrateTheDisplay(s);
     AdjustTheWall(s);
     EndTheSession(s);
@@ -1008,7 +1015,7 @@ TEST(Newcomer, WalksTheRunCommandsRs232cWallOfTheFirstGeneration)
     PickTheSecondDisplay(s, 1, [](int i) { return QStringLiteral("%1").arg(i + 1, 3, 10, QChar('0')); }, "newcomer-serial-3-main-window.png");
     TypeThePictureValue<CSubPictureAdjustmentOrvelPanel>(s, CSubPictureAdjustmentOrvelPanel::kBrightnessId,
                                                          "newcomer-serial-5-brightness.png");
-    SaveChangeAndLoad(s, "newcomer-serial-");
+    SaveChangeAndLoad(s, "newcomer-serial-", "\nDisplay1 (ID 1)\nDisplay3 (ID 3)\nDisplay4 (ID 4)");
     EndTheSession(s);
     RunTheWalk(s);
     unsetenv("QUILVANE_COM1");

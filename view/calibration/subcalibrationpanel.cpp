@@ -16,6 +16,7 @@
 #include "view/mainwindow/colorpanelwindowhelper.h"
 #include "view/common/appmessage.h"
 #include "view/common/editex.h"
+#include "view/common/filedialog.h"
 #include "view/common/progressdialog.h"
 #include "view/common/waitdialog.h"
 #include "view/settings/subcontrolpanelbase.h"
@@ -24,7 +25,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -165,9 +165,7 @@ CSubCalibrationPanel::CSubCalibrationPanel(int pageCode, CDialogBase* owner, ICa
     fileDialog = [this](bool save, const std::string& folder, const std::string& proposed) {
         const QString filter = QStringLiteral("Calibration Target File (*.dsc) (*.dsc)");
         const QString start = QString::fromStdString(proposed.empty() ? folder : proposed);
-        const QString path = save ? QFileDialog::getSaveFileName(this, QString(), start, filter)
-                                  : QFileDialog::getOpenFileName(this, QString(), start, filter);
-        return path.toStdString();
+        return AskFilePath(this, save, start, filter).toStdString();
     };
     BuildControls();
 }
@@ -845,16 +843,24 @@ std::string CSubCalibrationPanel::InitialFolder() const
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
 }
 
+void CSubCalibrationPanel::RememberTargetFolder(const std::string& path)
+{
+    m_targetFolder = std::filesystem::path(path).parent_path().string().substr(0, 259);
+}
+
 void CSubCalibrationPanel::OnLoadTarget()
 {
     m_model->Log(0, "Click By Loading the Calibration Setting");
     const std::string path = fileDialog ? fileDialog(false, InitialFolder(), std::string()) : std::string();
     if (path.empty())
         return;
-    m_targetFolder = std::filesystem::path(path).parent_path().string().substr(0, 259);
     m_model->Log(1, "Calibration Target File = " + path);
     CalibrationTarget record;
     const int result = CCalibrationPageModel::LoadTargetFile(path, record);
+    // Only a folder a file was read from or written to is offered again: a failed one may be no
+    // place for files at all, and listing it could hang the dialog.
+    if (result >= 0)
+        RememberTargetFolder(path);
     if (result < 0) {
         // Every failed read is reported: a cut file must not pass in silence.
         if (result != E_DSC_READ_EXCEPTION)
@@ -895,7 +901,6 @@ void CSubCalibrationPanel::OnSaveTarget()
     const std::string path = fileDialog ? fileDialog(true, folder, proposed) : std::string();
     if (path.empty())
         return;
-    m_targetFolder = std::filesystem::path(path).parent_path().string().substr(0, 259);
     m_model->Log(1, "Calibration Target File = " + path);
     const CalibrationTarget record = CCalibrationPageModel::BuildRecord(ReadTargets());
     if (CCalibrationPageModel::SaveTargetFile(path, record) < 0) {
@@ -903,6 +908,7 @@ void CSubCalibrationPanel::OnSaveTarget()
                                       "Error.Check_SavePermission", "Error.Check_SaveInhibit"}));
         return;
     }
+    RememberTargetFolder(path);
     Box("Success.SavedEditFile", MB_OK | MB_ICONASTERISK);
 }
 

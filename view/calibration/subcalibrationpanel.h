@@ -129,6 +129,7 @@ private:
     void LogAndShowError(const std::string& text);
     void RelayPattern(bool on);
     std::string InitialFolder() const;
+    void RememberTargetFolder(const std::string& path);
     bool IsVisibleControl(int id) const;
     bool IsChecked(int id) const;
     int RunWaitJob(const std::function<int()>& job, const char* messageKey, const char* titleKey = nullptr,

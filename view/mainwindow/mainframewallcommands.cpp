@@ -26,6 +26,7 @@
 #include "platform/clock.h"
 #include "view/common/appmessage.h"
 #include "view/common/dialogids.h"
+#include "view/common/filedialog.h"
 #include "view/common/finishdialog.h"
 #include "view/common/progressdialog.h"
 #include "view/common/waitdialog.h"
@@ -35,7 +36,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFileDialog>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -82,9 +82,7 @@ std::string DefaultChooseFile(QWidget* owner, bool save, const std::string& prop
 {
     const QString filter = QStringLiteral("Display info File (*.dsi) (*.dsi)");
     // The dialogs of Qt do not change the process's current folder.
-    const QString path = save ? QFileDialog::getSaveFileName(owner, QString(), QString::fromStdString(proposed), filter)
-                              : QFileDialog::getOpenFileName(owner, QString(), QString::fromStdString(proposed), filter);
-    std::string chosen = path.toStdString();
+    std::string chosen = AskFilePath(owner, save, QString::fromStdString(proposed), filter).toStdString();
     if (save && !chosen.empty() && !QString::fromStdString(chosen).endsWith(QStringLiteral(".dsi"), Qt::CaseInsensitive)) {
         chosen += ".dsi";
     }
@@ -373,6 +371,19 @@ std::string UntickedDisplays(const CDisplayDeviceDeserializer& reader)
     return lines;
 }
 
+// The displays of the wall a save of the ticked displays leaves out, a line each, in list order.
+std::string DisplaysLeftOut(const std::vector<CDisplayDevice*>& saved)
+{
+    std::string lines;
+    for (const CDisplayDevice* display : GetDisplayDeviceManager().GetDevices()) {
+        if (std::find(saved.begin(), saved.end(), display) == saved.end()) {
+            lines += '\n';
+            lines += DisplayLabel(*display);
+        }
+    }
+    return lines;
+}
+
 // The default picture values of a picture mode (places 1-16 of the model's table).
 enum DefaultPlace {
     kBacklight = 1,
@@ -637,6 +648,9 @@ int CMainFrameWallCommands::WriteWallFile(const std::string& path, const std::ve
     }
     m_savedDisplays = save.savedWhole;
     m_fileLeft = !save.written;
+    if (save.written) {
+        RememberFolder(path);
+    }
     for (const WallSaveResult::OtherUnit& unit : save.otherUnits) {
         m_otherUnits.push_back(SubstituteText(TextByKey("Save.OtherUnitReplaced"),
                                               {DisplayLabel(*displays[unit.display]), unit.serialCode}));
@@ -677,6 +691,8 @@ std::string CMainFrameWallCommands::InitialFolder() const
     return QDir::homePath().toStdString();
 }
 
+// Only a folder where a file was read or written is offered again: the folder of a failed save
+// may be no place for files at all (/proc), and listing it could hang the dialog.
 void CMainFrameWallCommands::RememberFolder(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -817,11 +833,13 @@ void CMainFrameWallCommands::OnLoadAll()
     if (path.empty()) {
         return;
     }
-    RememberFolder(path);
     std::unique_ptr<CDisplayDeviceDeserializer> reader = MakeWallFileReader();
     int result = reader->Open(path, true);
     if (result >= 0) {
         result = reader->Read();
+    }
+    if (result >= 0) {
+        RememberFolder(path);
     }
     const char* error = nullptr;
     // The file's displays of the wall the user did not tick: they get nothing, and the message
@@ -1031,11 +1049,8 @@ std::string CMainFrameWallCommands::ChooseSaveFile(bool exitMode)
         prefix = Trim(*current->GetSerialCode()) + "_";
     }
     const std::string name = MakeTimestampedFileName(folder, "*.dsi", prefix.c_str());
-    const std::string path = chooseFile(true, folder + "/" + name);
-    if (!path.empty()) {
-        RememberFolder(path);
-    }
-    return path;
+    // The folder is remembered once the file is written in it (WriteWallFile).
+    return chooseFile(true, folder + "/" + name);
 }
 
 void CMainFrameWallCommands::TellDisplaysLeftSwitched()
@@ -1137,6 +1152,12 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
     for (const std::string& line : m_otherUnits) {
         replaced += "\n" + line;
     }
+    // A file kept as the wall's backup must not lack displays without the user knowing: the
+    // unticked ones are named whenever the file was written (a file left as it was, or not
+    // written at all, holds what it held).
+    const std::string notTicked = result >= 0 && !m_fileLeft && !m_notTicked.empty()
+                                      ? "\n\n" + SubstituteText(TextByKey("Save.NotTicked"), {m_notTicked})
+                                      : std::string();
     if (result < 0) {
         std::string text;
         for (const char* key : {"Error.FailSave_EditingFile", "Error.Check_SaveSpace", "Error.Check_SavePermission",
@@ -1153,9 +1174,11 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
         if (!replaced.empty() && !m_fileLeft) {
             notSaved += "\n" + replaced;
         }
-        messageBox(m_owner, kCaption, notSaved, MB_OK | MB_ICONHAND);
-    } else if (!replaced.empty()) {
-        messageBox(m_owner, kCaption, TextByKey("Success.SavedEditFile") + "\n" + replaced, MB_OK | MB_ICONASTERISK);
+        messageBox(m_owner, kCaption, notSaved + notTicked, MB_OK | MB_ICONHAND);
+    } else if (!replaced.empty() || !notTicked.empty()) {
+        messageBox(m_owner, kCaption,
+                   TextByKey("Success.SavedEditFile") + (replaced.empty() ? "" : "\n" + replaced) + notTicked,
+                   MB_OK | MB_ICONASTERISK);
     } else {
         messageBox(m_owner, kCaption, "Success.SavedEditFile", MB_OK | MB_ICONASTERISK);
     }
@@ -1172,6 +1195,7 @@ void CMainFrameWallCommands::OnSaveAll()
     }
     m_unread.clear();
     m_notSaved.clear();
+    m_notTicked.clear();
     const int completed = RunProgressJob(
         [this](const std::function<void(int)>& progress) { return CompleteSelectedDisplays(progress); }, true);
     // The file is written once the dialog has closed: a Cancel that came after the read, while the
@@ -1180,6 +1204,8 @@ void CMainFrameWallCommands::OnSaveAll()
         TellDisplaysLeftSwitched();
         return;
     }
+    // The selected displays are the ticked ones: the others of the wall are not in the file.
+    m_notTicked = DisplaysLeftOut(m_readDisplays);
     ShowSaveResult(WriteWallFile(path, m_readDisplays, m_readOutcomes, false));
 }
 
@@ -1344,6 +1370,8 @@ bool CMainFrameWallCommands::ConfirmExit()
         const bool everything = finishSaveType != 0;
         m_unread.clear();
         m_notSaved.clear();
+        // The exit save writes every display of the wall, ticked or not.
+        m_notTicked.clear();
         const int result = RunProgressJob(
             [&](const std::function<void(int)>& progress) { return SaveAllDisplays(path, everything, progress); },
             true);

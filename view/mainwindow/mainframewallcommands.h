@@ -80,7 +80,8 @@ public:
     // selected outside the exit save. Empty when cancelled.
     std::string ChooseSaveFile(bool exitMode);
     // The message after a save: the write's error, the displays that could not be read, or
-    // success; nothing after a cancelled save.
+    // success, then the displays Save all left out because they were not ticked; nothing after
+    // a cancelled save.
     void ShowSaveResult(int result);
     // After a cancelled save: names each display that was left with something the read switched.
     void TellDisplaysLeftSwitched();
@@ -101,7 +102,7 @@ private:
     std::vector<CWallReader::Outcome> ReadWall(const std::vector<CDisplayDevice*>& displays,
                                                const CWallReader::Job& job, const std::function<void(int)>& progress);
     // Writes the file (see SaveWallFile) and notes the displays it did not save whole for the
-    // message.
+    // message; a file written makes its folder the last folder.
     int WriteWallFile(const std::string& path, const std::vector<CDisplayDevice*>& displays,
                       const std::vector<CWallReader::Outcome>& outcomes, bool everyInput);
     void RememberFolder(const std::string& path);
@@ -148,6 +149,8 @@ private:
     std::vector<SaveNote> m_notSaved;
     // Lines naming the displays whose place the file held for another unit (replaced).
     std::vector<std::string> m_otherUnits;
+    // The displays of the wall Save all left out because they were not ticked, a line each.
+    std::string m_notTicked;
     // The displays the last load did not give everything the file holds for them.
     std::vector<std::string> m_notSet;
     size_t m_savedDisplays = 0;

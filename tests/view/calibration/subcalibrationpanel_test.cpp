@@ -77,7 +77,8 @@ protected:
     {
         m_page = std::make_unique<CSubCalibrationPanel>(pageCode, nullptr, &m_port);
         m_page->messageBox = m_boxes.Box();
-        m_page->fileDialog = [this](bool save, const std::string&, const std::string& proposed) {
+        m_page->fileDialog = [this](bool save, const std::string& folder, const std::string& proposed) {
+            startFolders.push_back(folder);
             proposedNames.push_back(proposed);
             if (chosenPaths.empty())
                 return std::string();
@@ -153,6 +154,8 @@ protected:
     ScriptedBoxes m_boxes;
     std::deque<std::string> chosenPaths;
     std::vector<std::string> proposedNames;
+    // The folder each file dialog was to start in.
+    std::vector<std::string> startFolders;
     std::unique_ptr<CSubCalibrationPanel> m_page;
     std::filesystem::path m_folder;
 };
@@ -309,6 +312,31 @@ TEST_F(SubCalibrationPanelTest, UserTargetEditsKeepFourPositiveDecimals)
         Item<QLineEdit>(CSubCalibrationPanel::kUser1XId)->setText(c.typed);
         EXPECT_EQ(EditText(CSubCalibrationPanel::kUser1XId).toStdString(), c.shown) << c.typed;
     }
+}
+
+// The file dialogs start in the folder of the last file read or written: a folder where the save
+// or the read failed is not offered again (it may be no place for files, as /proc, whose listing
+// can stop the program).
+TEST_F(SubCalibrationPanelTest, TargetFileDialogsStartOnlyWhereAFileWasReadOrWritten)
+{
+    AddCurrentDisplay();
+    MakePage();
+    const std::filesystem::path other = m_folder / "other";
+    // A folder in the file's place: the save cannot write it.
+    std::filesystem::create_directories(other / "x.dsc");
+    chosenPaths.push_back((m_folder / "mine.dsc").string());
+    Press(CSubCalibrationPanel::kSaveTargetId);
+    ASSERT_TRUE(Shown("Success.SavedEditFile"));
+    chosenPaths.push_back((other / "x.dsc").string());
+    Press(CSubCalibrationPanel::kSaveTargetId);
+    ASSERT_TRUE(ShownContaining("The file could not be saved."));
+    chosenPaths.push_back((other / "missing.dsc").string());
+    Press(CSubCalibrationPanel::kLoadTargetId);
+    ASSERT_TRUE(ShownContaining(TextByKey("Error.FileException")));
+    Press(CSubCalibrationPanel::kLoadTargetId);
+    ASSERT_EQ(startFolders.size(), 4u);
+    EXPECT_EQ(startFolders[2], m_folder.string());
+    EXPECT_EQ(startFolders[3], m_folder.string());
 }
 
 TEST_F(SubCalibrationPanelTest, TargetsSaveAndLoadBackAndRefuseOtherFiles)

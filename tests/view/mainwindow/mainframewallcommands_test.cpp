@@ -94,7 +94,8 @@ TEST_F(WallCommandsTest, AnUnwritableFolderShowsTheFourTextsAndLeavesNoFile)
               "The file could not be saved.\nCheck that the disk has enough free space.\nCheck that you may write to "
               "the folder.\nCheck that the file is not write-protected or open in another program.");
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_EQ(wall->LastFolder(), Folder() + "/missing");
+    // A folder where nothing could be written is not offered to the next file dialog.
+    EXPECT_EQ(wall->LastFolder(), "");
 
     // The same into a folder that exists writes the file and says so.
     texts.clear();
@@ -103,6 +104,7 @@ TEST_F(WallCommandsTest, AnUnwritableFolderShowsTheFourTextsAndLeavesNoFile)
     ASSERT_TRUE(quilvane::test::UserClick(frame.ToolBarButton(CMainFrame::kSaveAllId)));
     EXPECT_EQ(texts, std::vector<std::string>{"Success.SavedEditFile"});
     EXPECT_TRUE(std::filesystem::exists(good));
+    EXPECT_EQ(wall->LastFolder(), Folder());
     frame.close();
 }
 
@@ -201,9 +203,16 @@ TEST_F(WallCommandsTest, FileDialogsStartInTheLastFolderOrTheDocumentsFolder)
     answer.clear();
     ASSERT_TRUE(quilvane::test::UserClick(save));
     EXPECT_EQ(folderOf(proposed.back()), saved);
-    // Where the user loaded last, for the next load and the next save.
+    // Where the user loaded last, for the next load and the next save; a file that could not be
+    // read leaves the folder as it was.
     const std::string loaded = Folder() + "/loaded";
     std::filesystem::create_directories(loaded);
+    answer = loaded + "/missing.dsi";
+    ASSERT_TRUE(quilvane::test::UserClick(load));
+    answer.clear();
+    ASSERT_TRUE(quilvane::test::UserClick(load));
+    EXPECT_EQ(proposed.back(), saved);
+    ASSERT_TRUE(std::filesystem::copy_file(saved + "/wall.dsi", loaded + "/other.dsi"));
     answer = loaded + "/other.dsi";
     ASSERT_TRUE(quilvane::test::UserClick(load));
     answer.clear();

@@ -5,9 +5,7 @@
 // display that refuses its first end of calibration mode and takes a later one: it lacks nothing
 // and the message names nobody. Simulated displays on loopback, block 127.0.219.x.
 
-#include "tests/view/common/userinput.h"
 #include "tests/view/mainwindow/wallfiletestsupport.h"
-#include "view/common/checklistboxex.h"
 #include "view/mainwindow/maincontrolpanel.h"
 
 #include <algorithm>
@@ -16,8 +14,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-using quilvane::test::UserClick;
 
 namespace {
 
@@ -40,25 +36,7 @@ void PrintTo(const TickedRow& row, std::ostream* out)
     *out << row.name;
 }
 
-class WallLoadTickedTest : public SimWallFileTest, public ::testing::WithParamInterface<TickedRow> {
-protected:
-    // Unticks row of the main panel's display list as a user does: a click on its tick box.
-    static ::testing::AssertionResult Untick(CMainControlPanel* panel, int row)
-    {
-        CCheckListBoxEx* list = panel->DisplayList();
-        const QRect rect = list->visualItemRect(list->item(row));
-        ::testing::AssertionResult clicked =
-            UserClick(list->viewport(), QPoint(CCheckListBoxEx::kCheckBoxWidth / 2, rect.center().y()));
-        if (!clicked) {
-            return clicked;
-        }
-        const CDisplayDevice* device = GetDisplayDeviceManager().GetDeviceAt(row);
-        if (!ProcessEventsUntil([&] { return device->GetSelectionWord() == 0 && list->GetCheck(row) == Qt::Unchecked; })) {
-            return ::testing::AssertionFailure() << "row " << row << " is still ticked";
-        }
-        return ::testing::AssertionSuccess();
-    }
-};
+class WallLoadTickedTest : public SimWallFileTest, public ::testing::WithParamInterface<TickedRow> {};
 
 }  // namespace
 
