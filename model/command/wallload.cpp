@@ -319,14 +319,19 @@ public:
     // display holds what they would have put back.
     size_t MadeGood() const { return m_madeGood; }
 
-    // Record k puts a first-generation colour temperature back, and its link failed as it went
-    // out: the display may have taken it, or still shows the one the walk switched it to, by which
-    // it is named as perhaps left.
-    void NotePutBackLost(size_t k)
+    // Record k puts a setting back, and its link failed as it went out: the display may have
+    // taken it, or still shows what the list switched it to, by which it is named as perhaps left.
+    // So is a first-generation colour temperature wherever its put-back goes out, and any setting
+    // whose put-back went out after the job stopped (afterStop: the closing requests a cancelled
+    // job still sends): a link that fails there takes nothing after it, and a display left in
+    // another picture mode or input (whose colour temperature it then shows) would be named with
+    // nothing.
+    void NotePutBackLost(size_t k, bool afterStop)
     {
         const Record& putBack = m_records[k];
-        if (dynamic_cast<COrvelDisplayDevice*>(m_target) == nullptr ||
-            putBack.setting.key.rfind("ColorTemperature\t", 0) != 0 ||
+        const bool temperature = dynamic_cast<COrvelDisplayDevice*>(m_target) != nullptr &&
+                                 putBack.setting.key.rfind("ColorTemperature\t", 0) == 0;
+        if (putBack.setting.key.empty() || (!temperature && !afterStop) ||
             std::find(m_switched.begin(), m_switched.end(), putBack.setting.key) == m_switched.end())
             return;
         const auto shown = m_shown.find(putBack.setting.key);
@@ -671,7 +676,7 @@ size_t SendLoadList(CDisplayDevice* target, CommandInfoList& list, const std::fu
         // A request whose link failed as it went out may have been taken.
         const bool linkFailed = target->TransportLinkFailed();
         if (record.bracketRole == kBracketCloses && reached && !took && linkFailed)
-            left.NotePutBackLost(k);
+            left.NotePutBackLost(k, stopped);
         if (reached && (took || linkFailed))
             left.Shown(k, record, record.bracketRole == kBracketOpens, took);
         if (record.bracketRole == kBracketOpens && reached)

@@ -1,10 +1,12 @@
 // Load all of a wall of four type-1 displays over LAN, the second display's link dropped inside its
-// colour-temperature walk with the Cancel coming as the same request arrives, at each request of
-// that walk: the display takes the request and closes the link, or answers it and closes every
+// colour-temperature walk with the Cancel coming as the same request arrives, a row for each request
+// of that walk: the display takes the request and closes the link, or answers it and closes every
 // connection after at once (the put-back that goes out then may or may not have reached it). The
-// display is named with the colour temperature it was left in, and with none it holds as before
-// (asked over its own protocol afterwards); one whose put-back went out on the failing link, as
-// perhaps left.
+// display is named with each colour temperature, picture mode and input it was left in, and with
+// none it holds as before (asked over its own protocol afterwards); one whose put-back went out on
+// the failing link, as perhaps left. The second display shows another colour temperature in its
+// picture mode than in its others, so that one left in another picture mode shows another colour
+// temperature too: it is named with the picture mode it was left in.
 // Simulated displays on the loopback block 127.0.185.x.
 
 #include "tests/model/command/savetablesupport.h"
@@ -23,6 +25,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +36,11 @@ using namespace savetest;
 
 constexpr size_t kDisplays = 4;
 constexpr size_t kLost = 1;  // the second display
+// The second display's walk, by its request numbers: from its first switch to another colour
+// temperature than its own to the last request that sets one, its own put back. The whole load's
+// row checks that the load still walks these.
+constexpr size_t kWalkFirst = 22;
+constexpr size_t kWalkLast = 121;
 
 std::string Joined(const std::vector<std::string>& names)
 {
@@ -49,6 +58,27 @@ std::optional<uint8_t> ColorTemperatureSet(const std::vector<uint8_t>& frame)
     const bool parsed = !frame.empty() && frame[0] == 0xA6 && SimParseBinaryRequest(frame, request);
     const bool setsOne = request.code == kBinarySetVideoParameters2 || request.code == kBinarySetColorTemperature;
     return parsed && setsOne && !request.data.empty() ? std::optional<uint8_t>(request.data[0]) : std::nullopt;
+}
+
+// The settings a load names a display by that it holds differently (changed, as Changed gives it):
+// a colour temperature of a picture mode (each mode's store; the shown one where the display
+// shows the picture mode and input it showed before), its picture mode, its input.
+std::set<std::string> LeftKeys(const std::string& changed)
+{
+    const bool elsewhere = changed.find("bin:50:") != std::string::npos ||
+                           changed.find("input source") != std::string::npos;
+    std::set<std::string> keys;
+    std::istringstream lines(changed);
+    for (std::string line; std::getline(lines, line);) {
+        if ((line.find(" mode ") != std::string::npos && line.find(" / bin:52:") != std::string::npos) ||
+            (!elsewhere && line.rfind("bin:52:", 0) == 0))
+            keys.insert("ColorTemperature");
+        if (line.rfind("bin:50:", 0) == 0)
+            keys.insert("PictureMode");
+        if (line.rfind("input source", 0) == 0)
+            keys.insert("VideoInput");
+    }
+    return keys;
 }
 
 class OrvelWallWalkTest : public SessionFixture {
@@ -120,37 +150,52 @@ protected:
         }
         return run;
     }
+
+    // The wall, read and saved: the second display saved with another contrast, and the colour
+    // temperature of the picture mode it shows set at its own keys to 03 (its others keep 06).
+    void Prepare()
+    {
+        ASSERT_NO_FATAL_FAILURE(StartDisplay(1, "127.0.185.1", kDisplays));
+        SimBinaryRequest temperature;
+        temperature.code = kBinarySetVideoParameters2;
+        temperature.data = {0x03, 0x04, 0x32};
+        m_wall->Display(kLost).RespondBinary(temperature);
+        for (size_t i = 0; i < kDisplays; ++i) {
+            UseDisplay(i);
+            m_sessions.push_back(OpenDevice());
+        }
+        m_session = m_sessions[kLost];
+        ASSERT_NO_FATAL_FAILURE(ChangeContrast(61));
+        const WallSaveResult saved = SaveWallOnto(SaveKind::SaveAll, m_path);
+        ASSERT_TRUE(saved.result == 0 && saved.savedWhole == kDisplays) << saved.result << Named(saved);
+        for (CDisplayDevice* session : m_sessions)
+            session->Close();
+        m_file = OpenReader(m_path);
+        ASSERT_TRUE(m_file->Read() == 0 && m_file->GetDeviceCount() == static_cast<int>(kDisplays));
+        for (size_t i = 0; i < kDisplays; ++i)
+            m_before.push_back(m_wall->Display(i).State());
+    }
+
+    void PutBack()
+    {
+        for (size_t i = 0; i < kDisplays; ++i)
+            m_wall->Display(i).UpdateState([&](SimDisplayState& s) { s = m_before[i]; });
+    }
+
+    std::unique_ptr<CDisplayDeviceDeserializer> m_file;
+    std::vector<SimDisplayState> m_before;
 };
+
+class OrvelWallWalkRequestTest : public OrvelWallWalkTest, public ::testing::WithParamInterface<size_t> {};
 
 }  // namespace
 
-TEST_F(OrvelWallWalkTest, ACancelledLoadNamesWhatTheLostLinkLeftEachDisplayIn)
+// The healthy side: the whole load leaves every display as it was, and walks the second display's
+// colour temperatures over the requests the rows below drop its link on.
+TEST_F(OrvelWallWalkTest, AWholeLoadLeavesEachDisplayAsItWasAndWalksTheRowsRequests)
 {
     const ScopedModelType model(1);
-    ASSERT_NO_FATAL_FAILURE(StartDisplay(1, "127.0.185.1", kDisplays));
-    for (size_t i = 0; i < kDisplays; ++i) {
-        UseDisplay(i);
-        m_sessions.push_back(OpenDevice());
-    }
-    // The file: the wall as it is, the second display saved with another contrast.
-    m_session = m_sessions[kLost];
-    ASSERT_NO_FATAL_FAILURE(ChangeContrast(61));
-    const WallSaveResult saved = SaveWallOnto(SaveKind::SaveAll, m_path);
-    ASSERT_TRUE(saved.result == 0 && saved.savedWhole == kDisplays) << saved.result << Named(saved);
-    for (CDisplayDevice* session : m_sessions)
-        session->Close();
-    const std::unique_ptr<CDisplayDeviceDeserializer> file = OpenReader(m_path);
-    ASSERT_TRUE(file->Read() == 0 && file->GetDeviceCount() == static_cast<int>(kDisplays));
-    std::vector<SimDisplayState> before;
-    for (size_t i = 0; i < kDisplays; ++i)
-        before.push_back(m_wall->Display(i).State());
-    const auto putBack = [&] {
-        for (size_t i = 0; i < kDisplays; ++i)
-            m_wall->Display(i).UpdateState([&](SimDisplayState& s) { s = before[i]; });
-    };
-
-    // The second display's walk: from its first switch to another colour temperature than its
-    // own to the last request that sets one, its own put back.
+    ASSERT_NO_FATAL_FAILURE(Prepare());
     int own = -1;
     {
         UseDisplay(kLost);
@@ -158,9 +203,12 @@ TEST_F(OrvelWallWalkTest, ACancelledLoadNamesWhatTheLostLinkLeftEachDisplayIn)
         ASSERT_GE(probe->GetCommandControl()->GetColorTemperature(probe, &own), 0);
         probe->Close();
     }
-    const Run whole = LoadAll(*file, 0);
-    for (size_t i = 0; i < kDisplays; ++i)
-        ASSERT_EQ(whole.outcomes[i].failure, 0) << "display " << i + 1;
+    const Run whole = LoadAll(*m_file, 0);
+    for (size_t i = 0; i < kDisplays; ++i) {
+        EXPECT_EQ(whole.outcomes[i].failure, 0) << "display " << i + 1;
+        EXPECT_EQ(Changed(m_before[i], m_wall->Display(i).State()), "") << "display " << i + 1;
+        EXPECT_EQ(whole.refused[i] + whole.lost[i] + whole.maybe[i], "") << "display " << i + 1;
+    }
     const std::vector<std::vector<uint8_t>> frames = m_wall->Display(kLost).Received();
     size_t first = 0;
     size_t last = 0;
@@ -171,42 +219,44 @@ TEST_F(OrvelWallWalkTest, ACancelledLoadNamesWhatTheLostLinkLeftEachDisplayIn)
         if (set && first != 0)
             last = k + 1;
     }
-    ASSERT_NE(first, 0U) << "the load switches the second display to no other colour temperature";
-    ASSERT_GT(last, first);
-    for (size_t i = 0; i < kDisplays; ++i)
-        EXPECT_EQ(Changed(before[i], m_wall->Display(i).State()), "") << "display " << i + 1;
-    putBack();
+    EXPECT_EQ(first, kWalkFirst);
+    EXPECT_EQ(last, kWalkLast);
+}
 
+TEST_P(OrvelWallWalkRequestTest, ACancelledLoadNamesWhatTheLostLinkLeftTheDisplayIn)
+{
+    const size_t at = GetParam();
+    const ScopedModelType model(1);
+    ASSERT_NO_FATAL_FAILURE(Prepare());
     for (const SimFaultKind drop : {SimFaultKind::Close, SimFaultKind::CloseAtConnect}) {
-        for (size_t at = first; at <= last; ++at) {
-            const Run run = LoadAll(*file, at, drop);
-            SCOPED_TRACE(std::string(drop == SimFaultKind::Close ? "closed on" : "closing every connection after") +
-                         " its request " + std::to_string(at) + " of " + std::to_string(frames.size()) +
-                         ", the Cancel given as it arrived (the wall's " + std::to_string(run.wallRequest) + " of " +
-                         std::to_string(run.wallRequests) + ")");
-            EXPECT_NE(run.outcomes[kLost].failure, 0);
-            // The second display is checked; another, cancelled at whatever request it had come to,
-            // is not this sweep's matter.
-            {
-                const size_t i = kLost;
-                const std::string changed = Changed(before[i], m_wall->Display(i).State());
-                SCOPED_TRACE("display " + std::to_string(i + 1) + " holds differently:\n" + changed);
-                // A colour temperature it was left in is named, and one it holds as before is not;
-                // as perhaps left (where a put-back went out as its link failed) it may be either.
-                // What else a walk cut short leaves (another picture mode) is not this sweep's matter.
-                const auto hasTemperature = [](const std::string& keys) {
-                    return keys.find("ColorTemperature\n") != std::string::npos;
-                };
-                const bool left = hasTemperature(SwitchedKeys(changed));
-                const std::string names =
-                    "refused: " + run.refused[i] + "\nlost: " + run.lost[i] + "\nperhaps: " + run.maybe[i];
-                if (run.maybe[i].empty()) {
-                    EXPECT_EQ(hasTemperature(NamedKeys(run.refused[i] + ", " + run.lost[i])), left) << names;
-                } else {
-                    EXPECT_TRUE(!left || hasTemperature(NamedKeys(run.maybe[i]))) << names;
-                }
-            }
-            putBack();
+        const Run run = LoadAll(*m_file, at, drop);
+        SCOPED_TRACE(std::string(drop == SimFaultKind::Close ? "closed on" : "closing every connection after") +
+                     " its request " + std::to_string(at) + ", the Cancel given as it arrived (the wall's " +
+                     std::to_string(run.wallRequest) + " of " + std::to_string(run.wallRequests) + ")");
+        EXPECT_NE(run.outcomes[kLost].failure, 0);
+        // The second display is checked; another, cancelled at whatever request it had come to, is
+        // not this row's matter.
+        const std::string changed = Changed(m_before[kLost], m_wall->Display(kLost).State());
+        SCOPED_TRACE("display 2 holds differently:\n" + changed);
+        const std::set<std::string> left = LeftKeys(changed);
+        const std::string definite = NamedKeys(run.refused[kLost] + ", " + run.lost[kLost]);
+        const std::string perhaps = NamedKeys(run.maybe[kLost]);
+        const std::string names =
+            "refused: " + run.refused[kLost] + "\nlost: " + run.lost[kLost] + "\nperhaps: " + run.maybe[kLost];
+        // A setting it was left in is named, and one it holds as before is not; as perhaps left
+        // (where a put-back went out as its link failed) it may be either.
+        for (const std::string key : {"ColorTemperature", "PictureMode", "VideoInput"}) {
+            if (perhaps.find(key + "\n") != std::string::npos)
+                continue;
+            EXPECT_EQ(definite.find(key + "\n") != std::string::npos, left.count(key) != 0) << key << "\n" << names;
         }
+        PutBack();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryRequestOfTheWalk, OrvelWallWalkRequestTest,
+                         ::testing::Range(kWalkFirst, kWalkLast + 1),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return "Request" + std::to_string(info.param);
+                         });
+

@@ -17,6 +17,9 @@
 //   on-screen display, which put back the user's value from before the load, and the calibration
 //   mode a load whose link was lost as it started it left on, which the calibration run ends (and,
 //   after a whole load made good, the calibration mode then set at the remote, which it keeps);
+//   also once the load's message took the list that named it, and so do the white-balance bracket
+//   of sent picture settings and the measurement bracket as the picture page's white-balance
+//   Transfer and Make All New open it;
 // - a settings page's read outside a save: the picture page's read (its values unknown, as after
 //   its picture mode or colour temperature was changed) and its reload bracket the white balance
 //   with eco mode, on-screen display and power-management values off; the other-settings page's
@@ -44,6 +47,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -71,6 +75,10 @@ enum class Path {
     CalibrationRunAfterALostLoad,
     AutoAdjustmentAfterALostLoad,
     CalibrationRunAfterALostLoadMadeGood,
+    // After such a lost load, the white-balance bracket of sent picture settings, and the
+    // measurement bracket as the picture page's white-balance Transfer and Make All New open it.
+    WhiteBalanceListAfterALostLoad,
+    MeasurementBracketAfterALostLoad,
     // A settings page's read outside a save.
     PictureRead,
     PictureReload,
@@ -90,6 +98,9 @@ struct Row {
     std::string address = "127.0.161.1";
     const char* before = nullptr;  // set at the remote before the program reads the display
     const char* lostOn = "OSP:OSD0";  // the request on which the program's own load lost its link
+    // Whether the lost load's message took the list of what the load left (the user closed it)
+    // before the path runs.
+    bool messageTaken = false;
 };
 
 // The program read each display while it held eco mode 1, the row's on-screen display and no
@@ -142,6 +153,20 @@ const Row kRows[] = {
      "VWB:CAL1", "QWB:CAL", "1", 1, "127.0.24.24", nullptr, "VWB:CAL1"},
     {"CalibrationRunAfterALostLoadMadeGood_CalibrationMode_Type24", Path::CalibrationRunAfterALostLoadMadeGood, 24,
      "VWB:CAL1", "QWB:CAL", "1", 1, "127.0.24.25", nullptr, "VWB:CAL1"},
+    // The lost load's message, closed before the next bracket, took the list that named the
+    // calibration mode: the record that the load left it on outlives the message.
+    {"CalibrationRunAfterALostLoadMessageTaken_CalibrationMode_Type4", Path::CalibrationRunAfterALostLoad, 4, "",
+     "QWB:CAL", "0", 1, "127.0.24.26", nullptr, "VWB:CAL1", true},
+    {"CalibrationRunAfterALostLoadMessageTaken_CalibrationMode_Type24", Path::CalibrationRunAfterALostLoad, 24, "",
+     "QWB:CAL", "0", 1, "127.0.24.27", nullptr, "VWB:CAL1", true},
+    {"WhiteBalanceListAfterALostLoadMessageTaken_CalibrationMode_Type4", Path::WhiteBalanceListAfterALostLoad, 4, "",
+     "QWB:CAL", "0", 1, "127.0.24.28", nullptr, "VWB:CAL1", true},
+    {"WhiteBalanceListAfterALostLoadMessageTaken_CalibrationMode_Type24", Path::WhiteBalanceListAfterALostLoad, 24,
+     "", "QWB:CAL", "0", 1, "127.0.24.29", nullptr, "VWB:CAL1", true},
+    {"MeasurementBracketAfterALostLoadMessageTaken_CalibrationMode_Type4", Path::MeasurementBracketAfterALostLoad, 4,
+     "", "QWB:CAL", "0", 1, "127.0.24.30", nullptr, "VWB:CAL1", true},
+    {"MeasurementBracketAfterALostLoadMessageTaken_CalibrationMode_Type24", Path::MeasurementBracketAfterALostLoad,
+     24, "", "QWB:CAL", "0", 1, "127.0.24.31", nullptr, "VWB:CAL1", true},
     {"CalibrationRun_Input_Type4", Path::CalibrationRun, 4, "IMS:DV1", "QMI", "DV1", 1, "127.0.24.15"},
     {"CalibrationRun_Input_Type24", Path::CalibrationRun, 24, "IMS:DV1", "QMI", "DV1", 1, "127.0.24.16"},
     {"LoadAll_Input_Type4", Path::LoadAll, 4, "IMS:DV1", "QMI", "DV1", 1, "127.0.24.17"},
@@ -246,6 +271,29 @@ protected:
         EXPECT_EQ(calc.Finish(), 0);
     }
 
+    // The measurement bracket as the picture page's white-balance Transfer and Make All New open
+    // and close it around what they write (a red drive here): a display found in calibration mode
+    // is left in it, any other is taken into it and out again.
+    void RunMeasurementBracket(CDisplayDevice* device)
+    {
+        CDisplayCommandControlPellarEx& control = theDisplayCommandControlPellar;
+        int switched = 0;
+        const bool calibrationShown = control.AskShownBeforeMeasurement(device);
+        ASSERT_GE(control.SuspendDisturbingFeatures(device, &switched), 0);
+        if (!calibrationShown) {
+            ASSERT_GE(control.StartCalibration(device), 0);
+        }
+        ASSERT_GE(control.SetRedDrive(device, 300), 0);
+        if (!calibrationShown) {
+            ASSERT_GE(control.EndCalibration(device), 0);
+        }
+        if (switched != 0) {
+            CommandInfoList list;
+            ASSERT_GE(control.AppendRestoreCommands(device, list), 0);
+            EXPECT_EQ(GetDisplayCommandManager().SendCommandList(&list, device), 0);
+        }
+    }
+
     // The picture page's send of its edits: a white-balance value of the current colour temperature,
     // built into one list after the job's questions and sent.
     void SendWhiteBalance(CDisplayDevice* device)
@@ -259,7 +307,11 @@ protected:
             ASSERT_NE(device->GetCurrentPictureSetting(), nullptr);
             edits.SelectPictureMode(device->GetCurrentPictureSetting()->code);
         }
-        const std::optional<int> temperature = dynamic_cast<CPellarDisplayDevice&>(*device).GetColorTemperature();
+        std::optional<int> temperature = dynamic_cast<CPellarDisplayDevice&>(*device).GetColorTemperature();
+        // A load whose link was lost left it unknown: the page shows the one the display reports.
+        int shown = -1;
+        if (!temperature && device->GetCommandControl()->GetColorTemperature(device, &shown) >= 0)
+            temperature = shown;
         ASSERT_TRUE(temperature.has_value());
         edits.SetColorTemperature(*temperature);
         edits.SetGainR(300);
@@ -407,9 +459,19 @@ TEST_P(PutBackShown, TheDisplayHoldsWhatItShowedBefore)
     }
     const bool afterALostLoad = row.path == Path::CalibrationRunAfterALostLoad ||
                                 row.path == Path::AutoAdjustmentAfterALostLoad ||
-                                row.path == Path::CalibrationRunAfterALostLoad;
+                                row.path == Path::WhiteBalanceListAfterALostLoad ||
+                                row.path == Path::MeasurementBracketAfterALostLoad;
     if (afterALostLoad) {
         ASSERT_NE(Load(device, entry, row.lostOn).failure, 0);
+        if (row.messageTaken) {
+            // The load's message names what the load left, as the window's message takes it.
+            std::vector<std::string> lost;
+            std::vector<std::string> maybe;
+            const std::vector<std::string> refused = device->TakeLeftSwitched(&lost, &maybe);
+            EXPECT_NE(std::find(lost.begin(), lost.end(), "WhiteBalanceCalibration=ON"), lost.end())
+                << ::testing::PrintToString(refused) << ::testing::PrintToString(lost)
+                << ::testing::PrintToString(maybe);
+        }
         // The load left the on-screen display off (and where its link was lost in calibration
         // mode, the display in it).
         ASSERT_EQ(m_wall->Display(0).State().values.at("QSP:OSD"), "0");
@@ -440,9 +502,14 @@ TEST_P(PutBackShown, TheDisplayHoldsWhatItShowedBefore)
         break;
     }
     case Path::WhiteBalanceList:
+    case Path::WhiteBalanceListAfterALostLoad:
         ASSERT_NO_FATAL_FAILURE(SendWhiteBalance(device));
         meant = WhiteBalanceKeys();
         meant.push_back("QPC:TMP");
+        break;
+    case Path::MeasurementBracketAfterALostLoad:
+        ASSERT_NO_FATAL_FAILURE(RunMeasurementBracket(device));
+        meant = WhiteBalanceKeys();
         break;
     case Path::AutoAdjustmentPatterns: {
         // The wizard shows white, then takes the pattern off; the input is asked once for both.
@@ -554,6 +621,58 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{"OtherRead_Type24", Path::OtherRead, 24, "", "", "", 1, "127.0.27.26"},
                       Row{"ColorMatchingRead_Type20", Path::ColorMatchingRead, 20, "", "", "", 1, "127.0.27.27"},
                       Row{"ColorMatchingRead_Type24", Path::ColorMatchingRead, 24, "", "", "", 1, "127.0.27.28"}),
+    [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// A page read's job ends with its scope: what the display reported in it is forgotten, so that the
+// next job asks again. The picture page read twice on one device, the on-screen display and eco
+// mode switched off at the remote between the reads, then a Save all: the second read puts back,
+// and the save reads, puts back and writes, what the display shows then. The row needs no row
+// before it to leave anything behind.
+class ShownScopeEnds : public PutBackShown {};
+
+TEST_P(ShownScopeEnds, TheNextReadAndTheSaveSeeWhatTheDisplayShowsNow)
+{
+    const Row& row = GetParam();
+    const ScopedModelType model(row.modelType);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, row.address));
+    CDisplayDevice* device = ManagedDevice();
+    ASSERT_EQ(ReadAndSave(device, false, m_path).savedWhole, 1U);
+    CSimDisplay& display = m_wall->Display(0);
+    const SimDisplayState first = display.State();
+    ASSERT_NO_FATAL_FAILURE(ReadAsThePage(Path::PictureRead, device));
+    ASSERT_EQ(Changed(first, display.State()), "");
+    ASSERT_EQ(display.State().values.at("QSP:OSD"), "1");
+    ASSERT_EQ(display.State().values.at("QSU:ECS"), "1");
+
+    AtRemote("OSP:OSD0");
+    AtRemote("SSU:ECS0");
+    const SimDisplayState before = display.State();
+    ASSERT_NO_FATAL_FAILURE(ReadAsThePage(Path::PictureRead, device));
+    EXPECT_EQ(Changed(before, display.State()), "") << RequestsFrom(display.Received(), 0);
+
+    // Save all reads each display afresh.
+    display.ClearReceived();
+    device->ClearAllSettings();
+    device->ClearDeviceInfo();
+    const WallSaveResult saved = ReadAndSave(device, false, m_path);
+    ASSERT_EQ(saved.savedWhole, 1U) << Named(saved);
+    EXPECT_EQ(Changed(before, display.State()), "") << RequestsFrom(display.Received(), 0);
+    const std::unique_ptr<CDisplayDeviceDeserializer> file = OpenReader(m_path);
+    ASSERT_TRUE(file->Read() == 0 && file->GetDeviceCount() == 1);
+    const auto* entry = dynamic_cast<const CPellarDisplayDevice*>(file->GetDevice(0));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetOnScreenDisplay(), 0);
+    EXPECT_EQ(entry->GetEcoMode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Direct, ShownScopeEnds,
+    ::testing::Values(Row{"PictureReadTwiceThenSave_Type4", Path::PictureRead, 4, "", "", "", 1, "127.0.27.29"},
+                      Row{"PictureReadTwiceThenSave_Type24", Path::PictureRead, 24, "", "", "", 1, "127.0.27.30"}),
     [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
 
 }  // namespace
