@@ -50,6 +50,12 @@ int CCalculateCalibration::Attach(IColorPanelWindows* windows, CCalibrationSenso
     return 0;
 }
 
+void CCalculateCalibration::PutBackStep(int result, const std::string& named)
+{
+    if (result < 0)
+        m_notPutBack.push_back(named);
+}
+
 int CCalculateCalibration::Finish()
 {
     m_windows = nullptr;

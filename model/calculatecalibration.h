@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "model/calibrationdisplayport.h"
 #include "model/colorpanelwindows.h"
@@ -137,6 +139,13 @@ public:
     // -1 when it failed or has not run.
     int ReachedLuminanceControl() const { return m_reachedControl; }
 
+    // The run failed: Finish puts back what the run set up on the display, as the display showed
+    // it before (asked as the run prepared it), in place of the ending a finished run gets.
+    void NoteRunFailed() { m_runFailed = true; }
+    // What a failed run's put-back (or a failed Attach's) could not give back, each as
+    // "Name=value", in the order it was tried.
+    const std::vector<std::string>& NotPutBack() const { return m_notPutBack; }
+
     CalibrationData& Data() { return *m_data; }
     const CalibrationData& Data() const { return *m_data; }
     IColorPanelWindows* GetColorWindows() const { return m_windows; }
@@ -193,8 +202,13 @@ protected:
             *share = value;
     }
 
+    // Sends one put-back; one that fails is named with the value it was to give.
+    void PutBackStep(int result, const std::string& named);
+
     ICalibrationDisplayPort& m_port;
     CDisplayDevice* m_device;
+    bool m_runFailed = false;
+    std::vector<std::string> m_notPutBack;
     IColorPanelWindows* m_windows = nullptr;
     CCalibrationSensorControl* m_meter = nullptr;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "control/binaryframe.h"
@@ -212,26 +213,98 @@ int CCalculateCalibrationOrvel::WriteUserWhiteBalance(int sourceCode, int destin
 
 int CCalculateCalibrationOrvel::PrepareDisplay()
 {
+    // Each value is asked just before the preparation changes it: a run that fails gives it back
+    // as the display showed it.
+    int v2[3] = {0, 0, 0};
+    if (m_port.GetVideoParameters2(m_device, &v2[0], &v2[1], &v2[2]) >= 0)
+        m_shownVideo2 = std::array<int, 3>{v2[0], v2[1], v2[2]};
+    m_setUpSent = 1;
     int result = m_port.SetVideoParameters2(m_device, kColorTemperatureNative, kGammaNative, kBlackLevel);
     if (result < 0)
-        return result;
+        return Abandon(result, false);
+    int v[5] = {0, 0, 0, 0, 0};
+    if (m_port.GetVideoParameters(m_device, &v[0], &v[1], &v[2], &v[3], &v[4]) >= 0)
+        m_shownVideo = std::array<int, 5>{v[0], v[1], v[2], v[3], v[4]};
+    m_setUpSent = 2;
     result = m_port.SetVideoParameters(m_device, 100, 50, 50, 50, 50, 0);
     if (result < 0)
-        return result;
+        return Abandon(result, false);
+    // The native colour temperature is shown now: its own gains and offsets.
+    WhiteBalanceValues gains, offsets;
+    if (m_port.GetColorTempRgb(m_device, &gains, &offsets) >= 0)
+        m_shownNative = std::pair{gains, offsets};
+    m_setUpSent = 3;
     result = m_port.SendColorTempRgb(m_device, kColorTemperatureNative, kNeutral, kNeutral);
     if (result < 0)
-        return result;
+        return Abandon(result, false);
     // Starting calibration stores its own state: the user's local dimming is taken before.
     m_localDimming = m_device != nullptr ? m_device->GetLocalDimmingState() : std::nullopt;
     result = m_port.StartCalibration(m_device);
     // The display may have taken the mode although the answer failed.
-    if (result < 0)
+    return result < 0 ? Abandon(result, true) : result;
+}
+
+int CCalculateCalibrationOrvel::Abandon(int result, bool calibrationSent)
+{
+    PutBackSetUp();
+    if (calibrationSent)
         EndCalibrationKeepingLocalDimming(m_port, m_device, m_localDimming);
     return result;
 }
 
+void CCalculateCalibrationOrvel::PutBackSetUp()
+{
+    if (m_setUpSent == 0)
+        return;
+    std::optional<CDisplayProperty::PutBack> putBack;
+    if (m_device)
+        putBack.emplace(*m_device);
+    const auto join = [](const char* name, const auto& values) {
+        std::string text = name;
+        char separator = '=';
+        for (const int value : values) {
+            text += separator + std::to_string(value);
+            separator = ',';
+        }
+        return text;
+    };
+    // The native white balance first: sending it selects the native colour temperature, which the
+    // video parameters 2 then put back.
+    if (m_setUpSent >= 3) {
+        const std::string name = m_shownNative ? join("NativeGainsOffsets", std::array<int, 6>{
+                                                                         m_shownNative->first.R, m_shownNative->first.G,
+                                                                         m_shownNative->first.B, m_shownNative->second.R,
+                                                                         m_shownNative->second.G, m_shownNative->second.B})
+                                               : std::string("NativeGainsOffsets");
+        PutBackStep(m_shownNative ? m_port.SendColorTempRgb(m_device, kColorTemperatureNative, m_shownNative->first,
+                                                            m_shownNative->second)
+                                  : -1,
+                    name);
+    }
+    if (m_setUpSent >= 2) {
+        const std::array<int, 5> v = m_shownVideo.value_or(std::array<int, 5>{});
+        PutBackStep(m_shownVideo ? m_port.SetVideoParameters(m_device, v[0], v[1], v[2], v[3], v[4], 0) : -1,
+                    m_shownVideo ? join("Brightness,Contrast,Sharpness,Tint,Color", v)
+                                 : std::string("Brightness,Contrast,Sharpness,Tint,Color"));
+    }
+    const std::array<int, 3> v2 = m_shownVideo2.value_or(std::array<int, 3>{});
+    PutBackStep(m_shownVideo2 ? m_port.PutBackVideoParameters2(m_device, v2[0], v2[1], v2[2]) : -1,
+                m_shownVideo2 ? join("ColorTemperature,Gamma,BlackLevel", v2)
+                              : std::string("ColorTemperature,Gamma,BlackLevel"));
+}
+
 int CCalculateCalibrationOrvel::RestoreDisplay()
 {
+    if (m_runFailed) {
+        // A run that failed gives back what it set up, and names what did not go back.
+        PutBackSetUp();
+        std::optional<CDisplayProperty::PutBack> putBack;
+        if (m_device)
+            putBack.emplace(*m_device);
+        const int ended = EndCalibrationKeepingLocalDimming(m_port, m_device, m_localDimming);
+        PutBackStep(ended, "WhiteBalanceCalibration=OFF");
+        return ended;
+    }
     int colourTemperature = 0;
     int gamma = 0;
     int blackLevel = 0;

@@ -3,7 +3,9 @@
 // colour windows, the luminance control is the brightness video parameter, the gamma tables hold
 // 1024 big-endian entries and the white balance is a gain and an offset per channel.
 
+#include <array>
 #include <optional>
+#include <utility>
 
 #include "model/calculatecalibration.h"
 
@@ -61,7 +63,22 @@ private:
     // Adjusts the white of target t, sent under the colour-temperature code.
     int AdjustTarget(int t, int code);
 
+    // Puts back what the preparation sent, as the display showed it before; a step that fails is
+    // named.
+    void PutBackSetUp();
+    // A failed preparation: what it sent goes back (and the calibration mode ends when it was
+    // sent); the result passes through.
+    int Abandon(int result, bool calibrationSent);
+
     int m_video[5] = {0, 0, 0, 0, 0};  // brightness, contrast, sharpness, tint, colour
+    // What the preparation changes, as the display showed it just before (empty when it did not
+    // answer), and whether the preparation sent its own value: video parameters 2 (colour
+    // temperature, gamma byte, black level), the video parameters, and the native colour
+    // temperature's gains and offsets.
+    std::optional<std::array<int, 3>> m_shownVideo2;
+    std::optional<std::array<int, 5>> m_shownVideo;
+    std::optional<std::pair<WhiteBalanceValues, WhiteBalanceValues>> m_shownNative;
+    int m_setUpSent = 0;  // how many of the three were sent
     // The local dimming before the run (the calibration switch's state), put back at its end.
     std::optional<int> m_localDimming;
 };

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
 
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
+#include "app/valuenames.h"
 #include "control/commandresult.h"
 #include "control/textcalibration.h"
 #include "control/textframe.h"
 #include "model/calibrationtargets.h"
+#include "model/displaydevice.h"
 #include "model/pellardisplaydevice.h"
 #include "model/pictureplaces.h"
 #include "model/showninput.h"
@@ -72,6 +77,7 @@ int CCalculateCalibrationPellar::Finish()
 
 int CCalculateCalibrationPellar::SetLuminanceControl(int value)
 {
+    m_backlight.sent = true;
     return m_port.SetBackLight(m_device, value);
 }
 
@@ -367,13 +373,30 @@ int CCalculateCalibrationPellar::PrepareDisplay()
     }
     if (pictureMode >= 0 && (result = m_port.SetPictureMode(device, pictureMode)) < 0)
         return AbandonAttach(result, true, true);
+    m_measuringPictureMode = pictureMode;
+    // The values of the picture mode the run measures in, asked before the run changes them: a
+    // run that fails gives them back as the display showed them.
+    const auto ask = [device](int (ICalibrationDisplayPort::*question)(CDisplayDevice*, int*),
+                              ICalibrationDisplayPort& port) {
+        int value = 0;
+        return (port.*question)(device, &value) == 0 ? std::optional<int>(value) : std::nullopt;
+    };
+    m_colourTemperature.shown = ask(&ICalibrationDisplayPort::GetColorTemperature, m_port);
+    m_gamma.shown = ask(&ICalibrationDisplayPort::GetGamma, m_port);
+    m_backlight.shown = ask(&ICalibrationDisplayPort::GetBackLight, m_port);
     for (const auto& step : {std::pair{&ICalibrationDisplayPort::SetColorTemperature, 262},
                              std::pair{&ICalibrationDisplayPort::SetGamma, kGammaNative},
                              std::pair{&ICalibrationDisplayPort::SetColorTemperature, 263}}) {
+        (step.first == &ICalibrationDisplayPort::SetGamma ? m_gamma : m_colourTemperature).sent = true;
         result = (m_port.*step.first)(device, step.second);
         if (result < 0)
             return AbandonAttach(result, true, true);
     }
+    // The native colour temperature's own white balance, which the neutral values replace.
+    WhiteBalanceValues shownDrives, shownCutoffs;
+    if (m_port.GetWhiteBalance(device, &shownDrives, &shownCutoffs) == 0)
+        m_nativeWhiteBalance = std::pair{shownDrives, shownCutoffs};
+    m_nativeWhiteBalanceSent = true;
     m_port.SetRedDrive(device, kMaxDrive);
     m_port.SetGreenDrive(device, kMaxDrive);
     m_port.SetBlueDrive(device, kMaxDrive);
@@ -388,6 +411,7 @@ int CCalculateCalibrationPellar::PrepareDisplay()
 int CCalculateCalibrationPellar::AbandonAttach(int result, bool calibrationSent, bool patternSent)
 {
     // A failed answer may still have changed the display, so what was sent is undone.
+    PutBackSetUp(true);
     if (patternSent)
         m_port.SetTestPattern(m_device, 0, 1, 1.0f);
     if (calibrationSent && !m_calibrationShown)
@@ -404,46 +428,128 @@ int CCalculateCalibrationPellar::RestoreDisplay()
 {
     CDisplayDevice* device = m_device;
     auto* pellar = dynamic_cast<CPellarDisplayDevice*>(device);
+    // A run that failed gives back what it set up and names what did not go back; a put-back
+    // whose link was lost goes once more.
+    const bool failed = m_runFailed;
+    std::optional<CDisplayProperty::PutBack> putBack;
+    if (failed && device)
+        putBack.emplace(*device);
     int first = 0;
-    auto keep = [&first](int result) {
+    auto keep = [&first, failed, this](int result, const std::string& named = std::string()) {
         if (result < 0 && first == 0)
             first = result;
+        if (failed && !named.empty())
+            PutBackStep(result, named);
     };
     const int backlight = pellar ? pellar->GetBackLight().value_or(70) : 70;
 
-    keep(RestoreAdjustmentPictureDefaults(false));
+    if (failed)
+        PutBackSetUp(false);
+    else
+        keep(RestoreAdjustmentPictureDefaults(false));
     const int pictureMode = device ? device->GetAdjustmentPictureMode() : -1;
     if (pictureMode != -1)
         keep(m_port.SetPictureMode(device, pictureMode));
-    keep(m_port.SetTestPattern(device, 0, 1, 1.0f));
+    keep(m_port.SetTestPattern(device, 0, 1, 1.0f), "TestPattern=OFF");
     CDisplayCommandControl* control = device ? device->GetCommandControl() : nullptr;
     if (m_shownInput && control) {
-        keep(SelectShownInput(*control, device, *m_shownInput));
+        keep(SelectShownInput(*control, device, *m_shownInput), "VideoInput=" + GetInputName(*m_shownInput));
     } else if (const std::optional<int> held = HeldInput(device)) {
         // A display that did not say gets the input the program holds.
-        keep(m_port.SetInput(device, *held, 1));
+        keep(m_port.SetInput(device, *held, 1), "VideoInput=" + GetInputName(*held));
     }
-    keep(m_port.SetBackLight(device, backlight));
+    // A finished run's last adjustment is followed by the run's own backlight; a failed one has
+    // had its measuring picture mode's backlight put back.
+    if (!failed)
+        keep(m_port.SetBackLight(device, backlight));
     int gamma = 0;
     if (m_port.GetGamma(device, &gamma) == 0 && pellar)
         pellar->SetGamma(gamma);
     int colourTemperature = 0;
     if (m_port.GetColorTemperature(device, &colourTemperature) == 0 && pellar)
         pellar->SetColorTemperature(colourTemperature);
-    if (ModelHasLocalDimming())
-        keep(m_port.SetLocalDimming(device, m_localDimming.value_or(1)));
+    if (ModelHasLocalDimming()) {
+        const int dimming = m_localDimming.value_or(1);
+        keep(m_port.SetLocalDimming(device, dimming), dimming != 0 ? "LocalDimming=ON" : "LocalDimming=OFF");
+    }
     // A display found in calibration mode is left in it.
     if (!m_calibrationShown) {
-        keep(m_port.EndCalibration(device));
+        keep(m_port.EndCalibration(device), "WhiteBalanceCalibration=OFF");
         if (pellar && pellar->GetOnScreenDisplay() == 0)
             m_port.SetOnScreenDisplay(device, 0);
     }
     if (m_featuresSwitched) {
-        keep(m_port.RestoreDisturbingFeatures(device));
+        keep(m_port.RestoreDisturbingFeatures(device), "EcoMode, OSDONOFF");
         m_featuresSwitched = 0;
     }
     m_port.SetQXRBeginEnd(device, 0);
     return first;
+}
+
+void CCalculateCalibrationPellar::PutBackSetUp(bool inMeasuringMode)
+{
+    const bool nativeWhiteBalance = m_nativeWhiteBalanceSent;
+    if (!m_colourTemperature.sent && !m_gamma.sent && !m_backlight.sent && !nativeWhiteBalance)
+        return;
+    CDisplayDevice* device = m_device;
+    std::optional<CDisplayProperty::PutBack> putBack;
+    if (device)
+        putBack.emplace(*device);
+    // "Name=value" of a value as the display showed it; the bare name when it did not say.
+    const auto named = [](const char* name, const std::optional<int>& shown, const std::string& text) {
+        return shown ? std::string(name) + "=" + text : std::string(name);
+    };
+    const auto number = [](const std::optional<int>& value) { return value ? std::to_string(*value) : std::string(); };
+    std::vector<std::pair<std::string, std::function<int()>>> steps;
+    if (nativeWhiteBalance) {
+        static constexpr const char* kNames[6] = {"RedDrive", "GreenDrive", "BlueDrive",
+                                                  "RedCutoff", "GreenCutoff", "BlueCutoff"};
+        using Set = int (ICalibrationDisplayPort::*)(CDisplayDevice*, int);
+        static const Set kSets[6] = {&ICalibrationDisplayPort::SetRedDrive,   &ICalibrationDisplayPort::SetGreenDrive,
+                                         &ICalibrationDisplayPort::SetBlueDrive,  &ICalibrationDisplayPort::SetRedCutoff,
+                                         &ICalibrationDisplayPort::SetGreenCutoff, &ICalibrationDisplayPort::SetBlueCutoff};
+        for (int i = 0; i < 6; ++i) {
+            std::optional<int> shown;
+            if (m_nativeWhiteBalance) {
+                const WhiteBalanceValues& values = i < 3 ? m_nativeWhiteBalance->first : m_nativeWhiteBalance->second;
+                shown = (i % 3 == 0) ? values.R : (i % 3 == 1) ? values.G : values.B;
+            }
+            steps.emplace_back(named(kNames[i], shown, number(shown)) + " (Native)",
+                               [this, device, shown, set = kSets[i]] {
+                                   return shown ? (m_port.*set)(device, *shown) : -1;
+                               });
+        }
+    }
+    if (m_gamma.sent) {
+        const std::optional<int> shown = m_gamma.shown;
+        steps.emplace_back(named("GammaSelection", shown, GetGammaName(shown.value_or(-1))),
+                           [this, device, shown] { return shown ? m_port.SetGamma(device, *shown) : -1; });
+    }
+    if (m_colourTemperature.sent) {
+        const std::optional<int> shown = m_colourTemperature.shown;
+        steps.emplace_back(named("ColorTemperature", shown, GetColorTemperatureName(shown.value_or(-1))),
+                           [this, device, shown] { return shown ? m_port.SetColorTemperature(device, *shown) : -1; });
+    }
+    if (m_backlight.sent) {
+        const std::optional<int> shown = m_backlight.shown;
+        steps.emplace_back(named("BackLight", shown, number(shown)),
+                           [this, device, shown] { return shown ? m_port.SetBackLight(device, *shown) : -1; });
+    }
+    // The values belong to the picture mode the run measured in, which a late failure has left.
+    if (!inMeasuringMode && m_measuringPictureMode >= 0 && m_port.SetPictureMode(device, m_measuringPictureMode) < 0) {
+        for (const auto& step : steps)
+            PutBackStep(-1, step.first);
+        return;
+    }
+    // The native white balance is the native colour temperature's own.
+    if (nativeWhiteBalance && m_nativeWhiteBalance &&
+        m_port.SetColorTemperature(device, kColorTemperatureNative) < 0) {
+        for (int i = 0; i < 6; ++i)
+            PutBackStep(-1, steps[static_cast<size_t>(i)].first);
+        steps.erase(steps.begin(), steps.begin() + 6);
+    }
+    for (const auto& [name, send] : steps)
+        PutBackStep(send(), name);
 }
 
 int CCalculateCalibrationPellar::RestoreAdjustmentPictureDefaults(bool withGamma)

@@ -81,6 +81,11 @@ protected:
     // Restores what the user had; every step runs and the first failure is the result.
     int RestoreDisplay() override;
 
+    // Puts the values the run set up back as the display showed them (those it sent, in the
+    // picture mode it measures in); a step that fails is named. inMeasuringMode: the display
+    // still shows that picture mode, so it is not selected first.
+    void PutBackSetUp(bool inMeasuringMode);
+
     int m_levels10[kRampLevels] = {};
     int m_openGammaCode = -1;
     int m_featuresSwitched = 0;  // Attach switched off features that Finish must restore
@@ -89,6 +94,20 @@ protected:
     std::optional<int> m_localDimming;  // the display's local dimming before Attach, when known
     std::optional<int> m_shownInput;    // the input the display reported before Attach, when it answered
     const CDisplayDeviceManager::DefaultPictureTable* m_defaults = nullptr;
+    // What the run sets up in the picture mode it measures in, as the display showed it before
+    // (asked just before the run changes it; empty when the display did not answer), and whether
+    // the run sent its own value.
+    struct SetUpValue {
+        std::optional<int> shown;
+        bool sent = false;
+    };
+    int m_measuringPictureMode = -1;  // the picture mode the run selected to measure in; -1 none
+    SetUpValue m_colourTemperature;
+    SetUpValue m_gamma;
+    SetUpValue m_backlight;
+    // The native colour temperature's drives and cutoffs.
+    std::optional<std::pair<WhiteBalanceValues, WhiteBalanceValues>> m_nativeWhiteBalance;
+    bool m_nativeWhiteBalanceSent = false;
 
 private:
     // Undoes a failed Attach as far as it got.

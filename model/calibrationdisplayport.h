@@ -45,6 +45,19 @@ public:
     // One piece of a gamma table: count 16-bit values from the table position, sent as they are.
     virtual int SendGammaTableData(CDisplayDevice* device, uint16_t position, uint16_t count,
                                    const uint16_t* values) = 0;
+    // The gains and offsets of the colour temperature the display shows; ports without the
+    // question refuse.
+    virtual int GetColorTempRgb(CDisplayDevice* /*device*/, WhiteBalanceValues* /*gains*/,
+                                WhiteBalanceValues* /*offsets*/)
+    {
+        return -1;
+    }
+    // Video parameters 2 as the display reported them: the gamma byte goes out as it came, also
+    // one the program does not list.
+    virtual int PutBackVideoParameters2(CDisplayDevice* device, int colourTemperature, int gammaByte, int blackLevel)
+    {
+        return SetVideoParameters2(device, colourTemperature, gammaByte, blackLevel);
+    }
 
     // Both generations: the display's calibration mode on and off.
     virtual int StartCalibration(CDisplayDevice* device) = 0;
@@ -66,6 +79,13 @@ public:
     virtual int SetRedCutoff(CDisplayDevice* device, int value) = 0;
     virtual int SetGreenCutoff(CDisplayDevice* device, int value) = 0;
     virtual int SetBlueCutoff(CDisplayDevice* device, int value) = 0;
+    // The drives and cutoffs of the colour temperature the display shows; ports without the
+    // questions refuse.
+    virtual int GetWhiteBalance(CDisplayDevice* /*device*/, WhiteBalanceValues* /*drives*/,
+                                WhiteBalanceValues* /*cutoffs*/)
+    {
+        return -1;
+    }
     // The begin (1) and end (0) marker around a measurement session.
     virtual int SetQXRBeginEnd(CDisplayDevice* device, int begin) = 0;
     // Switches off the features that disturb measurement; *switched tells whether any was on.

@@ -43,6 +43,7 @@ void CCalibrationManager::ReleaseSensor()
 
 int CCalibrationManager::CreateCalculator(IColorPanelWindows* helper)
 {
+    m_attachNotPutBack.clear();
     if (!m_port || !m_devices)
         return -1;
     CDisplayDevice* device = m_devices->GetCurrentDevice();
@@ -69,6 +70,7 @@ int CCalibrationManager::CreateCalculator(IColorPanelWindows* helper)
     }
     calculator->SetTargetTable(targets);
     const int result = calculator->Attach(helper, m_sensor.get());
+    m_attachNotPutBack = calculator->NotPutBack();
     if (result < 0) {
         m_calculator.reset();
         return result;

@@ -3,6 +3,8 @@
 // a running calibration.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "model/calculatecalibration.h"
 #include "model/calibrationsensorcontrol.h"
@@ -38,6 +40,9 @@ public:
     // display and the held meter: 0, -1 when it cannot be made, or Attach's result (the
     // calculator is then deleted). A calculator left from an earlier run is replaced.
     int CreateCalculator(IColorPanelWindows* helper);
+    // What the last failed Attach could not put back ("Name=value"); empty after one that did not
+    // fail.
+    const std::vector<std::string>& AttachNotPutBack() const { return m_attachNotPutBack; }
     // Second generation: opens the gamma-table write mode (-1 without calculator, -700 while one
     // is open); first generation: 0 with nothing sent.
     int OpenGammaTableWrite(int gammaCode);
@@ -51,4 +56,5 @@ protected:
     std::unique_ptr<CCalculateCalibration> m_calculator;
     ICalibrationDisplayPort* m_port = nullptr;
     CDisplayDeviceManager* m_devices = nullptr;
+    std::vector<std::string> m_attachNotPutBack;
 };

@@ -102,6 +102,29 @@ int CCalibrationDisplayPortAdapter::SendGammaTableData(CDisplayDevice* device, u
                    [&](auto& control) { return control.SendGammaTableData(device, position, count, values); });
 }
 
+int CCalibrationDisplayPortAdapter::GetColorTempRgb(CDisplayDevice* device, WhiteBalanceValues* gains,
+                                                    WhiteBalanceValues* offsets)
+{
+    if (gains == nullptr || offsets == nullptr)
+        return E_POINTER;
+    ColorRecord g{};
+    ColorRecord o{};
+    const int result = Forward(Orvel(), device, [&](auto& control) { return control.GetColorTempRgb(device, &g, &o); });
+    if (result < 0)
+        return result;
+    *gains = {0, g[1], g[2], g[3]};
+    *offsets = {0, o[1], o[2], o[3]};
+    return 0;
+}
+
+int CCalibrationDisplayPortAdapter::PutBackVideoParameters2(CDisplayDevice* device, int colourTemperature,
+                                                            int gammaByte, int blackLevel)
+{
+    return Forward(Orvel(), device, [&](auto& control) {
+        return control.SetVideoParameters2ShownGamma(device, colourTemperature, gammaByte, blackLevel);
+    });
+}
+
 int CCalibrationDisplayPortAdapter::StartCalibration(CDisplayDevice* device)
 {
     return Forward(Current(), device, [&](auto& control) { return control.StartCalibration(device); });
@@ -184,6 +207,25 @@ int CCalibrationDisplayPortAdapter::SetGreenCutoff(CDisplayDevice* device, int v
 int CCalibrationDisplayPortAdapter::SetBlueCutoff(CDisplayDevice* device, int value)
 {
     return Forward(Pellar(), device, [&](auto& control) { return control.SetBlueCutoff(device, value); });
+}
+
+int CCalibrationDisplayPortAdapter::GetWhiteBalance(CDisplayDevice* device, WhiteBalanceValues* drives,
+                                                    WhiteBalanceValues* cutoffs)
+{
+    if (drives == nullptr || cutoffs == nullptr)
+        return E_POINTER;
+    return Forward(Pellar(), device, [&](auto& control) {
+        int* values[6] = {&drives->R, &drives->G, &drives->B, &cutoffs->R, &cutoffs->G, &cutoffs->B};
+        int (CDisplayCommandControlPellarEx::*questions[6])(CDisplayDevice*, int*) = {
+            &CDisplayCommandControlPellarEx::GetRedDrive,   &CDisplayCommandControlPellarEx::GetGreenDrive,
+            &CDisplayCommandControlPellarEx::GetBlueDrive,  &CDisplayCommandControlPellarEx::GetRedCutoff,
+            &CDisplayCommandControlPellarEx::GetGreenCutoff, &CDisplayCommandControlPellarEx::GetBlueCutoff};
+        for (int i = 0; i < 6; ++i) {
+            if (const int result = (control.*questions[i])(device, values[i]); result < 0)
+                return result;
+        }
+        return 0;
+    });
 }
 
 int CCalibrationDisplayPortAdapter::SetQXRBeginEnd(CDisplayDevice* device, int begin)

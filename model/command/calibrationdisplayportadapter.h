@@ -29,6 +29,8 @@ public:
     int SetGammaTable(CDisplayDevice* device, int gammaCode) override;
     int GetVideoParameters2(CDisplayDevice* device, int* colourTemperature, int* gammaCode, int* blackLevel) override;
     int SendGammaTableData(CDisplayDevice* device, uint16_t position, uint16_t count, const uint16_t* values) override;
+    int GetColorTempRgb(CDisplayDevice* device, WhiteBalanceValues* gains, WhiteBalanceValues* offsets) override;
+    int PutBackVideoParameters2(CDisplayDevice* device, int colourTemperature, int gammaByte, int blackLevel) override;
     int StartCalibration(CDisplayDevice* device) override;
     int EndCalibration(CDisplayDevice* device) override;
     int SendCommand(CDisplayDevice* device, const std::vector<uint8_t>& request) override;
@@ -43,6 +45,7 @@ public:
     int SetRedCutoff(CDisplayDevice* device, int value) override;
     int SetGreenCutoff(CDisplayDevice* device, int value) override;
     int SetBlueCutoff(CDisplayDevice* device, int value) override;
+    int GetWhiteBalance(CDisplayDevice* device, WhiteBalanceValues* drives, WhiteBalanceValues* cutoffs) override;
     int SetQXRBeginEnd(CDisplayDevice* device, int begin) override;
     int SuspendDisturbingFeatures(CDisplayDevice* device, int* switched) override;
     bool AskShownBeforeMeasurement(CDisplayDevice* device) override;

@@ -66,7 +66,9 @@ TEST(CalibrationBracketTest, SecondGenerationAttachPutsTheDisplayIntoItsCalibrat
         Lines expected{"SetQXRBeginEnd 1", "SuspendDisturbingFeatures", "StartCalibration", "SetTestPattern 1 2 1"};
         if (c.pictureMode)
             expected.push_back(c.pictureMode);
-        for (const char* line : {"SetColorTemperature 262", "SetGamma 260", "SetColorTemperature 263",
+        // The values the run sets up are asked in the picture mode it measures in, before it
+        // changes them.
+        for (const char* line : {"GetColorTemperature", "GetGamma", "GetBackLight", "SetColorTemperature 262", "SetGamma 260", "SetColorTemperature 263",
                                  "SetRedDrive 511", "SetGreenDrive 511", "SetBlueDrive 511", "SetRedCutoff 127",
                                  "SetGreenCutoff 127", "SetBlueCutoff 127"})
             expected.push_back(line);
@@ -134,15 +136,28 @@ TEST(CalibrationBracketTest, FailedAttachUndoesWhatItSent)
     struct Case {
         const char* failing;
         Lines undo;
+        Lines notPutBack;
     };
-    for (const Case& c : {Case{"SuspendDisturbingFeatures", {"SetQXRBeginEnd 0"}},
-                          Case{"StartCalibration", {"EndCalibration", "RestoreDisturbingFeatures", "SetQXRBeginEnd 0"}},
-                          Case{"SetGamma", {"SetTestPattern 0 1 1", "EndCalibration", "RestoreDisturbingFeatures",
-                                            "SetQXRBeginEnd 0"}},
-                          Case{"SetLocalDimming", {"SetTestPattern 0 1 1", "EndCalibration",
-                                                   "RestoreDisturbingFeatures", "SetQXRBeginEnd 0"}}}) {
+    // The display showed gamma 2.6 at 6500K in the picture mode the run measures in; a put-back
+    // the port refuses is named, and so is the native white balance, which this port cannot be
+    // asked for.
+    const Lines nativeUnknown{"RedDrive (Native)",  "GreenDrive (Native)", "BlueDrive (Native)",
+                              "RedCutoff (Native)", "GreenCutoff (Native)", "BlueCutoff (Native)"};
+    for (const Case& c :
+         {Case{"SuspendDisturbingFeatures", {"SetQXRBeginEnd 0"}, {}},
+          Case{"StartCalibration", {"EndCalibration", "RestoreDisturbingFeatures", "SetQXRBeginEnd 0"}, {}},
+          Case{"SetGamma",
+               {"SetGamma 259", "SetColorTemperature 259", "SetTestPattern 0 1 1", "EndCalibration",
+                "RestoreDisturbingFeatures", "SetQXRBeginEnd 0"},
+               {"GammaSelection=2.6"}},
+          Case{"SetLocalDimming",
+               {"SetGamma 259", "SetColorTemperature 259", "SetTestPattern 0 1 1", "EndCalibration",
+                "RestoreDisturbingFeatures", "SetQXRBeginEnd 0"},
+               nativeUnknown}}) {
         SCOPED_TRACE(c.failing);
         PellarBracket b(10);
+        b.display.SetGammaCode(259);
+        b.display.SetColorTemperature(259);
         b.port.FailOperation(c.failing, -712);
         EXPECT_EQ(b.calc.Attach(nullptr, &b.meter), -712);
         const Lines& all = b.port.Commands();
@@ -150,6 +165,7 @@ TEST(CalibrationBracketTest, FailedAttachUndoesWhatItSent)
                                          [&](const std::string& l) { return l.rfind(c.failing, 0) == 0; });
         ASSERT_NE(failed, all.end());
         EXPECT_EQ(Lines(failed + 1, all.end()), c.undo);
+        EXPECT_EQ(b.calc.NotPutBack(), c.notPutBack);
     }
 }
 
@@ -218,7 +234,9 @@ TEST(CalibrationBracketTest, FirstGenerationAttachAndFinish)
     ManagerRig rig(2);
     EXPECT_EQ(rig.manager.CreateCalculator(nullptr), -1);  // the first generation paints with the PC
     ASSERT_EQ(rig.manager.CreateCalculator(&rig.windows), 0);
-    EXPECT_EQ(rig.port.Commands(), (Lines{"SetVideoParameters2 8 1 50", "SetVideoParameters 100 50 50 50 50 0",
+    // Each value the preparation changes is asked just before.
+    EXPECT_EQ(rig.port.Commands(), (Lines{"GetVideoParameters2", "SetVideoParameters2 8 1 50", "GetVideoParameters",
+                                          "SetVideoParameters 100 50 50 50 50 0",
                                           "SendColorTempRgb 8 128 128 128 128 128 128", "StartCalibration"}));
     EXPECT_EQ(rig.manager.OpenGammaTableWrite(4), 0);
     rig.port.ClearCommands();

@@ -8,6 +8,8 @@
 #include "app/appglobals.h"
 #include "app/modelcatalog.h"
 #include "app/operationlog.h"
+#include "app/stringtable.h"
+#include "app/textsubstitution.h"
 #include "app/valuenames.h"
 #include "model/calculatecalibrationpellar.h"
 #include "model/calibrationdisplayport.h"
@@ -15,6 +17,7 @@
 #include "model/calibrationtargets.h"
 #include "model/calibrationtargetserializer.h"
 #include "model/colorpanelwindows.h"
+#include "model/displaydevice.h"
 #include "model/displaydevicemanager.h"
 #include "model/pellardisplaydevice.h"
 #include "model/showninput.h"
@@ -106,6 +109,47 @@ double ParseReal(const std::string& text)
     char* end = nullptr;
     const double value = std::strtod(start, &end);
     return end == start || !std::isfinite(value) ? 0.0 : value;
+}
+
+std::string CalibrationFailureMessage(int result, const std::vector<std::string>& notPutBack)
+{
+    const auto keyText = [](const char* key) {
+        std::string text;
+        LoadStringByKey(key, text);
+        return text.empty() ? std::string(key) : text;
+    };
+    const char* key = nullptr;
+    switch (result) {
+    case -1: key = "Error.FailTargetLuminanceTooHigh"; break;
+    case -2: key = "Error.FailTargetLuminanceTooLow"; break;
+    case -3: key = "Error.FailSetGammaTable"; break;
+    case -4: key = "Error.FailAdjustmentColorTemparature"; break;
+    case -5: key = "Error.FailCalcGammaTable"; break;
+    case -6: key = "Error.FailMeasureTheEmission"; break;
+    default: break;
+    }
+    std::string text;
+    if (key) {
+        text = keyText(key);
+    } else {
+        for (const char* line : {"Error.FailCalibration", "Error.Check_ConnectSetting", "Error.Check_ConnectCable",
+                                 "Error.Check_PowerState", "Error.Check_PowerStateColorSensor"}) {
+            if (!text.empty())
+                text += '\n';
+            text += keyText(line);
+        }
+    }
+    if (!notPutBack.empty()) {
+        std::string names;
+        for (const std::string& name : notPutBack) {
+            if (!names.empty())
+                names += ", ";
+            names += name;
+        }
+        text += '\n';
+        text += SubstituteText(keyText("Calibration.NotPutBack"), {names});
+    }
+    return text;
 }
 
 std::array<std::string, 5> FormatReading(const SensorMeasurement& reading)
@@ -512,16 +556,26 @@ void CCalibrationPageModel::RestoreAfterFailedAttach(CDisplayDevice* device, int
                                                      std::optional<int> firstGenerationDimming)
 {
     // The calculator undoes its own preparation only in part; what the run read is put back.
+    m_notPutBack = m_manager.AttachNotPutBack();
+    std::optional<CDisplayProperty::PutBack> putBack;
+    if (device)
+        putBack.emplace(*device);
+    const auto named = [this](int result, const std::string& name) {
+        if (result < 0)
+            m_notPutBack.push_back(name);
+    };
     if (IsFirstGenerationModel()) {
-        EndCalibrationKeepingLocalDimming(*m_port, device, firstGenerationDimming);
+        named(EndCalibrationKeepingLocalDimming(*m_port, device, firstGenerationDimming),
+              "WhiteBalanceCalibration=OFF");
         return;
     }
-    m_port->SetTestPattern(device, 0, 1, 1.0f);
+    named(m_port->SetTestPattern(device, 0, 1, 1.0f), "TestPattern=OFF");
     if (pictureMode >= 0)
-        m_port->SetPictureMode(device, pictureMode);
+        named(m_port->SetPictureMode(device, pictureMode), "PictureMode=" + GetPictureModeName(pictureMode));
     if (ModelHasLocalDimming()) {
         const std::optional<int> dimming = device ? device->GetLocalDimmingState() : std::nullopt;
-        m_port->SetLocalDimming(device, dimming.value_or(1));
+        named(m_port->SetLocalDimming(device, dimming.value_or(1)),
+              dimming.value_or(1) != 0 ? "LocalDimming=ON" : "LocalDimming=OFF");
     }
 }
 
@@ -533,6 +587,7 @@ int CCalibrationPageModel::RunCalibration(int sensorType, const CalibrationPageT
         m_sink->ProgressText("Calibration.Initializing");
     }
     const std::vector<int> codes = OfferedCodes();
+    m_notPutBack.clear();
     int result = ConnectSensor(sensorType);
     if (result < 0)
         return result;
@@ -556,6 +611,8 @@ int CCalibrationPageModel::RunCalibration(int sensorType, const CalibrationPageT
         return result;
     }
     CCalculateCalibration* calc = m_manager.GetCalculator();
+    std::optional<int> userTemperature;
+    bool userModeAdjusted = false;
     double progress = 0.0;
     auto setBar = [this](double value) {
         if (m_sink)
@@ -639,6 +696,12 @@ int CCalibrationPageModel::RunCalibration(int sensorType, const CalibrationPageT
                 return r;
             if ((r = m_port->SetPictureMode(device, pictureMode)) < 0)
                 return r;
+            // The user's picture mode is adjusted from here on: its colour temperature, asked
+            // before it is changed, goes back if the run fails.
+            int shown = 0;
+            if (m_port->GetColorTemperature(device, &shown) == 0)
+                userTemperature = shown;
+            userModeAdjusted = true;
             if ((r = m_port->SetColorTemperature(device, k9300KSecond)) < 0)
                 return r;
         }
@@ -649,19 +712,38 @@ int CCalibrationPageModel::RunCalibration(int sensorType, const CalibrationPageT
     // The run's last step set the luminance at 9300K in the user's picture mode; that backlight is
     // what the run is for.
     const int reached = result == 0 ? calc->ReachedLuminanceControl() : -1;
+    const bool failed = result != 0;
+    // A run that failed gives back what it set up, as the display showed it before; what does not
+    // go back is named.
+    if (failed)
+        calc->NoteRunFailed();
     calc->Finish();
+    if (failed)
+        m_notPutBack = calc->NotPutBack();
     m_manager.DeleteCalculator();
+    std::optional<CDisplayProperty::PutBack> putBack;
+    if (failed && device)
+        putBack.emplace(*device);
+    const auto named = [this, failed](int sent, const std::string& name) {
+        if (failed && sent < 0)
+            m_notPutBack.push_back(name);
+    };
     // Finishing leaves the display in the picture mode the tables were made for, and puts the
     // picture mode's default backlight and colour temperature back. The user's own mode comes
     // back; a run that succeeded keeps the white and the backlight its last adjustment reached,
-    // any other run gets the backlight read before it.
+    // any other run gets the colour temperature and backlight read before it changed them.
     if (!first && pictureMode >= 0)
-        m_port->SetPictureMode(device, pictureMode);
+        named(m_port->SetPictureMode(device, pictureMode), "PictureMode=" + GetPictureModeName(pictureMode));
     if (!first && reached >= 0) {
         m_port->SetColorTemperature(device, k9300KSecond);
         m_port->SetBackLight(device, reached);
-    } else if (!first && backlight >= 0) {
-        m_port->SetBackLight(device, backlight);
+    } else if (!first) {
+        if (userModeAdjusted)
+            named(userTemperature ? m_port->SetColorTemperature(device, *userTemperature) : -1,
+                  userTemperature ? "ColorTemperature=" + GetColorTemperatureName(*userTemperature)
+                                  : std::string("ColorTemperature"));
+        if (backlight >= 0)
+            named(m_port->SetBackLight(device, backlight), "BackLight=" + std::to_string(backlight));
     }
     if (result == 0) {
         setBar(100);

@@ -78,6 +78,9 @@ int DefaultTargetLuminance(int modelType);
 std::string FormatFourDecimals(double value);
 // A text read as a decimal real (0 when it is none).
 double ParseReal(const std::string& text);
+// The message of a calibration run that failed with result: the failure's text, then on a line
+// of its own the settings it could not put back, when there are any.
+std::string CalibrationFailureMessage(int result, const std::vector<std::string>& notPutBack);
 
 class CCalibrationPageModel {
 public:
@@ -120,6 +123,9 @@ public:
     // The calibration run on the current display with the targets; windows are the first
     // generation's colour windows (null on the second).
     int RunCalibration(int sensorType, const CalibrationPageTargets& targets, IColorPanelWindows* windows);
+    // What the last run that failed could not put back as the display showed it ("Name=value");
+    // empty after a run that finished or put everything back.
+    const std::vector<std::string>& NotPutBack() const { return m_notPutBack; }
     int SendGammaTables(int gammaCode, const CalibrationPageTargets& targets, double* progress);
     // The estimate on the current display; the estimate shown is handed back in *estimate.
     int EstimateMaxLuminanceJob(int sensorType, int* estimate);
@@ -140,4 +146,5 @@ private:
     ICalibrationPageSink* m_sink = nullptr;
     std::atomic<int> m_testMeasuring{0};
     std::string m_measureErrorKey;
+    std::vector<std::string> m_notPutBack;
 };

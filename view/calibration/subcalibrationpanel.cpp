@@ -993,20 +993,7 @@ void CSubCalibrationPanel::OnCalibration()
         Box("Calibration.CompletedCalibration", MB_OK | MB_ICONASTERISK);
         return;
     }
-    const char* key = nullptr;
-    switch (result) {
-    case -1: key = "Error.FailTargetLuminanceTooHigh"; break;
-    case -2: key = "Error.FailTargetLuminanceTooLow"; break;
-    case -3: key = "Error.FailSetGammaTable"; break;
-    case -4: key = "Error.FailAdjustmentColorTemparature"; break;
-    case -5: key = "Error.FailCalcGammaTable"; break;
-    case -6: key = "Error.FailMeasureTheEmission"; break;
-    default: break;
-    }
-    LogAndShowError(key ? KeyText(key).toStdString()
-                        : JoinKeyTexts({"Error.FailCalibration", "Error.Check_ConnectSetting",
-                                        "Error.Check_ConnectCable", "Error.Check_PowerState",
-                                        "Error.Check_PowerStateColorSensor"}));
+    LogAndShowError(CalibrationFailureMessage(result, m_model->NotPutBack()));
 }
 
 // ---- Estimate and target measurement ----

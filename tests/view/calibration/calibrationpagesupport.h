@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "model/calibrationsensorfactory.h"
+#include "model/colorpanelwindows.h"
 #include "sim/meter/fakemeterfactory.h"
 #include "sim/simphotometricbridge.h"
 #include "sim/simphotometricdisplay.h"
@@ -42,4 +43,20 @@ struct BridgedMeters {
     CSimPhotometricBridge bridge;
     CFakeMeterFactory meters{light};
     ScopedCalibrationSensorFactory useMeters{meters};
+};
+
+// Colour windows that paint straight onto the display's input.
+class BridgedColourWindows : public IColorPanelWindows {
+public:
+    explicit BridgedColourWindows(CSimPhotometricBridge& bridge) : m_bridge(bridge) {}
+    void SetColorMode(int mode, COLORREF colour) override
+    {
+        if (mode == kColorModeSolid)
+            m_bridge.ShowPcColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+        else
+            m_bridge.ShowPcColor(255, 255, 255);
+    }
+
+private:
+    CSimPhotometricBridge& m_bridge;
 };

@@ -739,22 +739,6 @@ TEST_F(CalibrationAccuracyLoopbackTest, SecondGenerationDisplayMeetsItsTargets)
     ExpectAccurate(accuracy);
 }
 
-// Colour windows that paint straight onto the display's input.
-class BridgedColourWindows : public IColorPanelWindows {
-public:
-    explicit BridgedColourWindows(CSimPhotometricBridge& bridge) : m_bridge(bridge) {}
-    void SetColorMode(int mode, COLORREF colour) override
-    {
-        if (mode == kColorModeSolid)
-            m_bridge.ShowPcColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-        else
-            m_bridge.ShowPcColor(255, 255, 255);
-    }
-
-private:
-    CSimPhotometricBridge& m_bridge;
-};
-
 class CalibrationAccuracySerialTest : public SubCalibrationSerialTest {
 protected:
     CalibrationAccuracySerialTest() : SubCalibrationSerialTest(Imperfect(FirstGenerationPanel())) {}

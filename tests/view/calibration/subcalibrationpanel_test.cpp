@@ -438,8 +438,13 @@ TEST_F(SubCalibrationPanelTest, RunsEndWithTheirMessageAndTheDisplayRestored)
     ChooseMeter(SensorTypeSpyderX);
     Item<QLineEdit>(CSubCalibrationPanel::kLuminanceId)->setText("");
     Press(CSubCalibrationPanel::kCalibrationId);
-    EXPECT_TRUE(Shown(JoinKeyTexts({"Error.FailCalibration", "Error.Check_ConnectSetting", "Error.Check_ConnectCable",
-                                    "Error.Check_PowerState", "Error.Check_PowerStateColorSensor"})));
+    // This port cannot be asked for the native white balance the run neutralised, so the message
+    // names it after the failure.
+    EXPECT_TRUE(ShownContaining(JoinKeyTexts({"Error.FailCalibration", "Error.Check_ConnectSetting",
+                                              "Error.Check_ConnectCable", "Error.Check_PowerState",
+                                              "Error.Check_PowerStateColorSensor"}) +
+                                "\n"));
+    EXPECT_TRUE(ShownContaining("RedDrive (Native)"));
     EXPECT_EQ(LastPortLine("SetTestPattern"), "SetTestPattern 0 1 1");
     EXPECT_EQ(LastPortLine("SetQXRBeginEnd"), "SetQXRBeginEnd 0");
 
