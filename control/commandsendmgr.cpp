@@ -966,11 +966,51 @@ int TakeShownPutBacks(CDisplayProperty& connection, CommandFrameBatch& frames)
             putBacks.push_back(at);
         }
     }
+    // A bracket that found the display in calibration mode neither ended it nor has a closing
+    // frame for it: where the display shows otherwise now, one is added at the start of the
+    // bracket's closing frames (or after its values when it has none). The switch is each key's
+    // last opening frame of the run.
+    struct Missing {
+        size_t switchAt;
+        size_t insertAt;
+    };
+    std::vector<Missing> missing;
+    for (size_t at = 0; at < frames.size();) {
+        if (frames[at].undoFlag != kUndoOpensBracket) {
+            ++at;
+            continue;
+        }
+        const size_t runStart = at;
+        while (at < frames.size() && frames[at].undoFlag == kUndoOpensBracket) {
+            ++at;
+        }
+        const size_t runEnd = at;
+        size_t closers = runEnd;
+        while (closers < frames.size() && frames[closers].undoFlag != kUndoOpensBracket &&
+               frames[closers].undoFlag != kUndoClosesBracket) {
+            ++closers;
+        }
+        size_t closersEnd = closers;
+        while (closersEnd < frames.size() && frames[closersEnd].undoFlag == kUndoClosesBracket) {
+            ++closersEnd;
+        }
+        for (size_t switchAt = runStart; switchAt < runEnd; ++switchAt) {
+            const std::string_view key = keyOf(frames[switchAt]);
+            const auto sameKey = [&](const CommandFrame& frame) { return keyOf(frame) == key; };
+            const auto first = frames.begin();
+            if (key.empty() || std::any_of(first + static_cast<std::ptrdiff_t>(switchAt) + 1,
+                                           first + static_cast<std::ptrdiff_t>(runEnd), sameKey) ||
+                std::any_of(first + static_cast<std::ptrdiff_t>(closers),
+                            first + static_cast<std::ptrdiff_t>(closersEnd), sameKey)) {
+                continue;
+            }
+            missing.push_back({switchAt, closers});
+        }
+    }
     // Asked once each before anything goes out; a value not answered stays as recorded.
     std::map<std::string_view, std::optional<CommandFrame>> shown;
     int questions = 0;
-    for (const size_t at : putBacks) {
-        CommandFrame& frame = frames[at];
+    const auto ask = [&](const CommandFrame& frame) -> const std::optional<CommandFrame>& {
         const std::string_view key = keyOf(frame);
         auto found = shown.find(key);
         if (found == shown.end()) {
@@ -982,11 +1022,28 @@ int TakeShownPutBacks(CDisplayProperty& connection, CommandFrameBatch& frames)
                                   keyOf(asked) == key;
             found = shown.emplace(key, answered ? std::optional<CommandFrame>(asked) : std::nullopt).first;
         }
-        if (found->second) {
+        return found->second;
+    };
+    for (const size_t at : putBacks) {
+        CommandFrame& frame = frames[at];
+        if (const std::optional<CommandFrame>& asked = ask(frame)) {
             const int undoFlag = frame.undoFlag;
-            frame = *found->second;
+            frame = *asked;
             frame.undoFlag = undoFlag;
         }
+    }
+    const auto same = [](const CommandFrame& a, const CommandFrame& b) {
+        return a.length == b.length && std::equal(a.frame.begin(), a.frame.begin() + a.length, b.frame.begin());
+    };
+    // From the last, so that the places found above stay where they were.
+    for (auto entry = missing.rbegin(); entry != missing.rend(); ++entry) {
+        const std::optional<CommandFrame>& asked = ask(frames[entry->switchAt]);
+        if (!asked || same(*asked, frames[entry->switchAt])) {
+            continue;
+        }
+        CommandFrame back = *asked;
+        back.undoFlag = kUndoClosesBracket;
+        frames.insert(frames.begin() + static_cast<std::ptrdiff_t>(entry->insertAt), back);
     }
     return questions;
 }

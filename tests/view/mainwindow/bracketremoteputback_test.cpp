@@ -48,6 +48,8 @@ struct BracketRow {
     // What a put-back of the values the program held before the remote would send (as above).
     const char* heldPutBack;
     const char* address;
+    // Undo and Redo: sent to each display as its remote sends it before the user's edit.
+    const char* atRemoteBeforeEdit = "";
 };
 
 void PrintTo(const BracketRow& row, std::ostream* out)
@@ -181,6 +183,11 @@ TEST_P(BracketRemotePutBackTest, TheDisplayHoldsWhatItShowedBeforeButWhatThePath
     std::string redBeforeEdit;
     std::string redEdited;
     if (row.path == Path::Undo || row.path == Path::Redo) {
+        for (size_t i = 0; i < kDisplays; ++i) {
+            for (const std::string& set : Words(row.atRemoteBeforeEdit)) {
+                AskText(Sim(i), set);
+            }
+        }
         ASSERT_NO_FATAL_FAILURE(EditRed(frame, *page, row, &redBeforeEdit, &redEdited));
     }
 
@@ -306,5 +313,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "SSU:ECS1 OSP:OSD1 VWB:CAL0", "127.0.252.201"},
         BracketRow{"RedoEcoOsdCalibrationModeType24", Path::Redo, 24, "SSU:ECS0 OSP:OSD0 VWB:CAL1",
                    "SSU:ECS1 OSP:OSD1 VWB:CAL0", "127.0.252.211"},
-        BracketRow{"RedoHealthyType24", Path::Redo, 24, "", "", "127.0.252.221"}),
+        BracketRow{"RedoHealthyType24", Path::Redo, 24, "", "", "127.0.252.221"},
+        // The edit made in calibration mode, which its bracket left on; the mode ended at the remote.
+        BracketRow{"UndoCalibrationModeEndedType4", Path::Undo, 4, "VWB:CAL0", "", "127.0.252.231", "VWB:CAL1"},
+        BracketRow{"RedoCalibrationModeEndedType24", Path::Redo, 24, "VWB:CAL0", "", "127.0.252.241", "VWB:CAL1"}),
     [](const ::testing::TestParamInfo<BracketRow>& info) { return info.param.name; });
