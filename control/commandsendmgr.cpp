@@ -11,9 +11,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -625,6 +627,8 @@ void CCommandSendMgr::SendBatch(CDisplayProperty& connection, CommandInfoList& b
         TraceFrame(connection, kTraceReceived, record.reply.data(), record.replyLength, __FILE__, __LINE__);
         if (result >= 0) {
             redoFrames.push_back(MakeFrame(record.request.data(), record.requestLength));
+            // Its place in a bracket, so that a redo puts back what the display shows then.
+            redoFrames.back().undoFlag = record.undoFlag;
             if (hasUndo) {
                 undoFrames.push_back(undo);
             }
@@ -667,10 +671,13 @@ int CCommandSendMgr::PushCommandHistory(const CommandFrameBatch& undoFrames, con
     return m_history.Push(undoFrames, redoFrames);
 }
 
-int CCommandSendMgr::SendHistoryBatch(const CommandFrameBatch& frames, std::vector<_CommandInfo>* records)
+int CCommandSendMgr::SendHistoryBatch(CommandFrameBatch frames, std::vector<_CommandInfo>* records)
 {
     CloseGate();
     m_transport.lock();
+    // The batch's put-backs were recorded with what the display showed then; it may show
+    // otherwise now (a remote changed it since).
+    TakeShownPutBacks(m_ownConnection, frames);
     int overall = 0;
     bool refreshVideoParameters2 = false;
     uint8_t refreshDisplayId = 0;
@@ -808,8 +815,13 @@ int BuildBinaryRestoreFrame(CDisplayProperty& connection, const uint8_t* setFram
     return BuildBinaryFrame(displayId, code, reply + 7, dataCount, out, outLength) < 0 ? kCommandInvalidArgument : 0;
 }
 
-int BuildTextRestoreFrame(CDisplayProperty& connection, const uint8_t* setFrame, int length, uint8_t* out,
-                          int* outLength)
+namespace {
+
+// The frame that sets what setFrame sets to the value the display shows now, asked by the query
+// of its command. A frame whose command restores itself (calibration mode, on-screen display, the
+// menu clear) is its own restore frame unless ask says it is asked too.
+int TextFrameOfShownValue(CDisplayProperty& connection, const uint8_t* setFrame, int length, uint8_t* out,
+                          int* outLength, bool ask)
 {
     if (setFrame == nullptr || out == nullptr || outLength == nullptr || length < 5 ||
         length > kCommandFrameCapacity || *outLength < 1) {
@@ -858,7 +870,7 @@ int BuildTextRestoreFrame(CDisplayProperty& connection, const uint8_t* setFrame,
         }
     }
     const auto is = [&](const char* c, const char* s) { return command == c && subCommand == s; };
-    if (is("VWB", "CAL") || is("OSP", "OSD") || is("VDO", "")) {
+    if (!ask && (is("VWB", "CAL") || is("OSP", "OSD") || is("VDO", ""))) {
         if (*outLength < length) {
             return kCommandInvalidArgument;
         }
@@ -910,6 +922,130 @@ int BuildTextRestoreFrame(CDisplayProperty& connection, const uint8_t* setFrame,
     std::copy(frame, frame + frameLength, out);
     *outLength = frameLength;
     return 0;
+}
+
+}  // namespace
+
+int BuildTextRestoreFrame(CDisplayProperty& connection, const uint8_t* setFrame, int length, uint8_t* out,
+                          int* outLength)
+{
+    return TextFrameOfShownValue(connection, setFrame, length, out, outLength, false);
+}
+
+int TakeShownPutBacks(CDisplayProperty& connection, CommandFrameBatch& frames)
+{
+    if (UsesBinaryCommandSet()) {
+        return 0;
+    }
+    // What a bracket switches and puts back that the display can be asked for at any time. The
+    // power-management values are not: the display answers them only with its eco mode off.
+    static constexpr std::string_view kAskedKeys[] = {"OSP:OSD", "SSU:ECS", "VWB:CAL"};
+    const auto keyOf = [](const CommandFrame& frame) {
+        char key[kCommandKeyCapacity] = {};
+        int keyLength = 0;
+        if (ExtractTextCommandKey(frame.frame.data(), frame.length, key, &keyLength) < 0) {
+            return std::string_view();
+        }
+        const std::string_view text(key, static_cast<size_t>(keyLength));
+        const auto* found = std::find(std::begin(kAskedKeys), std::end(kAskedKeys), text);
+        return found != std::end(kAskedKeys) ? *found : std::string_view();
+    };
+    // The put-back of each key in each run of closing frames is its last frame there: the frames
+    // before it belong to the bracket's own work (the on-screen display off while the rest goes back).
+    std::vector<size_t> putBacks;
+    for (size_t at = 0; at < frames.size(); ++at) {
+        const std::string_view key = keyOf(frames[at]);
+        if (frames[at].undoFlag != kUndoClosesBracket || key.empty()) {
+            continue;
+        }
+        const auto later = std::find_if(frames.begin() + static_cast<std::ptrdiff_t>(at) + 1, frames.end(),
+                                        [&](const CommandFrame& frame) {
+                                            return frame.undoFlag != kUndoClosesBracket || keyOf(frame) == key;
+                                        });
+        if (later == frames.end() || later->undoFlag != kUndoClosesBracket) {
+            putBacks.push_back(at);
+        }
+    }
+    // A bracket that found the display in calibration mode neither ended it nor has a closing
+    // frame for it: where the display shows otherwise now, one is added at the start of the
+    // bracket's closing frames (or after its values when it has none). The switch is each key's
+    // last opening frame of the run.
+    struct Missing {
+        size_t switchAt;
+        size_t insertAt;
+    };
+    std::vector<Missing> missing;
+    for (size_t at = 0; at < frames.size();) {
+        if (frames[at].undoFlag != kUndoOpensBracket) {
+            ++at;
+            continue;
+        }
+        const size_t runStart = at;
+        while (at < frames.size() && frames[at].undoFlag == kUndoOpensBracket) {
+            ++at;
+        }
+        const size_t runEnd = at;
+        size_t closers = runEnd;
+        while (closers < frames.size() && frames[closers].undoFlag != kUndoOpensBracket &&
+               frames[closers].undoFlag != kUndoClosesBracket) {
+            ++closers;
+        }
+        size_t closersEnd = closers;
+        while (closersEnd < frames.size() && frames[closersEnd].undoFlag == kUndoClosesBracket) {
+            ++closersEnd;
+        }
+        for (size_t switchAt = runStart; switchAt < runEnd; ++switchAt) {
+            const std::string_view key = keyOf(frames[switchAt]);
+            const auto sameKey = [&](const CommandFrame& frame) { return keyOf(frame) == key; };
+            const auto first = frames.begin();
+            if (key.empty() || std::any_of(first + static_cast<std::ptrdiff_t>(switchAt) + 1,
+                                           first + static_cast<std::ptrdiff_t>(runEnd), sameKey) ||
+                std::any_of(first + static_cast<std::ptrdiff_t>(closers),
+                            first + static_cast<std::ptrdiff_t>(closersEnd), sameKey)) {
+                continue;
+            }
+            missing.push_back({switchAt, closers});
+        }
+    }
+    // Asked once each before anything goes out; a value not answered stays as recorded.
+    std::map<std::string_view, std::optional<CommandFrame>> shown;
+    int questions = 0;
+    const auto ask = [&](const CommandFrame& frame) -> const std::optional<CommandFrame>& {
+        const std::string_view key = keyOf(frame);
+        auto found = shown.find(key);
+        if (found == shown.end()) {
+            CommandFrame asked;
+            asked.length = kCommandFrameCapacity;
+            ++questions;
+            const bool answered = TextFrameOfShownValue(connection, frame.frame.data(), frame.length,
+                                                        asked.frame.data(), &asked.length, true) >= 0 &&
+                                  keyOf(asked) == key;
+            found = shown.emplace(key, answered ? std::optional<CommandFrame>(asked) : std::nullopt).first;
+        }
+        return found->second;
+    };
+    for (const size_t at : putBacks) {
+        CommandFrame& frame = frames[at];
+        if (const std::optional<CommandFrame>& asked = ask(frame)) {
+            const int undoFlag = frame.undoFlag;
+            frame = *asked;
+            frame.undoFlag = undoFlag;
+        }
+    }
+    const auto same = [](const CommandFrame& a, const CommandFrame& b) {
+        return a.length == b.length && std::equal(a.frame.begin(), a.frame.begin() + a.length, b.frame.begin());
+    };
+    // From the last, so that the places found above stay where they were.
+    for (auto entry = missing.rbegin(); entry != missing.rend(); ++entry) {
+        const std::optional<CommandFrame>& asked = ask(frames[entry->switchAt]);
+        if (!asked || same(*asked, frames[entry->switchAt])) {
+            continue;
+        }
+        CommandFrame back = *asked;
+        back.undoFlag = kUndoClosesBracket;
+        frames.insert(frames.begin() + static_cast<std::ptrdiff_t>(entry->insertAt), back);
+    }
+    return questions;
 }
 
 int RefreshVideoParameters2(CDisplayProperty& connection, int displayId)

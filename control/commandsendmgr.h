@@ -137,7 +137,7 @@ private:
     void RunWorker();
     bool TakePendingBatch(CommandInfoList* batch);
     void SendBatch(CDisplayProperty& connection, CommandInfoList& batch);
-    int SendHistoryBatch(const CommandFrameBatch& frames, std::vector<_CommandInfo>* records);
+    int SendHistoryBatch(CommandFrameBatch frames, std::vector<_CommandInfo>* records);
     // Under the queue lock.
     void DropEmptyCompletedBatches();
     void CloseGate();
@@ -187,6 +187,14 @@ int BuildBinaryRestoreFrame(CDisplayProperty& connection, const uint8_t* setFram
                             int* outLength);
 int BuildTextRestoreFrame(CDisplayProperty& connection, const uint8_t* setFrame, int length, uint8_t* out,
                           int* outLength);
+// A recorded batch's brackets put back the on-screen display, eco mode and calibration mode the
+// display showed when the batch was recorded. Before the batch goes out again, each of these that
+// a bracket switches is asked once (second generation): its last closing frame in each run of
+// them sets the answer, and a bracket that switched it without putting it back (a display found in
+// calibration mode was left in it) gets a closing frame with the answer where it differs from the
+// switch. One the display does not answer keeps the recorded frames. Returns the number of
+// questions sent.
+int TakeShownPutBacks(CDisplayProperty& connection, CommandFrameBatch& frames);
 // Model types 1-3 of the connection: reads Video Parameters 2 back from the display and sends
 // them to it again. Other model types: 0, nothing sent.
 int RefreshVideoParameters2(CDisplayProperty& connection, int displayId);

@@ -1401,10 +1401,15 @@ void CSubPictureAdjustmentPellarPanel::OnApplyOtherWhiteBalance()
     dialog.messageBox = MessageBox();
     if (display->IsWhiteBalanceIncomplete()) {
         CWaitDialog wait(this);
-        // The read runs on the wait dialog's worker and touches no widget.
+        // The read runs on the wait dialog's worker and touches no widget. It is one job, as the
+        // page's other reads: its bracket puts back what the display showed in it.
         wait.job = [display](int) {
             CCacheControl* cache = display->GetCacheControl();
-            return cache != nullptr ? cache->ReadAllWhiteBalances(display.get()) : 0;
+            if (cache == nullptr) {
+                return 0;
+            }
+            const CCacheControl::ShownScope job(cache, display.get());
+            return cache->ReadAllWhiteBalances(display.get());
         };
         wait.DoModal();
         if (wait.Result() == 0) {
