@@ -6,7 +6,8 @@
 // - the calibration run's bracket (eco mode and on-screen display switched off, calibration mode)
 //   and the input it selects again at its end;
 // - the auto-adjustment object's on-screen display, the input it selects again after its test
-//   patterns and its preparation's calibration mode;
+//   patterns, its preparation's calibration mode and the picture mode its white-balance
+//   preparation writes the values it read back into;
 // - the white-balance bracket of a list of picture settings sent as the picture page sends its
 //   edits;
 // - Load all's on-screen display (switched on for the load and off around each white balance),
@@ -63,6 +64,7 @@ enum class Path {
     WhiteBalanceList,
     AutoAdjustmentPatterns,
     AutoAdjustmentPrepared,
+    AutoAdjustmentWhiteBalance,
     LoadAll,
     LoadAllAfterALostLoadMadeGood,
     // The program's own load lost its link with the on-screen display switched off: the display
@@ -150,6 +152,10 @@ const Row kRows[] = {
     {"LoadAll_Input_Type33", Path::LoadAll, 33, "bin:AC 03", "input source", "03", 1, "127.0.24.20"},
     {"ColorMatchingRead_Function_Type20", Path::ColorMatchingRead, 20, "VWB:CMF1", "QWB:CMF", "1", 1, "127.0.27.18"},
     {"ColorMatchingRead_Function_Type24", Path::ColorMatchingRead, 24, "VWB:CMF1", "QWB:CMF", "1", 1, "127.0.27.19"},
+    {"AutoAdjustmentWhiteBalance_PictureMode_Type5", Path::AutoAdjustmentWhiteBalance, 5, "VPC:MENVIV", "QPC:MEN",
+     "VIV", 1, "127.0.27.29"},
+    {"AutoAdjustmentWhiteBalance_PictureMode_Type24", Path::AutoAdjustmentWhiteBalance, 24, "VPC:MENVIV", "QPC:MEN",
+     "VIV", 1, "127.0.27.30"},
 };
 
 // The settings pages' reads x what the remote changed x types 4 and 24, on 127.0.27.1-14.
@@ -200,6 +206,7 @@ const Row kHealthyRows[] = {
     {"OtherRead_Type24", Path::OtherRead, 24, "", "QSP:OSD", "1", 1, "127.0.27.17"},
     {"ColorMatchingRead_Type24", Path::ColorMatchingRead, 24, "", "QWB:CMF", "0", 1, "127.0.27.20"},
     {"LoadAll_Type1", Path::LoadAll, 1, "", "input source", "09", 1, "127.0.24.21"},
+    {"AutoAdjustmentWhiteBalance_Type5", Path::AutoAdjustmentWhiteBalance, 5, "", "QPC:MEN", "STD", 1, "127.0.27.31"},
 };
 
 // A first-generation display's input, as a row names it.
@@ -472,6 +479,19 @@ TEST_P(PutBackShown, TheDisplayHoldsWhatItShowedBefore)
         EXPECT_EQ(adjustment.RestoreDisplayList(&wall), 1);
         // The preparation marks its begin and end.
         meant = {"$SM"};
+        break;
+    }
+    case Path::AutoAdjustmentWhiteBalance: {
+        // Prepared, the display shows white with the values it had; the white is taken off (which
+        // shows the no-signal image again) and the display put back.
+        CAutoAdjustment adjustment;
+        adjustment.SetSelectedDisplays({device});
+        const DisplayIndexMap map{{0, device}};
+        EXPECT_EQ(adjustment.InitializeDisplays(map), 1);
+        EXPECT_EQ(adjustment.PrepareWhiteBalance(map), 0);
+        EXPECT_GE(device->GetCommandControl()->SetTestPattern(device, 0, 1, 1.0F), 0);
+        EXPECT_EQ(adjustment.RestoreDisplays(map), 1);
+        meant = {"$SM", "$SP"};
         break;
     }
     case Path::PictureRead:
