@@ -498,7 +498,17 @@ void CalibrationBracket::NotePowerValuesLeftOff(const std::optional<std::vector<
 bool AskWithEcoModeOff(Control* control, Device* device, const std::function<void()>& ask)
 {
     const std::optional<int> eco = device->GetEcoMode();
-    const bool switched = eco && *eco != 0 && control->SetEcoMode(device, 0) >= 0;
+    bool switched = false;
+    if (eco && *eco != 0) {
+        const uint64_t sent = device->SentCount();
+        switched = control->SetEcoMode(device, 0) >= 0;
+        // A switch whose link failed as it went out may have been taken: held as taken, so that
+        // the put-back goes out.
+        if (!switched && device->SentCount() != sent && device->TransportLinkFailed()) {
+            device->SetEcoMode(0);
+            switched = true;
+        }
+    }
     ask();
     const CDisplayProperty::PutBack putBack(*device, switched);
     if (!switched)

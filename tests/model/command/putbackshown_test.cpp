@@ -77,6 +77,9 @@ enum class Path {
     PictureRead,
     PictureReload,
     OtherRead,
+    // The other-settings page's read of a display whose power values the program does not hold
+    // (as a load whose link was lost leaves them): it asks them with eco mode off.
+    OtherReadPowerUnread,
     ColorMatchingRead,
 };
 
@@ -365,6 +368,12 @@ protected:
             // The backup inputs were walked with the on-screen display off.
             EXPECT_TRUE(!checked || Received("OSP:OSD0") >= 1);
             break;
+        case Path::OtherReadPowerUnread:
+            pellar.ClearEcoSettings();
+            pellar.RefreshOtherSettings();
+            // The power values were asked with eco mode off.
+            EXPECT_TRUE(!checked || Received("SSU:ECS0") >= 1) << RequestsFrom(m_wall->Display(0).Received(), 0);
+            break;
         default:
             FAIL() << "not a page's read";
         }
@@ -497,6 +506,7 @@ TEST_P(PutBackShown, TheDisplayHoldsWhatItShowedBefore)
     case Path::PictureRead:
     case Path::PictureReload:
     case Path::OtherRead:
+    case Path::OtherReadPowerUnread:
     case Path::ColorMatchingRead:
         ASSERT_NO_FATAL_FAILURE(ReadAsThePage(row.path, device));
         break;
@@ -530,7 +540,9 @@ namespace {
 // opens it again): the display, asked over its own protocol afterwards, holds what it showed
 // before the read, key by key. A switch whose link was lost may have been taken, and the put-back
 // whose link was lost goes out again once the link is back. The display shows eco mode 1, on-screen
-// display 1 and the HDMI power management on, so that every bracket has all to switch.
+// display 1 and the HDMI power management on, so that every bracket has all to switch. The
+// other-settings page's read of power values the program does not hold switches eco mode off to
+// ask them.
 class PageReadLinkLost : public PutBackShown {};
 
 TEST_P(PageReadLinkLost, TheDisplayHoldsWhatItShowedBeforeWhereverTheLinkIsLost)
@@ -572,6 +584,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{"PictureReload_Type24", Path::PictureReload, 24, "", "", "", 1, "127.0.27.24"},
                       Row{"OtherRead_Type4", Path::OtherRead, 4, "", "", "", 1, "127.0.27.25"},
                       Row{"OtherRead_Type24", Path::OtherRead, 24, "", "", "", 1, "127.0.27.26"},
+                      Row{"OtherReadPowerUnread_Type4", Path::OtherReadPowerUnread, 4, "", "", "", 1, "127.0.27.32"},
+                      Row{"OtherReadPowerUnread_Type24", Path::OtherReadPowerUnread, 24, "", "", "", 1,
+                          "127.0.27.33"},
                       Row{"ColorMatchingRead_Type20", Path::ColorMatchingRead, 20, "", "", "", 1, "127.0.27.27"},
                       Row{"ColorMatchingRead_Type24", Path::ColorMatchingRead, 24, "", "", "", 1, "127.0.27.28"}),
     [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
