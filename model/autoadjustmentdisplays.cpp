@@ -253,16 +253,22 @@ int CAutoAdjustment::PrepareWhiteBalance(const DisplayIndexMap& indexMap)
         const char* failure = nullptr;
         [&] {
             CDisplayCommandControl* control = display != nullptr ? display->GetCommandControl() : nullptr;
+            // The display may have been switched at its remote since the program last asked it:
+            // what is read below belongs to the picture mode and colour temperature it shows, and
+            // goes back into them, not into the ones the program holds. A display that does not
+            // answer keeps what is held.
+            std::optional<int> shownMode;
+            if (int shown = -1; control != nullptr && control->GetPictureMode(display, &shown) >= 0 && shown >= 0) {
+                display->SelectPictureMode(shown);
+                shownMode = shown;
+            }
             int backlight = 0;
             if (control == nullptr || GetBacklight(display, backlight, nullptr) < 0) {
                 failure = "Failed to get video param1";
                 return;
             }
-            std::optional<int> temperature = display->GetColorTemperature();
-            if (!temperature) {
-                RefreshColorTemperature(display);
-                temperature = display->GetColorTemperature();
-            }
+            RefreshColorTemperature(display);
+            const std::optional<int> temperature = display->GetColorTemperature();
             if (!temperature || *temperature == -1) {
                 failure = "Color Temperature is unknown.";
                 return;
@@ -274,8 +280,8 @@ int CAutoAdjustment::PrepareWhiteBalance(const DisplayIndexMap& indexMap)
                 return;
             }
             control->SetTestPattern(display, 1, 2, 0.8F);
-            std::optional<int> mode;
-            {
+            std::optional<int> mode = shownMode;
+            if (!mode) {
                 const auto lock = display->Lock();
                 if (const PictureSetting* setting = display->GetCurrentPictureSetting())
                     mode = setting->code;

@@ -311,7 +311,11 @@ public:
           m_alreadyOn(ShowsCalibration(cache, control, device)), m_sentBefore(device->SentCount())
     {
         const uint64_t suspendSent = m_device->SentCount();
-        m_control->SuspendDisturbingFeatures(m_device, &m_switched);
+        std::optional<std::vector<std::string>> wentOut;
+        m_control->SuspendDisturbingFeaturesTelling(m_device, &m_switched, &wentOut);
+        m_wentOutTold = wentOut.has_value();
+        if (wentOut)
+            m_wentOut = std::move(*wentOut);
         // A suspend whose link failed as its first switch went out may have been taken: what it
         // switches off is put back, or named.
         if (m_switched == 0 && m_device->SentCount() != suspendSent && m_device->TransportLinkFailed())
@@ -330,8 +334,11 @@ public:
         if (!m_alreadyOn) {
             // Taken, the display is out of calibration mode, whatever an earlier bracket's refused
             // end left noted.
+            const uint64_t endSent = m_device->SentCount();
             if (m_control->EndCalibration(m_device) >= 0)
                 m_device->ForgetLeftSwitched("WhiteBalanceCalibration");
+            else if (m_started && m_device->SentCount() != endSent && m_device->TransportLinkFailed())
+                m_device->NoteMaybeLeftSwitched("WhiteBalanceCalibration=ON");
             else if (m_started)
                 m_device->NoteLeftSwitched("WhiteBalanceCalibration=ON");
             // Leaving calibration mode shows the on-screen display.
@@ -340,8 +347,9 @@ public:
                 m_control->SetOnScreenDisplay(m_device, 0);
         }
         std::optional<std::vector<std::string>> untaken;
+        const uint64_t restoreSent = m_device->SentCount();
         if (m_switched != 0 && m_control->RestoreDisturbingFeaturesTelling(m_device, &untaken) < 0)
-            NotePowerValuesLeftOff(untaken);
+            NotePowerValuesLeftOff(untaken, m_device->SentCount() != restoreSent && m_device->TransportLinkFailed());
     }
     CalibrationBracket(const CalibrationBracket&) = delete;
     CalibrationBracket& operator=(const CalibrationBracket&) = delete;
@@ -349,8 +357,9 @@ public:
 private:
     // The put-back stops at the frame the display refused: each value whose frame did not reach
     // the display (untaken: their command keys) is still off; without untaken, each value it was
-    // to switch back on may be.
-    void NotePowerValuesLeftOff(const std::optional<std::vector<std::string>>& untaken);
+    // to switch back on may be. lostGoingOut: the first untaken frame's link failed as it went
+    // out; the value it was the last to put back may have been put back.
+    void NotePowerValuesLeftOff(const std::optional<std::vector<std::string>>& untaken, bool lostGoingOut);
 
     // Whether the display shows calibration mode on, asked before the bracket switches anything:
     // once a bulk read or page read, and by each bracket of any other read, which holds nothing
@@ -376,6 +385,9 @@ private:
     bool m_alreadyOn;
     uint64_t m_sentBefore;
     int m_switched = 0;
+    // The command keys of the suspend's frames that went out, where the controller told them.
+    bool m_wentOutTold = false;
+    std::vector<std::string> m_wentOut;
     bool m_started = false;
 };
 
@@ -471,22 +483,35 @@ const EcoValue kEcoValues[] = {
      &Control::GetStandbyPowerExtended, &Device::SetStandbyPowerExtended, -1, true, "StandbyPowerExtended", "ESM"},
 };
 
-void CalibrationBracket::NotePowerValuesLeftOff(const std::optional<std::vector<std::string>>& untaken)
+void CalibrationBracket::NotePowerValuesLeftOff(const std::optional<std::vector<std::string>>& untaken,
+                                                bool lostGoingOut)
 {
+    // Left off: its switch went out (or may have) and its put-back did not.
     const auto left = [&](std::string_view word) {
-        return !untaken || std::find(untaken->begin(), untaken->end(), word) != untaken->end();
+        const auto in = [word](const std::vector<std::string>& keys) {
+            return std::find(keys.begin(), keys.end(), word) != keys.end();
+        };
+        return (!untaken || in(*untaken)) && (!m_wentOutTold || in(m_wentOut));
+    };
+    const auto note = [&](std::string_view word, const std::string& what) {
+        if (lostGoingOut && untaken && !untaken->empty() && untaken->front() == word &&
+            std::count(untaken->begin(), untaken->end(), word) == 1)
+            m_device->NoteMaybeLeftSwitched(what);
+        else
+            m_device->NoteLeftSwitched(what);
     };
     const std::optional<int> eco = m_device->GetEcoMode();
     if (eco && *eco != 0 && left("SSU:ECS"))
-        m_device->NoteLeftSwitched(FileValue("EcoMode", EcoModeText(0), 0));
+        note("SSU:ECS", FileValue("EcoMode", EcoModeText(0), 0));
     for (const EcoValue& entry : kEcoValues) {
         const std::optional<int> value = (m_device->*entry.known)();
-        if (entry.modelHas() && value && *value != 0 && left(std::string("SSU:") + entry.word))
-            m_device->NoteLeftSwitched(std::string(entry.key) + "=OFF");
+        const std::string word = std::string("SSU:") + entry.word;
+        if (entry.modelHas() && value && *value != 0 && left(word))
+            note(word, std::string(entry.key) + "=OFF");
     }
     const std::optional<int> osd = m_device->GetOnScreenDisplay();
     if (osd && *osd > 0 && left("OSP:OSD")) {
-        m_device->NoteLeftSwitched("OSDONOFF=0");
+        note("OSP:OSD", "OSDONOFF=0");
         m_device->NoteOnScreenDisplayLeftByOwnJob(0, *osd);
     }
 }
@@ -498,7 +523,17 @@ void CalibrationBracket::NotePowerValuesLeftOff(const std::optional<std::vector<
 bool AskWithEcoModeOff(Control* control, Device* device, const std::function<void()>& ask)
 {
     const std::optional<int> eco = device->GetEcoMode();
-    const bool switched = eco && *eco != 0 && control->SetEcoMode(device, 0) >= 0;
+    bool switched = false;
+    if (eco && *eco != 0) {
+        const uint64_t sent = device->SentCount();
+        switched = control->SetEcoMode(device, 0) >= 0;
+        // A switch whose link failed as it went out may have been taken: held as taken, so that
+        // the put-back goes out.
+        if (!switched && device->SentCount() != sent && device->TransportLinkFailed()) {
+            device->SetEcoMode(0);
+            switched = true;
+        }
+    }
     ask();
     const CDisplayProperty::PutBack putBack(*device, switched);
     if (!switched)

@@ -73,6 +73,17 @@ public:
 
     // Calibration and measurement support.
     virtual int SuspendDisturbingFeatures(CDisplayDevice* /*device*/, int* /*switched*/) { return E_NOTIMPL; }
+    // The same; wentOut holds the command keys ("OSP:OSD", "SSU:ECS") of its frames that went out,
+    // the one whose link failed as it went out too (the display may have taken it), so that the
+    // caller names only what the display may have been switched to. Left empty (nullopt) when the
+    // controller cannot tell.
+    virtual int SuspendDisturbingFeaturesTelling(CDisplayDevice* device, int* switched,
+                                                 std::optional<std::vector<std::string>>* wentOut)
+    {
+        if (wentOut != nullptr)
+            wentOut->reset();
+        return SuspendDisturbingFeatures(device, switched);
+    }
     virtual int RestoreDisturbingFeatures(CDisplayDevice* /*device*/) { return E_NOTIMPL; }
     // The same; after a failed put-back, untaken holds the command keys ("SSU:ECS", "VDO") of its
     // frames that did not reach the display, the refused one first, so that the caller can tell

@@ -149,6 +149,8 @@ public:
     // switched: 1 when the list switches an eco or power-management item off (or, after a
     // failed send, once any record reached the display), so the caller knows to restore.
     int SuspendDisturbingFeatures(CDisplayDevice* device, int* switched) override;
+    int SuspendDisturbingFeaturesTelling(CDisplayDevice* device, int* switched,
+                                         std::optional<std::vector<std::string>>* wentOut) override;
     int RestoreDisturbingFeatures(CDisplayDevice* device) override;
     int RestoreDisturbingFeaturesTelling(CDisplayDevice* device,
                                          std::optional<std::vector<std::string>>* untaken) override;

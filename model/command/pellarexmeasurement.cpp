@@ -289,6 +289,14 @@ int CDisplayCommandControlPellarEx::AppendRestoreCommands(CDisplayDevice* device
 
 int CDisplayCommandControlPellarEx::SuspendDisturbingFeatures(CDisplayDevice* device, int* switched)
 {
+    return SuspendDisturbingFeaturesTelling(device, switched, nullptr);
+}
+
+int CDisplayCommandControlPellarEx::SuspendDisturbingFeaturesTelling(CDisplayDevice* device, int* switched,
+                                                                     std::optional<std::vector<std::string>>* wentOut)
+{
+    if (wentOut != nullptr)
+        wentOut->emplace();
     if (device == nullptr || switched == nullptr)
         return E_POINTER;
     CommandInfoList list;
@@ -297,10 +305,21 @@ int CDisplayCommandControlPellarEx::SuspendDisturbingFeatures(CDisplayDevice* de
         return result;
     *switched = 0;
     size_t sent = 0;
+    const uint64_t wiredBefore = device->SentCount();
     result = SendCommandList(device, list, &sent);
     // Once any record reached the display it may be partly switched: the caller must restore.
     if (result >= 0 || sent > 0)
         *switched = 1;
+    if (wentOut != nullptr) {
+        // The record whose link failed as it went out may have been taken; one the display
+        // refused, or one never sent, was not.
+        const bool lostGoingOut =
+            sent < list.size() && device->SentCount() - wiredBefore > sent && device->TransportLinkFailed();
+        for (size_t i = 0; i < sent + (lostGoingOut ? 1 : 0); ++i) {
+            CheckCommandInfo(&list[i]);
+            (*wentOut)->emplace_back(list[i].commandKey.data());
+        }
+    }
     return result;
 }
 

@@ -3,6 +3,7 @@
 
 #include "model/autoadjustment.h"
 #include "tests/model/autoadjust/adjustwall.h"
+#include "tests/simstatecompare.h"
 
 namespace {
 
@@ -121,6 +122,66 @@ TEST(AdjustPrepare, WhiteBalancePreparationStopsAtTheDisplayWithoutColorTemperat
     const Frames first = wall.Take(0);
     EXPECT_NE(std::find(first.begin(), first.end(), "VWB:RGN400"), first.end());
 }
+
+// The white-balance preparation reads the backlight, colour temperature and white balance, shows
+// white and writes them back. The program read the display on STD at 6500K with backlight 50; a
+// row's remote then switched it to VIV at 9300K with backlight 80. The preparation works on what
+// the display shows: the display keeps its mode and nothing stored of another mode or colour
+// temperature changes (the white balance is kept per colour temperature). The healthy rows, the
+// remote switching nothing, give the preparation's requests.
+struct PrepareRow {
+    const char* name;
+    int modelType;
+    const char* address;
+    bool switchedAtRemote;
+};
+
+void PrintTo(const PrepareRow& row, std::ostream* os) { *os << row.name; }
+
+class PrepareShown : public ::testing::TestWithParam<PrepareRow> {};
+
+TEST_P(PrepareShown, TheWhiteBalanceGoesBackIntoTheModeTheDisplayShows)
+{
+    const PrepareRow& row = GetParam();
+    AdjustWall wall(row.modelType, 1, row.address);
+    for (const char* atRemote : {"VPC:BLT050", "VPC:TMP065"})
+        wall.Ask(0, atRemote);
+    CAutoAdjustment adjustment;
+    adjustment.SetSelectedDisplays(wall.devices);
+    const DisplayIndexMap map = IndexMap(wall.devices);
+    ASSERT_EQ(adjustment.InitializeDisplays(map), 1);
+    ASSERT_EQ(adjustment.PrepareWhiteBalance(map), 0);
+    // The program holds STD and its colour temperature.
+    ASSERT_TRUE(wall.Pellar(0).GetColorTemperature().has_value());
+    if (row.switchedAtRemote) {
+        for (const char* atRemote : {"VPC:MENVIV", "VPC:TMP093", "VPC:BLT080"})
+            wall.Ask(0, atRemote);
+    }
+    const SimDisplayState before = wall.Display(0).State();
+    Frames written;
+    for (const char* item : {"RGN", "GGN", "BGN", "RBS", "GBS", "BBS"})
+        written.push_back(std::string("VWB:") + item + wall.Ask(0, std::string("QWB:") + item));
+    wall.TakeAll();
+    ASSERT_EQ(adjustment.PrepareWhiteBalance(map), 0);
+    const Frames sent = wall.Take(0);
+    // The white field is what the preparation is for.
+    EXPECT_EQ(ChangedBesides(Changed(before, wall.Display(0).State()), {"$SP"}), "") << ::testing::PrintToString(sent);
+    EXPECT_EQ(wall.Ask(0, "QPC:MEN"), row.switchedAtRemote ? "VIV" : "STD");
+    if (row.switchedAtRemote)
+        return;
+    // The picture mode and colour temperature are asked; the rest is as it always was.
+    Frames expected{"QPC:MEN", "QPC:BLT", "QPC:TMP", "QWB:RGN", "QWB:GGN", "QWB:BGN", "QWB:RBS", "QWB:GBS",
+                    "QWB:BBS", "$SP:PTN1081808180818", "VPC:MENSTD", "VPC:BLT050", "VPC:TMP065"};
+    expected.insert(expected.end(), written.begin(), written.end());
+    EXPECT_EQ(sent, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PrepareShown,
+                         ::testing::Values(PrepareRow{"Type5SwitchedAtRemote", 5, "127.0.135.101", true},
+                                           PrepareRow{"Type24SwitchedAtRemote", 24, "127.0.135.111", true},
+                                           PrepareRow{"Type5Unchanged", 5, "127.0.135.121", false},
+                                           PrepareRow{"Type24Unchanged", 24, "127.0.135.131", false}),
+                         [](const ::testing::TestParamInfo<PrepareRow>& info) { return info.param.name; });
 
 TEST(AdjustPrepare, FirstGenerationWhiteComesFromThePcOnly)
 {

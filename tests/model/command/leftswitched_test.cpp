@@ -86,6 +86,9 @@ struct LeftRow {
     // DropOnSwitch: the display's store of the value the rows' switches change; the request that
     // puts the value it held back (dropOn followed by that value) is no switch and is left out.
     std::string putBackOf = {};
+    // BracketLinkLost: what the save names the display with as its link is lost at each request
+    // of its first calibration bracket in turn.
+    std::vector<std::string> namedAtEach = {};
 };
 
 constexpr const char* kColorTemperatureSwitch = "first-generation colour temperature";
@@ -642,6 +645,92 @@ std::vector<LeftRow> Rows()
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LeftSwitchedTable, ::testing::ValuesIn(Rows()),
+                         [](const ::testing::TestParamInfo<LeftRow>& info) { return info.param.name; });
+
+// Save all's read, its link lost at each request of its first calibration bracket in turn (from
+// the on-screen display switched off to the put-back's clearing of the menu; the display takes
+// the request): the save names only what went out, or what was going out as the link was lost,
+// and was not put back; exactly the row's names.
+class BracketLinkLost : public LeftSwitchedTable {};
+
+TEST_P(BracketLinkLost, NamesOnlyWhatWentOut)
+{
+    const LeftRow& row = GetParam();
+    const ScopedModelType model(row.modelType);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(row.modelType, row.block + std::to_string(row.address)));
+    CSimDisplay& display = m_wall->Display(0);
+    display.UpdateState([](SimDisplayState& s) {
+        s.values["QSP:OSD"] = "1";
+        s.values["QSU:ECS"] = "1";
+        s.values["QWB:CAL"] = "0";
+    });
+    const SimDisplayState before = display.State();
+    std::vector<std::string> refused;
+    std::vector<std::string> lost;
+    const auto none = std::make_shared<std::atomic<int>>(0);
+    ASSERT_EQ(RunJob(0, 0, none, refused, lost).failure, 0);
+    const std::vector<std::vector<uint8_t>> whole = display.Received();
+    const auto has = [&](size_t k, const char* text) { return FrameText(whole[k]).find(text) != std::string::npos; };
+    size_t opening = 0;
+    while (opening < whole.size() && !has(opening, "VWB:CAL1"))
+        ++opening;
+    size_t start = opening;
+    while (start > 0 && !has(start, "OSP:OSD0"))
+        --start;
+    size_t end = opening;
+    while (end < whole.size() && !has(end, "VWB:CAL0"))
+        ++end;
+    while (end < whole.size() && !has(end, "VDO"))
+        ++end;
+    ASSERT_LT(end, whole.size());
+    ASSERT_EQ(end - start + 1, row.namedAtEach.size()) << RequestsFrom(whole, start);
+    for (size_t k = start; k <= end; ++k) {
+        SCOPED_TRACE("the link drops as request " + std::to_string(k + 1) + " (" + FrameText(whole[k]) + ") arrives");
+        display.UpdateState([&](SimDisplayState& s) { s = before; });
+        EXPECT_NE(RunJob(k + 1, 0, none, refused, lost).failure, 0);
+        EXPECT_EQ(Joined(refused), "");
+        EXPECT_EQ(Joined(lost) + (m_namedMaybe.empty() ? "" : " | maybe " + Joined(m_namedMaybe)),
+                  row.namedAtEach[k - start]);
+        EXPECT_EQ(NamedKeys(Joined(lost)), SwitchedKeys(Changed(before, display.State())));
+    }
+}
+
+// The display shows the on-screen display and eco mode 1; the bracket switches both off, starts
+// calibration mode, reads the six white-balance values and puts all back. A put-back whose link was
+// lost as it went out may have been taken: its value is named apart ("maybe").
+std::vector<LeftRow> BracketRows()
+{
+    const std::string eco = "EcoMode=Custom, OSDONOFF=0";
+    const std::string calibration = "WhiteBalanceCalibration=ON, " + eco;
+    const std::vector<std::string> named{
+        "OSDONOFF=0",                                              // OSP:OSD0
+        eco,                                                       // SSU:ECS0
+        eco,                                                       // VDO
+        calibration,                                               // VWB:CAL1
+        calibration, calibration, calibration, calibration, calibration, calibration,  // six questions
+        eco + " | maybe WhiteBalanceCalibration=ON",               // VWB:CAL0
+        eco,                                                       // OSP:OSD0
+        eco,                                                       // SSU:ECS0
+        "OSDONOFF=0 | maybe EcoMode=Custom",                       // SSU:ECS1
+        " | maybe OSDONOFF=0",                                     // OSP:OSD1
+        "",                                                        // VDO
+    };
+    // Type 24's save reads the white balance in a picture mode it switched to: the display is
+    // left in it too.
+    std::vector<std::string> inMode;
+    for (const std::string& names : named) {
+        const size_t maybe = names.find(" | ");
+        const std::string lost = names.substr(0, maybe);
+        inMode.push_back((lost.empty() ? "" : lost + ", ") + "PictureMode=SIGNAGE1 (HDMI1)" +
+                         (maybe == std::string::npos ? "" : names.substr(maybe)));
+    }
+    return {
+        {"Type4Save", 4, Job::SaveRead, false, Fault::None, 79, "", "", 0, "127.0.193.", "", "", "", named},
+        {"Type24Save", 24, Job::SaveRead, false, Fault::None, 21, "", "", 0, "127.0.143.", "", "", "", inMode},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Save, BracketLinkLost, ::testing::ValuesIn(BracketRows()),
                          [](const ::testing::TestParamInfo<LeftRow>& info) { return info.param.name; });
 
 }  // namespace

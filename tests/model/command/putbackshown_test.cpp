@@ -6,7 +6,8 @@
 // - the calibration run's bracket (eco mode and on-screen display switched off, calibration mode)
 //   and the input it selects again at its end;
 // - the auto-adjustment object's on-screen display, the input it selects again after its test
-//   patterns and its preparation's calibration mode;
+//   patterns, its preparation's calibration mode and the picture mode its white-balance
+//   preparation writes the values it read back into;
 // - the white-balance bracket of a list of picture settings sent as the picture page sends its
 //   edits;
 // - Load all's on-screen display (switched on for the load and off around each white balance),
@@ -67,6 +68,7 @@ enum class Path {
     WhiteBalanceList,
     AutoAdjustmentPatterns,
     AutoAdjustmentPrepared,
+    AutoAdjustmentWhiteBalance,
     LoadAll,
     LoadAllAfterALostLoadMadeGood,
     // The program's own load lost its link with the on-screen display switched off: the display
@@ -83,6 +85,9 @@ enum class Path {
     PictureRead,
     PictureReload,
     OtherRead,
+    // The other-settings page's read of a display whose power values the program does not hold
+    // (as a load whose link was lost leaves them): it asks them with eco mode off.
+    OtherReadPowerUnread,
     ColorMatchingRead,
 };
 
@@ -175,6 +180,10 @@ const Row kRows[] = {
     {"LoadAll_Input_Type33", Path::LoadAll, 33, "bin:AC 03", "input source", "03", 1, "127.0.24.20"},
     {"ColorMatchingRead_Function_Type20", Path::ColorMatchingRead, 20, "VWB:CMF1", "QWB:CMF", "1", 1, "127.0.27.18"},
     {"ColorMatchingRead_Function_Type24", Path::ColorMatchingRead, 24, "VWB:CMF1", "QWB:CMF", "1", 1, "127.0.27.19"},
+    {"AutoAdjustmentWhiteBalance_PictureMode_Type5", Path::AutoAdjustmentWhiteBalance, 5, "VPC:MENVIV", "QPC:MEN",
+     "VIV", 1, "127.0.27.29"},
+    {"AutoAdjustmentWhiteBalance_PictureMode_Type24", Path::AutoAdjustmentWhiteBalance, 24, "VPC:MENVIV", "QPC:MEN",
+     "VIV", 1, "127.0.27.30"},
 };
 
 // The settings pages' reads x what the remote changed x types 4 and 24, on 127.0.27.1-14.
@@ -225,6 +234,7 @@ const Row kHealthyRows[] = {
     {"OtherRead_Type24", Path::OtherRead, 24, "", "QSP:OSD", "1", 1, "127.0.27.17"},
     {"ColorMatchingRead_Type24", Path::ColorMatchingRead, 24, "", "QWB:CMF", "0", 1, "127.0.27.20"},
     {"LoadAll_Type1", Path::LoadAll, 1, "", "input source", "09", 1, "127.0.24.21"},
+    {"AutoAdjustmentWhiteBalance_Type5", Path::AutoAdjustmentWhiteBalance, 5, "", "QPC:MEN", "STD", 1, "127.0.27.31"},
 };
 
 // A first-generation display's input, as a row names it.
@@ -410,6 +420,12 @@ protected:
             // The backup inputs were walked with the on-screen display off.
             EXPECT_TRUE(!checked || Received("OSP:OSD0") >= 1);
             break;
+        case Path::OtherReadPowerUnread:
+            pellar.ClearEcoSettings();
+            pellar.RefreshOtherSettings();
+            // The power values were asked with eco mode off.
+            EXPECT_TRUE(!checked || Received("SSU:ECS0") >= 1) << RequestsFrom(m_wall->Display(0).Received(), 0);
+            break;
         default:
             FAIL() << "not a page's read";
         }
@@ -541,9 +557,23 @@ TEST_P(PutBackShown, TheDisplayHoldsWhatItShowedBefore)
         meant = {"$SM"};
         break;
     }
+    case Path::AutoAdjustmentWhiteBalance: {
+        // Prepared, the display shows white with the values it had; the white is taken off (which
+        // shows the no-signal image again) and the display put back.
+        CAutoAdjustment adjustment;
+        adjustment.SetSelectedDisplays({device});
+        const DisplayIndexMap map{{0, device}};
+        EXPECT_EQ(adjustment.InitializeDisplays(map), 1);
+        EXPECT_EQ(adjustment.PrepareWhiteBalance(map), 0);
+        EXPECT_GE(device->GetCommandControl()->SetTestPattern(device, 0, 1, 1.0F), 0);
+        EXPECT_EQ(adjustment.RestoreDisplays(map), 1);
+        meant = {"$SM", "$SP"};
+        break;
+    }
     case Path::PictureRead:
     case Path::PictureReload:
     case Path::OtherRead:
+    case Path::OtherReadPowerUnread:
     case Path::ColorMatchingRead:
         ASSERT_NO_FATAL_FAILURE(ReadAsThePage(row.path, device));
         break;
@@ -577,7 +607,9 @@ namespace {
 // opens it again): the display, asked over its own protocol afterwards, holds what it showed
 // before the read, key by key. A switch whose link was lost may have been taken, and the put-back
 // whose link was lost goes out again once the link is back. The display shows eco mode 1, on-screen
-// display 1 and the HDMI power management on, so that every bracket has all to switch.
+// display 1 and the HDMI power management on, so that every bracket has all to switch. The
+// other-settings page's read of power values the program does not hold switches eco mode off to
+// ask them.
 class PageReadLinkLost : public PutBackShown {};
 
 TEST_P(PageReadLinkLost, TheDisplayHoldsWhatItShowedBeforeWhereverTheLinkIsLost)
@@ -619,6 +651,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{"PictureReload_Type24", Path::PictureReload, 24, "", "", "", 1, "127.0.27.24"},
                       Row{"OtherRead_Type4", Path::OtherRead, 4, "", "", "", 1, "127.0.27.25"},
                       Row{"OtherRead_Type24", Path::OtherRead, 24, "", "", "", 1, "127.0.27.26"},
+                      Row{"OtherReadPowerUnread_Type4", Path::OtherReadPowerUnread, 4, "", "", "", 1, "127.0.27.32"},
+                      Row{"OtherReadPowerUnread_Type24", Path::OtherReadPowerUnread, 24, "", "", "", 1,
+                          "127.0.27.33"},
                       Row{"ColorMatchingRead_Type20", Path::ColorMatchingRead, 20, "", "", "", 1, "127.0.27.27"},
                       Row{"ColorMatchingRead_Type24", Path::ColorMatchingRead, 24, "", "", "", 1, "127.0.27.28"}),
     [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
