@@ -136,6 +136,7 @@ private:
         bool read = false;
         std::string kept;
         std::string missing;
+        std::string unlisted;
         std::string leftIn;
         std::string leftInLinkLost;
         std::string leftInMaybe;
