@@ -104,11 +104,12 @@ bool CCacheControlOrvel::QueryVideoParameters2(COrvelDisplayDevice* device, CDis
     }
     const auto lock = device->Lock();
     NoteShownColorTemperature(device, code);
-    // An acknowledgement without data tells no gamma.
-    if (answer > 0)
-        NoteShownGamma(device, gamma);
     device->SetColorTemperature(code);
-    device->SetGamma(gamma);
+    // An acknowledgement without data tells no gamma (not even one the program does not list).
+    if (answer > 0) {
+        NoteShownGamma(device, gamma);
+        device->SetGamma(gamma);
+    }
     device->SetBlackLevel(blackLevel);
     // A value the device does not take would come back the same when asked again in this input
     // and mode. A gamma the program does not list is the display's own all the same: noted as

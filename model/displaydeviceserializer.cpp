@@ -30,6 +30,14 @@ void CDisplayDeviceSerializer::ReportUnfilled(const char* key)
     ReportUnfilledSection(OpenSections(), key);
 }
 
+void CDisplayDeviceSerializer::ReportUnlisted(const char* key)
+{
+    const size_t reported = m_unfilled.empty() ? 0 : m_unfilled.back().size();
+    ReportUnfilled(key);
+    if (!m_unfilled.empty() && m_unfilled.back().size() > reported)
+        m_unfilled.back().back().unlisted = true;
+}
+
 void CDisplayDeviceSerializer::ReportUnfilledSection(std::vector<std::string> sections, const char* key)
 {
     if (key != nullptr && *key != '\0')

@@ -25,6 +25,9 @@ inline constexpr HRESULT E_DSI_READ_EXCEPTION = MakeHresult(0x80000201u);
 struct UnfilledKey {
     std::vector<std::string> sections;
     std::string key;
+    // The device holds a value for it that the file has no name for (a gamma the program does
+    // not list): read, yet not in the entry.
+    bool unlisted = false;
 
     bool operator==(const UnfilledKey&) const = default;
 };
@@ -66,6 +69,8 @@ protected:
     // Records a key of the entry at the writer's place that the device holds no value for; only
     // where the entry must be whole (see everyInputRequired).
     void ReportUnfilled(const char* key);
+    // The same for a key whose value the device holds but the file has no name for.
+    void ReportUnlisted(const char* key);
     // Names a key the writer writes for the model only when the device holds a value, without
     // reporting it unfilled: a reader that finds it in an entry knows it as a key of the entry.
     void NameKey(const char* key);

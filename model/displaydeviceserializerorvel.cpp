@@ -44,7 +44,11 @@ int CDisplayDeviceSerializerOrvel::WritePictureAdjustment(const PictureAdjustmen
             WriteColorTemperature(*temperature);
         else
             ReportUnfilled("ColorTemperature");
-        if (const auto& gamma = setting.Place(place::kGamma))
+        // A gamma read since the one held that the program does not list is the display's: the
+        // one held is not written for it.
+        if (setting.gammaUnlisted)
+            ReportUnlisted("GammaSelection");
+        else if (const auto& gamma = setting.Place(place::kGamma))
             WriteGammaSelection(*gamma);
         else
             ReportUnfilled("GammaSelection");

@@ -4,7 +4,6 @@
 #include <array>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/appglobals.h"
@@ -59,7 +58,11 @@ void COrvelDisplayDevice::SetBackLight(int value) { SetPicturePlace(kPlaceBackLi
 
 void COrvelDisplayDevice::SetGamma(int value)
 {
-    if (GetGammaCodeMap().contains(value))
+    const auto lock = Lock();
+    const bool listed = GetGammaCodeMap().contains(value);
+    if (PictureSetting* setting = GetCurrentPictureSetting())
+        setting->gammaUnlisted = !listed;
+    if (listed)
         SetPicturePlace(kPlaceGamma, value);
 }
 
@@ -411,7 +414,12 @@ int COrvelDisplayDevice::RefreshWhiteBalances()
     // display is asked. What the device holds stays as read. Not answered, nothing is switched.
     int displayed = *remembered;
     // Where a switch also sets the gamma and black level, it carries the display's for the walk.
-    std::optional<std::pair<std::optional<int>, std::optional<int>>> held;
+    struct Held {
+        std::optional<int> gamma;
+        std::optional<int> blackLevel;
+        bool gammaUnlisted = false;
+    };
+    std::optional<Held> held;
     if (!cache->ShowsColorTemperature(this, *remembered)) {
         if (GetModelType() >= 1 && GetModelType() <= 3) {
             int gamma = -1;
@@ -424,7 +432,8 @@ int COrvelDisplayDevice::RefreshWhiteBalances()
             if (answer > 0)
                 cache->NoteShownGamma(this, gamma);
             const auto lock = Lock();
-            held.emplace(GetGamma(), GetBlackLevel());
+            const PictureSetting* setting = GetCurrentPictureSetting();
+            held.emplace(Held{GetGamma(), GetBlackLevel(), setting != nullptr && setting->gammaUnlisted});
             SetGamma(gamma);
             SetBlackLevel(blackLevel);
         } else if (control->GetColorTemperatureCode(this, &displayed) < 0) {
@@ -465,8 +474,9 @@ int COrvelDisplayDevice::RefreshWhiteBalances()
     if (held) {
         const auto lock = Lock();
         if (PictureSetting* setting = GetCurrentPictureSetting()) {
-            setting->Place(kPlaceGamma) = held->first;
-            setting->Place(kPlaceBlackLevel) = held->second;
+            setting->Place(kPlaceGamma) = held->gamma;
+            setting->Place(kPlaceBlackLevel) = held->blackLevel;
+            setting->gammaUnlisted = held->gammaUnlisted;
         }
     }
     return switched ? 1 : 0;

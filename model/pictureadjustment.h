@@ -20,6 +20,9 @@ struct PictureSetting {
 
     int code;
     std::array<std::optional<int>, kPlaceCount> places{};
+    // The display last showed a gamma the program does not list in this picture mode: the gamma
+    // held (if any) is not the display's, and no file can name the display's.
+    bool gammaUnlisted = false;
 };
 
 // The white balance of one colour temperature of one input.

@@ -402,8 +402,13 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
             for (size_t k = 0; k < missing.size(); ++k)
                 (k < kept.size() && kept[k] ? note.kept : note.missing).push_back(missing[k]);
         };
+        std::vector<UnfilledKey> unread = ByMeaning(*gaps);
+        const auto unlisted = std::stable_partition(unread.begin(), unread.end(),
+                                                    [](const UnfilledKey& key) { return !key.unlisted; });
+        note.unlisted.assign(unlisted, unread.end());
+        unread.erase(unlisted, unread.end());
         if (fits) {
-            keep(ByMeaning(*gaps));
+            keep(unread);
             // What the earlier entry holds of what this save read and the read did not give: a
             // key the display reports only when it answers its query. An input the save did not
             // read is written as the program holds it, not taken from the file.
@@ -414,15 +419,20 @@ WallSaveResult SaveWallFile(const std::string& path, const std::vector<CDisplayD
             // the file keeps the section it held under the user's.
             if (note.leftIn.empty() && note.leftInLinkLost.empty() && note.leftInMaybe.empty())
                 earlier = WithoutRenamedGroupInputs(*displays[i], std::move(earlier));
+            std::erase_if(earlier, [&](const UnfilledKey& key) {
+                return std::any_of(note.unlisted.begin(), note.unlisted.end(), [&](const UnfilledKey& read) {
+                    return read.sections == key.sections && read.key == key.key;
+                });
+            });
             keep(earlier);
         } else {
-            note.missing = ByMeaning(*gaps);
+            note.missing = std::move(unread);
         }
         completed = completed || merged != *freshEntry;
         text += merged;
         entries.push_back(i);
-        if (note.kept.empty() && note.missing.empty() && note.leftIn.empty() && note.leftInLinkLost.empty() &&
-            note.leftInMaybe.empty()) {
+        if (note.kept.empty() && note.missing.empty() && note.unlisted.empty() && note.leftIn.empty() &&
+            note.leftInLinkLost.empty() && note.leftInMaybe.empty()) {
             ++save.savedWhole;
             continue;
         }

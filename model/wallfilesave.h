@@ -42,6 +42,9 @@ struct WallSaveNote {
     bool read = false;                  // read with gaps: its fresh entry is in the file
     std::vector<UnfilledKey> kept;      // not given by the read; the earlier entry's value is kept
     std::vector<UnfilledKey> missing;   // not given by the read and not held before either
+    // Read, but the display holds a value the file has no name for (a gamma the program does not
+    // list): not in the file, nor the earlier entry's value, which is not the display's.
+    std::vector<UnfilledKey> unlisted;
     // What the read left the display switched to, the display having refused to be put back
     // ("InputChangeMode=Normal"); the file keeps the value the display had before.
     std::vector<std::string> leftIn;

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 
 #include <functional>
 #include <memory>
@@ -50,6 +51,18 @@ inline void ExitWithSave(CMainFrame& frame, CMainFrameWallCommands* wall, int fi
         type = finishSaveType;
         return true;
     });
+}
+
+// Opens the window on a first-generation wall and ticks every display. The first generation sends
+// no input selection while the window opens: the current display's information is waited for.
+inline void OpenFirstGenerationWindow(CMainFrame& frame)
+{
+    frame.show();
+    CMainControlPanel* panel = frame.View()->MainControlPanel();
+    auto* info = panel->GetDlgItemAs<QPlainTextEdit>(CMainControlPanel::kInfoId);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !info->toPlainText().isEmpty(); }));
+    ASSERT_TRUE(quilvane::test::UserClick(panel->GetDlgItem(CMainControlPanel::kAllOnId)));
+    SettleEvents();
 }
 
 class SimWallWindowTest : public MainWindowTest {

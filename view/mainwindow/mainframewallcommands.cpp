@@ -664,6 +664,7 @@ int CMainFrameWallCommands::WriteWallFile(const std::string& path, const std::ve
         note.notReadBecause = NotReadReason(saved.notReadBecause, *displays[saved.display]);
         note.kept = DescribeUnfilled(saved.kept);
         note.missing = DescribeUnfilled(saved.missing);
+        note.unlisted = DescribeUnfilled(saved.unlisted);
         note.leftIn = JoinedLeft(saved.leftIn);
         note.leftInLinkLost = JoinedLeft(saved.leftInLinkLost);
         note.leftInMaybe = JoinedLeft(saved.leftInMaybe);
@@ -1092,8 +1093,9 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
             incomplete.append("\n").append(note.label).append(" (").append(note.entryIncomplete).append(")");
         }
         // A display read whole whose entry alone is incomplete is named only with its entry.
-        if (note.read && note.kept.empty() && note.missing.empty() && note.leftIn.empty() &&
-            note.leftInLinkLost.empty() && note.leftInMaybe.empty() && note.earlier != SaveNote::Earlier::Dropped) {
+        if (note.read && note.kept.empty() && note.missing.empty() && note.unlisted.empty() &&
+            note.leftIn.empty() && note.leftInLinkLost.empty() && note.leftInMaybe.empty() &&
+            note.earlier != SaveNote::Earlier::Dropped) {
             continue;
         }
         if (!note.read) {
@@ -1118,6 +1120,9 @@ void CMainFrameWallCommands::ShowSaveResult(int result)
         }
         if (!note.missing.empty()) {
             partly.append("\n").append(SubstituteText(TextByKey("Save.ValuesMissing"), {note.missing}));
+        }
+        if (!note.unlisted.empty()) {
+            partly.append("\n").append(SubstituteText(TextByKey("Save.ValuesUnlisted"), {note.unlisted}));
         }
         for (const std::string& sentence : LeftSentences(note.leftIn, note.leftInLinkLost, note.leftInMaybe)) {
             partly.append("\n").append(sentence);

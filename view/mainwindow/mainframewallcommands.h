@@ -137,6 +137,7 @@ private:
         bool read = false;
         std::string kept;
         std::string missing;
+        std::string unlisted;
         std::string leftIn;
         std::string leftInLinkLost;
         std::string leftInMaybe;

@@ -5,7 +5,10 @@
 // saves (of the current inputs and of every input) run on a wall of two displays; afterwards each
 // display, asked over its own protocol, holds the gamma byte it had and all else it held, and the
 // save names exactly what it could not write: the gamma the program does not list, read in this
-// session (no other value, no display left switched), and nothing where it could write all.
+// session (no other value, no display left switched) and named as one the program does not list,
+// not as one it could not read, and nothing where it could write all. A display that shows a
+// listed gamma again after the connect read an unlisted one is saved whole. A display that refuses
+// to tell its gamma has it named as not read.
 // Simulated displays on the loopback block 127.0.23.x.
 
 #include "tests/model/command/savetablesupport.h"
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,8 +31,9 @@ using namespace savetest;
 enum class SavePath { AfterConnect, AfterReload, ExitCurrent, ExitEvery };
 
 // Before: the gamma is set at the display before the connect (or Reload) reads it; After: once
-// that read is done, so that the program holds the one the display showed before.
-enum class SetAt { Before, After };
+// that read is done, so that the program holds the one the display showed before. BackFromUnlisted:
+// the connect reads a gamma the program does not list, and then the display is set to the row's.
+enum class SetAt { Before, After, BackFromUnlisted };
 
 struct GammaRow {
     int modelType;
@@ -47,7 +52,10 @@ std::string RowName(const GammaRow& row)
                                          "ExitSaveOfEveryInput"};
     const bool exit = row.path == SavePath::ExitCurrent || row.path == SavePath::ExitEvery;
     return "Type" + std::to_string(row.modelType) + kPaths[static_cast<int>(row.path)] +
-           (exit ? "" : row.setAt == SetAt::Before ? "GammaSetBefore" : "GammaSetAfter") +
+           (exit                                 ? ""
+            : row.setAt == SetAt::Before           ? "GammaSetBefore"
+            : row.setAt == SetAt::After            ? "GammaSetAfter"
+                                                   : "GammaSetBackFromUnlisted") +
            (row.gamma == kUnlistedGamma ? "Unlisted" : "Listed") + std::to_string(row.gamma);
 }
 
@@ -149,6 +157,9 @@ TEST_P(SaveGammaShown, TheSaveLeavesEachDisplayOnItsGammaAndNamesOnlyWhatItCould
     };
     if (row.setAt == SetAt::Before) {
         ASSERT_NO_FATAL_FAILURE(setGamma());
+    } else if (row.setAt == SetAt::BackFromUnlisted) {
+        for (size_t i = 0; i < kDisplays; ++i)
+            ASSERT_NO_FATAL_FAILURE(SetGammaAtTheDisplay(i, kUnlistedGamma));
     }
     for (size_t i = 0; i < kDisplays; ++i) {
         UseDisplay(i);
@@ -164,7 +175,7 @@ TEST_P(SaveGammaShown, TheSaveLeavesEachDisplayOnItsGammaAndNamesOnlyWhatItCould
         }
         ReadAsConnect();
     }
-    if (row.setAt == SetAt::After) {
+    if (row.setAt != SetAt::Before) {
         ASSERT_NO_FATAL_FAILURE(setGamma());
     }
     std::vector<SimDisplayState> before;
@@ -216,15 +227,59 @@ TEST_P(SaveGammaShown, TheSaveLeavesEachDisplayOnItsGammaAndNamesOnlyWhatItCould
     }
     EXPECT_EQ(save.savedWhole, 0U);
     ASSERT_EQ(save.notSaved.size(), kDisplays) << Named(save);
+    // It was read: it is named as one the program does not list, and no value an earlier file held
+    // stands for it (that is not the display's).
+    size_t unlisted = 0;
     for (const WallSaveNote& note : save.notSaved) {
         SCOPED_TRACE("display " + std::to_string(note.display + 1) + " named with:\n" + Named(save));
-        std::vector<UnfilledKey> keys = note.kept;
-        keys.insert(keys.end(), note.missing.begin(), note.missing.end());
-        ASSERT_FALSE(keys.empty());
-        for (const UnfilledKey& key : keys)
+        EXPECT_TRUE(note.kept.empty());
+        EXPECT_TRUE(note.missing.empty());
+        ASSERT_FALSE(note.unlisted.empty());
+        for (const UnfilledKey& key : note.unlisted)
             EXPECT_EQ(key.key, "GammaSelection");
+        unlisted += note.unlisted.size();
         EXPECT_TRUE(note.leftIn.empty() && note.leftInLinkLost.empty() && note.leftInMaybe.empty());
     }
+    // Every picture mode written holds its gamma or is named with one the program does not list.
+    const std::string file = ReadBytes(m_path);
+    size_t modes = 0;
+    size_t gammas = 0;
+    for (size_t at = file.find("[PictureSetting]"); at != std::string::npos; at = file.find("[PictureSetting]", at + 1))
+        ++modes;
+    for (size_t at = file.find("GammaSelection="); at != std::string::npos; at = file.find("GammaSelection=", at + 1))
+        ++gammas;
+    EXPECT_EQ(gammas + unlisted, modes) << file;
+}
+
+// A display of type 1 that holds a gamma the program does not list and refuses to tell it (its
+// colour temperature, gamma and black level query): the save names the gamma as not read, not as
+// one the program does not list.
+TEST_F(GammaDisplays, AGammaTheDisplayRefusesToTellIsNamedAsNotRead)
+{
+    const ScopedModelType model(1);
+    ASSERT_NO_FATAL_FAILURE(StartDisplay(1, "127.0.23.95"));
+    const std::vector<int> shown = AskVideoParameters2(0);
+    ASSERT_NO_FATAL_FAILURE(AtTheDisplay(
+        0, kBinarySetVideoParameters2, {static_cast<uint8_t>(shown[0]), kUnlistedGamma, static_cast<uint8_t>(shown[2])}));
+    m_wall->Display(0).SetBinaryHandler(kBinaryGetVideoParameters2, [](SimDisplayState&, const SimBinaryRequest&) {
+        SimBinaryResult refused;
+        refused.status = 2;
+        return refused;
+    });
+    m_session = OpenDevice();
+    m_sessions.push_back(m_session);
+    m_session->RefreshDeviceInfo();
+    m_session->RefreshPictureSettings();
+
+    const WallSaveResult save = SaveWallOnto(SaveKind::SaveAll, m_path);
+
+    EXPECT_EQ(save.result, 0);
+    ASSERT_EQ(save.notSaved.size(), 1U) << Named(save);
+    const WallSaveNote& note = save.notSaved.front();
+    EXPECT_TRUE(note.unlisted.empty()) << Named(save);
+    EXPECT_TRUE(std::any_of(note.missing.begin(), note.missing.end(),
+                            [](const UnfilledKey& key) { return key.key == "GammaSelection"; }))
+        << Named(save);
 }
 
 // The page read of a connect on a display whose gamma was set at the display: one the program
@@ -303,6 +358,8 @@ std::vector<GammaRow> Rows()
         for (const SavePath path : {SavePath::ExitCurrent, SavePath::ExitEvery})
             add(1, path, SetAt::Before, gamma);
     }
+    // Back on a listed gamma after the connect read one the program does not list.
+    add(1, SavePath::AfterConnect, SetAt::BackFromUnlisted, 7);
     // Types 2 and 3 take the same walk.
     for (const int type : {2, 3}) {
         for (const SetAt setAt : {SetAt::Before, SetAt::After})

@@ -302,11 +302,13 @@ inline std::string Named(const WallSaveResult& result)
 {
     std::string text;
     for (const WallSaveNote& note : result.notSaved) {
-        for (const auto* keys : {&note.kept, &note.missing}) {
+        for (const auto* keys : {&note.kept, &note.missing, &note.unlisted}) {
             for (const UnfilledKey& key : *keys) {
                 for (const std::string& section : key.sections)
                     text += section + "/";
-                text += key.key + (keys == &note.kept ? " (kept)\n" : " (missing)\n");
+                text += key.key + (keys == &note.kept      ? " (kept)\n"
+                                   : keys == &note.missing ? " (missing)\n"
+                                                           : " (unlisted)\n");
             }
         }
     }

@@ -29,7 +29,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -1138,13 +1137,7 @@ TEST_F(FirstGenerationLoadAllTest, LoadAllNamesTheDisplaysWhoseEntriesLostSometh
     constexpr size_t kDisplays = 4;
     StartWall(1, kDisplays, "127.0.210.1");
     CMainFrame frame(m_commands);
-    // The first generation sends no input selection while the window opens: wait for the
-    // current display's information instead.
-    frame.show();
-    auto* info = frame.View()->MainControlPanel()->GetDlgItemAs<QPlainTextEdit>(CMainControlPanel::kInfoId);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !info->toPlainText().isEmpty(); }));
-    ASSERT_TRUE(quilvane::test::UserClick(frame.View()->MainControlPanel()->GetDlgItem(CMainControlPanel::kAllOnId)));
-    SettleEvents();
+    ASSERT_NO_FATAL_FAILURE(OpenFirstGenerationWindow(frame));
     CMainFrameWallCommands* wall = frame.WallCommands();
     wall->messageBox = m_boxes.Box();
     std::string file;
