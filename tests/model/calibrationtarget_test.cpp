@@ -10,13 +10,18 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace {
 
+// Named by the process too: another build tree's run of the same test (the ThreadSanitizer rows
+// run beside the load run) may share the temporary folder.
 std::string Folder()
 {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path folder =
-        std::filesystem::path(testing::TempDir()) / (std::string("dsc_") + info->test_suite_name() + "_" + info->name());
+    std::filesystem::path folder = std::filesystem::path(testing::TempDir()) /
+                                   (std::string("dsc_") + info->test_suite_name() + "_" + info->name() + "_" +
+                                    std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder.string();
