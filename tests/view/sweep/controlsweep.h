@@ -31,9 +31,11 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -91,6 +93,10 @@ inline std::string NameOf(const QWidget* w)
 {
     if (!w->objectName().isEmpty())
         return w->objectName().toStdString();
+    // A toolbar's button is named by its command.
+    if (const auto* tool = qobject_cast<const QToolButton*>(w);
+        tool != nullptr && tool->defaultAction() != nullptr && !tool->defaultAction()->objectName().isEmpty())
+        return "toolbar:" + tool->defaultAction()->objectName().toStdString();
     const QWidget* named = w->parentWidget();
     while (named != nullptr && named->objectName().isEmpty())
         named = named->parentWidget();
@@ -135,7 +141,7 @@ inline std::vector<Found> FindActions(QWidget* root)
     std::vector<Found> found;
     std::set<QAction*> seen;
     for (QAction* action : root->findChildren<QAction*>()) {
-        if (action->isSeparator() || action->menu() != nullptr || !seen.insert(action).second)
+        if (action->isSeparator() || action->menu() != nullptr || !action->isVisible() || !seen.insert(action).second)
             continue;
         if (!action->objectName().startsWith(QStringLiteral("ctl")))
             continue;
@@ -164,7 +170,37 @@ struct Row {
     std::function<void()> run;           // Press::Run: the user's steps
     std::string reason;                  // Press::NotPressed: why
     std::string label;                   // several rows of one control: what tells them apart
+    std::vector<std::string> kept = {};  // keys that must stay as the display showed them although a
+                                         // declared family names them
 };
+
+// Rows as the tables write them.
+inline Row Pressed(std::string control, Press press, std::vector<std::string> declared = {},
+                   std::deque<int> answers = {}, std::string label = {})
+{
+    Row row;
+    row.control = std::move(control);
+    row.press = press;
+    row.declared = std::move(declared);
+    row.answers = std::move(answers);
+    row.label = std::move(label);
+    return row;
+}
+inline Row Steps(std::string control, std::function<void()> run, std::vector<std::string> declared = {},
+                 std::deque<int> answers = {}, std::string label = {})
+{
+    Row row = Pressed(std::move(control), Press::Run, std::move(declared), std::move(answers), std::move(label));
+    row.run = std::move(run);
+    return row;
+}
+inline Row Unpressed(std::string control, std::string reason)
+{
+    Row row;
+    row.control = std::move(control);
+    row.press = Press::NotPressed;
+    row.reason = std::move(reason);
+    return row;
+}
 
 // The names of found that no row lists, one per line.
 inline std::string Unlisted(const std::vector<Found>& found, const std::vector<Row>& rows)
@@ -179,20 +215,23 @@ inline std::string Unlisted(const std::vector<Found>& found, const std::vector<R
 }
 
 // The lines of changed (Changed's "store key: a -> b" lines) whose key no declared entry names.
-inline std::string Undeclared(const std::string& changed, const std::vector<std::string>& declared)
+inline std::string Undeclared(const std::string& changed, const std::vector<std::string>& declared,
+                              const std::vector<std::string>& kept = {})
 {
     std::istringstream lines(changed);
-    std::string kept;
+    std::string left;
     for (std::string line; std::getline(lines, line);) {
         const std::string::size_type slash = line.find(" / ");
         const std::string key = slash == std::string::npos ? line : line.substr(slash + 3);
-        const bool meant = std::any_of(declared.begin(), declared.end(), [&](const std::string& d) {
+        const auto names = [&](const std::string& d) {
             return key.rfind(d, 0) == 0 || (d == "input source" && line == "input source");
-        });
+        };
+        const bool meant = std::any_of(declared.begin(), declared.end(), names) &&
+                           std::none_of(kept.begin(), kept.end(), names);
         if (!meant)
-            kept += line + "\n";
+            left += line + "\n";
     }
-    return kept;
+    return left;
 }
 
 // What a display is changed to at its remote in a round: the settings as its own keys set them.
@@ -230,6 +269,33 @@ inline void ChangeAtRemote(CSimDisplayWall& wall, int modelType, int round)
         for (const std::string& change : RemoteChanges(display, modelType, round))
             AskText(display, change);
     }
+}
+
+// The requests a display received since it was last cleared, as text apart by spaces (a binary
+// frame in hex).
+inline std::string Requests(const CSimDisplay& display)
+{
+    std::string text;
+    for (const std::vector<uint8_t>& frame : display.Received()) {
+        std::string request;
+        bool printable = true;
+        for (const uint8_t byte : frame) {
+            if (byte >= 0x20 && byte < 0x7f)
+                request += static_cast<char>(byte);
+            else if (byte != '\r' && byte != '\n')
+                printable = false;
+        }
+        if (!printable) {
+            request.clear();
+            for (const uint8_t byte : frame) {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%02X", byte);
+                request += hex;
+            }
+        }
+        text += request + " ";
+    }
+    return text;
 }
 
 // Whether every job the press started has ended: no wait or progress dialog, no modal window,
@@ -332,8 +398,8 @@ struct Sweeper {
         ++pressed;
         for (size_t i = 0; i < wall.Count(); ++i) {
             const std::string undeclared =
-                Undeclared(WithoutFirstFills(Changed(before[i], wall.Display(i).State())), row.declared);
-            EXPECT_EQ(undeclared, "") << title << ", display " << i;
+                Undeclared(WithoutFirstFills(Changed(before[i], wall.Display(i).State())), row.declared, row.kept);
+            EXPECT_EQ(undeclared, "") << title << ", display " << i << " received: " << Requests(wall.Display(i));
         }
     }
 };
