@@ -13,6 +13,8 @@
 
 #include "control/commandsendmgr.h"
 #include "model/command/displaycommandmanager.h"
+#include "model/displaydevicemanager.h"
+#include "model/pellardisplaydevice.h"
 #include "sim/simdisplay.h"
 #include "sim/simdisplaywall.h"
 #include "tests/simstatecompare.h"
@@ -39,6 +41,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -234,15 +237,39 @@ inline std::string Undeclared(const std::string& changed, const std::vector<std:
     return left;
 }
 
+// The program's device of display index of the wall (by its address); null when it has none.
+inline CPellarDisplayDevice* HeldBy(CSimDisplayWall& wall, size_t index)
+{
+    CDisplayDeviceManager& manager = GetDisplayDeviceManager();
+    for (int i = 0; i < manager.GetDeviceCount(); ++i) {
+        CDisplayDevice* device = manager.GetDeviceAt(i);
+        if (device != nullptr && device->GetIpAddressText() == wall.Endpoint(index).Address())
+            return dynamic_cast<CPellarDisplayDevice*>(device);
+    }
+    return nullptr;
+}
+
 // What a display is changed to at its remote in a round: the settings as its own keys set them.
-// Two sets of values alternate, so that each round changes what the round before set.
-inline std::vector<std::string> RemoteChanges(const CSimDisplay& display, int modelType, int round)
+// Input and picture mode alternate between two sets, so that each round changes what the round
+// before set; eco mode and on-screen display are set against what the program holds (held, when
+// it holds them), so that a put-back of a held value shows.
+inline std::vector<std::string> RemoteChanges(const CSimDisplay& display, int modelType, int round,
+                                              const CPellarDisplayDevice* held = nullptr)
 {
     if (display.UsesBinaryFrames())
         return {};
     const bool odd = round % 2 != 0;
+    // -1: the program holds none.
+    const auto against = [&](int value) {
+        if (value >= 0)
+            return value == 0 ? "1" : "0";
+        return odd ? "1" : "0";
+    };
+    const int eco = held != nullptr ? held->GetEcoMode().value_or(-1) : -1;
+    const int osd = held != nullptr ? held->GetOnScreenDisplay().value_or(-1) : -1;
     std::vector<std::string> changes = {odd ? "IMS:HM1" : "IMS:DV1", odd ? "VPC:MENVIV" : "VPC:MENDYN",
-                                        odd ? "SSU:ECS1" : "SSU:ECS0", odd ? "OSP:OSD1" : "OSP:OSD0", "VWB:CAL1"};
+                                        std::string("SSU:ECS") + against(eco), std::string("OSP:OSD") + against(osd),
+                                        "VWB:CAL1"};
     if (modelType == 20)
         changes.push_back(odd ? "VWB:CMF1" : "VWB:CMF2");
     return changes;
@@ -266,7 +293,7 @@ inline void ChangeAtRemote(CSimDisplayWall& wall, int modelType, int round)
             SwitchFirstGenerationInput(display, round % 2 != 0 ? 0x03 : 0x09);
             continue;
         }
-        for (const std::string& change : RemoteChanges(display, modelType, round))
+        for (const std::string& change : RemoteChanges(display, modelType, round, HeldBy(wall, i)))
             AskText(display, change);
     }
 }

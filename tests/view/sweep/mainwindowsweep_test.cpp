@@ -221,7 +221,12 @@ TEST_P(MainWindowSweepTest, EveryControlLeavesWhatItIsNotMeantToChangeAsTheDispl
     rows.insert(rows.end(), more.begin(), more.end());
     if (!first) {
         rows.push_back(Steps(Ctl(CMainFrame::kAllNewId), menu(CMainFrame::kAllNewId), {}, {7}, "answered No"));
-        rows.push_back(Pressed(ToolButton(CMainFrame::kAllNewId), Press::Click, kEverySetting, {6}, "answered Yes"));
+        // Make All New writes every picture value of each input and mode; the reset's bracket puts
+        // back the eco mode, on-screen display and calibration mode the display showed, and the
+        // input it showed.
+        Row allNew = Pressed(ToolButton(CMainFrame::kAllNewId), Press::Click, kEverySetting, {6}, "answered Yes");
+        allNew.kept = {"QSU:ECS", "QSP:OSD", "QWB:CAL", "QMI", "input source"};
+        rows.push_back(allNew);
     }
     rows.push_back(Pressed(Ctl(CMainControlPanel::kDeleteId), Press::Click, {}, {7}, "answered No"));
     rows.push_back(Pressed(Ctl(CMainControlPanel::kDeleteId), Press::Click, {}, {6}, "answered Yes"));
