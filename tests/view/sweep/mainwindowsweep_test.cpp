@@ -9,7 +9,10 @@
 #include "tests/view/layout/layouttestsupport.h"
 #include "view/autoadjust/wizarddialog.h"
 #include "view/layout/layoutdialog.h"
+#include "view/common/editex.h"
+#include "view/common/tabctrlex.h"
 #include "view/mainwindow/maincontrolpanel.h"
+#include "view/settings/subpictureadjustmentpellarpanel.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -26,6 +29,7 @@
 using quilvane::test::UserClick;
 using quilvane::test::UserKey;
 using sweep::Press;
+using Page = CSubPictureAdjustmentPellarPanel;
 using sweep::Row;
 
 namespace {
@@ -207,10 +211,6 @@ TEST_P(MainWindowSweepTest, EveryControlLeavesWhatItIsNotMeantToChangeAsTheDispl
         Loads(Pressed(ToolButton(CMainFrame::kLoadAllId), Press::Click, kEverySetting)),
         Steps(Ctl(CMainFrame::kReloadId), menu(CMainFrame::kReloadId)),
         Pressed(ToolButton(CMainFrame::kReloadId), Press::Click),
-        Unpressed(Ctl(CMainFrame::kUndoId), "no edit to undo yet"),
-        Unpressed(Ctl(CMainFrame::kRedoId), "no edit to redo yet"),
-        Unpressed(ToolButton(CMainFrame::kUndoId), "no edit to undo yet"),
-        Unpressed(ToolButton(CMainFrame::kRedoId), "no edit to redo yet"),
         Steps(Ctl(CMainFrame::kVersionId),
               [&] {
                   CloseNextModal close;
@@ -219,6 +219,42 @@ TEST_P(MainWindowSweepTest, EveryControlLeavesWhatItIsNotMeantToChangeAsTheDispl
               }),
     };
     rows.insert(rows.end(), more.begin(), more.end());
+    if (first) {
+        // The first generation's pages put no edit in the history: Undo and Redo stay greyed.
+        for (const int id : {CMainFrame::kUndoId, CMainFrame::kRedoId}) {
+            rows.push_back(Unpressed(Ctl(id), "greyed: the first generation records no edit to undo"));
+            rows.push_back(Unpressed(ToolButton(id), "greyed: the first generation records no edit to undo"));
+        }
+    } else {
+        // An edit to undo: on the picture page, Enable Editing, the red typed 10 lower and Enter
+        // (Auto Transfer sends it). Then Undo and Redo, each from the menu and the toolbar, each
+        // after the displays were changed at their remotes again.
+        const std::vector<std::string> whiteBalance = WhiteBalanceKeys();
+        const auto edit = [&frame] {
+            CSubControlPanelBase* sub = frame.View()->SubControlPanel();
+            Page* page = nullptr;
+            for (size_t i = 0; i < sub->Pages().size() && page == nullptr; ++i) {
+                if ((page = dynamic_cast<Page*>(sub->Pages()[i])) != nullptr) {
+                    ASSERT_TRUE(quilvane::test::UserClickTab(sub->Tabs(), static_cast<int>(i)));
+                }
+            }
+            ASSERT_NE(page, nullptr);
+            CEditEx* gain = page->Edit(Page::kGainRId);
+            ASSERT_TRUE(ProcessEventsUntil([&] { return page->isVisible() && !gain->text().isEmpty(); }));
+            ASSERT_TRUE(UserClick(page->Control(Page::kEnableEditingId)));
+            ASSERT_TRUE(ProcessEventsUntil([&] { return gain->isEnabled(); }));
+            const int typed = static_cast<int>(gain->GetFloatValue()) - 10;
+            ASSERT_TRUE(quilvane::test::UserType(gain, QString::number(typed)));
+            ASSERT_TRUE(UserKey(gain, Qt::Key_Return));
+            QAction* undo = frame.MenuAction(CMainFrame::kUndoId);
+            ASSERT_TRUE(ProcessEventsUntil([&] { return undo->isEnabled(); }));
+        };
+        rows.push_back(Steps(Ctl(CMainFrame::kUndoId), edit, whiteBalance, {}, "the edit it undoes"));
+        rows.push_back(Steps(Ctl(CMainFrame::kUndoId), menu(CMainFrame::kUndoId), whiteBalance));
+        rows.push_back(Pressed(ToolButton(CMainFrame::kRedoId), Press::Click, whiteBalance));
+        rows.push_back(Pressed(ToolButton(CMainFrame::kUndoId), Press::Click, whiteBalance));
+        rows.push_back(Steps(Ctl(CMainFrame::kRedoId), menu(CMainFrame::kRedoId), whiteBalance));
+    }
     if (!first) {
         rows.push_back(Steps(Ctl(CMainFrame::kAllNewId), menu(CMainFrame::kAllNewId), {}, {7}, "answered No"));
         // Make All New writes every picture value of each input and mode; the reset's bracket puts
