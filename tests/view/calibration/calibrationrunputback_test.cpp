@@ -5,7 +5,9 @@
 // on the first generation the video parameters 2, the video parameters and the native gains and
 // offsets), as the display showed it before the run. The display's own state afterwards holds
 // what it held before, key by key, and the run's message names only what did not go back. The
-// healthy side: a run that succeeds leaves the display calibrated, as it always did.
+// healthy side: a run that succeeds leaves the display calibrated, as it always did. The link lost
+// at every request of a whole run in turn (block 127.0.253.x): what a failed run left changed is
+// named, and a run that went on over a link that came back leaves what a whole run leaves.
 
 #include <gtest/gtest.h>
 
@@ -346,3 +348,74 @@ INSTANTIATE_TEST_SUITE_P(Page, CalibrationRunPutBackWindow,
                          [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// A run whose link is lost at each request in turn, from the first to the last of a whole run: the
+// display, put back where it was before each run, takes the request and the connection closes.
+// Each run starts from what the program holds after the one before (a later run asks less), and
+// the walk ends with the first run that never reaches its request.
+// Whatever the run changed and could not put back (its link lost, the put-back may not go out) is
+// named by the run: a display left changed with nothing named is the fault.
+class CalibrationRunEveryRequest : public CalibrationRunPutBack {};
+
+}  // namespace
+
+TEST_P(CalibrationRunEveryRequest, WhatTheRunLeftChangedIsNamed)
+{
+    const Row& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Start(row));
+    CSimDisplay& display = Display();
+    const SimDisplayState before = display.State();
+    CCalibrationDisplayPortAdapter port;
+    CCalibrationPageModel page(&port, GetDisplayDeviceManager());
+    BridgedColourWindows windows(m_meters->bridge);
+    const auto run = [&] {
+        return page.RunCalibration(SensorTypeCA410, Targets(row), IsFirstGenerationModel() ? &windows : nullptr);
+    };
+    // The whole run's requests.
+    display.ClearReceived();
+    ASSERT_EQ(run(), 0);
+    const size_t whole = display.Received().size();
+    ASSERT_GT(whole, 10U);
+    SimDisplayState calibrated = display.State();
+    std::erase_if(calibrated.values, [](const auto& entry) { return entry.first.rfind("bin:gamma-table", 0) == 0; });
+    const std::string wholeRun = Left(Changed(before, calibrated));
+    std::string findings;
+    size_t failedRuns = 0;
+    for (size_t lostAt = 1;; ++lostAt) {
+        display.UpdateState([&](SimDisplayState& s) { s = before; });
+        size_t seen = 0;
+        SimFault fault;
+        fault.kind = SimFaultKind::Close;
+        display.SetRequestObserver([&](const std::vector<uint8_t>&) {
+            if (++seen == lostAt)
+                display.SetFault(fault);
+        });
+        const int result = run();
+        EndFault();
+        if (seen < lostAt) {
+            EXPECT_EQ(result, 0);
+            break;
+        }
+        SimDisplayState after = display.State();
+        std::erase_if(after.values, [](const auto& entry) { return entry.first.rfind("bin:gamma-table", 0) == 0; });
+        const std::string left = Left(Changed(before, after));
+        // A link that came back in time for the run to go on: it succeeds as a whole run does.
+        if (result == 0) {
+            EXPECT_EQ(left, wholeRun) << "request " << lostAt;
+            continue;
+        }
+        ++failedRuns;
+        if (!left.empty() && page.NotPutBack().empty())
+            findings += "request " + std::to_string(lostAt) + " of " + std::to_string(whole) + ": left\n" + left;
+    }
+    EXPECT_EQ(findings, "");
+    EXPECT_GT(failedRuns, whole / 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRequest, CalibrationRunEveryRequest,
+                         ::testing::Values(Row{"Type4", 4, Moment::LinkLost, "300", 1, "", 0, 0, "", {}, "127.0.253.1"},
+                                           Row{"Type5", 5, Moment::LinkLost, "300", 1, "", 0, 0, "", {}, "127.0.253.2"},
+                                           Row{"Type1", 1, Moment::LinkLost, "300", 1, "", 0, 0, "", {}, "127.0.253.3"}),
+                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
