@@ -1,5 +1,7 @@
 #include "model/calculatecalibration.h"
 
+#include "app/valuenames.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -54,6 +56,23 @@ void CCalculateCalibration::PutBackStep(int result, const std::string& named)
 {
     if (result < 0)
         m_notPutBack.push_back(named);
+}
+
+void CCalculateCalibration::NoteResultWritten(const std::string& named)
+{
+    if (std::find(m_resultsWritten.begin(), m_resultsWritten.end(), named) == m_resultsWritten.end())
+        m_resultsWritten.push_back(named);
+}
+
+void CCalculateCalibration::NoteWhiteBalanceWritten(int colorTemperature)
+{
+    NoteResultWritten("WhiteBalance (" + GetColorTemperatureName(colorTemperature) + ")");
+}
+
+void CCalculateCalibration::NameWrittenResults()
+{
+    for (const std::string& named : m_resultsWritten)
+        PutBackStep(-1, named);
 }
 
 int CCalculateCalibration::Finish()
@@ -444,6 +463,7 @@ double CCalculateCalibration::NativeExponent(int channel) const
 int CCalculateCalibration::SendTable(int gammaCode, int tableKind, int channel, double shareValue, double* share)
 {
     static constexpr char kLetters[3] = {'r', 'g', 'b'};
+    NoteResultWritten("GammaTable (" + GetGammaName(gammaCode) + ")");
     const int result = SendGammaTable(gammaCode, kLetters[channel], Data().gammaTables[tableKind][channel], share);
     WriteShare(share, shareValue);
     return result;

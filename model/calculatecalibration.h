@@ -204,11 +204,19 @@ protected:
 
     // Sends one put-back; one that fails is named with the value it was to give.
     void PutBackStep(int result, const std::string& named);
+    // A result the run wrote onto the display, replacing what the display held (a colour
+    // temperature's white balance, a gamma table), noted once by name. No put-back gives such a
+    // value back (the run never asked it), so a run that fails after writing some names them with
+    // what it did not put back (NameWrittenResults).
+    void NoteResultWritten(const std::string& named);
+    void NoteWhiteBalanceWritten(int colorTemperature);
+    void NameWrittenResults();
 
     ICalibrationDisplayPort& m_port;
     CDisplayDevice* m_device;
     bool m_runFailed = false;
     std::vector<std::string> m_notPutBack;
+    std::vector<std::string> m_resultsWritten;
     IColorPanelWindows* m_windows = nullptr;
     CCalibrationSensorControl* m_meter = nullptr;
 

@@ -169,6 +169,7 @@ int CCalculateCalibrationOrvel::AdjustTarget(int t, int code)
     WhiteBalanceValues gains, offsets;
     TargetValues(t, gains, offsets);
     auto send = [&] { m_port.SendColorTempRgb(m_device, code, gains, offsets); };
+    NoteWhiteBalanceWritten(code);
     send();
     const int result = AdjustWhitePoint([&](const SensorMeasurement& m) { return CompareWithTarget(m, t); },
                                         [&](int step) { return StepWhiteBalance(step, gains, offsets); }, send,
@@ -182,6 +183,7 @@ int CCalculateCalibrationOrvel::WriteWhiteBalance(int mask, double* share)
 {
     m_port.SetGammaTable(m_device, kGamma22);
     m_port.SetVideoParameters2(m_device, kColorTemperature9300K, kGamma22, kBlackLevel);
+    NoteWhiteBalanceWritten(kColorTemperature9300K);
     m_port.SendColorTempRgb(m_device, kColorTemperature9300K, kNeutral, kNeutral);
 
     SensorMeasurement reading;
@@ -298,6 +300,7 @@ int CCalculateCalibrationOrvel::RestoreDisplay()
     if (m_runFailed) {
         // A run that failed gives back what it set up, and names what did not go back.
         PutBackSetUp();
+        NameWrittenResults();
         std::optional<CDisplayProperty::PutBack> putBack;
         if (m_device)
             putBack.emplace(*m_device);

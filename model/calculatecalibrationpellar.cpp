@@ -293,6 +293,7 @@ int CCalculateCalibrationPellar::WriteWhiteBalance(int mask, double* share)
     m_port.SetColorTemperature(m_device, kColorTemperature10700K);
     WhiteBalanceValues drives, cutoffs;
     valuesOf(kReferenceIndex, drives, cutoffs);
+    NoteWhiteBalanceWritten(kColorTemperature10700K);
     SendValues(drives, cutoffs);
 
     SensorMeasurement reading;
@@ -317,6 +318,7 @@ int CCalculateCalibrationPellar::WriteWhiteBalance(int mask, double* share)
             continue;
         m_port.SetColorTemperature(m_device, kColorTemperature3200K + t);
         valuesOf(t, drives, cutoffs);
+        NoteWhiteBalanceWritten(kColorTemperature3200K + t);
         send();
         const int result = AdjustWhitePoint([&](const SensorMeasurement& m) { return CompareWithTarget(m, t); },
                                             [&](int code) { return StepWhiteBalance(code, drives, cutoffs); },
@@ -336,6 +338,7 @@ int CCalculateCalibrationPellar::WriteUserPreset(int code)
     WhiteBalanceValues drives, cutoffs;
     ToRecords({d.userGain[0][u], d.userGain[1][u], d.userGain[2][u]},
               {d.userSecond[0][u], d.userSecond[1][u], d.userSecond[2][u]}, drives, cutoffs);
+    NoteWhiteBalanceWritten(code);
     SendValues(drives, cutoffs);
     const double tx = d.userTargets[u][0];
     const double ty = d.userTargets[u][1];
@@ -443,9 +446,10 @@ int CCalculateCalibrationPellar::RestoreDisplay()
     };
     const int backlight = pellar ? pellar->GetBackLight().value_or(70) : 70;
 
-    if (failed)
+    if (failed) {
         PutBackSetUp(false);
-    else
+        NameWrittenResults();
+    } else
         keep(RestoreAdjustmentPictureDefaults(false));
     const int pictureMode = device ? device->GetAdjustmentPictureMode() : -1;
     if (pictureMode != -1)

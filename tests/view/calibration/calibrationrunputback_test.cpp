@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -366,6 +368,17 @@ TEST_P(CalibrationRunEveryRequest, WhatTheRunLeftChangedIsNamed)
     const Row& row = GetParam();
     ASSERT_NO_FATAL_FAILURE(Start(row));
     CSimDisplay& display = Display();
+    // Every preset shown once at the remote (in the measuring picture mode, put back after), so
+    // that the display keeps a white balance of each that a run's write shows against.
+    if (!IsFirstGenerationModel()) {
+        const std::string mode = AskText(display, "QPC:MEN");
+        AskText(display, "VPC:MENSTD");
+        const std::string temperature = AskText(display, "QPC:TMP");
+        for (const char* preset : {"032", "040", "050", "065", "075", "093", "107", "NTV", "U01", "U02"})
+            AskText(display, std::string("VPC:TMP") + preset);
+        AskText(display, "VPC:TMP" + temperature);
+        AskText(display, "VPC:MEN" + mode);
+    }
     const SimDisplayState before = display.State();
     CCalibrationDisplayPortAdapter port;
     CCalibrationPageModel page(&port, GetDisplayDeviceManager());
@@ -407,8 +420,30 @@ TEST_P(CalibrationRunEveryRequest, WhatTheRunLeftChangedIsNamed)
             continue;
         }
         ++failedRuns;
-        if (!left.empty() && page.NotPutBack().empty())
-            findings += "request " + std::to_string(lostAt) + " of " + std::to_string(whole) + ": left\n" + left;
+        const std::vector<std::string>& named = page.NotPutBack();
+        const auto isNamed = [&](const std::string& name) {
+            return std::find(named.begin(), named.end(), name) != named.end();
+        };
+        std::string unnamed = left.empty() || !named.empty() ? std::string() : left;
+        // A preset's white balance the run wrote is named as the run's result for that colour
+        // temperature ("WhiteBalance (9300K)"): a changed value of a preset's store ("temperature
+        // 093 / QWB:RDR: ...", the store of the preset shown brought up to what it shows).
+        std::set<std::string> written;
+        std::istringstream lines(left);
+        for (std::string line; std::getline(lines, line);) {
+            const std::string prefix = "temperature ";
+            if (line.rfind(prefix, 0) == 0 && line.find(" / QWB:") != std::string::npos)
+                written.insert(line.substr(prefix.size(), 3));
+        }
+        for (const std::string& code : written) {
+            if (code.size() != 3 || code.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const std::string name = "WhiteBalance (" + std::to_string(std::stoi(code) * 100) + "K)";
+            if (!isNamed(name))
+                unnamed += "the white balance of " + code + " written, no " + name + "\n";
+        }
+        if (!unnamed.empty())
+            findings += "request " + std::to_string(lostAt) + " of " + std::to_string(whole) + ": left\n" + unnamed;
     }
     EXPECT_EQ(findings, "");
     EXPECT_GT(failedRuns, whole / 3);
