@@ -119,6 +119,8 @@ protected:
             QWidget* root = current();
             ASSERT_NE(root, nullptr) << row.control << ": the window is gone";
             sweeper.RunRow(row, sweep::FindControls(root));
+            // A row's answers are for questions the press asks: one left over was never asked.
+            EXPECT_TRUE(m_boxes.answers.empty()) << row.control << " (" << row.label << "): a question not asked";
         }
         std::cout << window << " type " << modelType << ": controls found " << found << ", rows " << rows.size()
                   << ", pressed " << sweeper.pressed << ", not pressed " << sweeper.notPressed << "\n";
@@ -170,7 +172,6 @@ void LayoutCalibrationSweep::SweepLayout(const SweepCase& c)
     const std::vector<std::string> multiInput = {"QDC:MSC"};
 
     std::vector<Row> rows;
-    const auto add = [&rows](std::vector<Row> more) { rows.insert(rows.end(), more.begin(), more.end()); };
     // Each tile's check box ticks its display in the main panel's list: unticked, then ticked again;
     // the current display's stays ticked, as it is always a target.
     for (size_t tile = 0; tile < kDisplays; ++tile) {
@@ -197,9 +198,9 @@ void LayoutCalibrationSweep::SweepLayout(const SweepCase& c)
     rows.push_back(Plain(Ctl(CLayoutPanel::kOrientationComboId), Press::ChooseOther));
     rows.push_back(Plain(Ctl(CLayoutDialog::kApplyId), Press::Click, tiling, {}, "portrait"));
     rows.push_back(Plain(Ctl(CLayoutPanel::kOrientationComboId), Press::ChooseOther, {}, {}, "back"));
-    // A count that moves the tiles asks whether they go back to their first places.
-    add(BothWays(Ctl(CLayoutPanel::kHComboId), {}, {6}));
-    add(BothWays(Ctl(CLayoutPanel::kVComboId), {}, {6}));
+    // (Two tiles keep their places in any count the combos offer: no question comes.)
+    rows.push_back(Plain(Ctl(CLayoutPanel::kHComboId), Press::ChooseOther));
+    rows.push_back(Plain(Ctl(CLayoutPanel::kVComboId), Press::ChooseOther));
     if (GetLayoutFeatureSet() == 0) {
         rows.push_back(Plain(Ctl(CLayoutPanel::kFrameCompComboId), Press::ChooseOther));
     } else {
