@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <iostream>
@@ -193,6 +194,26 @@ void LayoutCalibrationSweep::SweepLayout(const SweepCase& c)
     rows.push_back(Steps("tile", {}, {}, [dialog] {
                         ASSERT_TRUE(UserClick(dialog()->LayoutPanel()->Items()[1]));
                     }, "second tile clicked"));
+    // A tile dragged onto the other's cell: the two swap, and the dragged one's display is selected.
+    rows.push_back(Steps("tile", {}, {},
+                         [dialog] {
+                             CLayoutPanel* panel = dialog()->LayoutPanel();
+                             CLayoutItem* dragged = panel->Items()[0];
+                             const int from = dragged->Position();
+                             const int to = panel->Items()[1]->Position();
+                             const QPoint start(10, 10);
+                             QTest::mousePress(dragged, Qt::LeftButton, {}, start);
+                             QTest::mouseMove(dragged, start + QPoint(CLayoutItem::kDragThreshold + 1, 0));
+                             const LayoutRect cell = panel->CellOf(to);
+                             const QPoint target =
+                                 dragged->mapFrom(panel, QPoint(cell.x + cell.width / 2, cell.y + cell.height / 2));
+                             QTest::mouseMove(dragged, target);
+                             QTest::mouseRelease(dragged, Qt::LeftButton, {}, target);
+                             ASSERT_TRUE(ProcessEventsUntil([&] {
+                                 return dragged->Position() == to && panel->Items()[1]->Position() == from;
+                             }));
+                         },
+                         "first tile dragged onto the second"));
     rows.push_back(Plain(Ctl(CLayoutDialog::kUncheckAllId)));
     rows.push_back(Plain(Ctl(CLayoutDialog::kCheckAllId)));
     rows.push_back(Plain(Ctl(CLayoutPanel::kOrientationComboId), Press::ChooseOther));
