@@ -1,7 +1,7 @@
 // The sweep over the layout window's and the calibration page's own controls. The layout window is
 // opened with the main window's Tiling button on a wall of two displays side by side, showing a
-// test pattern; the calibration page works on the first display of two, read by the simulated
-// meter. Every control each window holds must have its row; each row changes the displays at
+// test pattern (types 4, 24 with its multi-input page, and 1); the calibration page works on the
+// first display of two, read by the simulated meter (types 4 and 5, whose gamma choices differ). Every control each window holds must have its row; each row changes the displays at
 // their remotes, presses the control as a user does and asks the displays afterwards: they hold
 // what they showed before but for the row's declared keys. Simulated displays on loopback, block
 // 127.0.244.x, with the program's clock faked.
@@ -75,15 +75,10 @@ Row Steps(std::string control, std::vector<std::string> declared, std::deque<int
 }
 
 // The questions of a control answered yes and no: two rows, told apart by their label.
-std::vector<Row> BothWays(const std::string& control, std::vector<std::string> declared, std::deque<int> yes,
-                          std::function<void()> run = {})
+std::vector<Row> BothWays(const std::string& control, std::vector<std::string> declared, std::deque<int> yes)
 {
-    const Press press = run ? Press::Run : Press::Click;
-    Row answeredYes = Plain(control, press, std::move(declared), std::move(yes), "answered yes");
-    Row answeredNo = Plain(control, press, {}, {7}, "answered no");
-    answeredYes.run = run;
-    answeredNo.run = run;
-    return {answeredYes, answeredNo};
+    return {Plain(control, Press::Click, std::move(declared), std::move(yes), "answered yes"),
+            Plain(control, Press::Click, {}, {7}, "answered no")};
 }
 
 // A click at a button that runs a modal job while the click lasts, with the job's wait dialog
@@ -150,8 +145,8 @@ void LayoutCalibrationSweep::SweepLayout(const SweepCase& c)
     CLayoutDialog* opened = OpenLayoutWindow(main, m_boxes.Box());
     ASSERT_NE(opened, nullptr);
     ASSERT_EQ(opened->LayoutPanel()->Items().size(), kDisplays);
-    // The window open now: Initialize closes it and the main panel opens it again.
-    // The window the main panel opens again answers its questions from the same script.
+    // The window open now: Initialize closes it and the main panel opens it again, answering its
+    // questions from the same script.
     main->openLayoutDialog = [main, open = main->openLayoutDialog, this] {
         open();
         if (auto* reopened = qobject_cast<CLayoutDialog*>(main->layoutDialog.data()))
