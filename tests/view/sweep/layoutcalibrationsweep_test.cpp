@@ -1,15 +1,18 @@
 // The sweep over the layout window's and the calibration page's own controls. The layout window is
 // opened with the main window's Tiling button on a wall of two displays side by side, showing a
 // test pattern (types 4, 24 with its multi-input page, and 1); the calibration page works on the
-// first display of two, read by the simulated meter (types 4 and 5, whose gamma choices differ). Every control each window holds must have its row; each row changes the displays at
-// their remotes, presses the control as a user does and asks the displays afterwards: they hold
-// what they showed before but for the row's declared keys. Simulated displays on loopback, block
-// 127.0.244.x, with the program's clock faked.
+// first display of two, read by the simulated meter (types 4 and 5, whose gamma choices differ,
+// and 1, whose meter reads the PC's colour windows). Every control each window holds must have its
+// row; each row changes the displays at their remotes, presses the control as a user does and asks
+// the displays afterwards: they hold what they showed before but for the row's declared keys.
+// Simulated displays on loopback, block 127.0.244.x, with the program's clock faked.
 
 #include "tests/model/calibrationsimfixture.h"
 #include "tests/view/calibration/calibrationpagesupport.h"
 #include "tests/view/layout/sidebysidewalltest.h"
+#include "tests/view/onemonitor.h"
 #include "tests/view/sweep/controlsweep.h"
+#include "tests/view/sweep/onelinesweep.h"
 #include "view/common/dialogids.h"
 #include "view/common/waitdialog.h"
 #include "view/layout/multiinputpanel.h"
@@ -21,6 +24,7 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,7 +118,8 @@ protected:
         for (const Row& row : rows) {
             QWidget* root = current();
             ASSERT_NE(root, nullptr) << row.control << ": the window is gone";
-            sweeper.RunRow(row, sweep::FindControls(root));
+            // (Every row: the first generation's gamma tables are binary values with line feeds.)
+            sweep::RunRowOneLinePerValue(sweeper, row, sweep::FindControls(root));
             // A row's answers are for questions the press asks: one left over was never asked.
             EXPECT_TRUE(m_boxes.answers.empty()) << row.control << " (" << row.label << "): a question not asked";
         }
@@ -280,14 +285,34 @@ void LayoutCalibrationSweep::SweepLayout(const SweepCase& c)
 void LayoutCalibrationSweep::SweepCalibration(const SweepCase& c)
 {
     CMainFrame frame(m_commands);
-    OpenFileWindow(frame);
-    BridgedMeters meters(m_wall->Display(0), SimPhotometricDisplay::Generation::Second, SecondGenerationPanel());
+    const bool first = IsFirstGenerationModel();
+    if (first) {
+        ASSERT_NO_FATAL_FAILURE(OpenFirstGenerationWindow(frame));
+    } else {
+        OpenFileWindow(frame);
+    }
+    BridgedMeters meters(m_wall->Display(0),
+                         first ? SimPhotometricDisplay::Generation::First : SimPhotometricDisplay::Generation::Second,
+                         first ? FirstGenerationPanel() : SecondGenerationPanel());
     std::unique_ptr<CSubCalibrationPanel> page = ShowCalibrationPage(m_boxes);
     CSubCalibrationPanel* p = page.get();
+    // The first generation shows the PC's picture: the meter reads what the colour windows paint.
+    std::optional<ScopedOneMonitor> monitor;
+    if (first) {
+        monitor.emplace();
+        meters.meters.SetBeforeReading([p, &meters] {
+            if (const std::optional<QRgb> pixel = ColourWindowPixel(p))
+                meters.bridge.ShowPcColor(qRed(*pixel), qGreen(*pixel), qBlue(*pixel));
+            meters.bridge.Sync();
+        });
+    }
     p->fileDialog = [this](bool, const std::string&, const std::string&) { return m_targetFile; };
     const auto item = [p](int id) { return p->GetDlgItem(id); };
+    // The second generation's white balance, colour temperature and backlight of the calibrated
+    // picture mode and its gamma tables; the first generation's video parameters (the contrast that
+    // gives the luminance), native gains and offsets, and its calibration frames (gamma tables).
     std::vector<std::string> calibrated = WhiteBalanceKeys();
-    calibrated.insert(calibrated.end(), {"QPC:TMP", "QPC:BLT", "bin:gamma-table"});
+    calibrated.insert(calibrated.end(), {"QPC:TMP", "QPC:BLT", "bin:gamma-table", "bin:32", "bin:56", "bin:E0"});
 
     std::vector<Row> rows;
     const auto add = [&rows](std::vector<Row> more) { rows.insert(rows.end(), more.begin(), more.end()); };
@@ -313,8 +338,12 @@ void LayoutCalibrationSweep::SweepCalibration(const SweepCase& c)
                         ASSERT_TRUE(UserType(item(CSubCalibrationPanel::kLuminanceId), "300"));
                         ASSERT_TRUE(UserClick(item(CSubCalibrationPanel::kCalibrationId)));
                     }, "300 cd/m2 reached"));
-    rows.push_back(Steps(Ctl(CSubCalibrationPanel::kCalibrationId), {}, {6, 6, 1}, [this, item] {
+    rows.push_back(Steps(Ctl(CSubCalibrationPanel::kCalibrationId), {}, {6, 6, 1}, [this, item, first] {
                         ASSERT_TRUE(UserClick(item(CSubCalibrationPanel::kDefaultTargetId)));
+                        // The first generation's own target it reaches: the page's highest is typed.
+                        if (first) {
+                            ASSERT_TRUE(UserType(item(CSubCalibrationPanel::kLuminanceId), "500"));
+                        }
                         ASSERT_TRUE(UserClick(item(CSubCalibrationPanel::kCalibrationId)));
                         ASSERT_FALSE(m_boxes.shown.empty());
                         EXPECT_EQ(m_boxes.shown.back(), "The target luminance is too high.");
@@ -334,6 +363,8 @@ void LayoutCalibrationSweep::SweepCalibration(const SweepCase& c)
         rows.push_back(Plain(Ctl(CSubCalibrationPanel::kFirstRowEditId + 2 * i + 1), Press::TypeOther));
     }
     rows.push_back(Plain(Ctl(CSubCalibrationPanel::kUser1CheckId)));
+    // The first generation's user colour temperature starts from a base one.
+    rows.push_back(Plain(Ctl(CSubCalibrationPanel::kUserBaseComboId), Press::ChooseOther));
     rows.push_back(Plain(Ctl(CSubCalibrationPanel::kUser2CheckId)));
     for (int id = CSubCalibrationPanel::kUser1XId; id <= CSubCalibrationPanel::kUser1XId + 3; ++id)
         rows.push_back(Plain(Ctl(id), Press::TypeOther));
@@ -370,5 +401,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SweepCase{"LayoutType24", Window::Layout, 24, "127.0.244.11"},
                       SweepCase{"LayoutType1", Window::Layout, 1, "127.0.244.41"},
                       SweepCase{"CalibrationType4", Window::Calibration, 4, "127.0.244.21"},
-                      SweepCase{"CalibrationType5", Window::Calibration, 5, "127.0.244.31"}),
+                      SweepCase{"CalibrationType5", Window::Calibration, 5, "127.0.244.31"},
+                      SweepCase{"CalibrationType1", Window::Calibration, 1, "127.0.244.51"}),
     [](const ::testing::TestParamInfo<SweepCase>& info) { return info.param.name; });
