@@ -1,11 +1,12 @@
 // The sweep over the layout window's and the calibration page's own controls. The layout window is
 // opened with the main window's Tiling button on a wall of two displays side by side, showing a
-// test pattern (types 4, 24 with its multi-input page, and 1); the calibration page works on the
-// first display of two, read by the simulated meter (types 4 and 5, whose gamma choices differ,
-// and 1, whose meter reads the PC's colour windows). Every control each window holds must have its
-// row; each row changes the displays at their remotes, presses the control as a user does and asks
-// the displays afterwards: they hold what they showed before but for the row's declared keys.
-// Simulated displays on loopback, block 127.0.244.x, with the program's clock faked.
+// test pattern (types 4, 24 with its multi-input page, 10 with the auto setups, and 1); the
+// calibration page works on the first display of two, read by the simulated meter (types 4 and 5,
+// whose gamma choices differ, and 1, whose meter reads the PC's colour windows). Every control
+// each window holds must have its row; each row changes the displays at their remotes, presses the
+// control as a user does and asks the displays afterwards: they hold what they showed before but
+// for the row's declared keys. Simulated displays on loopback, block 127.0.244.x, with the
+// program's clock faked.
 
 #include "tests/model/calibrationsimfixture.h"
 #include "tests/view/calibration/calibrationpagesupport.h"
@@ -166,9 +167,9 @@ void LayoutCalibrationSweep::SweepLayout(const SweepCase& c)
             ASSERT_NE(OpenLayoutWindow(main, m_boxes.Box()), nullptr);
         }
     };
-    // The tiling record (the first generation's frame 0x22), the frame control, and the orientation
-    // the window's orientation combo gives the displays.
-    const std::vector<std::string> tiling = {"QDC:EXP", "QSU:DOR", "QDC:FCT", "bin:22"};
+    // The tiling record (the first generation's frame 0x22), the frame control, the reverse scan, and
+    // the orientation the window's orientation combo gives the displays.
+    const std::vector<std::string> tiling = {"QDC:EXP", "QSU:DOR", "QDC:FCT", "QDC:RVS", "bin:22"};
     // The multi-input settings: the multi-screen mode and its sub-windows' sources and sound.
     const std::vector<std::string> multiInput = {"QDC:MSC"};
 
@@ -400,6 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SweepCase{"LayoutType4", Window::Layout, 4, "127.0.244.1"},
                       SweepCase{"LayoutType24", Window::Layout, 24, "127.0.244.11"},
                       SweepCase{"LayoutType1", Window::Layout, 1, "127.0.244.41"},
+                      SweepCase{"LayoutType10", Window::Layout, 10, "127.0.244.61"},
                       SweepCase{"CalibrationType4", Window::Calibration, 4, "127.0.244.21"},
                       SweepCase{"CalibrationType5", Window::Calibration, 5, "127.0.244.31"},
                       SweepCase{"CalibrationType1", Window::Calibration, 1, "127.0.244.51"}),
