@@ -2,8 +2,11 @@
 // What the calibration page's window tests share.
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QThread>
 
 #include <memory>
+#include <optional>
 
 #include "model/calibrationsensorfactory.h"
 #include "model/colorpanelwindows.h"
@@ -12,6 +15,7 @@
 #include "sim/simphotometricdisplay.h"
 #include "tests/view/mainwindow/mainwindowtestsupport.h"
 #include "view/calibration/subcalibrationpanel.h"
+#include "view/mainwindow/colorpanelwindowhelper.h"
 
 // The page as the main window holds it, its message boxes answered by boxes, shown so that a
 // user can press it.
@@ -60,3 +64,25 @@ public:
 private:
     CSimPhotometricBridge& m_bridge;
 };
+
+// The centre pixel of the first colour window of a first-generation run or target measurement, as
+// it paints itself, taken on the user-interface thread (the meter reads on the job's worker); none
+// while no window is open. count: the windows open.
+inline std::optional<QRgb> ColourWindowPixel(CSubCalibrationPanel* page, size_t* count = nullptr)
+{
+    std::optional<QRgb> pixel;
+    const auto take = [&] {
+        CColorPanelWindowHelper* windows = page ? page->ColorWindows() : nullptr;
+        if (!windows || windows->Windows().empty())
+            return;
+        if (count)
+            *count = windows->Windows().size();
+        const QImage image = windows->Windows().front()->grab().toImage();
+        pixel = image.pixel(image.width() / 2, image.height() / 2);
+    };
+    if (QThread::currentThread() == qApp->thread())
+        take();
+    else
+        QMetaObject::invokeMethod(qApp, take, Qt::BlockingQueuedConnection);
+    return pixel;
+}

@@ -439,24 +439,8 @@ protected:
         unsetenv(kComVariable);
     }
 
-    // The centre pixel of the first colour window as it paints itself, taken on its own thread.
-    std::optional<QRgb> WindowPixel()
-    {
-        std::optional<QRgb> pixel;
-        const auto take = [&] {
-            CColorPanelWindowHelper* windows = m_page ? m_page->ColorWindows() : nullptr;
-            if (!windows || windows->Windows().empty())
-                return;
-            windowCount = windows->Windows().size();
-            const QImage image = windows->Windows().front()->grab().toImage();
-            pixel = image.pixel(image.width() / 2, image.height() / 2);
-        };
-        if (QThread::currentThread() == qApp->thread())
-            take();
-        else
-            QMetaObject::invokeMethod(qApp, take, Qt::BlockingQueuedConnection);
-        return pixel;
-    }
+    // The centre pixel of the first colour window as it paints itself.
+    std::optional<QRgb> WindowPixel() { return ColourWindowPixel(m_page.get(), &windowCount); }
 
     static constexpr const char* kComVariable = "QUILVANE_COM71";
     ScopedOneMonitor m_monitor;  // for the colour window

@@ -14,7 +14,7 @@
 #include "tests/simstatecompare.h"
 #include "tests/view/calibration/calibrationpagesupport.h"
 #include "tests/view/common/userinput.h"
-#include "tests/view/layout/layouttestsupport.h"
+#include "tests/view/layout/sidebysidewalltest.h"
 #include "tests/view/mainwindow/wallfiletestsupport.h"
 #include "view/layout/layoutdialog.h"
 #include "view/layout/layoutitem.h"
@@ -24,14 +24,12 @@
 #include <QComboBox>
 #include <QPushButton>
 
-#include <cstdio>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-using quilvane::test::UserChoose;
 using quilvane::test::UserClick;
 using quilvane::test::UserType;
 
@@ -75,41 +73,9 @@ bool MeantToChange(Path path, const std::string& line)
     }
 }
 
-class RemoteSwitchPutBackTest : public SimWallFileTest, public ::testing::WithParamInterface<PutBackRow> {
+class RemoteSwitchPutBackTest : public SideBySideWallTest, public ::testing::WithParamInterface<PutBackRow> {
 protected:
-    static constexpr size_t kDisplays = 2;
-
-    void TearDown() override
-    {
-        SimWallFileTest::TearDown();
-        ResetLayoutDialogBounds();
-        ReleaseDisplayCommands();
-    }
-
-    // A wall of two displays side by side, as the layout window shows it.
-    void Start(const PutBackRow& row)
-    {
-        SimWallSetup setup;
-        setup.prepare = [](size_t i, CSimDisplay& display) {
-            char record[32];
-            std::snprintf(record, sizeof record, "1%02d%02d000000%03d", static_cast<int>(kDisplays), 1,
-                          static_cast<int>(i) + 1);
-            display.UpdateState([&](SimDisplayState& s) { s.values["QDC:EXP"] = record; });
-        };
-        StartWall(row.modelType, kDisplays, row.address, setup);
-        ResetLayoutDialogBounds();
-    }
-
-    // Chooses the item with that code in the main panel's combo box as a user does.
-    static void Choose(CMainControlPanel* panel, int id, int code)
-    {
-        auto* combo = panel->GetDlgItemAs<QComboBox>(id);
-        ASSERT_NE(combo, nullptr);
-        const int index = combo->findData(QVariant::fromValue<qint64>(code));
-        ASSERT_GE(index, 0) << code;
-        ASSERT_TRUE(UserChoose(combo, index));
-        SettleEvents();
-    }
+    void Start(const PutBackRow& row) { StartSideBySide(row.modelType, row.address); }
 
     // Tiling pressed; the window once its tiles are placed.
     CLayoutDialog* OpenLayout(CMainControlPanel* main) { return OpenLayoutWindow(main, m_boxes.Box()); }
