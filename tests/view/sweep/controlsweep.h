@@ -325,6 +325,25 @@ inline std::string Requests(const CSimDisplay& display)
     return text;
 }
 
+// state with each value's line feeds written as "\n": the first generation's gamma tables are
+// binary, and Changed's text of such a value would span lines that name no key.
+inline SimDisplayState OneLinePerValue(SimDisplayState state)
+{
+    const auto escape = [](std::map<std::string, std::string>& values) {
+        for (auto& [key, value] : values) {
+            std::string::size_type at = 0;
+            while ((at = value.find('\n', at)) != std::string::npos) {
+                value.replace(at, 1, "\\n");
+                at += 2;
+            }
+        }
+    };
+    escape(state.values);
+    for (auto& [store, values] : state.scopedValues)
+        escape(values);
+    return state;
+}
+
 // Whether every job the press started has ended: no wait or progress dialog, no modal window,
 // the sender idle.
 inline bool Quiet()
@@ -414,7 +433,7 @@ struct Sweeper {
         ChangeAtRemote(wall, modelType, round++);
         std::vector<SimDisplayState> before;
         for (size_t i = 0; i < wall.Count(); ++i) {
-            before.push_back(wall.Display(i).State());
+            before.push_back(OneLinePerValue(wall.Display(i).State()));
             wall.Display(i).ClearReceived();
         }
         boxes.answers = row.answers;
@@ -423,9 +442,12 @@ struct Sweeper {
         SettleEvents();
         EXPECT_TRUE(ProcessEventsUntil(Quiet)) << title << ": its job did not end";
         ++pressed;
+        // A question the row answers that never came: the row did not walk the path it names.
+        EXPECT_TRUE(boxes.answers.empty()) << title << ": " << boxes.answers.size() << " answers left over";
         for (size_t i = 0; i < wall.Count(); ++i) {
+            const SimDisplayState after = OneLinePerValue(wall.Display(i).State());
             const std::string undeclared =
-                Undeclared(WithoutFirstFills(Changed(before[i], wall.Display(i).State())), row.declared, row.kept);
+                Undeclared(WithoutFirstFills(Changed(before[i], after)), row.declared, row.kept);
             EXPECT_EQ(undeclared, "") << title << ", display " << i << " received: " << Requests(wall.Display(i));
         }
     }

@@ -13,7 +13,6 @@
 #include "tests/view/layout/sidebysidewalltest.h"
 #include "tests/view/onemonitor.h"
 #include "tests/view/sweep/controlsweep.h"
-#include "tests/view/sweep/onelinesweep.h"
 #include "view/common/dialogids.h"
 #include "view/common/waitdialog.h"
 #include "view/layout/multiinputpanel.h"
@@ -119,10 +118,7 @@ protected:
         for (const Row& row : rows) {
             QWidget* root = current();
             ASSERT_NE(root, nullptr) << row.control << ": the window is gone";
-            // (Every row: the first generation's gamma tables are binary values with line feeds.)
-            sweep::RunRowOneLinePerValue(sweeper, row, sweep::FindControls(root));
-            // A row's answers are for questions the press asks: one left over was never asked.
-            EXPECT_TRUE(m_boxes.answers.empty()) << row.control << " (" << row.label << "): a question not asked";
+            sweeper.RunRow(row, sweep::FindControls(root));
         }
         std::cout << window << " type " << modelType << ": controls found " << found << ", rows " << rows.size()
                   << ", pressed " << sweeper.pressed << ", not pressed " << sweeper.notPressed << "\n";
