@@ -10,6 +10,7 @@
 #include "tests/model/autoadjust/adjustwall.h"
 #include "tests/view/autoadjust/autoadjusttestsupport.h"
 #include "tests/view/sweep/controlsweep.h"
+#include "view/autoadjust/adjustresultdialog.h"
 #include "view/autoadjust/autoadjustcameraconnection.h"
 #include "view/autoadjust/autoadjustcamerasetup.h"
 #include "view/autoadjust/autoadjustcommand.h"
@@ -157,7 +158,10 @@ protected:
     {
         if (wizard == nullptr)
             return;
-        PumpUntil([&] { return !wizard->isVisible(); }, 10000);
+        // A run's end closes the wizard by a posted message.
+        if (wizard->CurrentPage() == 6)
+            PumpUntil([&] { return !wizard->isVisible(); }, 10000);
+        PumpEvents();
         const std::string shots = setup->ShotFolder();
         wizard.reset();
         std::error_code ignored;
@@ -251,7 +255,22 @@ protected:
     void WalkToTheNotice();
     // The notice's Next: the run, to its end dialog and past it.
     Row TheRun(std::vector<std::string> declared, const std::string& label);
+    // Every control of a dialog has its row; each row is run in the table's order.
+    void SweepDialog(const char* name, QWidget& dialog, const std::vector<Row>& rows)
+    {
+        const std::vector<sweep::Found> found = sweep::FindControls(&dialog);
+        EXPECT_EQ(sweep::Unlisted(found, rows), "") << name;
+        const int pressedBefore = sweeper.pressed;
+        const int notPressedBefore = sweeper.notPressed;
+        for (const Row& row : rows)
+            sweeper.RunRow(row, found);
+        std::cout << name << ": " << found.size() << " controls, " << rows.size() << " rows, "
+                  << sweeper.pressed - pressedBefore << " pressed, " << sweeper.notPressed - notPressedBefore
+                  << " not pressed\n";
+    }
     void SweepEndDialog(CAutoAdjustEnd& end);
+    void SweepResultDialog(CAdjustResultDialog& dialog);
+    std::vector<Row> SelectionRows(bool resultOffered);
     void SweepRetouchPage();
 
     AdjustWall wall{5, 2, "127.0.240.1"};
@@ -265,10 +284,11 @@ protected:
     bool sweepEnd = false;
 };
 
-void AutoAdjustSweepTest::SweepToTheNotice()
+// The first page's rows; its result button is offered once an adjustment has a result.
+std::vector<Row> AutoAdjustSweepTest::SelectionRows(bool resultOffered)
 {
     using Selection = CAutoAdjustDisplaySelectionPanel;
-    SweepPage(0, {
+    return {
         Steps(Ctl(Selection::kConnectedId), [this] { ClickRow(Selection::kConnectedId, 0); }),
         Pressed(Ctl(Selection::kAddId)),
         Steps(Ctl(Selection::kAdjustedId), [this] { ClickRow(Selection::kAdjustedId, 0); }),
@@ -276,10 +296,37 @@ void AutoAdjustSweepTest::SweepToTheNotice()
         Pressed(Ctl(Selection::kAddAllId)),
         Pressed(Ctl(Selection::kTestPatternId), Press::Click, "on", {kPattern}),
         Pressed(Ctl(Selection::kTestPatternId), Press::Click, "off", {kPattern}),
-        NotPressed(Ctl(Selection::kLatestResultId), "shown disabled: no adjustment has ended in this program yet"),
+        resultOffered ? Pressed(Ctl(Selection::kLatestResultId))
+                      : NotPressed(Ctl(Selection::kLatestResultId),
+                                   "shown disabled: no adjustment has a result yet (pressed in a test of its own)"),
         NotPressed(Wizard(CWizardDialog::kBackId), "on the first page it closes the wizard; Back is pressed on every later page"),
         Pressed(Wizard(CWizardDialog::kNextId)),
-    });
+    };
+}
+
+// The latest result's dialog: each view shows white and puts the values it names on the displays,
+// which keep the last one; OK takes the white away.
+void AutoAdjustSweepTest::SweepResultDialog(CAdjustResultDialog& dialog)
+{
+    SCOPED_TRACE("result dialog");
+    const std::vector<std::string> view = {"QWB:RGN", "QWB:GGN", "QWB:BGN", "QWB:RBS", "QWB:GBS", "QWB:BBS", "QPC:BLT", kPattern};
+    // The first view prepares the displays of an adjustment that turned their on-screen display off
+    // when it started; the remote switched it off again: that may be the adjustment's own doing,
+    // so what the displays showed before it started is given back.
+    std::vector<std::string> firstView = view;
+    firstView.push_back("QSP:OSD");
+    const std::vector<Row> rows = {
+        Pressed(Ctl(CAutoAdjustEnd::kBeforeId), Press::Click, "the first view", firstView),
+        Pressed(Ctl(CAutoAdjustEnd::kAfterId), Press::Click, {}, view),
+        NotPressed(Ctl(CAutoAdjustEnd::kAfterRetouchId), "shown disabled: nothing is retouched"),
+        Pressed(Ctl(IDOK), Press::Click, {}, {kPattern}),
+    };
+    SweepDialog("result dialog", dialog, rows);
+}
+
+void AutoAdjustSweepTest::SweepToTheNotice()
+{
+    SweepPage(0, SelectionRows(false));
     using Layout = CAutoAdjustLayoutPanel;
     SweepPage(1, {
         BackAndNext(),
@@ -388,13 +435,7 @@ void AutoAdjustSweepTest::SweepEndDialog(CAutoAdjustEnd& end)
         NotPressed(Ctl(IDOK), "ends the wizard: pressed after the run in the pages' sweep, and after the retouch"),
         Steps(Ctl(CAutoAdjustEnd::kRetouchId), press(CAutoAdjustEnd::kRetouchId), {}, {kPattern}),
     };
-    const std::vector<sweep::Found> found = sweep::FindControls(&end);
-    EXPECT_EQ(sweep::Unlisted(found, rows), "");
-    const int pressedBefore = sweeper.pressed;
-    for (const Row& row : rows)
-        sweeper.RunRow(row, found);
-    std::cout << "end dialog: " << found.size() << " controls, " << rows.size() << " rows, "
-              << sweeper.pressed - pressedBefore << " pressed\n";
+    SweepDialog("end dialog", end, rows);
 }
 
 void AutoAdjustSweepTest::SweepRetouchPage()
@@ -459,4 +500,35 @@ TEST_F(AutoAdjustSweepTest, TheRunAfterTheOnScreenDisplayWasSwitchedOnAtTheRemot
     sweeper.round = 1;
     ASSERT_EQ(sweep::RemoteChanges(wall.Display(0), 5, sweeper.round)[3], "OSP:OSD1");
     sweeper.RunRow(TheRun(kRunWrites, "the run, the on-screen display on at the remote"), Controls());
+}
+
+// A second wizard after a run: the first page offers the latest result, whose dialog is swept.
+TEST_F(AutoAdjustSweepTest, TheLatestResultOnTheFirstPage)
+{
+    OpenWizard();
+    WalkToTheNotice();
+    ClickWizard(CWizardDialog::kNextId);
+    ASSERT_TRUE(PumpUntil([&] { return !wizard->isVisible(); }, 240000));
+    ASSERT_FALSE(AdjustmentResultStore().empty());
+    CloseWizard();
+    OpenWizard();
+    // Shown without its own loop, so that each row's job is seen to end; its OK closes it.
+    std::unique_ptr<CAdjustResultDialog> dialog;
+    static_cast<CAutoAdjustDisplaySelectionPanel*>(wizard->Page(0))->runResultDialog =
+        [&dialog](QWidget* owner, CAutoAdjustment* run, const std::vector<CDisplayDevice*>& displays) {
+            dialog = std::make_unique<CAdjustResultDialog>(run, displays, owner);
+            dialog->show();
+            PumpEvents();
+        };
+    // The page's other rows are swept in the pages' sweep.
+    const std::vector<Row> rows = SelectionRows(true);
+    EXPECT_EQ(sweep::Unlisted(Controls(), rows), "");
+    const auto result = std::find_if(rows.begin(), rows.end(), [](const Row& row) {
+        return row.control == Ctl(CAutoAdjustDisplaySelectionPanel::kLatestResultId);
+    });
+    ASSERT_NE(result, rows.end());
+    sweeper.RunRow(*result, Controls());
+    ASSERT_NE(dialog, nullptr);
+    SweepResultDialog(*dialog);
+    EXPECT_FALSE(dialog->isVisible());
 }
