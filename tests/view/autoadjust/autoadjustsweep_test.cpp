@@ -389,7 +389,10 @@ Row AutoAdjustSweepTest::TheRun(std::vector<std::string> declared, const std::st
         ClickWizard(CWizardDialog::kNextId);
         // The run's page: its one control is the run's Cancel.
         ASSERT_EQ(wizard->CurrentPage(), 6);
-        EXPECT_EQ(sweep::Unlisted(Controls(), {Pressed(Wizard(CWizardDialog::kCancelId))}), "");
+        EXPECT_EQ(sweep::Unlisted(Controls(), {NotPressed(Wizard(CWizardDialog::kCancelId),
+                                                          "the run on the program's clock ends before a user's press "
+                                                          "can be known to land in it")}),
+                  "");
         ASSERT_TRUE(PumpUntil([&] { return wizard->CurrentPage() == 7 || !wizard->isVisible(); }, 240000));
         // The end dialog's OK closes the wizard.
         EXPECT_TRUE(PumpUntil([&] { return !wizard->isVisible(); }, 10000));
