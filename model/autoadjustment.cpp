@@ -34,10 +34,7 @@ bool KeepsColorMatchingPattern(int inputCode)
 // back: the one the display shows, asked (it may have been switched at its remote since the
 // program last asked) and held from then on; a display that does not answer gets back the value
 // held. Failures are ignored.
-// The input the display answered on the way (its colour-matching pattern depends on it) is handed
-// out through shownInput.
-void QuietOnScreenDisplay(CPellarDisplayDevice& display, CDisplayCommandControlPellarEx& control,
-                          std::optional<std::optional<int>>& shownInput)
+void QuietOnScreenDisplay(CPellarDisplayDevice& display, CDisplayCommandControlPellarEx& control)
 {
     display.SetSavedOnScreenDisplay(std::nullopt);
     std::optional<int> osd = display.GetOnScreenDisplay();
@@ -54,7 +51,6 @@ void QuietOnScreenDisplay(CPellarDisplayDevice& display, CDisplayCommandControlP
     if (GetModelGroup() == 4) {
         int input = 0;
         const bool read = control.GetInput(&display, &input) >= 0;
-        shownInput = read && input >= 0 ? std::optional<int>(input) : std::nullopt;
         if (read && !KeepsColorMatchingPattern(input))
             control.SetColorMatchingTestPattern(&display, 0);
     }
@@ -92,10 +88,9 @@ CDisplayCommandControlPellarEx* CAutoAdjustment::PellarControl(CDisplayDevice* d
 CAutoAdjustment::CAutoAdjustment()
 {
     ForEachWallDisplay([this](CPellarDisplayDevice& display, CDisplayCommandControlPellarEx& control) {
-        std::optional<std::optional<int>> shownInput;
-        QuietOnScreenDisplay(display, control, shownInput);
-        if (shownInput)
-            m_shownInputs[&display] = *shownInput;
+        QuietOnScreenDisplay(display, control);
+        const std::lock_guard lock(m_shownMutex);
+        m_quietOnScreen.insert(&display);
     });
 }
 
@@ -403,9 +398,9 @@ bool CAutoAdjustment::ShowTestPattern(float level, int pattern, const std::vecto
         if (control == nullptr)
             continue;
         // The pattern may move the display off its input: it is selected again, the one the
-        // display reported (a remote may have switched it since the program last asked). A
-        // display that does not say gets the input the program holds.
-        const std::optional<int> shown = ShownInput(display);
+        // display shows as the pattern changes (a remote may have switched it since the program
+        // last asked). A display that does not say gets the input the program holds.
+        const std::optional<int> shown = AskShownInput(display);
         int input = -1;
         if (!shown) {
             input = CurrentInputCode(display);
@@ -419,17 +414,4 @@ bool CAutoAdjustment::ShowTestPattern(float level, int pattern, const std::vecto
             SwitchInput(display, input);
     }
     return true;
-}
-
-std::optional<int> CAutoAdjustment::ShownInput(CDisplayDevice* display)
-{
-    {
-        const std::lock_guard lock(m_shownMutex);
-        if (const auto found = m_shownInputs.find(display); found != m_shownInputs.end())
-            return found->second;
-    }
-    const std::optional<int> shown = AskShownInput(display);
-    const std::lock_guard lock(m_shownMutex);
-    m_shownInputs[display] = shown;
-    return shown;
 }

@@ -373,9 +373,6 @@ private:
     static CDisplayCommandControlPellarEx* PellarControl(CDisplayDevice* display);
     // SetInput that leaves the device's tiling record as it was.
     static int SwitchInput(CDisplayDevice* display, int inputCode);
-    // The input the display reported, asked once in the object's life (the first time a pattern
-    // is shown on it, unless the object's start asked it already); empty when it did not answer.
-    std::optional<int> ShownInput(CDisplayDevice* display);
     // Selects the input the display reported again (SelectShownInput), leaving the device's tiling
     // record and its held input as they were.
     static int SwitchToShownInput(CDisplayDevice* display, int shown);
@@ -422,10 +419,11 @@ private:
     // The picture mode shown by a display that ReadFinishState may have switched away from it and
     // has not yet seen go back.
     std::map<const CDisplayDevice*, int> m_switchedFrom;
-    // Guards the two below: the patterns and the preparation run on a job's thread.
+    // Guards the three below: the preparation runs on a job's thread.
     mutable std::mutex m_shownMutex;
-    // The input each display reported in this object's life; empty for one that did not answer.
-    std::map<const CDisplayDevice*, std::optional<int>> m_shownInputs;
+    // The displays whose on-screen display is off by this adjustment's doing: turned off when it
+    // started or by a preparation, and not given back since.
+    std::set<const CDisplayDevice*> m_quietOnScreen;
     // The displays whose preparation found them in calibration mode: their restoration leaves them
     // in it.
     std::set<const CDisplayDevice*> m_calibrationShown;

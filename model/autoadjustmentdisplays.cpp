@@ -122,11 +122,28 @@ bool CAutoAdjustment::PrepareDisplay(CDisplayDevice* display)
         (pellar->*feature.cache)(value);
         saved.*feature.saved = value;
     }
+    // The on-screen display as the display shows it: one found on, or found at all once the
+    // adjustment has given it back, was set at the display's remote since the program last asked,
+    // and is what the restoration and the adjustment's end give back. One found off while the
+    // adjustment keeps it off may be off by its own doing: what the display showed before stays.
+    bool quiet = false;
+    {
+        const std::lock_guard lock(m_shownMutex);
+        quiet = m_quietOnScreen.count(display) != 0;
+    }
+    if (int osd = -1; control->GetOnScreenDisplay(display, &osd) >= 0 && osd >= 0 && osd <= 2 && (osd != 0 || !quiet)) {
+        pellar->SetOnScreenDisplay(osd);
+        pellar->SetSavedOnScreenDisplay(osd);
+    }
     // Kept before anything is switched off, so that a display that fails half-way still gets
     // back what it had.
     m_savedSettings[display] = saved;
 
     control->SetOnScreenDisplay(display, 0);
+    {
+        const std::lock_guard lock(m_shownMutex);
+        m_quietOnScreen.insert(display);
+    }
     for (const PowerFeature& feature : kPowerFeatures) {
         if (!feature.present())
             continue;
@@ -221,6 +238,10 @@ bool CAutoAdjustment::RestoreDisplay(CDisplayDevice* display)
         if (osd != 0 && savedOsd != 0) {
             if (control->SetOnScreenDisplay(display, 1) < 0)
                 return;
+        }
+        {
+            const std::lock_guard lock(m_shownMutex);
+            m_quietOnScreen.erase(display);
         }
         restored = control->ClearOnScreenDisplay(display) >= 0;
     }();

@@ -33,7 +33,7 @@ TEST(AdjustPrepare, SecondGenerationSwitchesOffOnlyWhatIsOnAndPutsItBack)
 
     ASSERT_EQ(adjustment.InitializeDisplays(map), 1);
     const Frames prepared = Concat({{"QMI", "QPC:MEN", "$SM:QXR1"}, kPowerReads,
-                                    {"OSP:OSD0", "SSU:ECS0", "SSU:AOF0", "QWB:CAL", "VWB:CAL1"}});
+                                    {"QSP:OSD", "OSP:OSD0", "SSU:ECS0", "SSU:AOF0", "QWB:CAL", "VWB:CAL1"}});
     EXPECT_EQ(wall.Take(0), prepared);
     EXPECT_EQ(wall.Take(1), prepared);
     const SavedDisplaySettings& saved = adjustment.GetSavedDisplaySettings().at(wall.devices[0]);

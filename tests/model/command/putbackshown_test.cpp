@@ -528,13 +528,15 @@ TEST_P(PutBackShown, TheDisplayHoldsWhatItShowedBefore)
         meant = WhiteBalanceKeys();
         break;
     case Path::AutoAdjustmentPatterns: {
-        // The wizard shows white, then takes the pattern off; the input is asked once for both.
+        // The wizard shows white, then takes the pattern off; the input is asked as each goes out
+        // (a remote may switch it in between), and by the adjustment's start on type 24, which
+        // takes its colour-matching pattern off.
         m_wall->Display(0).ClearReceived();
         CAutoAdjustment adjustment;
         const std::vector<CDisplayDevice*> wall{device};
         EXPECT_TRUE(adjustment.ShowTestPattern(0.8F, 2, &wall));
         EXPECT_TRUE(adjustment.ShowTestPattern(1.0F, 1, &wall));
-        EXPECT_EQ(Received("QMI"), 1);
+        EXPECT_EQ(Received("QMI"), row.modelType == 24 ? 3 : 2);
         EXPECT_EQ(Received("IMS:"), 2);
         meant = {"$SP"};
         break;
