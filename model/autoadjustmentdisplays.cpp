@@ -222,6 +222,13 @@ bool CAutoAdjustment::RestoreDisplay(CDisplayDevice* display)
             const std::lock_guard lock(m_shownMutex);
             m_calibrationStarted.erase(display);
         }
+        // An on-screen display found on was switched on at the display's remote while the
+        // adjustment kept it off: it is the user's, and what the end gives back. One found off
+        // may be the adjustment's own doing: what the display showed before stays.
+        if (int shown = -1; control->GetOnScreenDisplay(display, &shown) >= 0 && shown == 1) {
+            pellar->SetOnScreenDisplay(shown);
+            pellar->SetSavedOnScreenDisplay(shown);
+        }
         control->SetOnScreenDisplay(display, 0);
         if (const auto saved = m_savedSettings.find(display); saved != m_savedSettings.end()) {
             // Eco mode last: the table starts with it.

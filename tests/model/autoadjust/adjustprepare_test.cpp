@@ -42,9 +42,11 @@ TEST(AdjustPrepare, SecondGenerationSwitchesOffOnlyWhatIsOnAndPutsItBack)
     EXPECT_EQ(saved.hdmiPowerManagement, 0);
 
     ASSERT_EQ(adjustment.RestoreDisplays(map), 1);
-    // Eco mode goes back last; the display whose on-screen display was off keeps it off.
-    EXPECT_EQ(wall.Take(0), (Frames{"VWB:CAL0", "OSP:OSD0", "SSU:AOF1", "SSU:ECS1", "OSP:OSD1", "VDO", "$SM:QXR0"}));
-    EXPECT_EQ(wall.Take(1), (Frames{"VWB:CAL0", "OSP:OSD0", "SSU:AOF1", "SSU:ECS1", "VDO", "$SM:QXR0"}));
+    // Eco mode goes back last; the display whose on-screen display was off keeps it off. The end
+    // asks the on-screen display first: one switched on at the remote meanwhile would be the user's.
+    EXPECT_EQ(wall.Take(0),
+              (Frames{"VWB:CAL0", "QSP:OSD", "OSP:OSD0", "SSU:AOF1", "SSU:ECS1", "OSP:OSD1", "VDO", "$SM:QXR0"}));
+    EXPECT_EQ(wall.Take(1), (Frames{"VWB:CAL0", "QSP:OSD", "OSP:OSD0", "SSU:AOF1", "SSU:ECS1", "VDO", "$SM:QXR0"}));
 }
 
 TEST(AdjustPrepare, ADisplayRefusingItsSecondSwitchOffGetsTheFirstBack)

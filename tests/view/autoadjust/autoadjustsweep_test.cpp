@@ -62,7 +62,7 @@ const std::string kPattern = "$SP:";
 const std::vector<std::string> kRetouchWrites = {"QWB:RGN", "QWB:GGN", "QWB:BGN"};
 
 // A row by its parts (the table's rows name only what they need).
-Row Pressed(const std::string& control, Press press = Press::Click, const std::string& label = {},
+Row PressedRow(const std::string& control, Press press = Press::Click, const std::string& label = {},
             std::vector<std::string> declared = {})
 {
     Row row;
@@ -75,13 +75,13 @@ Row Pressed(const std::string& control, Press press = Press::Click, const std::s
 Row Steps(const std::string& control, std::function<void()> run, const std::string& label = {},
           std::vector<std::string> declared = {})
 {
-    Row row = Pressed(control, Press::Run, label, std::move(declared));
+    Row row = PressedRow(control, Press::Run, label, std::move(declared));
     row.run = std::move(run);
     return row;
 }
 Row NotPressed(const std::string& control, const std::string& reason)
 {
-    Row row = Pressed(control, Press::NotPressed);
+    Row row = PressedRow(control, Press::NotPressed);
     row.reason = reason;
     return row;
 }
@@ -290,17 +290,17 @@ std::vector<Row> AutoAdjustSweepTest::SelectionRows(bool resultOffered)
     using Selection = CAutoAdjustDisplaySelectionPanel;
     return {
         Steps(Ctl(Selection::kConnectedId), [this] { ClickRow(Selection::kConnectedId, 0); }),
-        Pressed(Ctl(Selection::kAddId)),
+        PressedRow(Ctl(Selection::kAddId)),
         Steps(Ctl(Selection::kAdjustedId), [this] { ClickRow(Selection::kAdjustedId, 0); }),
-        Pressed(Ctl(Selection::kDelId)),
-        Pressed(Ctl(Selection::kAddAllId)),
-        Pressed(Ctl(Selection::kTestPatternId), Press::Click, "on", {kPattern}),
-        Pressed(Ctl(Selection::kTestPatternId), Press::Click, "off", {kPattern}),
-        resultOffered ? Pressed(Ctl(Selection::kLatestResultId))
+        PressedRow(Ctl(Selection::kDelId)),
+        PressedRow(Ctl(Selection::kAddAllId)),
+        PressedRow(Ctl(Selection::kTestPatternId), Press::Click, "on", {kPattern}),
+        PressedRow(Ctl(Selection::kTestPatternId), Press::Click, "off", {kPattern}),
+        resultOffered ? PressedRow(Ctl(Selection::kLatestResultId))
                       : NotPressed(Ctl(Selection::kLatestResultId),
                                    "shown disabled: no adjustment has a result yet (pressed in a test of its own)"),
         NotPressed(Wizard(CWizardDialog::kBackId), "on the first page it closes the wizard; Back is pressed on every later page"),
-        Pressed(Wizard(CWizardDialog::kNextId)),
+        PressedRow(Wizard(CWizardDialog::kNextId)),
     };
 }
 
@@ -316,10 +316,10 @@ void AutoAdjustSweepTest::SweepResultDialog(CAdjustResultDialog& dialog)
     std::vector<std::string> firstView = view;
     firstView.push_back("QSP:OSD");
     const std::vector<Row> rows = {
-        Pressed(Ctl(CAutoAdjustEnd::kBeforeId), Press::Click, "the first view", firstView),
-        Pressed(Ctl(CAutoAdjustEnd::kAfterId), Press::Click, {}, view),
+        PressedRow(Ctl(CAutoAdjustEnd::kBeforeId), Press::Click, "the first view", firstView),
+        PressedRow(Ctl(CAutoAdjustEnd::kAfterId), Press::Click, {}, view),
         NotPressed(Ctl(CAutoAdjustEnd::kAfterRetouchId), "shown disabled: nothing is retouched"),
-        Pressed(Ctl(IDOK), Press::Click, {}, {kPattern}),
+        PressedRow(Ctl(IDOK), Press::Click, {}, {kPattern}),
     };
     SweepDialog("result dialog", dialog, rows);
 }
@@ -333,28 +333,28 @@ void AutoAdjustSweepTest::SweepToTheNotice()
         ChooseAndBack(CLayoutPanel::kHComboId),
         ChooseAndBack(CLayoutPanel::kVComboId),
         ChooseAndBack(CLayoutPanel::kOrientationComboId),
-        Pressed(Ctl(Layout::kApplyId)),
-        Pressed(Ctl(Layout::kTestPatternId), Press::Click, "on", {kPattern}),
-        Pressed(Ctl(Layout::kTestPatternId), Press::Click, "off", {kPattern}),
-        Pressed(Ctl(Layout::kManualId)),
-        Pressed(Ctl(Layout::kTargetComboId), Press::ChooseOther),
-        Pressed(Ctl(Layout::kAutoId)),
-        Pressed(Ctl(Layout::kLuminanceId), Press::TypeOther),
-        Pressed(Ctl(Layout::kSpinId) + "/QToolButton#0"),
-        Pressed(Ctl(Layout::kSpinId) + "/QToolButton#1"),
-        Pressed(Wizard(CWizardDialog::kNextId)),
+        PressedRow(Ctl(Layout::kApplyId)),
+        PressedRow(Ctl(Layout::kTestPatternId), Press::Click, "on", {kPattern}),
+        PressedRow(Ctl(Layout::kTestPatternId), Press::Click, "off", {kPattern}),
+        PressedRow(Ctl(Layout::kManualId)),
+        PressedRow(Ctl(Layout::kTargetComboId), Press::ChooseOther),
+        PressedRow(Ctl(Layout::kAutoId)),
+        PressedRow(Ctl(Layout::kLuminanceId), Press::TypeOther),
+        PressedRow(Ctl(Layout::kSpinId) + "/QToolButton#0"),
+        PressedRow(Ctl(Layout::kSpinId) + "/QToolButton#1"),
+        PressedRow(Wizard(CWizardDialog::kNextId)),
     });
     std::vector<Row> copy = {BackAndNext()};
     for (int id : CAutoAdjustCopySettingPanel::kBoxIds) {
         if (Item(id)->isVisibleTo(wizard->Page(2)))
             copy.push_back(Toggle(id));
     }
-    copy.push_back(Pressed(Wizard(CWizardDialog::kNextId)));
+    copy.push_back(PressedRow(Wizard(CWizardDialog::kNextId)));
     SweepPage(2, copy);
     SweepPage(3, {
         BackAndNext(),
-        Pressed(Ctl(CAutoAdjustCameraConnection::kConnectId)),
-        Pressed(Wizard(CWizardDialog::kNextId)),
+        PressedRow(Ctl(CAutoAdjustCameraConnection::kConnectId)),
+        PressedRow(Wizard(CWizardDialog::kNextId)),
     });
     using Setup = CAutoAdjustCameraSetup;
     const auto waitCamera = [this](int id) {
@@ -365,15 +365,15 @@ void AutoAdjustSweepTest::SweepToTheNotice()
     };
     SweepPage(4, {
         BackAndNext(),
-        Pressed(Ctl(Setup::kManualId), Press::Click, "on"),
-        Pressed(Ctl(Setup::kWhiteBalanceId), Press::ChooseOther),
-        Pressed(Ctl(Setup::kShutterId), Press::ChooseOther),
-        Pressed(Ctl(Setup::kIsoId), Press::ChooseOther),
-        Pressed(Ctl(Setup::kFNumberId), Press::ChooseOther),
+        PressedRow(Ctl(Setup::kManualId), Press::Click, "on"),
+        PressedRow(Ctl(Setup::kWhiteBalanceId), Press::ChooseOther),
+        PressedRow(Ctl(Setup::kShutterId), Press::ChooseOther),
+        PressedRow(Ctl(Setup::kIsoId), Press::ChooseOther),
+        PressedRow(Ctl(Setup::kFNumberId), Press::ChooseOther),
         Steps(Ctl(Setup::kTestShotId), waitCamera(Setup::kTestShotId)),
-        Pressed(Ctl(Setup::kManualId), Press::Click, "off"),
+        PressedRow(Ctl(Setup::kManualId), Press::Click, "off"),
         Steps(Ctl(Setup::kAutoSetupId), waitCamera(Setup::kAutoSetupId)),
-        Pressed(Wizard(CWizardDialog::kNextId)),
+        PressedRow(Wizard(CWizardDialog::kNextId)),
     });
     // The remote switches the on-screen display off before the run, where the wizard found it on
     // when it opened and turned it off: off may be the wizard's own doing, so the run gives back
@@ -457,7 +457,7 @@ void AutoAdjustSweepTest::SweepRetouchPage()
     for (int id = Retouch::kFirstColorId; id <= Retouch::kLastColorId; ++id)
         rows.push_back(Steps(Ctl(id), step(id), {}, kRetouchWrites));
     // The amount of the step last pressed, offered once a colour is pressed.
-    rows.push_back(Pressed(Ctl(Retouch::kAmountComboId), Press::ChooseOther, {}, kRetouchWrites));
+    rows.push_back(PressedRow(Ctl(Retouch::kAmountComboId), Press::ChooseOther, {}, kRetouchWrites));
     rows.push_back(Steps(Ctl(Retouch::kResetId), step(Retouch::kResetId), {}, kRetouchWrites));
     Row cancelled = Steps(Wizard(CWizardDialog::kNextId), [this] { ClickWizard(CWizardDialog::kNextId); },
                           "finish question answered Cancel");

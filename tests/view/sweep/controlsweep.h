@@ -36,6 +36,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -344,6 +345,68 @@ inline SimDisplayState OneLinePerValue(SimDisplayState state)
     return state;
 }
 
+// The query keys of the values a display was told to set since it was last cleared: "VPC:TMP065"
+// sets "QPC:TMP", "$SP:PTN1..." sets "$SP" (binary frames are left out).
+inline std::set<std::string> SetKeys(const CSimDisplay& display)
+{
+    std::set<std::string> keys;
+    for (const std::vector<uint8_t>& frame : display.Received()) {
+        std::string text(frame.begin(), frame.end());
+        while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+            text.pop_back();
+        if (const auto at = text.rfind(';'); at != std::string::npos)
+            text = text.substr(at + 1);
+        // The LAN frames lead with the display's two-digit address.
+        if (text.size() >= 2 && std::isdigit(static_cast<unsigned char>(text[0])) != 0 &&
+            std::isdigit(static_cast<unsigned char>(text[1])) != 0)
+            text = text.substr(2);
+        if (text.size() < 7 || text[3] != ':')
+            continue;
+        if (text[0] == '$')
+            keys.insert(text.substr(0, 3));
+        else if (text[0] != 'Q')
+            keys.insert(std::string(1, 'Q').append(text, 1, 6));
+    }
+    return keys;
+}
+
+// The lines of changed (Changed's lines) but those of a value the display had none of before and
+// that shows nothing new: one it was not told to set (it fills its factory value as it is first
+// asked), one set to what the display answered for it before (before: its state then, asked of a
+// copy of the display), and one the display answers no question of. A value it had none of and
+// was told to set to another than it answered is a change.
+inline std::string WithoutFills(const std::string& changed, const std::set<std::string>& set,
+                                const CSimDisplay& display, const SimDisplayState& before)
+{
+    std::istringstream lines(changed);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        const auto none = line.find(": <none> -> ");
+        if (none != std::string::npos) {
+            const auto slash = line.find(" / ");
+            const bool scoped = slash != std::string::npos && slash < none;
+            const std::string key = scoped ? line.substr(slash + 3, none - slash - 3) : line.substr(0, none);
+            if (set.count(key) == 0)
+                continue;
+            // The pattern generator and the measurement session ended: the display showed neither.
+            const std::string to = line.substr(none + 12);
+            if ((key == "$SP" && to == "PTN0") || (key == "$SM" && to == "QXR0"))
+                continue;
+            if (!scoped && key[0] == 'Q') {
+                CSimDisplay copy(display.Config());
+                copy.UpdateState([&](SimDisplayState& s) { s = before; });
+                // A store the display answers for under another question (the backup input's
+                // "QBI:NOR", asked as a whole by "QBI:MODE") cannot be told from its answer.
+                const std::string answered = AskText(copy, key);
+                if (answered.rfind("ERR", 0) == 0 || to == answered)
+                    continue;
+            }
+        }
+        kept += line + "\n";
+    }
+    return kept;
+}
+
 // Whether every job the press started has ended: no wait or progress dialog, no modal window,
 // the sender idle.
 inline bool Quiet()
@@ -432,8 +495,10 @@ struct Sweeper {
         }
         ChangeAtRemote(wall, modelType, round++);
         std::vector<SimDisplayState> before;
+        std::vector<SimDisplayState> rawBefore;
         for (size_t i = 0; i < wall.Count(); ++i) {
-            before.push_back(OneLinePerValue(wall.Display(i).State()));
+            rawBefore.push_back(wall.Display(i).State());
+            before.push_back(OneLinePerValue(rawBefore.back()));
             wall.Display(i).ClearReceived();
         }
         boxes.answers = row.answers;
@@ -446,8 +511,9 @@ struct Sweeper {
         EXPECT_TRUE(boxes.answers.empty()) << title << ": " << boxes.answers.size() << " answers left over";
         for (size_t i = 0; i < wall.Count(); ++i) {
             const SimDisplayState after = OneLinePerValue(wall.Display(i).State());
-            const std::string undeclared =
-                Undeclared(WithoutFirstFills(Changed(before[i], after)), row.declared, row.kept);
+            const std::string undeclared = Undeclared(
+                WithoutFills(Changed(before[i], after), SetKeys(wall.Display(i)), wall.Display(i), rawBefore[i]),
+                row.declared, row.kept);
             EXPECT_EQ(undeclared, "") << title << ", display " << i << " received: " << Requests(wall.Display(i));
         }
     }

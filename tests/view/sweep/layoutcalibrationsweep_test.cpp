@@ -166,8 +166,9 @@ void LayoutCalibrationSweep::SweepLayout(const SweepCase& c)
     // The tiling record (the first generation's frame 0x22), the frame control, the reverse scan, and
     // the orientation the window's orientation combo gives the displays.
     const std::vector<std::string> tiling = {"QDC:EXP", "QSU:DOR", "QDC:FCT", "QDC:RVS", "bin:22"};
-    // The multi-input settings: the multi-screen mode and its sub-windows' sources and sound.
-    const std::vector<std::string> multiInput = {"QDC:MSC"};
+    // The multi-input settings: the multi-screen mode and its sub-windows' sources and sound, and
+    // the four-input layout ("MDC:4IN").
+    const std::vector<std::string> multiInput = {"QDC:MSC", "QDC:4IN"};
 
     std::vector<Row> rows;
     // Each tile's check box ticks its display in the main panel's list: unticked, then ticked again;
@@ -309,7 +310,10 @@ void LayoutCalibrationSweep::SweepCalibration(const SweepCase& c)
     // picture mode and its gamma tables; the first generation's video parameters (the contrast that
     // gives the luminance), native gains and offsets, and its calibration frames (gamma tables).
     std::vector<std::string> calibrated = WhiteBalanceKeys();
-    calibrated.insert(calibrated.end(), {"QPC:TMP", "QPC:BLT", "bin:gamma-table", "bin:32", "bin:56", "bin:E0"});
+    // The gamma tables (the second generation's "QWB:GMD" data and "QWB:GMS" its selection), and the
+    // run's own markers, which it leaves ended: the measurement session and the pattern generator.
+    calibrated.insert(calibrated.end(), {"QPC:TMP", "QPC:BLT", "bin:gamma-table", "bin:32", "bin:56", "bin:E0",
+                                         "QWB:GMD", "QWB:GMS", "$SM", "$SP"});
 
     std::vector<Row> rows;
     const auto add = [&rows](std::vector<Row> more) { rows.insert(rows.end(), more.begin(), more.end()); };
