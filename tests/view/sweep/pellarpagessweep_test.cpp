@@ -13,6 +13,7 @@
 #include "view/common/tabctrlex.h"
 #include "view/mainwindow/copyotherwbdialog.h"
 #include "view/mainwindow/maincontrolpanel.h"
+#include "view/settings/subcolormatchingcorrinpanel.h"
 #include "view/settings/subotherpellarpanel.h"
 #include "view/settings/subpanelbase.h"
 #include "view/settings/subpictureadjustmentpellarpanel.h"
@@ -22,6 +23,7 @@
 #include <QCheckBox>
 
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@ namespace {
 using Picture = CSubPictureAdjustmentPellarPanel;
 using Other = CSubOtherPellarPanel;
 using Remote = CSubRemoteControl;
+using ColorMatching = CSubColorMatchingCorrinPanel;
 using sweep::Press;
 using sweep::Row;
 
@@ -174,6 +177,22 @@ void AddEditRows(std::vector<Row>& rows, int editId, int spinId, const std::vect
     rows.push_back(Type(editId, declared));
     rows.push_back(Make(Arrow(spinId, 0), Press::Click, declared));
     rows.push_back(Make(Arrow(spinId, 1), Press::Click, declared));
+}
+
+// The lines of changed (Changed's lines) of a white-balance value kept for a colour temperature
+// other than the two user settings: Apply Other WB Setting is for User1 or User2 only, and the
+// sweep's declared keys name a value in every store.
+std::string PresetWhiteBalanceWrites(const std::string& changed)
+{
+    std::istringstream lines(changed);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        const bool preset = line.rfind("temperature ", 0) == 0 && line.rfind("temperature U0", 0) != 0;
+        if (preset && line.find(" / QWB:") != std::string::npos) {
+            kept += line + "\n";
+        }
+    }
+    return kept;
 }
 
 // A combo and the button that sends its value to every checked display.
@@ -329,8 +348,16 @@ protected:
                                                dialog->close();
                                            }
                                        });
+            std::vector<SimDisplayState> before;
+            for (size_t i = 0; i < kDisplays; ++i) {
+                before.push_back(m_wall->Display(i).State());
+            }
             ASSERT_TRUE(quilvane::test::UserClick(apply));
             ASSERT_TRUE(ProcessEventsUntil([&acted] { return acted && QApplication::activeModalWidget() == nullptr; }));
+            for (size_t i = 0; i < kDisplays; ++i) {
+                EXPECT_EQ(PresetWhiteBalanceWrites(WithoutFirstFills(Changed(before[i], m_wall->Display(i).State()))), "")
+                    << "display " << i;
+            }
         };
         std::vector<Row> dialogRows;
         const auto dialogRow = [&](std::string control, std::string label, std::deque<int> answers,
@@ -517,6 +544,59 @@ protected:
         return rows;
     }
 
+    // The colour-matching page: the function of the shown input and picture mode, and each colour
+    // axis's values (typed, stepped, reset) in it. The values are greyed while the function is
+    // off: their rows switch it on first, as a user must.
+    std::vector<Row> ColorMatchingRows(ColorMatching& page)
+    {
+        const std::vector<std::string> values = {"QWB:CM", "QWB:CW"};
+        std::vector<Row> rows;
+        rows.push_back(Choose(ColorMatching::kFunctionComboId, {"QWB:CMF"}));
+        const auto functionOn = [&page](int id) {
+            QWidget* control = page.Control(id);
+            if (!control->isEnabled()) {
+                auto* function = page.ControlAs<QComboBox>(ColorMatching::kFunctionComboId);
+                const int on = function->findData(QVariant::fromValue<qint64>(2));
+                ASSERT_GE(on, 0);
+                ASSERT_TRUE(quilvane::test::UserChoose(function, on));
+                ASSERT_TRUE(ProcessEventsUntil([control] { return control->isEnabled() && sweep::Quiet(); }));
+            }
+        };
+        const auto addEdit = [&](int edit) {
+            rows.push_back(Steps(Ctl(edit), values, [&page, functionOn, edit] {
+                functionOn(edit);
+                CEditEx* box = page.Edit(edit);
+                const int value = static_cast<int>(box->GetFloatValue());
+                ASSERT_TRUE(quilvane::test::UserType(box, QString::number(value > 0 ? value - 1 : 1)));
+                ASSERT_TRUE(quilvane::test::UserKey(box, Qt::Key_Return));
+            }));
+            for (int which : {0, 1}) {
+                const std::string arrow = Arrow(edit + 1, which);
+                rows.push_back(Steps(arrow, values, [&page, functionOn, edit, arrow] {
+                    functionOn(edit);
+                    ASSERT_TRUE(quilvane::test::UserClick(sweep::Sweeper::Locate(sweep::FindControls(&page), arrow).widget));
+                }));
+            }
+        };
+        for (const auto& colour : ColorMatching::kHsvEditIds) {
+            for (int edit : colour) {
+                addEdit(edit);
+            }
+        }
+        for (const auto& colour : ColorMatching::kColorMatchingEditIds) {
+            for (int edit : colour) {
+                addEdit(edit);
+            }
+        }
+        for (int reset : ColorMatching::kResetButtonIds) {
+            rows.push_back(Steps(Ctl(reset), values, [&page, functionOn, reset] {
+                functionOn(reset);
+                ASSERT_TRUE(quilvane::test::UserClick(page.Control(reset)));
+            }));
+        }
+        return rows;
+    }
+
     // A control of the page under test.
     template <typename T>
     T* ControlAs(int id) const
@@ -570,7 +650,8 @@ TEST_P(PellarPagesSweepTest, EveryControlLeavesWhatItIsNotMeantToChange)
         CSubPanelBase* candidate = sub->Pages()[index];
         const bool match = (param.kind == Kind::Picture && dynamic_cast<Picture*>(candidate) != nullptr) ||
                            (param.kind == Kind::Other && dynamic_cast<Other*>(candidate) != nullptr) ||
-                           (param.kind == Kind::Remote && dynamic_cast<Remote*>(candidate) != nullptr);
+                           (param.kind == Kind::Remote && dynamic_cast<Remote*>(candidate) != nullptr) ||
+                           (param.kind == Kind::ColorMatching && dynamic_cast<ColorMatching*>(candidate) != nullptr);
         if (match) {
             page = candidate;
             break;
@@ -592,6 +673,9 @@ TEST_P(PellarPagesSweepTest, EveryControlLeavesWhatItIsNotMeantToChange)
         break;
     case Kind::Remote:
         rows = RemoteRows(param.modelType);
+        break;
+    case Kind::ColorMatching:
+        rows = ColorMatchingRows(static_cast<ColorMatching&>(*page));
         break;
     default:
         break;
@@ -615,6 +699,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, PellarPagesSweepTest,
                                            PageRow{"Type4Remote", 4, Kind::Remote, "127.0.250.21"},
                                            PageRow{"Type24Picture", 24, Kind::Picture, "127.0.250.41"},
                                            PageRow{"Type24PictureUser1", 24, Kind::Picture, "127.0.250.46", true},
+                                           PageRow{"Type24ColorMatching", 24, Kind::ColorMatching, "127.0.250.51"},
                                            PageRow{"Type24Other", 24, Kind::Other, "127.0.250.61"},
                                            PageRow{"Type24Remote", 24, Kind::Remote, "127.0.250.71"}),
                          [](const ::testing::TestParamInfo<PageRow>& info) { return std::string(info.param.name); });
