@@ -9,6 +9,7 @@
 #include "tests/view/autoadjust/autoadjusttestsupport.h"
 #include "tests/view/settings/settingspageloopbacksupport.h"
 #include "tests/view/sweep/controlsweep.h"
+#include "view/autoadjust/retouchdialog.h"
 #include "view/common/editex.h"
 #include "view/common/tabctrlex.h"
 #include "view/mainwindow/copyotherwbdialog.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
 
 #include <iostream>
 #include <sstream>
@@ -164,13 +166,6 @@ Row Steps(std::string control, std::vector<std::string> declared, std::function<
     return row;
 }
 
-Row NotPressed(int id, std::string reason)
-{
-    Row row = Make(Ctl(id), Press::NotPressed, {});
-    row.reason = std::move(reason);
-    return row;
-}
-
 // An edit with its spin's arrows: a value typed, one step up, one step down.
 void AddEditRows(std::vector<Row>& rows, int editId, int spinId, const std::vector<std::string>& declared)
 {
@@ -298,8 +293,36 @@ protected:
             rows.push_back(Click(Picture::kEnableEditingId, {}));
         }
         rows.push_back(Click(Picture::kWhiteBalanceTransferId, whiteBalance));
-        rows.push_back(NotPressed(Picture::kRetouchId,
-                           "greyed on a preset colour temperature without Enable Editing"));
+        // Retouch opens its dialog over the checked displays (greyed on a preset colour
+        // temperature until Enable Editing is ticked); the row finishes it unchanged, answering
+        // its question OK, and the displays hold what they showed.
+        rows.push_back(Steps(Ctl(Picture::kRetouchId), {}, [&page] {
+            QWidget* retouch = page.Control(Picture::kRetouchId);
+            if (!retouch->isEnabled()) {
+                ASSERT_TRUE(quilvane::test::UserClick(page.Control(Picture::kEnableEditingId)));
+                ASSERT_TRUE(ProcessEventsUntil([retouch] { return retouch->isEnabled() && sweep::Quiet(); }));
+            }
+            bool finished = false;
+            const WhenModalShown confirm([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+                                         [](QWidget* shown) {
+                                             auto* box = static_cast<QMessageBox*>(shown);
+                                             for (QAbstractButton* button : box->buttons()) {
+                                                 if (box->buttonRole(button) == QMessageBox::AcceptRole) {
+                                                     EXPECT_TRUE(quilvane::test::UserClick(button));
+                                                     return;
+                                                 }
+                                             }
+                                             ADD_FAILURE() << "no OK on the question";
+                                         });
+            const WhenModalShown finish([] { return qobject_cast<CRetouchDialog*>(QApplication::activeModalWidget()); },
+                                        [&finished](QWidget* shown) {
+                                            auto* dialog = static_cast<CRetouchDialog*>(shown);
+                                            finished = true;
+                                            EXPECT_TRUE(quilvane::test::UserClick(dialog->GetDlgItem(CRetouchDialog::kFinishId)));
+                                        });
+            ASSERT_TRUE(quilvane::test::UserClick(retouch));
+            ASSERT_TRUE(ProcessEventsUntil([&finished] { return finished && QApplication::activeModalWidget() == nullptr; }));
+        }));
         return rows;
     }
 
