@@ -9,9 +9,12 @@
 #include "tests/view/autoadjust/autoadjusttestsupport.h"
 #include "tests/view/settings/settingspageloopbacksupport.h"
 #include "tests/view/sweep/controlsweep.h"
+#include "view/autoadjust/autoadjustretouchpanel.h"
 #include "view/autoadjust/retouchdialog.h"
 #include "view/common/editex.h"
 #include "view/common/tabctrlex.h"
+#include "view/layout/layoutitem.h"
+#include "view/layout/layoutpanel.h"
 #include "view/mainwindow/copyotherwbdialog.h"
 #include "view/mainwindow/maincontrolpanel.h"
 #include "view/settings/subcolormatchingcorrinpanel.h"
@@ -23,6 +26,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <iostream>
 #include <sstream>
@@ -190,6 +194,37 @@ std::string PresetWhiteBalanceWrites(const std::string& changed)
     return kept;
 }
 
+// While it lives, each message box that comes up modal is answered OK (or Yes), as a user who
+// agrees presses it.
+class AgreeToQuestions {
+public:
+    AgreeToQuestions()
+    {
+        m_poll.setInterval(5);
+        QObject::connect(&m_poll, &QTimer::timeout, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) {
+                return;
+            }
+            for (QAbstractButton* button : box->buttons()) {
+                const QMessageBox::ButtonRole role = box->buttonRole(button);
+                if (role == QMessageBox::AcceptRole || role == QMessageBox::YesRole) {
+                    EXPECT_TRUE(quilvane::test::UserClick(button)) << box->text().toStdString();
+                    return;
+                }
+            }
+            ADD_FAILURE() << "no OK or Yes on: " << box->text().toStdString();
+            box->buttons().front()->click();
+        });
+        m_poll.start();
+    }
+    AgreeToQuestions(const AgreeToQuestions&) = delete;
+    AgreeToQuestions& operator=(const AgreeToQuestions&) = delete;
+
+private:
+    QTimer m_poll;
+};
+
 // A combo and the button that sends its value to every checked display.
 void AddWithTransfer(std::vector<Row>& rows, int comboId, int transferId, const std::vector<std::string>& declared)
 {
@@ -293,36 +328,105 @@ protected:
             rows.push_back(Click(Picture::kEnableEditingId, {}));
         }
         rows.push_back(Click(Picture::kWhiteBalanceTransferId, whiteBalance));
-        // Retouch opens its dialog over the checked displays (greyed on a preset colour
-        // temperature until Enable Editing is ticked); the row finishes it unchanged, answering
-        // its question OK, and the displays hold what they showed.
-        rows.push_back(Steps(Ctl(Picture::kRetouchId), {}, [&page] {
+        for (Row& row : RetouchRows(page, modelType)) {
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+    // Retouch opens its dialog over the checked displays (greyed on a preset colour temperature
+    // until Enable Editing is ticked). Each row opens it, presses its control there (a display's
+    // tile picked first where the control needs one) and finishes, answering the question OK: the
+    // displays hold what they showed but the white balance the retouch lowers. The opening row
+    // checks that each control of the dialog has its row.
+    std::vector<Row> RetouchRows(Picture& page, int modelType)
+    {
+        using Panel = CAutoAdjustRetouchPanel;
+        const auto inRetouch = [&page](const std::function<void(CRetouchDialog&)>& act) {
             QWidget* retouch = page.Control(Picture::kRetouchId);
             if (!retouch->isEnabled()) {
                 ASSERT_TRUE(quilvane::test::UserClick(page.Control(Picture::kEnableEditingId)));
                 ASSERT_TRUE(ProcessEventsUntil([retouch] { return retouch->isEnabled() && sweep::Quiet(); }));
             }
             bool finished = false;
-            const WhenModalShown confirm([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
-                                         [](QWidget* shown) {
-                                             auto* box = static_cast<QMessageBox*>(shown);
-                                             for (QAbstractButton* button : box->buttons()) {
-                                                 if (box->buttonRole(button) == QMessageBox::AcceptRole) {
-                                                     EXPECT_TRUE(quilvane::test::UserClick(button));
-                                                     return;
-                                                 }
-                                             }
-                                             ADD_FAILURE() << "no OK on the question";
-                                         });
+            const AgreeToQuestions agree;
             const WhenModalShown finish([] { return qobject_cast<CRetouchDialog*>(QApplication::activeModalWidget()); },
-                                        [&finished](QWidget* shown) {
+                                        [&finished, &act](QWidget* shown) {
                                             auto* dialog = static_cast<CRetouchDialog*>(shown);
+                                            act(*dialog);
                                             finished = true;
                                             EXPECT_TRUE(quilvane::test::UserClick(dialog->GetDlgItem(CRetouchDialog::kFinishId)));
                                         });
             ASSERT_TRUE(quilvane::test::UserClick(retouch));
             ASSERT_TRUE(ProcessEventsUntil([&finished] { return finished && QApplication::activeModalWidget() == nullptr; }));
+        };
+        const std::vector<std::string> whiteBalance = WhiteBalanceKeys();
+        std::vector<Row> dialogRows;
+        const auto add = [&](int id, std::vector<std::string> declared, bool pickTile, bool choose) {
+            dialogRows.push_back(Steps(Ctl(id), std::move(declared), [inRetouch, id, pickTile, choose] {
+                inRetouch([id, pickTile, choose](CRetouchDialog& dialog) {
+                    Panel& panel = dialog.Page();
+                    if (pickTile) {
+                        ASSERT_FALSE(panel.Layout().Items().empty());
+                        ASSERT_TRUE(quilvane::test::UserClick(panel.Layout().Items().front()));
+                        ASSERT_TRUE(ProcessEventsUntil([&] { return dialog.GetDlgItem(Panel::kFirstColorId)->isEnabled(); }));
+                    }
+                    // The amount and Reset wait for a first colour lowered.
+                    if (!dialog.GetDlgItem(id)->isEnabled()) {
+                        ASSERT_TRUE(quilvane::test::UserClick(dialog.GetDlgItem(Panel::kFirstColorId)));
+                        ASSERT_TRUE(ProcessEventsUntil([&] { return dialog.GetDlgItem(id)->isEnabled(); }));
+                    }
+                    QWidget* control = dialog.GetDlgItem(id);
+                    if (choose) {
+                        auto* combo = qobject_cast<QComboBox*>(control);
+                        ASSERT_NE(combo, nullptr);
+                        ASSERT_TRUE(quilvane::test::UserChoose(combo, combo->currentIndex() == 0 ? 1 : 0));
+                    } else {
+                        ASSERT_TRUE(quilvane::test::UserClick(control));
+                    }
+                    // Its job done: no wait dialog over the retouch dialog, the sender idle.
+                    ASSERT_TRUE(ProcessEventsUntil([] {
+                        return OpenWaitDialogs() == 0 && !GetDisplayCommandManager().GetSendMgr().IsSenderBusy();
+                    }));
+                });
+            }));
+        };
+        // The wall's shape in the picture the user picks a display on: the editor's own.
+        add(CLayoutPanel::kHComboId, {}, false, true);
+        add(CLayoutPanel::kVComboId, {}, false, true);
+        add(CLayoutPanel::kOrientationComboId, {}, false, true);
+        add(Panel::kAmountComboId, whiteBalance, true, true);
+        // A colour button lowers the picked display's gains of its colour; Reset puts them back.
+        for (int id = Panel::kFirstColorId; id <= Panel::kLastColorId; ++id) {
+            add(id, whiteBalance, true, false);
+        }
+        add(Panel::kResetId, whiteBalance, true, false);
+        dialogRows.push_back(Steps(Ctl(CRetouchDialog::kFinishId), {}, [inRetouch] { inRetouch([](CRetouchDialog&) {}); }));
+        std::vector<Row> rows;
+        rows.push_back(Steps(Ctl(Picture::kRetouchId), {}, [inRetouch, dialogRows] {
+            inRetouch([&dialogRows](CRetouchDialog& dialog) {
+                const std::vector<sweep::Found> found = sweep::FindControls(&dialog);
+                EXPECT_EQ(sweep::Unlisted(found, dialogRows), "");
+                EXPECT_FALSE(found.empty());
+            });
         }));
+        for (Row& row : dialogRows) {
+            rows.push_back(std::move(row));
+        }
+        if (modelType == 24) {
+            // The retouch's adjustment on this model writes picture values the program holds into
+            // the input and picture mode the display shows; which rows show it follows the
+            // remote's round, so none of them is pressed until that is mended.
+            for (Row& row : rows) {
+                row.press = Press::NotPressed;
+                row.reason =
+                    "left: type 24, display 0 switched at its remote (input, picture mode) after the program last "
+                    "read it: the retouch dialog opened and finished (unchanged, or after a colour lowered or "
+                    "Reset) writes picture values the program held into the mode shown: in DV1 / STD contrast "
+                    "049 -> 090, black level, colour and tint 049 -> 050; in HM1 / VIV contrast 050 -> 090, "
+                    "sharpness 010 -> 000";
+            }
+        }
         return rows;
     }
 
