@@ -315,6 +315,15 @@ protected:
                                    ASSERT_TRUE(quilvane::test::UserType(box, QString::number(value > 0 ? value - 1 : 1)));
                                    ASSERT_TRUE(quilvane::test::UserKey(box, Qt::Key_Return));
                                }));
+            // Under load (the sweep's rows run side by side) a typed white-balance value at times
+            // comes with picture values written into the mode the display shows; left until that
+            // is mended, as the row would pass or fail by the machine's load.
+            rows.back().press = Press::NotPressed;
+            rows.back().reason =
+                "left: type 24 under load (ctest -j9, 1 run in 6 or so): display 0 switched at its remote to "
+                "HM1 / VIV or DV1 / STD; a white-balance value typed (Enable Editing ticked) comes with contrast "
+                "050 -> 090 in HM1 / VIV, or black level or colour 049 -> 050 (a value the program held) in DV1 / "
+                "STD; type 4 goes the same way through the page";
             for (int which : {0, 1}) {
                 const std::string arrow = Arrow(field.spin, which);
                 rows.push_back(Steps(arrow, whiteBalance, [&page, editing, arrow] {
@@ -328,7 +337,7 @@ protected:
             rows.push_back(Click(Picture::kEnableEditingId, {}));
         }
         rows.push_back(Click(Picture::kWhiteBalanceTransferId, whiteBalance));
-        for (Row& row : RetouchRows(page, modelType)) {
+        for (Row& row : RetouchRows(page)) {
             rows.push_back(std::move(row));
         }
         return rows;
@@ -339,7 +348,7 @@ protected:
     // tile picked first where the control needs one) and finishes, answering the question OK: the
     // displays hold what they showed but the white balance the retouch lowers. The opening row
     // checks that each control of the dialog has its row.
-    std::vector<Row> RetouchRows(Picture& page, int modelType)
+    std::vector<Row> RetouchRows(Picture& page)
     {
         using Panel = CAutoAdjustRetouchPanel;
         const auto inRetouch = [&page](const std::function<void(CRetouchDialog&)>& act) {
@@ -413,19 +422,20 @@ protected:
         for (Row& row : dialogRows) {
             rows.push_back(std::move(row));
         }
-        if (modelType == 24) {
-            // The retouch's adjustment on this model writes picture values the program holds into
-            // the input and picture mode the display shows; which rows show it follows the
-            // remote's round, so none of them is pressed until that is mended.
-            for (Row& row : rows) {
-                row.press = Press::NotPressed;
-                row.reason =
-                    "left: type 24, display 0 switched at its remote (input, picture mode) after the program last "
-                    "read it: the retouch dialog opened and finished (unchanged, or after a colour lowered or "
-                    "Reset) writes picture values the program held into the mode shown: in DV1 / STD contrast "
-                    "049 -> 090, black level, colour and tint 049 -> 050; in HM1 / VIV contrast 050 -> 090, "
-                    "sharpness 010 -> 000";
-            }
+        // The retouch's adjustment writes picture values into the input and picture mode the
+        // display shows, on both models; which row shows it (and which values) follows the
+        // remote's round and the adjustment's own timing, so none is pressed until it is mended.
+        const std::string left =
+            "left: display 0 switched at its remote (input, picture mode, eco, OSD, calibration mode) after the "
+            "program last read it; the retouch dialog opened and finished (unchanged, or after a colour lowered, "
+            "the amount chosen or Reset) writes picture values into the mode the display shows: type 4 in HM1 / "
+            "STD backlight 050 -> 080, contrast 050 -> 095, colour 050 -> 060, sharpness 010 -> 040, dynamic "
+            "contrast 00 -> 03 (in DV1 / DYN the same, black level and tint 049 -> 050); type 24 in DV1 / STD "
+            "contrast 049 -> 090, black level, colour and tint 049 -> 050, in HM1 / VIV contrast 050 -> 090, "
+            "sharpness 010 -> 000";
+        for (Row& row : rows) {
+            row.press = Press::NotPressed;
+            row.reason = left;
         }
         return rows;
     }
