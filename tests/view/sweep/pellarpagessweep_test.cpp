@@ -42,7 +42,7 @@ using ColorMatching = CSubColorMatchingCorrinPanel;
 using sweep::Press;
 using sweep::Row;
 
-enum class Kind { Picture, ColorMatching, Other, Remote, Calibration };
+enum class Kind { Picture, ColorMatching, Other, Remote };
 
 struct PageRow {
     const char* name;
