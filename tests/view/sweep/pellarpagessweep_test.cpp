@@ -323,7 +323,7 @@ protected:
                 "left: type 24 under load (ctest -j9, 1 run in 6 or so): display 0 switched at its remote to "
                 "HM1 / VIV or DV1 / STD; a white-balance value typed (Enable Editing ticked) comes with contrast "
                 "050 -> 090 in HM1 / VIV, or black level or colour 049 -> 050 (a value the program held) in DV1 / "
-                "STD; type 4 goes the same way through the page";
+                "STD; type 4's rows take the same path and are left with them (not seen failing there)";
             for (int which : {0, 1}) {
                 const std::string arrow = Arrow(field.spin, which);
                 rows.push_back(Steps(arrow, whiteBalance, [&page, editing, arrow] {
