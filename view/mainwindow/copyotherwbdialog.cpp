@@ -202,6 +202,32 @@ int CCopyOtherWBDialog::ApplyWhiteBalance(int kelvin, int sourceCode)
     }
     const std::array<int, 6> values = ComputeWhiteBalance(*device, kelvin, sourceCode);
     CDisplayCommandControlPellarEx& control = theDisplayCommandControlPellar;
+    // The values belong to the user setting the dialog edits, and a white balance is written to
+    // the colour temperature the display shows. A display switched at its remote since the
+    // program read it may show another one, whose values these would overwrite: it is asked as
+    // the job begins, switched to the edited setting for the writes and put back to what it
+    // showed.
+    const int edited = editingUser1 ? kUser1 : kUser2;
+    int shown = edited;
+    if (control.GetColorTemperature(device, &shown) < 0) {
+        return 0;
+    }
+    if (shown != edited && control.SetColorTemperature(device, edited) < 0) {
+        return 0;
+    }
+    const int written = WriteWhiteBalance(control, *device, values);
+    if (shown != edited) {
+        control.SetColorTemperature(device, shown);
+    }
+    if (written == 0) {
+        m_modified = false;
+    }
+    return 0;
+}
+
+int CCopyOtherWBDialog::WriteWhiteBalance(CDisplayCommandControlPellarEx& control, CDisplayDevice& device,
+                                         const std::array<int, 6>& values)
+{
     using Setter = int (CDisplayCommandControlPellarEx::*)(CDisplayDevice*, int);
     static constexpr Setter kSetters[] = {
         &CDisplayCommandControlPellarEx::SetRedDriveFine,  &CDisplayCommandControlPellarEx::SetGreenDriveFine,
@@ -211,11 +237,10 @@ int CCopyOtherWBDialog::ApplyWhiteBalance(int kelvin, int sourceCode)
     // pointers and stops the sanitized build here.
     const int* value = values.data();
     for (const Setter setter : kSetters) {
-        if ((control.*setter)(device, *value++) < 0) {
-            return 0;
+        if ((control.*setter)(&device, *value++) < 0) {
+            return -1;
         }
     }
-    m_modified = false;
     return 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include <array>
 
+class CDisplayCommandControlPellarEx;
 class CDisplayDevice;
 class QLineEdit;
 class QRadioButton;
@@ -42,7 +43,9 @@ public:
     // Gains R, G, B and offsets R, G, B for kelvin (sourceCode -1) or copied from sourceCode;
     // missing records leave 511 and 127.
     static std::array<int, 6> ComputeWhiteBalance(const CDisplayDevice& device, int kelvin, int sourceCode);
-    // Sends the six values to the current display, stopping at the first failure; 0.
+    // Sends the six values to the current display, stopping at the first failure, in the user
+    // setting the dialog edits (selected for the writes when the display shows another colour
+    // temperature, and put back after them); 0.
     int ApplyWhiteBalance(int kelvin, int sourceCode);
 
     void OnApply();
@@ -58,6 +61,9 @@ protected:
 
 private:
     void OnChoiceChanged();
+    // The six values sent in order; -1 at the first that fails.
+    static int WriteWhiteBalance(CDisplayCommandControlPellarEx& control, CDisplayDevice& device,
+                                 const std::array<int, 6>& values);
     bool ConfirmClose();
 
     QRadioButton* m_kelvinChoice;
