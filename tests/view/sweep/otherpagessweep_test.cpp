@@ -363,8 +363,10 @@ TEST_P(OtherPagesSweepTest, EveryControlHasItsRowAndLeavesWhatItIsNotFor)
     sweep::Sweeper sweeper{*m_wall, m_boxes, c.modelType};
     std::vector<sweep::Row> rows = sweep::WithChangeDelay(sweep::RowsFromTable(found, table), sweeper, page,
                                                           [this] { m_uiTimers.Advance(CEditEx::kChangeDelayMs); });
+    const bool picturePage = qobject_cast<Picture*>(page) != nullptr || qobject_cast<FirstPicture*>(page) != nullptr;
     for (sweep::Row& row : rows) {
-        if (row.control == Ctl(Picture::kRetouchId).toStdString() && row.press != sweep::Press::NotPressed) {
+        if (picturePage && row.control == Ctl(Picture::kRetouchId).toStdString() &&
+            row.press != sweep::Press::NotPressed) {
             row = NotPressedRow(Picture::kRetouchId, "opens the camera adjustment's retouch page over the checked "
                                                      "displays, swept with the camera adjustment's pages");
         }
