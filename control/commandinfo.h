@@ -27,6 +27,10 @@ struct _CommandInfo {
     // each bracket whose opening reached the display, and nothing else.
     int bracketRole = 0;
     int bracketId = 0;
+    // A first-generation set whose frame carries values besides the one it is for: bit i set, data
+    // byte i is taken from what the display shows as the request goes out (the read its undo
+    // frame is built from), not from what the program held when it built the frame.
+    uint32_t shownDataBytes = 0;
 };
 
 // The request is its own undo frame.

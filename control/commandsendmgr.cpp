@@ -152,6 +152,28 @@ bool IsUndoableBinaryCode(uint8_t code)
     return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
 }
 
+// The data bytes of a first-generation set that record.shownDataBytes names, taken from shown (a
+// frame of the same command with the display's values), the frame built again around them.
+void TakeShownDataBytes(_CommandInfo& record, const CommandFrame& shown)
+{
+    constexpr int kDataAt = 8;
+    const int count = record.requestLength - kDataAt - 1;
+    if (count <= 0 || count > 32 || shown.length != record.requestLength || shown.frame[7] != record.request[7]) {
+        return;
+    }
+    std::array<uint8_t, kCommandFrameCapacity> data{};
+    for (int i = 0; i < count; ++i) {
+        const bool takeShown = (record.shownDataBytes >> i & 1U) != 0;
+        data[static_cast<size_t>(i)] = (takeShown ? shown.frame : record.request)[static_cast<size_t>(kDataAt + i)];
+    }
+    int length = kCommandFrameCapacity;
+    std::array<uint8_t, kCommandFrameCapacity> frame{};
+    if (BuildBinaryFrame(record.request[1], record.request[7], data.data(), count, frame.data(), &length) >= 0 &&
+        length == record.requestLength) {
+        record.request = frame;
+    }
+}
+
 // Reads the data bytes of the reply to a binary get frame without data.
 int ReadBinaryValue(CDisplayProperty& connection, uint8_t displayId, uint8_t getCode, uint8_t* reply, int* dataCount)
 {
@@ -619,6 +641,9 @@ void CCommandSendMgr::SendBatch(CDisplayProperty& connection, CommandInfoList& b
                                   : BuildTextRestoreFrame(connection, record.request.data(), record.requestLength,
                                                           undo.frame.data(), &undo.length);
             hasUndo = built >= 0;
+            if (firstGeneration && hasUndo && record.shownDataBytes != 0) {
+                TakeShownDataBytes(record, undo);
+            }
         }
         TraceFrame(connection, kTraceSent, record.request.data(), record.requestLength, __FILE__, __LINE__);
         record.replyLength = kCommandFrameCapacity;

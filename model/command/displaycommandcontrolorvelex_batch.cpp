@@ -71,6 +71,20 @@ bool Complete(std::vector<std::optional<int>>& values, const std::vector<std::op
     return true;
 }
 
+// The values of a frame that the source does not set, one bit per data byte: the sender takes
+// those from what the display shows as the frame goes out, since the target's values the frame
+// was completed with are only what the program last read (the display may have been switched to
+// another input or picture mode at its remote since).
+uint32_t UnknownBytes(const std::vector<std::optional<int>>& values)
+{
+    uint32_t bytes = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (!values[i])
+            bytes |= 1U << i;
+    }
+    return bytes;
+}
+
 bool AnyKnown(const std::vector<std::optional<int>>& values)
 {
     for (const std::optional<int>& value : values) {
@@ -172,10 +186,13 @@ int CDisplayCommandControlOrvelEx::AppendPictureCommands(CDisplayDevice* target,
         int values[5];
         if (!Complete(video, VideoValues(*to), values))
             return E_INVALIDARG;
+        const size_t before = list.size();
         result = AppendValues(list, id, kBinarySetVideoParameters,
                               {values[0], values[1], values[2], values[3], values[4]}, 100);
         if (result < 0)
             return result;
+        if (list.size() > before)
+            list.back().shownDataBytes = UnknownBytes(video);
     }
 
     if (!IsOrvelFamily()) {
@@ -207,6 +224,7 @@ int CDisplayCommandControlOrvelEx::AppendPictureCommands(CDisplayDevice* target,
                                                       static_cast<uint8_t>(values[2]), record.request.data(),
                                                       &record.requestLength);
             }
+            record.shownDataBytes = UnknownBytes(ctGammaBlack);
             if ((result = AppendBuilt(list, record, built)) < 0)
                 return result;
         }

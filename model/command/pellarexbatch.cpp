@@ -399,10 +399,12 @@ int CDisplayCommandControlPellarEx::AppendColorMatchingCommands(CDisplayDevice* 
         // The function switches the segment values are written under open a bracket that the
         // source's own function closes: a load stopped between them still ends on that function.
         const int function = NewBracketId(list);
+        bool switched = false;
         for (int color = 0; color < 6 && result >= 0; ++color) {
             const auto values = merged(&CPellarDisplayDevice::Get6SegmentColorValue, color);
             if (!values)
                 continue;
+            switched = true;
             result = AppendPellarFrame(target, list, BindValue(BuildSetColorManagementFunctionCommand, 1));
             MarkBracket(list, list.size() - 1, kBracketOpens, function);
             if (result >= 0)
@@ -431,12 +433,21 @@ int CDisplayCommandControlPellarEx::AppendColorMatchingCommands(CDisplayDevice* 
             if (result < 0)
                 return result;
             if (any) {
+                switched = true;
                 MarkBracket(segments, 0, kBracketOpens, function);
                 list.insert(list.end(), segments.begin(), segments.end());
             }
         }
-        if (const std::optional<int> own = from->GetColorMatchingFunction()) {
-            result = AppendPellarFrame(target, list, BindValue(BuildSetColorManagementFunctionCommand, *own));
+        // A source without a function of its own (a segment edited on the page) closes the bracket
+        // with the function the display shows, asked now: the one the program holds may be stale.
+        std::optional<int> closing = from->GetColorMatchingFunction();
+        if (!closing && switched) {
+            int shown = 0;
+            closing = GetColorManagementFunction(target, &shown) >= 0 ? std::optional<int>(shown)
+                                                                     : to->GetColorMatchingFunction();
+        }
+        if (closing) {
+            result = AppendPellarFrame(target, list, BindValue(BuildSetColorManagementFunctionCommand, *closing));
             MarkBracket(list, list.size() - 1, kBracketCloses, function);
         }
         if (result < 0)

@@ -220,9 +220,9 @@ void CSubPictureAdjustmentOrvelPanel::FillGammaCombo()
 void CSubPictureAdjustmentOrvelPanel::ConnectHandlers()
 {
     for (int id : {kBrightnessId, kContrastId, kSharpnessId, kTintId, kColorId}) {
-        ConnectEditChange(id, [this] { OnVideoParam1Changed(); });
+        ConnectEditChange(id, [this, id] { OnVideoParam1Changed(id); });
     }
-    ConnectEditChange(kBlackLevelId, [this] { OnVideoParam2Changed(); });
+    ConnectEditChange(kBlackLevelId, [this] { OnVideoParam2Changed(kBlackLevelId); });
     for (int id : kWhiteBalanceIds) {
         ConnectEditChange(id, [this] { OnWhiteBalanceChanged(); });
     }
@@ -458,16 +458,20 @@ int CSubPictureAdjustmentOrvelPanel::ReadOffsetG() const { return ReadOffset(Edi
 void CSubPictureAdjustmentOrvelPanel::ShowOffsetB(int stored) { ShowOffset(Edit(kOffsetBId), m_table.offsetToShown, stored); }
 int CSubPictureAdjustmentOrvelPanel::ReadOffsetB() const { return ReadOffset(Edit(kOffsetBId), m_table.offsetToStored); }
 
-void CSubPictureAdjustmentOrvelPanel::OnVideoParam1Changed()
+void CSubPictureAdjustmentOrvelPanel::OnVideoParam1Changed(int id)
 {
     LogAction("Change VideoParam1", {}, __FILE__, __LINE__);
-    // The display takes the five values in one command: every enabled one goes along.
+    // The display takes the five values in one command. The page's copy keeps every enabled one
+    // (a Transfer carries them all); what goes out now carries only the changed one, the sender
+    // taking the others as the display shows them when the command goes (its remote may have
+    // switched input or picture mode since the page read them).
     CommitChange(
-        [this](CDisplayDevice& device) {
+        [this, id](CDisplayDevice& device) {
+            const bool copy = &device == &EditCopy();
             auto& orvel = AsOrvel(device);
-            const auto store = [this](int id, auto&& set) {
-                if (Edit(id)->isEnabled()) {
-                    set(id == kTintId ? ReadTint() : Edit(id)->GetIntValue());
+            const auto store = [&](int edit, auto&& set) {
+                if (Edit(edit)->isEnabled() && (copy || edit == id)) {
+                    set(edit == kTintId ? ReadTint() : Edit(edit)->GetIntValue());
                 }
             };
             store(kBrightnessId, [&](int v) { orvel.SetBrightness(v); });
@@ -479,20 +483,22 @@ void CSubPictureAdjustmentOrvelPanel::OnVideoParam1Changed()
         true);
 }
 
-void CSubPictureAdjustmentOrvelPanel::OnVideoParam2Changed()
+void CSubPictureAdjustmentOrvelPanel::OnVideoParam2Changed(int id)
 {
     LogAction("Change VideoParam2", {}, __FILE__, __LINE__);
-    // Black level, gamma and colour temperature travel in one command.
+    // Black level, gamma and colour temperature travel in one command: as with the five above,
+    // the copy keeps each enabled one and only the changed one goes out.
     CommitChange(
-        [this](CDisplayDevice& device) {
+        [this, id](CDisplayDevice& device) {
+            const bool copy = &device == &EditCopy();
             auto& orvel = AsOrvel(device);
-            if (Edit(kBlackLevelId)->isEnabled()) {
+            if (Edit(kBlackLevelId)->isEnabled() && (copy || id == kBlackLevelId)) {
                 orvel.SetBlackLevel(Edit(kBlackLevelId)->GetIntValue());
             }
-            if (Control(kGammaId)->isEnabled() && SelectedData(kGammaId) >= 0) {
+            if (Control(kGammaId)->isEnabled() && SelectedData(kGammaId) >= 0 && (copy || id == kGammaId)) {
                 orvel.SetGamma(SelectedData(kGammaId));
             }
-            if (Control(kColorTemperatureId)->isEnabled() && SelectedData(kColorTemperatureId) >= 0) {
+            if (copy && Control(kColorTemperatureId)->isEnabled() && SelectedData(kColorTemperatureId) >= 0) {
                 orvel.SetColorTemperature(SelectedData(kColorTemperatureId));
             }
         },

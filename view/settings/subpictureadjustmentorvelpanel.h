@@ -117,9 +117,11 @@ public:
     bool EnableEditing() const { return m_enableEditing; }
 
     // Handlers (reached from the edits' callbacks, the lists' activation and the buttons).
-    void OnVideoParam1Changed();
-    void OnVideoParam2Changed();
-    void OnGammaChanged() { OnVideoParam2Changed(); }
+    // The value of control id changed: of its command's values only it goes out as the page
+    // shows it; the others as the display shows them when the command is sent.
+    void OnVideoParam1Changed(int id);
+    void OnVideoParam2Changed(int id);
+    void OnGammaChanged() { OnVideoParam2Changed(kGammaId); }
     void OnWhiteBalanceChanged();
     void OnColorTemperatureChanged();
     void OnLocalDimmingChanged();

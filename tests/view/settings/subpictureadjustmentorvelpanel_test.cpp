@@ -149,10 +149,12 @@ TEST_F(SubPictureAdjustmentOrvelPanelTest, AVideoChangeCarriesEveryEnabledValue)
     EXPECT_EQ(edits.GetColor(), 10);
     EXPECT_EQ(edits.GetTint(), 20);
 
-    // The typed sharpness goes out; the page then shows the display's step.
+    // The typed sharpness goes out; the page then shows the display's step. The brightness typed
+    // before went out with its own change: this one carries the others as the program last read
+    // them, which the sender replaces with what the display shows as the frame goes out.
     m_sink.batches.clear();
     TypeAndLeave(page.Edit(Page::kSharpnessId), "24");
-    EXPECT_EQ(QueuedData(m_sink, kBinarySetVideoParameters), (std::vector<int>{65, 10, 40, 24, 20}));
+    EXPECT_EQ(QueuedData(m_sink, kBinarySetVideoParameters), (std::vector<int>{50, 10, 40, 24, 20}));
     EXPECT_EQ(page.Edit(Page::kSharpnessId)->text(), "20");
 }
 
