@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -407,12 +408,39 @@ inline std::string WithoutFills(const std::string& changed, const std::set<std::
     return kept;
 }
 
-// Whether every job the press started has ended: no wait or progress dialog, no modal window,
-// the sender idle.
-inline bool Quiet()
+// Whether nothing runs at this moment: no wait or progress dialog, no modal window, the sender
+// idle. It holds for a moment between two batches of one job too (the next is queued as the
+// completion of the one before reaches the window).
+inline bool QuietNow()
 {
     return OpenWaitDialogs() == 0 && QApplication::activeModalWidget() == nullptr &&
            !GetDisplayCommandManager().GetSendMgr().IsSenderBusy();
+}
+
+// Whether every job the press started has ended: quiet now, and still after three passes of the
+// event loop, in which a completion that queues a job's next batch has been handled.
+inline bool Quiet()
+{
+    for (int pass = 0; pass < 3; ++pass) {
+        if (!QuietNow())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return QuietNow();
+}
+
+// Serves the events until the jobs have ended (Quiet); false when they have not after 10 s. The
+// answer is the one that ended the wait, not a second look that a job's next batch could turn.
+inline bool WaitQuiet()
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10000) {
+        if (Quiet())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return false;
 }
 
 // Runs one row: the wall changed at its remote, the control pressed as the row says (its
@@ -503,9 +531,9 @@ struct Sweeper {
         }
         boxes.answers = row.answers;
         ASSERT_NO_FATAL_FAILURE(PressControl(row, Locate(found, row.control)));
-        EXPECT_TRUE(ProcessEventsUntil(Quiet)) << title << ": its job did not end";
+        EXPECT_TRUE(WaitQuiet()) << title << ": its job did not end";
         SettleEvents();
-        EXPECT_TRUE(ProcessEventsUntil(Quiet)) << title << ": its job did not end";
+        EXPECT_TRUE(WaitQuiet()) << title << ": its job did not end";
         ++pressed;
         // A question the row answers that never came: the row did not walk the path it names.
         EXPECT_TRUE(boxes.answers.empty()) << title << ": " << boxes.answers.size() << " answers left over";

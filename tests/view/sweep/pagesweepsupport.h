@@ -151,18 +151,6 @@ inline void SwitchFirstGenerationPictureMode(CSimDisplay& display, uint8_t mode)
     display.RespondBinary(request);
 }
 
-// Quiet reached, asked again when the sender took the next batch of the job between the wait's
-// last look and its answer (a read-back queued as the job's request completes): Quiet may hold for
-// a moment in the middle of a job.
-inline bool QuietAgain()
-{
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (ProcessEventsUntil(Quiet))
-            return true;
-    }
-    return false;
-}
-
 // A first-generation row run as Sweeper::RunRow runs one, but with the picture mode changed at
 // the remote too and the comparison made byte by byte (ByDataByte): the whole-frame keys of
 // RunRow let a row that changes one byte of a frame change the others unseen.
@@ -186,9 +174,9 @@ inline void RunFirstGenerationRow(Sweeper& sweeper, const Row& row, const std::v
     }
     sweeper.boxes.answers = row.answers;
     ASSERT_NO_FATAL_FAILURE(sweeper.PressControl(row, Sweeper::Locate(found, row.control)));
-    EXPECT_TRUE(QuietAgain()) << title << ": its job did not end";
+    EXPECT_TRUE(WaitQuiet()) << title << ": its job did not end";
     SettleEvents();
-    EXPECT_TRUE(QuietAgain()) << title << ": its job did not end";
+    EXPECT_TRUE(WaitQuiet()) << title << ": its job did not end";
     ++sweeper.pressed;
     for (size_t i = 0; i < wall.Count(); ++i) {
         const std::string undeclared =
