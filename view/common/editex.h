@@ -37,6 +37,8 @@ public:
     void SetValue(float value, int notify);
 
     bool IsChangePending() const { return changePending != 0; }
+    // The change waiting for the typing pause is reported now; nothing is pending afterwards.
+    void ReportPendingChange();
 
     // The owner writes these directly.
     int numeric = 0;
@@ -59,8 +61,6 @@ protected:
 
 private:
     void OnChange();
-    // The change waiting for the typing pause is reported now; nothing is pending afterwards.
-    void ReportPendingChange();
     void OnTimer();
     void OnKillFocus();
     QString FormatDecimal(double value, int digits) const;

@@ -819,9 +819,12 @@ void CSubPictureAdjustmentPellarPanel::OnDefaultButton(int id)
     const auto entry = [&](int k) { return GetDisplayDeviceManager().GetDefaultPictureValue(*pictureMode, k + 1); };
     const auto toEdit = [&](int editId, std::optional<int> value) {
         CEditEx* edit = Edit(editId);
-        // A mode without a default for this value leaves the control as it is.
+        // A mode without a default for this value leaves the control as it is. The click is the
+        // whole choice, not typing to wait out: the default goes now, within this press, and not
+        // a second later in the middle of whatever job the user starts next.
         if (edit != nullptr && value) {
             edit->SetValue(static_cast<float>(*value), 1);
+            edit->ReportPendingChange();
         }
     };
     const auto toCombo = [&](int comboId, std::optional<int> value) {

@@ -315,21 +315,16 @@ protected:
                                    ASSERT_TRUE(quilvane::test::UserType(box, QString::number(value > 0 ? value - 1 : 1)));
                                    ASSERT_TRUE(quilvane::test::UserKey(box, Qt::Key_Return));
                                }));
-            // Under load (the sweep's rows run side by side) a typed white-balance value at times
-            // comes with picture values written into the mode the display shows; left until that
-            // is mended, as the row would pass or fail by the machine's load.
-            rows.back().press = Press::NotPressed;
-            rows.back().reason =
-                "left: type 24 under load (ctest -j9, 1 run in 6 or so): display 0 switched at its remote to "
-                "HM1 / VIV or DV1 / STD; a white-balance value typed (Enable Editing ticked) comes with contrast "
-                "050 -> 090 in HM1 / VIV, or black level or colour 049 -> 050 (a value the program held) in DV1 / "
-                "STD; type 4's rows take the same path and are left with them (not seen failing there)";
             for (int which : {0, 1}) {
                 const std::string arrow = Arrow(field.spin, which);
-                rows.push_back(Steps(arrow, whiteBalance, [&page, editing, arrow] {
+                rows.push_back(Steps(arrow, whiteBalance, [&page, editing, arrow, edit] {
                                        editing();
                                        QWidget* button = sweep::Sweeper::Locate(sweep::FindControls(&page), arrow).widget;
                                        ASSERT_TRUE(quilvane::test::UserClick(button));
+                                       // The arrow's value goes when the typing pause ends: that
+                                       // is this press's job, not the next row's.
+                                       CEditEx* box = page.Edit(edit);
+                                       ASSERT_TRUE(ProcessEventsUntil([box] { return !box->IsChangePending(); }));
                                    }));
             }
         }
@@ -421,21 +416,6 @@ protected:
         }));
         for (Row& row : dialogRows) {
             rows.push_back(std::move(row));
-        }
-        // The retouch's adjustment writes picture values into the input and picture mode the
-        // display shows, on both models; which row shows it (and which values) follows the
-        // remote's round and the adjustment's own timing, so none is pressed until it is mended.
-        const std::string left =
-            "left: display 0 switched at its remote (input, picture mode, eco, OSD, calibration mode) after the "
-            "program last read it; the retouch dialog opened and finished (unchanged, or after a colour lowered, "
-            "the amount chosen or Reset) writes picture values into the mode the display shows: type 4 in HM1 / "
-            "STD backlight 050 -> 080, contrast 050 -> 095, colour 050 -> 060, sharpness 010 -> 040, dynamic "
-            "contrast 00 -> 03 (in DV1 / DYN the same, black level and tint 049 -> 050); type 24 in DV1 / STD "
-            "contrast 049 -> 090, black level, colour and tint 049 -> 050, in HM1 / VIV contrast 050 -> 090, "
-            "sharpness 010 -> 000";
-        for (Row& row : rows) {
-            row.press = Press::NotPressed;
-            row.reason = left;
         }
         return rows;
     }
