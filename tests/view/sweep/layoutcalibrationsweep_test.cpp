@@ -60,13 +60,7 @@ std::string Ctl(int id)
 Row Plain(std::string control, Press press = Press::Click, std::vector<std::string> declared = {},
           std::deque<int> answers = {}, std::string label = "")
 {
-    Row row;
-    row.control = std::move(control);
-    row.press = press;
-    row.declared = std::move(declared);
-    row.answers = std::move(answers);
-    row.label = std::move(label);
-    return row;
+    return sweep::Pressed(std::move(control), press, std::move(declared), std::move(answers), std::move(label));
 }
 
 // A row of the user's own steps.
