@@ -235,6 +235,9 @@ void AddWithTransfer(std::vector<Row>& rows, int comboId, int transferId, const 
 class PellarPagesSweepTest : public SettingsPageLoopbackTest, public ::testing::WithParamInterface<PageRow> {
 protected:
     static constexpr size_t kDisplays = 2;
+    // The user's mode, not the service mode an earlier test of the process may have left on: the
+    // service mode shows the local-dimming controls, which the tables do not list.
+    ScopedAppValue m_serviceMode{ServiceMode, 0};
 
     // The picture page's table: each picture value changes itself in the mode the display shows;
     // a Transfer sends the page's value of its row to every checked display.
